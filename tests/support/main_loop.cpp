@@ -1,0 +1,29 @@
+#include "support/main_loop.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+namespace zelvo::test {
+
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  GMainContext* context = g_main_context_default();
+  bool expired = false;
+  guint watchdog = g_timeout_add(static_cast<guint>(deadline.count()), [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &expired);
+  while (!done() && !expired) g_main_context_iteration(context, TRUE);
+  if (!expired) g_source_remove(watchdog);
+  if (expired && !done()) {
+    ADD_FAILURE() << "watchdog: the main loop did not reach its condition within " << deadline.count() << " ms";
+    return false;
+  }
+  return true;
+}
+
+void drainLoop() {
+  while (g_main_context_iteration(g_main_context_default(), FALSE)) {
+  }
+}
+
+}  // namespace zelvo::test

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace zelvo::test {
+
+// Runs the default GLib main context until `done` answers true. Fails the current test and returns false when the
+// watchdog deadline passes first, so a hung asynchronous test ends instead of blocking the suite.
+bool runLoopUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// Dispatches whatever is ready on the default main context without blocking.
+void drainLoop();
+
+}  // namespace zelvo::test
