@@ -16,7 +16,7 @@ class Listenable {
   Listenable& operator=(const Listenable&) = delete;
 
   [[nodiscard]] ScopedConnection addListener(std::function<void()> listener) {
-    return changed_.connect(std::move(listener));
+    return sigc::connection(changed_.connect(std::move(listener)));
   }
 
  protected:
