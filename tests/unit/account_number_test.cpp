@@ -11,11 +11,11 @@ TEST(AccountNumber, ParsesReasonableTyping) {
       {"#1234-5678 9015", 123456789015},
       {"  1234 5678 9015\t", 123456789015},
       {"1234\u00A05678\u00A09015", 123456789015},  // no-break spaces from a pasted text
-      {"123456789012", std::nullopt},               // wrong check digit
+      {"123456789012", std::nullopt},              // wrong check digit
       {"#1234-5678 9012", std::nullopt},
-      {"12345678903", std::nullopt},                // 11 digits, check digit valid
-      {"1234567890128", std::nullopt},              // 13 digits, check digit valid
-      {"023456789017", std::nullopt},               // leading zero, check digit valid
+      {"12345678903", std::nullopt},    // 11 digits, check digit valid
+      {"1234567890128", std::nullopt},  // 13 digits, check digit valid
+      {"023456789017", std::nullopt},   // leading zero, check digit valid
       {"##123456789015", std::nullopt},
       {"1234a5678 9015", std::nullopt},
       {"1234_5678_9015", std::nullopt},
@@ -38,9 +38,9 @@ TEST(AccountNumber, FormatsInGroupsOfFour) {
 
 TEST(AccountNumber, LooksLikeOne) {
   const std::pair<const char*, bool> cases[] = {
-      {"# 12", true},           {"1234-5678", true}, {"  42  ", true},       {"#1234 5678 9015", true},
-      {"", false},              {"   ", false},      {"#", false},           {"# -", false},
-      {"a@b.example", false},   {"12a", false},      {"12#34", false},       {"+1234", false},
+      {"# 12", true},   {"1234-5678", true}, {"  42  ", true}, {"#1234 5678 9015", true}, {"", false},
+      {"   ", false},   {"#", false},        {"# -", false},   {"a@b.example", false},    {"12a", false},
+      {"12#34", false}, {"+1234", false},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);

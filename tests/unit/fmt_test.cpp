@@ -22,10 +22,9 @@ Instant at(const TimeZone& zone, int year, int month, int day, int hour = 0, int
 
 TEST(Fmt, Money) {
   const std::pair<double, const char*> cases[] = {
-      {5, "$5.00"},     {9.99, "$9.99"},        {0, "$0.00"},   {1234.5, "$1234.50"},
+      {5, "$5.00"},      {9.99, "$9.99"}, {0, "$0.00"},      {1234.5, "$1234.50"},
       {9.995, "$10.00"},  // half away from zero on the decimal value, not on its binary neighbour
-      {0.125, "$0.13"}, {-5, "$-5.00"},         {-0.004, "$0.00"},
-      {std::numeric_limits<double>::quiet_NaN(), "$0.00"},
+      {0.125, "$0.13"},  {-5, "$-5.00"},  {-0.004, "$0.00"}, {std::numeric_limits<double>::quiet_NaN(), "$0.00"},
   };
   for (const auto& [amount, expected] : cases) {
     SCOPED_TRACE(amount);
@@ -44,9 +43,9 @@ TEST(Fmt, RoundedFigures) {
     const char* upTo2;
   };
   const Case cases[] = {
-      {2.25, "2.3", "2.25"},  {4.96, "5", "4.96"},   {12.0, "12", "12"},        {12.5, "12.5", "12.5"},
-      {12.499, "12.5", "12.5"}, {3.14159, "3.1", "3.14"}, {1.005, "1", "1.01"}, {-2.25, "-2.3", "-2.25"},
-      {0.04, "0", "0.04"},    {999.999, "1000", "1000"},
+      {2.25, "2.3", "2.25"},    {4.96, "5", "4.96"},       {12.0, "12", "12"},   {12.5, "12.5", "12.5"},
+      {12.499, "12.5", "12.5"}, {3.14159, "3.1", "3.14"},  {1.005, "1", "1.01"}, {-2.25, "-2.3", "-2.25"},
+      {0.04, "0", "0.04"},      {999.999, "1000", "1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -87,10 +86,8 @@ TEST(Fmt, Bytes) {
 TEST(Fmt, ClockAndDates) {
   const TimeZone zone = eastern();
   const std::pair<Instant, const char*> clocks[] = {
-      {at(zone, 2025, 3, 7, 0, 5), "12:05 AM"},
-      {at(zone, 2025, 3, 7, 12, 0), "12:00 PM"},
-      {at(zone, 2025, 3, 7, 13, 7), "1:07 PM"},
-      {at(zone, 2025, 3, 7, 23, 59), "11:59 PM"},
+      {at(zone, 2025, 3, 7, 0, 5), "12:05 AM"},   {at(zone, 2025, 3, 7, 12, 0), "12:00 PM"},
+      {at(zone, 2025, 3, 7, 13, 7), "1:07 PM"},   {at(zone, 2025, 3, 7, 23, 59), "11:59 PM"},
       {at(zone, 2025, 3, 7, 11, 59), "11:59 AM"},
   };
   for (const auto& [instant, expected] : clocks) {
@@ -127,15 +124,9 @@ TEST(Fmt, Since) {
   const Instant now = at(zone, 2025, 3, 20, 12);
   const std::pair<Instant, const char*> cases[] = {
       {now + 5min, "just now"},  // in the future
-      {now, "just now"},
-      {now - 30s, "just now"},
-      {now - 1min, "1m ago"},
-      {now - 59min, "59m ago"},
-      {now - 5h - 59min, "5h ago"},
-      {now - 23h - 59min, "23h ago"},
-      {now - 72h, "3d ago"},
-      {now - 6 * 24h - 23h, "6d ago"},
-      {now - 7 * 24h, "Mar 13, 2025"},
+      {now, "just now"},        {now - 30s, "just now"},         {now - 1min, "1m ago"},
+      {now - 59min, "59m ago"}, {now - 5h - 59min, "5h ago"},    {now - 23h - 59min, "23h ago"},
+      {now - 72h, "3d ago"},    {now - 6 * 24h - 23h, "6d ago"}, {now - 7 * 24h, "Mar 13, 2025"},
   };
   for (const auto& [instant, expected] : cases) {
     SCOPED_TRACE(expected);
@@ -206,8 +197,9 @@ TEST(InvoiceLabel, TopUpsAndSubscriptions) {
 
 TEST(InvoiceLabel, TopUpSources) {
   const std::tuple<const char*, bool, const char*> cases[] = {
-      {"play", false, "Google Play"}, {"msstore", false, "Microsoft Store"}, {"stripe", true, "Card"},
-      {"stripe", false, "Stripe"},    {"dev", false, "Test"},                {"", false, "Balance"},
+      {"play", false, "Google Play"}, {"msstore", false, "Microsoft Store"},
+      {"stripe", true, "Card"},       {"stripe", false, "Stripe"},
+      {"dev", false, "Test"},         {"", false, "Balance"},
       {"paypal", true, "Balance"},
   };
   for (const auto& [provider, namesCard, expected] : cases) {

@@ -93,8 +93,7 @@ VerticalGradient AppPalette::sheen(Color color, double amount) const {
 VerticalGradient AppPalette::litBorder(Color base, Color light) const { return {sourceOver(light, base), base}; }
 
 double relativeLuminance(Color color) {
-  return 0.2126 * linearChannel(color.red) + 0.7152 * linearChannel(color.green) +
-         0.0722 * linearChannel(color.blue);
+  return 0.2126 * linearChannel(color.red) + 0.7152 * linearChannel(color.green) + 0.0722 * linearChannel(color.blue);
 }
 
 Color lift(Color color, double amount) {

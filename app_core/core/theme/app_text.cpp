@@ -53,9 +53,7 @@ TextStyle AppText::footnote() { return bodyFace(400, 11.5, 16, {.color = AppColo
 TextStyle AppText::rowTitle() { return bodyFace(500, 13.5, 17); }
 TextStyle AppText::label() { return bodyFace(500, 12.5, 17, {.color = AppColors::textSecondary()}); }
 TextStyle AppText::labelStrong() { return bodyFace(600, 12.5, 17); }
-TextStyle AppText::meta() {
-  return bodyFace(500, 12, 16, {.color = AppColors::textSecondary(), .tabular = true});
-}
+TextStyle AppText::meta() { return bodyFace(500, 12, 16, {.color = AppColors::textSecondary(), .tabular = true}); }
 TextStyle AppText::metaXs() { return bodyFace(500, 11, 15, {.color = AppColors::textMuted(), .tabular = true}); }
 TextStyle AppText::sectionLabel() {
   return bodyFace(600, 12, 16, {.color = AppColors::textMuted(), .letterSpacing = 0.1});

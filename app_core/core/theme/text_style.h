@@ -26,9 +26,9 @@ struct FontFeature {
 // above and below the glyphs.
 struct TextStyle {
   std::string family;
-  int weight = 400;    // 100 … 900
-  double size = 14;    // logical pixels
-  double height = 1;   // line height as a factor of `size`
+  int weight = 400;   // 100 … 900
+  double size = 14;   // logical pixels
+  double height = 1;  // line height as a factor of `size`
   Color color;
   std::optional<double> letterSpacing;
   std::vector<FontVariation> variations;

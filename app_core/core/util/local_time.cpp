@@ -51,9 +51,9 @@ Instant TimeZone::instant(const CivilTime& time) const {
   // Normalise month overflow into the year, then let day, hour, minute and second overflow by plain addition.
   const int monthIndex = time.month - 1;
   const int yearCarry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-  const std::chrono::year_month_day firstOfMonth{std::chrono::year{time.year + yearCarry},
-                                                 std::chrono::month{static_cast<unsigned>(monthIndex - yearCarry * 12 + 1)},
-                                                 std::chrono::day{1}};
+  const std::chrono::year_month_day firstOfMonth{
+      std::chrono::year{time.year + yearCarry},
+      std::chrono::month{static_cast<unsigned>(monthIndex - yearCarry * 12 + 1)}, std::chrono::day{1}};
   const auto wall = std::chrono::sys_days{firstOfMonth} + days{time.day - 1} + std::chrono::hours{time.hour} +
                     std::chrono::minutes{time.minute} + seconds{time.second};
   gint64 wallSeconds = wall.time_since_epoch().count();

@@ -1,7 +1,8 @@
+#include "core/theme/app_text.h"
+
 #include <gtest/gtest.h>
 
 #include "core/theme/app_colors.h"
-#include "core/theme/app_text.h"
 
 namespace zelvo::theme {
 namespace {

@@ -9,8 +9,12 @@ namespace {
 
 TEST(Breakpoint, WidthClassesAtTheirBoundaries) {
   const std::pair<double, Breakpoint> cases[] = {
-      {0, Breakpoint::compact},       {899.5, Breakpoint::compact},   {900, Breakpoint::medium},
-      {1239.9, Breakpoint::medium},   {1240, Breakpoint::expanded},   {4000, Breakpoint::expanded},
+      {0, Breakpoint::compact},
+      {899.5, Breakpoint::compact},
+      {900, Breakpoint::medium},
+      {1239.9, Breakpoint::medium},
+      {1240, Breakpoint::expanded},
+      {4000, Breakpoint::expanded},
       {std::numeric_limits<double>::quiet_NaN(), Breakpoint::compact},
   };
   for (const auto& [width, expected] : cases) {

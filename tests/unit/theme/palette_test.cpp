@@ -77,8 +77,8 @@ TEST_F(PaletteTest, ShadowsScaleWithThePalette) {
     double blur;
   };
   const Case cases[] = {
-      {"card", Shadows::card, 0.35, 10, 28},   {"sheet", Shadows::sheet, 0.45, -12, 40},
-      {"toast", Shadows::toast, 0.40, 12, 32}, {"orb", Shadows::orb, 0.40, 8, 24},
+      {"card", Shadows::card, 0.35, 10, 28},      {"sheet", Shadows::sheet, 0.45, -12, 40},
+      {"toast", Shadows::toast, 0.40, 12, 32},    {"orb", Shadows::orb, 0.40, 8, 24},
       {"control", Shadows::control, 0.20, 3, 10},
   };
   for (const Case& c : cases) {
