@@ -107,6 +107,9 @@ FakeCloud::FakeCloud(Options options) : options_(options) {
 
 FakeCloud::~FakeCloud() {
   pending_.clear();
+  // Others may hold the server a little longer; none of its handlers may reach this object then.
+  soup_server_remove_handler(server_.get(), "/v1");
+  soup_server_remove_handler(server_.get(), "/");
   soup_server_disconnect(server_.get());
 }
 
@@ -241,8 +244,8 @@ gboolean FakeCloud::onDelayOver(gpointer data) {
 }
 
 void FakeCloud::finish(SoupServerMessage* message, const Request& request, const Answer& answer) {
-  if (observer_) observer_(request, answer);
   if (answer.drop) {
+    if (observer_) observer_(request, answer);
     if (GIOStream* stream = soup_server_message_steal_connection(message)) {
       g_io_stream_close(stream, nullptr, nullptr);
       g_object_unref(stream);
@@ -259,6 +262,11 @@ void FakeCloud::finish(SoupServerMessage* message, const Request& request, const
     if (status >= 200 && status < 300 && ifNoneMatch && etagMatches(*ifNoneMatch, *answer.etag)) status = 304;
   }
   soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+  if (observer_) {
+    Answer sent = answer;
+    sent.status = status;
+    observer_(request, sent);
+  }
   if (status == 304 || status == 204 || answer.body.empty()) return;
 
   std::string body;
