@@ -89,7 +89,8 @@ std::optional<std::string> AccountStore::signOut(std::string_view accessToken) {
 }
 
 AccountStore::Session* AccountStore::sessionByAccess(std::string_view accessToken) {
-  const auto it = std::ranges::find_if(sessions_, [&](const Session& s) { return s.tokens.accessToken == accessToken; });
+  const auto it =
+      std::ranges::find_if(sessions_, [&](const Session& s) { return s.tokens.accessToken == accessToken; });
   return it == sessions_.end() ? nullptr : &*it;
 }
 

@@ -83,8 +83,9 @@ struct FakeCloud::Pending {
 FakeCloud::FakeCloud() : FakeCloud(Options{}) {}
 
 FakeCloud::FakeCloud(Options options) : options_(options) {
-  server_ = GRef<SoupServer>(
-      static_cast<SoupServer*>(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", "fakecloud", nullptr)));
+  // Raw paths keep an encoded "/" inside a segment ("a%2Fb") from splitting it.
+  server_ = GRef<SoupServer>(static_cast<SoupServer*>(
+      g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", "fakecloud", nullptr)));
   realtime_.attach(server_.get());
   // One handler for everything; "/v1" is registered again so that plain requests under it reach it rather than
   // the realtime socket's upgrade handling.

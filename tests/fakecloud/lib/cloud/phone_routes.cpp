@@ -72,7 +72,8 @@ void installPhoneRoutes(FakeCloud& cloud) {
                 if (page->nextCursor) body["next_cursor"] = *page->nextCursor;
                 Answer answer = Answer::json(body);
                 // The first page is revalidated by the client: it carries an ETag that changes with its content.
-                if (cursor.empty()) answer.withEtag(etagOf(answer.body)).withHeader("cache-control", "private, max-age=0");
+                if (cursor.empty())
+                  answer.withEtag(etagOf(answer.body)).withHeader("cache-control", "private, max-age=0");
                 return answer;
               }));
 
@@ -100,7 +101,8 @@ void installPhoneRoutes(FakeCloud& cloud) {
                 nlohmann::json& stream = (*phone)["stream"];
                 if (!stream.is_object()) stream = nlohmann::json::object();
                 if (body.contains("stream_quality"))
-                  stream["quality"] = body["stream_quality"].is_null() ? nlohmann::json("auto") : body["stream_quality"];
+                  stream["quality"] =
+                      body["stream_quality"].is_null() ? nlohmann::json("auto") : body["stream_quality"];
                 if (body.contains("resolution")) stream["resolution"] = body["resolution"];
                 return Answer::json(*phone);
               }));
