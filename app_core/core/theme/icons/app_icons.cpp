@@ -143,6 +143,7 @@ const IconSpec disconnect{{
     iconPath(stroke, g::plugUpper),
     iconPath(stroke, g::plugProngs),
     iconPath(stroke, g::plugLower),
+    iconPath(stroke, g::plugCables),
 }};
 
 }  // namespace zelvo::icons

@@ -44,8 +44,9 @@ inline constexpr const char* pictureHill = "M3.5 16.5l5-5 4 4 2.5-2.5 5.5 5";
 inline constexpr const char* planeOutline = "M20.5 3.5 3.5 10.5l7 3 3 7 7-17Z";
 inline constexpr const char* planeFold = "M20.5 3.5l-10 10";
 inline constexpr const char* speaker = "M4 9.5h3l4.5-4v13L7 14.5H4Z";
-inline constexpr const char* plugUpper = "M8 3.5h8v3a4 4 0 0 1-8 0Z";
-inline constexpr const char* plugProngs = "M10 9.9v2.1M14 9.9v2.1";
-inline constexpr const char* plugLower = "M8 21v-3a4 4 0 0 1 8 0v3Z";
+inline constexpr const char* plugUpper = "M8.5 5h7v2.5a3.5 3.5 0 0 1-7 0Z";
+inline constexpr const char* plugProngs = "M10.3 10.5v2M13.7 10.5v2";
+inline constexpr const char* plugCables = "M12 2v3M12 19v3";
+inline constexpr const char* plugLower = "M8.5 19h7v-1.5a3.5 3.5 0 0 0-7 0Z";
 
 }  // namespace zelvo::icons::geometry
