@@ -96,7 +96,7 @@ void paintIconSpec(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& 
         },
         shape);
     if (!drawn) continue;
-    const IconPaint paint = std::visit([](const auto& s) { return s.paint; }, shape);
+    const IconPaint paint = paintOf(shape);
     switch (paint) {
       case IconPaint::stroke:
         setSource(canvas, color);

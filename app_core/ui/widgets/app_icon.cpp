@@ -11,6 +11,8 @@ AppIcon::AppIcon(const IconSpec& spec, int size, std::optional<IconRgba> color, 
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   painter_ = makePainter();
+  // The text colour can differ by state (insensitive, hovered).
+  signal_state_flags_changed().connect([this](Gtk::StateFlags) { update(); });
 }
 
 void AppIcon::setSpec(const IconSpec& spec) {

@@ -84,6 +84,16 @@ TEST(PaintIconSpec, ScalesCoordinatesAndStrokeWidthWithTheSize) {
   EXPECT_NEAR(wide.coverage(20), 6, 0.05);
 }
 
+TEST(PaintIconSpec, DrawsQuadraticCurvesAsCairoCubics) {
+  // The curve's apex lies halfway between the ends and the control point: (12, 10).
+  const IconSpec arch{{iconPath(IconPaint::stroke, "M2 20Q12 0 22 20")}};
+  Canvas canvas(24);
+  paintIconSpec(canvas.context(), arch, kInk, std::nullopt, 24, 2);
+  EXPECT_EQ(canvas.at(11, 10).a, 255);
+  EXPECT_EQ(canvas.at(11, 7).a, 0);
+  EXPECT_EQ(canvas.at(11, 13).a, 0);
+}
+
 TEST(PaintIconSpec, KnockoutHidesWhatLiesUnder) {
   // The sliders' knob at (15, 8.5) is cut out of its line: its inside shows the knockout colour.
   const struct {

@@ -59,8 +59,8 @@ TEST(AppIcons, EveryIconAndVariantReadsAndFitsTheGrid) {
     ASSERT_FALSE(icon->shapes.empty());
     for (const IconShape& shape : icon->shapes) {
       if (const auto* path = std::get_if<IconPathShape>(&shape)) {
-        EXPECT_FALSE(path->error()) << path->data << ": " << path->error().value_or("");
-        EXPECT_FALSE(path->path().empty()) << path->data;
+        EXPECT_FALSE(path->error()) << path->data() << ": " << path->error().value_or("");
+        EXPECT_FALSE(path->path().empty()) << path->data();
       }
     }
     const auto box = iconBounds(*icon);
@@ -119,7 +119,7 @@ TEST(DuoIcons, VariantsAddSoftAreasUnderTheKeysStrokes) {
   const IconSpec& variant = *DuoIcons::forRow(icons::sliders);
   std::vector<IconPaint> paints;
   for (const IconShape& shape : variant.shapes) {
-    paints.push_back(std::visit([](const auto& s) { return s.paint; }, shape));
+    paints.push_back(paintOf(shape));
   }
   using enum IconPaint;
   EXPECT_EQ(paints, (std::vector<IconPaint>{stroke, knockout, shade, stroke, stroke, knockout, shade, stroke}));

@@ -78,6 +78,7 @@ TEST(ParseSvgPath, RefusesDataItCannotRead) {
       {"M1 2 hello", 5},             // "h" and "l" are commands, the other letters separators
       {"M0 0A5 5 0 01 10 0", 18},    // flags written together read as one number
       {"M1e999 0", 1},               // not a finite number
+      {"M1e308 0l1e308 0", 15},      // finite numbers, but their sum is not
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
@@ -86,6 +87,23 @@ TEST(ParseSvgPath, RefusesDataItCannotRead) {
       ADD_FAILURE() << "accepted";
     } catch (const SvgPathError& error) {
       EXPECT_EQ(error.offset(), c.offset) << error.what();
+    }
+  }
+}
+
+// Extreme numbers give finite points or a clean refusal, never NaN for the painter to choke on.
+TEST(ParseSvgPath, ExtremeArcsGiveFinitePointsOrFail) {
+  const char* cases[] = {
+      "M0 0A1e-300 1e-300 0 0 1 10 0", "M0 0A1e308 1e308 0 0 1 10 0", "M0 0A1e308 1e-308 45 1 0 10 0",
+      "M1e308 1e308A1e308 1e308 0 1 1 -1e308 -1e308", "M0 0A5 5 1e308 0 1 10 0",
+  };
+  for (const char* data : cases) {
+    SCOPED_TRACE(data);
+    try {
+      for (const PathCommand& c : parseSvgPath(data)) {
+        for (const PathPoint& p : c.points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+      }
+    } catch (const SvgPathError&) {
     }
   }
 }

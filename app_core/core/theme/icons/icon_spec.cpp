@@ -15,12 +15,18 @@ std::string_view toString(IconPaint paint) {
   return "IconPaint.stroke";
 }
 
-IconPathShape::IconPathShape(IconPaint paint, std::string data) : paint(paint), data(std::move(data)) {
+IconPathShape::IconPathShape(IconPaint paint, std::string data) : paint_(paint), data_(std::move(data)) {
   try {
-    path_ = parseSvgPath(this->data);
+    path_ = parseSvgPath(data_);
   } catch (const SvgPathError& error) {
     error_ = error.what();
   }
+}
+
+IconPaint paintOf(const IconShape& shape) {
+  if (const auto* path = std::get_if<IconPathShape>(&shape)) return path->paint();
+  if (const auto* rect = std::get_if<IconRectShape>(&shape)) return rect->paint;
+  return std::get<IconCircleShape>(shape).paint;
 }
 
 std::optional<PathBounds> iconBounds(const IconSpec& spec) {

@@ -22,19 +22,20 @@ enum class IconPaint {
 // "IconPaint.stroke" and so on.
 std::string_view toString(IconPaint paint);
 
-// A path given as SVG path data; read once, when the shape is made.
+// A path given as SVG path data; read once, when the shape is made, and never changed.
 class IconPathShape {
  public:
   IconPathShape(IconPaint paint, std::string data);
 
-  IconPaint paint;
-  std::string data;
-
+  IconPaint paint() const { return paint_; }
+  const std::string& data() const { return data_; }
   // Empty when the data could not be read; then `error` says why and the shape draws nothing.
   const SvgPath& path() const { return path_; }
   const std::optional<std::string>& error() const { return error_; }
 
  private:
+  IconPaint paint_;
+  std::string data_;
   SvgPath path_;
   std::optional<std::string> error_;
 };
@@ -57,6 +58,8 @@ struct IconCircleShape {
 };
 
 using IconShape = std::variant<IconPathShape, IconRectShape, IconCircleShape>;
+
+IconPaint paintOf(const IconShape& shape);
 
 // An icon as data: shapes painted first to last on a `size`-unit grid (x right, y down, origin top left).
 // The app's icons are constants; where an icon's identity matters (two-tone variants) it is the constant's address.

@@ -104,14 +104,15 @@ double angleBetween(PathPoint u, PathPoint v) { return std::atan2(u.x * v.y - u.
 
 class PathBuilder {
  public:
-  void run(char letter, const double* a) {
+  void run(char letter, const double* a, std::size_t offset) {
+    offset_ = offset;
     const char command = upper(letter);
     const bool relative = command != letter;
     const PathPoint origin = relative ? current_ : PathPoint{};
     auto at = [&](int i) { return origin + PathPoint{a[i], a[i + 1]}; };
     switch (command) {
       case 'M':
-        path_.push_back({PathVerb::moveTo, {at(0)}});
+        push({PathVerb::moveTo, {at(0)}});
         current_ = start_ = at(0);
         open_ = true;
         forgetControls();
@@ -125,7 +126,7 @@ class PathBuilder {
       case 'T': quadTo(lastQuad_ ? reflect(*lastQuad_, current_) : current_, at(0)); return;
       case 'A': arcTo(a[0], a[1], a[2], a[3] != 0, a[4] != 0, at(5)); return;
       default:
-        if (open_) path_.push_back({PathVerb::close, {}});
+        if (open_) push({PathVerb::close, {}});
         current_ = start_;
         open_ = false;
         forgetControls();
@@ -136,6 +137,14 @@ class PathBuilder {
   SvgPath take() { return std::move(path_); }
 
  private:
+  // Numbers are finite, but sums of relative steps and arc arithmetic can still overflow.
+  void push(PathCommand command) {
+    for (const PathPoint& p : command.points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) throw SvgPathError("coordinates out of range", offset_);
+    }
+    path_.push_back(command);
+  }
+
   void forgetControls() {
     lastCubic_.reset();
     lastQuad_.reset();
@@ -144,7 +153,7 @@ class PathBuilder {
   // A drawing command with no subpath begun (at the start or after Z) starts one at the current point.
   void ensureSubpath() {
     if (!open_) {
-      path_.push_back({PathVerb::moveTo, {current_}});
+      push({PathVerb::moveTo, {current_}});
       start_ = current_;
       open_ = true;
     }
@@ -152,14 +161,14 @@ class PathBuilder {
 
   void lineTo(PathPoint p) {
     ensureSubpath();
-    path_.push_back({PathVerb::lineTo, {p}});
+    push({PathVerb::lineTo, {p}});
     current_ = p;
     forgetControls();
   }
 
   void cubicTo(PathPoint c1, PathPoint c2, PathPoint p) {
     ensureSubpath();
-    path_.push_back({PathVerb::cubicTo, {c1, c2, p}});
+    push({PathVerb::cubicTo, {c1, c2, p}});
     current_ = p;
     lastCubic_ = c2;
     lastQuad_.reset();
@@ -167,7 +176,7 @@ class PathBuilder {
 
   void quadTo(PathPoint c, PathPoint p) {
     ensureSubpath();
-    path_.push_back({PathVerb::quadTo, {c, p}});
+    push({PathVerb::quadTo, {c, p}});
     current_ = p;
     lastQuad_ = c;
     lastCubic_.reset();
@@ -210,6 +219,10 @@ class PathBuilder {
     const PathPoint v{(-x1 - cx1) / rx, (-y1 - cy1) / ry};
     const double theta = angleBetween({1, 0}, u);
     double delta = angleBetween(u, v);
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
+        !std::isfinite(delta)) {
+      throw SvgPathError("arc out of range", offset_);
+    }
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
 
@@ -228,13 +241,14 @@ class PathBuilder {
       const double t1 = theta + i * step;
       const double t2 = t1 + step;
       const PathPoint end = i + 1 == pieces ? p : pointAt(t2);
-      path_.push_back({PathVerb::cubicTo, {pointAt(t1) + k * tangentAt(t1), end - k * tangentAt(t2), end}});
+      push({PathVerb::cubicTo, {pointAt(t1) + k * tangentAt(t1), end - k * tangentAt(t2), end}});
     }
     current_ = p;
     forgetControls();
   }
 
   SvgPath path_;
+  std::size_t offset_ = 0;
   PathPoint current_;
   PathPoint start_;
   bool open_ = false;
@@ -292,7 +306,7 @@ SvgPath parseSvgPath(std::string_view data) {
       command = token.command;
       commandOffset = token.offset;
       argumentsSinceLetter = false;
-      if (argumentCount(upper(command)) == 0) builder.run(command, arguments.data());
+      if (argumentCount(upper(command)) == 0) builder.run(command, arguments.data(), token.offset);
       continue;
     }
     if (command == 0) throw SvgPathError("number before any command", token.offset);
@@ -301,7 +315,7 @@ SvgPath parseSvgPath(std::string_view data) {
     arguments[given++] = token.value;
     argumentsSinceLetter = true;
     if (given == needed) {
-      builder.run(command, arguments.data());
+      builder.run(command, arguments.data(), token.offset);
       given = 0;
       // Coordinates that follow a move are lines.
       if (command == 'M') command = 'L';
