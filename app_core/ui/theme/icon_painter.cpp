@@ -4,12 +4,14 @@
 #include <numbers>
 #include <variant>
 
+#include "core/theme/app_colors.h"
+
 namespace zelvo::ui {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, const IconRgba& c) {
+void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, const theme::Color& c) {
   canvas->set_source_rgba(c.red, c.green, c.blue, c.alpha);
 }
 
@@ -65,16 +67,13 @@ bool addCircle(const Cairo::RefPtr<Cairo::Context>& canvas, const IconCircleShap
 
 }  // namespace
 
-IconRgba defaultIconKnockout() {
-  // surface1 of the light palette; to be read from the current palette once palettes exist.
-  return IconRgba::fromArgb(0xFFF4F3EF);
-}
+theme::Color defaultIconKnockout() { return theme::AppColors::surface1(); }
 
-void paintIconSpec(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& spec, const IconRgba& color,
-                   const std::optional<IconRgba>& knockout, double size, double strokeWidth,
-                   const std::optional<IconRgba>& tint) {
-  const IconRgba tintColor = tint.value_or(color);
-  const IconRgba knockoutColor = knockout.value_or(defaultIconKnockout());
+void paintIconSpec(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& spec, const theme::Color& color,
+                   const std::optional<theme::Color>& knockout, double size, double strokeWidth,
+                   const std::optional<theme::Color>& tint) {
+  const theme::Color tintColor = tint.value_or(color);
+  const theme::Color knockoutColor = knockout.value_or(defaultIconKnockout());
   const double scale = iconScale(spec, size);
   if (!(scale > 0)) return;
 

@@ -4,8 +4,8 @@
 
 namespace zelvo::ui {
 
-AppIcon::AppIcon(const IconSpec& spec, int size, std::optional<IconRgba> color, std::optional<double> strokeWidth,
-                 std::optional<IconRgba> knockout)
+AppIcon::AppIcon(const IconSpec& spec, int size, std::optional<theme::Color> color, std::optional<double> strokeWidth,
+                 std::optional<theme::Color> knockout)
     : spec_(&spec), size_(size), color_(color), strokeWidth_(strokeWidth), knockout_(knockout) {
   set_size_request(size_, size_);
   set_halign(Gtk::ALIGN_CENTER);
@@ -27,7 +27,7 @@ void AppIcon::setIconSize(int size) {
   queue_draw();
 }
 
-void AppIcon::setColor(std::optional<IconRgba> color) {
+void AppIcon::setColor(std::optional<theme::Color> color) {
   color_ = color;
   update();
 }
@@ -37,13 +37,13 @@ void AppIcon::setStrokeWidth(std::optional<double> strokeWidth) {
   update();
 }
 
-void AppIcon::setKnockout(std::optional<IconRgba> knockout) {
+void AppIcon::setKnockout(std::optional<theme::Color> knockout) {
   knockout_ = knockout;
   update();
 }
 
 IconPainter AppIcon::makePainter() {
-  IconRgba color;
+  theme::Color color;
   if (color_) {
     color = *color_;
   } else {

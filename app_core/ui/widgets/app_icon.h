@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/theme/icons/icon_rgba.h"
+#include "core/theme/color.h"
 #include "core/theme/icons/icon_spec.h"
 #include "ui/theme/icon_painter.h"
 
@@ -15,15 +15,15 @@ namespace zelvo::ui {
 // The spec is not copied: pass one of the long-lived icon constants.
 class AppIcon : public Gtk::DrawingArea {
  public:
-  AppIcon(const IconSpec& spec, int size, std::optional<IconRgba> color = std::nullopt,
-          std::optional<double> strokeWidth = std::nullopt, std::optional<IconRgba> knockout = std::nullopt);
+  AppIcon(const IconSpec& spec, int size, std::optional<theme::Color> color = std::nullopt,
+          std::optional<double> strokeWidth = std::nullopt, std::optional<theme::Color> knockout = std::nullopt);
 
   void setSpec(const IconSpec& spec);
   void setIconSize(int size);
-  void setColor(std::optional<IconRgba> color);
+  void setColor(std::optional<theme::Color> color);
   void setStrokeWidth(std::optional<double> strokeWidth);
   // The colour of the ground the icon stands on, when it is not the default one.
-  void setKnockout(std::optional<IconRgba> knockout);
+  void setKnockout(std::optional<theme::Color> knockout);
 
   const IconSpec& spec() const { return *spec_; }
   int iconSize() const { return size_; }
@@ -38,9 +38,9 @@ class AppIcon : public Gtk::DrawingArea {
 
   const IconSpec* spec_;
   int size_;
-  std::optional<IconRgba> color_;
+  std::optional<theme::Color> color_;
   std::optional<double> strokeWidth_;
-  std::optional<IconRgba> knockout_;
+  std::optional<theme::Color> knockout_;
   IconPainter painter_;
 };
 

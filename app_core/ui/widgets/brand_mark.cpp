@@ -29,17 +29,17 @@ Cairo::RefPtr<Cairo::ImageSurface> logoSurface() {
 
 }  // namespace
 
-BrandMark::BrandMark(int size, std::optional<IconRgba> color) : size_(size), color_(color) {
+BrandMark::BrandMark(int size, std::optional<theme::Color> color) : size_(size), color_(color) {
   set_size_request(size_, size_);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
 }
 
-IconRgba BrandMark::defaultColor(bool darkPalette) {
-  return IconRgba::fromArgb(darkPalette ? 0xFFD2B667 : 0xFF2D3A1F);
+theme::Color BrandMark::defaultColor(bool darkPalette) {
+  return theme::Color::fromArgb(darkPalette ? 0xFFD2B667 : 0xFF2D3A1F);
 }
 
-void BrandMark::setColor(std::optional<IconRgba> color) {
+void BrandMark::setColor(std::optional<theme::Color> color) {
   color_ = color;
   queue_draw();
 }
@@ -52,7 +52,7 @@ void BrandMark::setDarkPalette(bool dark) {
 bool BrandMark::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const auto logo = logoSurface();
   if (!logo || logo->get_width() == 0 || logo->get_height() == 0) return true;
-  const IconRgba c = color();
+  const theme::Color c = color();
   canvas->save();
   canvas->scale(static_cast<double>(size_) / logo->get_width(), static_cast<double>(size_) / logo->get_height());
   auto pattern = Cairo::SurfacePattern::create(logo);

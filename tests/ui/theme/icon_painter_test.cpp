@@ -1,5 +1,7 @@
 #include "ui/theme/icon_painter.h"
 
+#include "core/theme/app_colors.h"
+
 #include <gtest/gtest.h>
 
 #include <cairomm/context.h>
@@ -26,7 +28,7 @@ class Canvas {
   }
   const Cairo::RefPtr<Cairo::Context>& context() const { return context_; }
 
-  void fill(const IconRgba& c) {
+  void fill(const theme::Color& c) {
     context_->set_source_rgba(c.red, c.green, c.blue, c.alpha);
     context_->paint();
   }
@@ -51,9 +53,9 @@ class Canvas {
   Cairo::RefPtr<Cairo::Context> context_;
 };
 
-constexpr IconRgba kInk = IconRgba::fromArgb(0xFF000000);
-constexpr IconRgba kRed = IconRgba::fromArgb(0xFFFF0000);
-constexpr IconRgba kBlue = IconRgba::fromArgb(0xFF0000FF);
+constexpr theme::Color kInk = theme::Color::fromArgb(0xFF000000);
+constexpr theme::Color kRed = theme::Color::fromArgb(0xFFFF0000);
+constexpr theme::Color kBlue = theme::Color::fromArgb(0xFF0000FF);
 
 TEST(PaintIconSpec, ScalesCoordinatesAndStrokeWidthWithTheSize) {
   const IconSpec line{{iconPath(IconPaint::stroke, "M12 5v9")}};
@@ -94,14 +96,19 @@ TEST(PaintIconSpec, DrawsQuadraticCurvesAsCairoCubics) {
   EXPECT_EQ(canvas.at(11, 13).a, 0);
 }
 
+Pixel groundPixel() {
+  const std::uint32_t argb = theme::AppColors::surface1().argb();
+  return {static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF), static_cast<int>(argb & 0xFF), 255};
+}
+
 TEST(PaintIconSpec, KnockoutHidesWhatLiesUnder) {
   // The sliders' knob at (15, 8.5) is cut out of its line: its inside shows the knockout colour.
   const struct {
-    std::optional<IconRgba> knockout;
+    std::optional<theme::Color> knockout;
     Pixel expected;
   } cases[] = {
       {kBlue, {0, 0, 255, 255}},
-      {std::nullopt, {0xF4, 0xF3, 0xEF, 255}},  // the default ground
+      {std::nullopt, groundPixel()},  // the current palette's ground
   };
   for (const auto& c : cases) {
     Canvas canvas(48);
@@ -118,8 +125,8 @@ TEST(PaintIconSpec, TintAndShadeScaleTheTintAlpha) {
   const IconSpec shaded{{iconRect(IconPaint::shade, 0, 0, 12, 24)}, 24, 1.7};
   const struct {
     const IconSpec* spec;
-    IconRgba color;
-    std::optional<IconRgba> tint;
+    theme::Color color;
+    std::optional<theme::Color> tint;
     int alpha;
   } cases[] = {
       {&tinted, kInk.withAlphaScaled(0.5), std::nullopt, 23},  // 0.5 x 0.18 = 0.09

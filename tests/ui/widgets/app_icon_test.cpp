@@ -19,7 +19,7 @@ namespace {
 using test::pixelAt;
 using test::Rgb;
 
-constexpr IconRgba kInk = IconRgba::fromArgb(0xFF2D3A1F);
+constexpr theme::Color kInk = theme::Color::fromArgb(0xFF2D3A1F);
 constexpr Rgb kInkRgb{0x2D, 0x3A, 0x1F};
 constexpr Rgb kGround{0xF4, 0xF3, 0xEF};
 
@@ -103,7 +103,7 @@ TEST(AppIconWindow, FollowsTheTextColourAndTheGroundItStandsOn) {
   // On a blue row the knob is cut out of the blue, not the default ground.
   Gtk::EventBox row;
   style(row, "* { background-color: #0000FF; }");
-  AppIcon sliders(icons::sliders, 48, kInk, std::nullopt, IconRgba::fromArgb(0xFF0000FF));
+  AppIcon sliders(icons::sliders, 48, kInk, std::nullopt, theme::Color::fromArgb(0xFF0000FF));
   row.add(sliders);
   // Same icon, twice the stroke width.
   AppIcon bold(icons::clock, 48, kInk, 3.4);
@@ -126,7 +126,7 @@ TEST(AppIconWindow, FollowsTheTextColourAndTheGroundItStandsOn) {
   EXPECT_TRUE(near(pixelAt(shot, bx + 36, by + 24), kInkRgb));
 
   // A changed colour shows at the next draw.
-  plain.setColor(IconRgba::fromArgb(0xFF00FF00));
+  plain.setColor(theme::Color::fromArgb(0xFF00FF00));
   test::showAndWaitForDraw(window);
   const auto again = test::saveScreenshot(window, "app_icon_colours_changed");
   EXPECT_TRUE(near(pixelAt(again, px + 38, py + 24), Rgb{0, 255, 0}));
@@ -139,7 +139,7 @@ TEST(BrandMarkWindow, DrawsTheLogoAsASilhouette) {
   BrandMark light(92);
   BrandMark dark(92);
   dark.setDarkPalette(true);
-  BrandMark small(22, IconRgba::fromArgb(0xFF000000));
+  BrandMark small(22, theme::Color::fromArgb(0xFF000000));
   box.pack_start(light, false, false);
   box.pack_start(dark, false, false);
   box.pack_start(small, false, false);
@@ -148,7 +148,7 @@ TEST(BrandMarkWindow, DrawsTheLogoAsASilhouette) {
   const auto shot = test::saveScreenshot(window, "brand_mark");
   ASSERT_TRUE(shot);
 
-  EXPECT_EQ(light.color(), IconRgba::fromArgb(0xFF2D3A1F));
+  EXPECT_EQ(light.color(), theme::Color::fromArgb(0xFF2D3A1F));
   const auto [lx, ly] = origin(light);
   EXPECT_TRUE(near(pixelAt(shot, lx + 46, ly + 10), kInkRgb));            // the disc
   EXPECT_EQ(pixelAt(shot, lx + 46, ly + 46), (Rgb{255, 255, 255}));       // the letter cut out of it
