@@ -33,10 +33,46 @@ struct CompleterState {
   }
 };
 
+template <typename T>
+class CompleterWait {
+ public:
+  explicit CompleterWait(std::shared_ptr<CompleterState<T>> state) : state_(std::move(state)) {}
+  ~CompleterWait() { std::erase(state_->waiters, &suspension_); }
+
+  bool await_ready() const noexcept { return state_->done(); }
+  template <typename P>
+  void await_suspend(std::coroutine_handle<P> awaiting) {
+    suspension_.begin(awaiting);
+    state_->waiters.push_back(&suspension_);
+  }
+  T await_resume() {
+    if (!state_->done()) suspension_.throwCancelled();
+    if (state_->error) std::rethrow_exception(state_->error);
+    if constexpr (!std::is_void_v<T>) return *state_->value;
+  }
+
+ private:
+  std::shared_ptr<CompleterState<T>> state_;
+  Suspension suspension_;
+};
+
 }  // namespace detail
 
+// The result of a Completer, to await (`co_await future`) any number of times, each awaiter getting a copy of the
+// value or the exception. Cheap to copy; holding one does not keep the producer alive.
+template <typename T = void>
+class Future {
+ public:
+  explicit Future(std::shared_ptr<detail::CompleterState<T>> state) : state_(std::move(state)) {}
+  bool isReady() const { return state_->done(); }
+  detail::CompleterWait<T> operator co_await() const { return detail::CompleterWait<T>(state_); }
+
+ private:
+  std::shared_ptr<detail::CompleterState<T>> state_;
+};
+
 // A one-shot result handed in from a callback: the producer calls `complete` (or `fail`) once, and every
-// `co_await completer.wait()` - before or after - gets the value (a copy) or the exception. Completing twice
+// `co_await completer.future()` - before or after - gets the value (a copy) or the exception. Completing twice
 // throws std::logic_error. Copies share the result; when the last copy is dropped before a result, awaiters get
 // `Abandoned` rather than waiting forever. Main thread only: from a library thread, go through postToMain.
 template <typename T = void>
@@ -61,29 +97,9 @@ class Completer {
   }
   bool isCompleted() const { return producer_->state->done(); }
 
-  class [[nodiscard]] Wait {
-   public:
-    explicit Wait(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    ~Wait() { std::erase(state_->waiters, &suspension_); }
-
-    bool await_ready() const noexcept { return state_->done(); }
-    template <typename P>
-    void await_suspend(std::coroutine_handle<P> awaiting) {
-      suspension_.begin(awaiting);
-      state_->waiters.push_back(&suspension_);
-    }
-    T await_resume() {
-      if (!state_->done()) suspension_.throwCancelled();
-      if (state_->error) std::rethrow_exception(state_->error);
-      if constexpr (!std::is_void_v<T>) return *state_->value;
-    }
-
-   private:
-    std::shared_ptr<State> state_;
-    detail::Suspension suspension_;
-  };
-
-  Wait wait() const { return Wait(producer_->state); }
+  // The consumer's side. Take this, not the Completer, into a waiting coroutine: a Completer copy held by its own
+  // waiter would keep the producer alive and never report it abandoned.
+  Future<T> future() const { return Future<T>(producer_->state); }
 
  private:
   struct Producer {
