@@ -46,7 +46,7 @@ class CompleterWait {
     state_->waiters.push_back(&suspension_);
   }
   T await_resume() {
-    if (!state_->done()) suspension_.throwCancelled();
+    if (suspension_.cancelled()) suspension_.throwCancelled();  // cancellation wins over a result in the same turn
     if (state_->error) std::rethrow_exception(state_->error);
     if constexpr (!std::is_void_v<T>) return *state_->value;
   }

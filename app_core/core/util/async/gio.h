@@ -84,9 +84,11 @@ class [[nodiscard]] GioCall {
     if constexpr (std::is_void_v<Result>) {
       finish_(operation_->result.get(), &error);
       throwIfGError(error, suspension_.token());
+      if (suspension_.cancelled()) suspension_.throwCancelled();
     } else {
       Result value = finish_(operation_->result.get(), &error);
       throwIfGError(error, suspension_.token());
+      if (suspension_.cancelled()) suspension_.throwCancelled();  // finished anyway: the value is dropped
       return value;
     }
   }

@@ -38,7 +38,8 @@ class Suspension {
   // Schedules the resumption; later calls do nothing.
   void wake();
 
-  // True when the wake-up came from cancellation. Throw with throwCancelled() unless the result arrived anyway.
+  // True once the awaiting task was cancelled while suspended here. Awaitables then throw with throwCancelled(),
+  // even when their result arrived in the same turn: a cancelled flow does not go on.
   bool cancelled() const { return cancelled_; }
   [[noreturn]] void throwCancelled() const { throw Cancelled(token_.isTimedOut()); }
   const CancellationToken& token() const { return token_; }

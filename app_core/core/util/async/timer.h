@@ -18,13 +18,10 @@ class [[nodiscard]] SleepFor {
   void await_suspend(std::coroutine_handle<P> awaiting) {
     suspension_.begin(awaiting);
     if (suspension_.cancelled()) return;
-    timer_ = clock_.startTimer(delay_, [this] {
-      elapsed_ = true;
-      suspension_.wake();
-    });
+    timer_ = clock_.startTimer(delay_, [this] { suspension_.wake(); });
   }
   void await_resume() {
-    if (!elapsed_) suspension_.throwCancelled();
+    if (suspension_.cancelled()) suspension_.throwCancelled();
   }
 
  private:
@@ -32,7 +29,6 @@ class [[nodiscard]] SleepFor {
   Clock& clock_;
   detail::Suspension suspension_;
   Timer timer_;
-  bool elapsed_ = false;
 };
 
 inline SleepFor sleepFor(std::chrono::microseconds delay, Clock& clock = appClock()) { return SleepFor(delay, clock); }
