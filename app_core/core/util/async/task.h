@@ -114,6 +114,7 @@ class [[nodiscard]] Task {
   // Makes the task (and everything it awaits) watch `token` instead of its awaiter's. Prefer withCancellation and
   // withTimeout (with_timeout.h), which watch both.
   void bindCancellation(CancellationToken token) & {
+    if (!handle_) return;
     handle_.promise().cancellation = std::move(token);
     handle_.promise().cancellationBound = true;
   }

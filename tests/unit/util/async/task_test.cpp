@@ -71,6 +71,9 @@ Task<int> countDown(int n) {
 }
 
 TEST(Task, LongSynchronousChainsDoNotExhaustTheStack) {
+#ifndef __OPTIMIZE__
+  GTEST_SKIP() << "GCC makes symmetric transfer a tail call only when optimising";
+#endif
   EXPECT_EQ(runTask(countDown(100000)), 100000);
 }
 
