@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace zelvo {
@@ -12,6 +13,8 @@ struct RedactCase {
   std::string input;
   std::string expected;
 };
+
+void PrintTo(const RedactCase& c, std::ostream* out) { *out << c.name; }
 
 class Redact : public ::testing::TestWithParam<RedactCase> {};
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/util/async/main_context.h"
 #include "core/util/async/suspension.h"
 
 namespace zelvo {
@@ -117,6 +118,7 @@ class Completer {
   template <typename Set>
   void settleWith(Set set) {
     State& state = *producer_->state;
+    if (!isMainThread()) throw std::logic_error("Completer completed off the main thread: hand it over with postToMain");
     if (state.done()) throw std::logic_error("Completer completed twice");
     set(state);
     state.settle();

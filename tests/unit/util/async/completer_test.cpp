@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "core/util/async/timer.h"
 #include "support/run_task.h"
@@ -55,6 +56,13 @@ TEST(Completer, CompletingTwiceIsAnError) {
   Completer<> done;
   done.complete();
   EXPECT_THROW(done.complete(), std::logic_error);
+}
+
+TEST(Completer, RefusesToBeCompletedOffTheMainThread) {
+  Completer<std::string> completer;
+  std::thread library([&] { EXPECT_THROW(completer.complete("from a library thread"), std::logic_error); });
+  library.join();
+  EXPECT_FALSE(completer.isCompleted());
 }
 
 TEST(Completer, AwaitersOfADroppedCompleterAreWokenWithAbandoned) {
