@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "core/util/local_time.h"
+
 namespace zelvo {
 namespace {
 
@@ -50,12 +52,8 @@ Clock* installedClock = nullptr;
 Instant SystemClock::now() const { return Instant(std::chrono::microseconds(g_get_real_time())); }
 
 int SystemClock::utcOffsetMinutes(Instant at) const {
-  auto seconds = std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
-  GDateTime* local = g_date_time_new_from_unix_local(seconds);
-  if (!local) return 0;  // outside GDateTime's years 1 … 9999
-  auto offset = g_date_time_get_utc_offset(local);
-  g_date_time_unref(local);
-  return static_cast<int>(offset / G_TIME_SPAN_MINUTE);
+  // Asked afresh each time: g_time_zone_new_local follows a changed TZ.
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(TimeZone::local().offsetAt(at)).count());
 }
 
 MonotonicTime SystemClock::monotonicNow() const {
