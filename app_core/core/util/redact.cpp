@@ -37,7 +37,8 @@ std::size_t secretNameAt(std::string_view text, std::size_t at) {
 }
 
 bool endsPairValue(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) || std::string_view("&\"',;)]}<>\\#").find(c) != std::string_view::npos;
+  constexpr std::string_view kEnds = "&\"',;)]}<>\\#";
+  return std::isspace(static_cast<unsigned char>(c)) || kEnds.find(c) != std::string_view::npos;
 }
 
 bool isCredentialChar(char c) {

@@ -50,7 +50,8 @@ Instant VirtualClock::defaultStart() {
   return Instant(sys_days(year(2026) / January / 1) + hours(9));
 }
 
-VirtualClock::VirtualClock(Instant start, int utcOffsetMinutes) : state_(std::make_shared<detail::VirtualClockState>()) {
+VirtualClock::VirtualClock(Instant start, int utcOffsetMinutes)
+    : state_(std::make_shared<detail::VirtualClockState>()) {
   state_->wall = start;
   state_->offsetMinutes = utcOffsetMinutes;
 }

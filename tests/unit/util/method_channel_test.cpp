@@ -21,8 +21,9 @@ Task<json> echoLater(Future<std::string> gate, json arguments) {
 TEST(MethodChannels, RoundTripsJsonThroughAnAsynchronousHandler) {
   MethodChannels channels;
   Completer<std::string> gate;
-  auto registration = channels.serve("cloudphone/screen", "describe",
-                                     [&gate](json arguments) { return echoLater(gate.future(), std::move(arguments)); });
+  auto registration = channels.serve("cloudphone/screen", "describe", [&gate](json arguments) {
+    return echoLater(gate.future(), std::move(arguments));
+  });
   test::RunningTask call(MethodChannel("cloudphone/screen", channels).invoke("describe", {{"id", 7}}));
   EXPECT_FALSE(call.done());
   gate.complete("!");
@@ -78,7 +79,8 @@ TEST(MethodChannels, ACallInFlightOutlivesItsRegistrationAndTheChannels) {
   std::optional<test::RunningTask<json>> call;
   {
     MethodChannels channels;
-    auto registration = channels.serve("c", "m", [&gate](json arguments) { return echoLater(gate.future(), arguments); });
+    auto registration =
+        channels.serve("c", "m", [&gate](json arguments) { return echoLater(gate.future(), std::move(arguments)); });
     call.emplace(channels.invoke("c", "m", "x"));
   }
   gate.complete("done");

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({ "password" : "p\"ss\\" , "email": "a@b.c" })", R"({ "password" : "***" , "email": "a@b.c" })"},
         RedactCase{"all the token members",
                    R"({"access_token":"a","refresh_token":"r","id_token":"i","token":"t","device_secret":"d"})",
-                   R"({"access_token":"***","refresh_token":"***","id_token":"***","token":"***","device_secret":"***"})"},
+                   R"({"access_token":"***","refresh_token":"***","id_token":"***","token":"***",)"
+                   R"("device_secret":"***"})"},
         RedactCase{"a numeric password", R"({"password":123456,"n":1})", R"({"password":***,"n":1})"},
         RedactCase{"JSON escaped into a string", R"(log {"line":"{\"ticket\":\"t\\\"k\",\"a\":1}"})",
                    R"(log {"line":"{\"ticket\":\"***\",\"a\":1}"})"},

@@ -118,7 +118,7 @@ class Completer {
   template <typename Set>
   void settleWith(Set set) {
     State& state = *producer_->state;
-    if (!isMainThread()) throw std::logic_error("Completer completed off the main thread: hand it over with postToMain");
+    if (!isMainThread()) throw std::logic_error("Completer completed off the main thread (use postToMain)");
     if (state.done()) throw std::logic_error("Completer completed twice");
     set(state);
     state.settle();

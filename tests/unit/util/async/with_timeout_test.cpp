@@ -62,6 +62,13 @@ TEST_F(WithTimeout, ATaskThatFinishesInTimeKeepsItsValueAndStopsTheLimit) {
   ASSERT_TRUE(running.done());
   EXPECT_EQ(running.result(), 42);
   EXPECT_EQ(time.clock.pendingTimers(), 0u);
+
+  test::RunningTask nothing(withTimeout(2s, withCancellation(CancellationToken(), []() -> Task<void> {
+    co_await sleepFor(1s);
+  }())));
+  time.clock.advance(1s);
+  ASSERT_TRUE(nothing.done());
+  EXPECT_NO_THROW(nothing.result());
 }
 
 TEST_F(WithTimeout, NestedLimitsFireInOrderAndTheAwaitersCancellationReachesTheInnerTask) {
