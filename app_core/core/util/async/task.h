@@ -16,7 +16,7 @@ class Task;
 
 namespace detail {
 template <typename T>
-struct TaskAwaiter;
+class TaskAwaiter;
 }
 
 namespace detail {
@@ -119,7 +119,8 @@ class [[nodiscard]] Task {
     handle_.promise().cancellationBound = true;
   }
 
-  auto operator co_await() && noexcept { return detail::TaskAwaiter<T>{handle_}; }
+  // The awaiter takes the frame over: once awaited, the task is empty and a second await is an error.
+  detail::TaskAwaiter<T> operator co_await() && noexcept { return detail::TaskAwaiter<T>(std::exchange(handle_, {})); }
 
  private:
   Handle handle_;
@@ -128,8 +129,14 @@ class [[nodiscard]] Task {
 namespace detail {
 
 template <typename T>
-struct TaskAwaiter {
-  std::coroutine_handle<TaskPromise<T>> handle;
+class TaskAwaiter {
+ public:
+  explicit TaskAwaiter(std::coroutine_handle<TaskPromise<T>> handle) : handle(handle) {}
+  TaskAwaiter(TaskAwaiter&& other) noexcept : handle(std::exchange(other.handle, {})) {}
+  TaskAwaiter& operator=(TaskAwaiter&&) = delete;
+  ~TaskAwaiter() {
+    if (handle) handle.destroy();
+  }
 
   bool await_ready() const noexcept { return !handle || handle.done(); }
   template <typename P>
@@ -140,9 +147,12 @@ struct TaskAwaiter {
     return handle;  // symmetric transfer: starts the task without growing the stack
   }
   T await_resume() {
-    if (!handle) throw std::logic_error("awaited an empty or moved-from Task");
+    if (!handle) throw std::logic_error("awaited an empty, moved-from or already awaited Task");
     return handle.promise().takeResult();
   }
+
+ private:
+  std::coroutine_handle<TaskPromise<T>> handle;
 };
 
 struct CurrentCancellation {

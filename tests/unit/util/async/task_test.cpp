@@ -77,12 +77,16 @@ TEST(Task, LongSynchronousChainsDoNotExhaustTheStack) {
   EXPECT_EQ(runTask(countDown(100000)), 100000);
 }
 
-TEST(Task, AwaitingAnEmptyTaskIsAnErrorNotACrash) {
+TEST(Task, AwaitingAnEmptyOrAlreadyAwaitedTaskIsAnErrorNotACrash) {
   Task<int> moved = countDown(1);
   Task<int> taken = std::move(moved);
   EXPECT_FALSE(moved.valid());  // NOLINT(bugprone-use-after-move): checking the moved-from state on purpose
   EXPECT_THROW(runTask(std::move(moved)), std::logic_error);
-  EXPECT_EQ(runTask(std::move(taken)), 1);
+  auto twice = [](Task<int> task) -> Task<int> {
+    int first = co_await std::move(task);
+    co_return first + co_await std::move(task);  // NOLINT(bugprone-use-after-move): the error under test
+  };
+  EXPECT_THROW(runTask(twice(std::move(taken))), std::logic_error);
 }
 
 TEST(Task, DroppingAPendingTaskStopsItsAwaits) {
