@@ -87,7 +87,8 @@ class Scope {
 
 // A widget's dependency on the nearest scope of kind S. The scope is looked up again whenever the widget is
 // anchored in a window or taken out of one; `onChange` runs when another scope (or none) takes the place of the
-// one found before, and whenever that scope tells its dependents of a change.
+// one found before, and whenever that scope tells its dependents of a change. Scopes are made with their hosts,
+// before the widgets below are anchored: a scope added above an anchored dependent is found at its next anchoring.
 template <class S>
 class ScopeWatch {
  public:
@@ -97,8 +98,8 @@ class ScopeWatch {
     state_->hierarchy = scope_detail::watchHierarchy(dependent, [state = state_.get()] { state->resolve(true); });
   }
 
-  // The scope found now, or null.
-  S* scope() const { return S::nearest(state_->dependent); }
+  // The scope the dependent depends on, or null.
+  S* scope() const { return state_->current; }
   const typename S::Value* value() const {
     S* found = scope();
     return found ? &found->value() : nullptr;
