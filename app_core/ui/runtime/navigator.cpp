@@ -120,6 +120,7 @@ void Navigator::onStackEvent(const navigation::StackEvent& event) {
       auto at = std::find(children.begin(), children.end(), old ? &old->widget() : nullptr);
       add_overlay(fresh->widget());
       fresh->widget().show();
+      fresh->entranceEnded();
       if (at != children.end()) reorder_overlay(fresh->widget(), static_cast<int>(at - children.begin()));
       if (event.other) {
         if (auto it = focusBefore_.find(*event.other); it != focusBefore_.end() && it->second) {
@@ -142,7 +143,10 @@ void Navigator::enter(Route& route, bool animate) {
   add_overlay(route.widget());
   if (animate) route.fade().run(0.0, std::chrono::milliseconds(0), nullptr);
   route.widget().show();
-  route.fade().run(1.0, animate ? route.enterDuration() : std::chrono::milliseconds(0), [this] { updateVisibility(); });
+  route.fade().run(1.0, animate ? route.enterDuration() : std::chrono::milliseconds(0), [this, &route] {
+    updateVisibility();
+    route.entranceEnded();
+  });
   if (route.isCurrent()) moveFocusInto(route);
 }
 

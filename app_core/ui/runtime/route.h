@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include <sigc++/signal.h>
+
 #include "core/navigation/route_stack.h"
+#include "core/util/scoped_connection.h"
 #include "ui/runtime/transition.h"
 
 namespace Gtk {
@@ -45,6 +48,12 @@ class Route {
   // Escape pops the route (a pop it may refuse) while it is the current route of the root navigator.
   virtual bool dismissible() const { return false; }
 
+  // Fully shown: its entrance has ended. `onShown` runs when that happens (a replaced page waits for it).
+  bool isShown() const { return shown_; }
+  [[nodiscard]] ScopedConnection onShown(std::function<void()> shown) {
+    return sigc::connection(shownSignal_.connect(std::move(shown)));
+  }
+
   std::chrono::milliseconds enterDuration() const { return enter_; }
   std::chrono::milliseconds exitDuration() const { return exit_; }
 
@@ -55,6 +64,11 @@ class Route {
   }
   std::optional<navigation::RouteId> id() const { return id_; }
   Fade& fade() { return *fade_; }
+  void entranceEnded() {
+    if (shown_) return;
+    shown_ = true;
+    shownSignal_.emit();
+  }
 
  protected:
   Route(std::unique_ptr<Gtk::Widget> frame, std::chrono::milliseconds enter, std::chrono::milliseconds exit);
@@ -67,6 +81,8 @@ class Route {
   Navigator* navigator_ = nullptr;
   std::optional<navigation::RouteId> id_;
   std::function<bool()> guard_;
+  bool shown_ = false;
+  sigc::signal<void()> shownSignal_;
 };
 
 // A full page: covers the navigator and hides the pages below once it has faded in.

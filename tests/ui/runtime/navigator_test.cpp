@@ -206,10 +206,15 @@ TEST_F(NavigatorTest, PageFadesInThenHidesThePageBelow) {
   auto page = std::make_unique<PageRoute>(std::make_unique<ColourPage>("#888888"));
   Route* route = page.get();
   navigator_.push(std::move(page));
+  bool shown = false;
+  auto shownWatch = route->onShown([&] { shown = true; });
+  EXPECT_FALSE(route->isShown());
   EXPECT_LT(route->widget().get_opacity(), 0.5);
   EXPECT_TRUE(firstPage_->get_visible()) << "the page below shows through while the new one fades in";
   ASSERT_TRUE(test::runLoopUntil([&] { return !route->fade().running(); }));
   EXPECT_DOUBLE_EQ(route->widget().get_opacity(), 1.0);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(route->isShown());
   EXPECT_FALSE(firstPage_->get_visible());
 
   navigator_.pop();

@@ -7,6 +7,7 @@
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/app_scope.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/model_scope.h"
 #include "ui/runtime/pane_scope.h"
@@ -38,6 +39,7 @@ TEST(ModelScopeTest, ChangeReachesOnlyItsDependents) {
   auto strangerWatch = TestModelScope::of(stranger, [&] { ++strangerHeard; });
   EXPECT_EQ(TestModelScope::read(reader), &model);
   EXPECT_EQ(TestModelScope::read(stranger), nullptr);
+  EXPECT_EQ(AppScope::read(reader), nullptr) << "a scope of another kind is not found";
   EXPECT_EQ(*watch.value(), &model);
 
   model.change();
