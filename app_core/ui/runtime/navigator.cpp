@@ -214,7 +214,7 @@ void Navigator::restoreFocus(RouteId leaving) {
   if (it == focusBefore_.end() || !it->second) return;
   Gtk::Widget* widget = Glib::wrap(it->second);
   Route* now = current();
-  if (now && routeOf(*widget) == now && widget->get_visible()) widget->grab_focus();
+  if (now && widget->is_ancestor(now->widget()) && widget->get_visible()) widget->grab_focus();
 }
 
 void Navigator::forgetFocus(RouteId id) {

@@ -236,3 +236,62 @@ TEST_F(NavigatorTest, ScreenshotOfAPopupOverAPage) {
 
 }  // namespace
 }  // namespace zelvo::ui
+
+namespace zelvo::ui {
+namespace {
+
+// A side panel: a pop-up whose barrier does not dismiss, holding a navigator of its own. It closes itself on
+// Escape while its route is current, and when its own stack runs empty.
+class SidePanelBody : public Gtk::Box {
+ public:
+  SidePanelBody() {
+    set_size_request(240, -1);
+    set_halign(Gtk::ALIGN_END);
+    pack_start(pages, true, true);
+    pages.push(std::make_unique<PageRoute>(std::make_unique<Gtk::Button>("first page")));
+    emptied_ = pages.observe([this](const RouteEvent&) {
+      if (pages.depth() == 0) close();
+    });
+    signal_key_press_event().connect([this](GdkEventKey* event) {
+      Route* route = Navigator::routeOf(*this);
+      if (event->keyval != GDK_KEY_Escape || !route || !route->isCurrent()) return false;
+      close();
+      return true;
+    });
+    show_all();
+  }
+  void close() {
+    if (Route* route = Navigator::routeOf(*this); route && route->isActive()) route->navigator()->remove(*route);
+  }
+  Navigator pages;
+
+ private:
+  ScopedConnection emptied_;
+};
+
+TEST_F(NavigatorTest, SidePanelKeepsItsOwnStackAndEscapeReachesTheTopFirst) {
+  auto body = std::make_unique<SidePanelBody>();
+  SidePanelBody* panel = body.get();
+  navigator_.push(std::make_unique<PopupRoute>(std::move(body), PopupOptions{Gdk::RGBA("rgba(0,0,0,0.3)"), "Close", false}));
+  settle(window_);
+  EXPECT_EQ(Navigator::of(*panel->pages.current()->widget().get_parent()), &panel->pages);
+  EXPECT_EQ(Navigator::rootOf(panel->pages.current()->widget()), &navigator_);
+
+  // A sheet above the panel takes the first Escape; the panel, current again, the second.
+  navigator_.push(popup());
+  settle(window_);
+  pressKey(window_, GDK_KEY_Escape);
+  ASSERT_TRUE(test::runLoopUntil([&] { return navigator_.depth() == 2; }));
+  pressKey(window_, GDK_KEY_Escape);
+  ASSERT_TRUE(test::runLoopUntil([&] { return navigator_.depth() == 1; }));
+
+  // A panel whose only page pops itself closes.
+  auto again = std::make_unique<SidePanelBody>();
+  panel = again.get();
+  navigator_.push(std::make_unique<PopupRoute>(std::move(again), PopupOptions{Gdk::RGBA("rgba(0,0,0,0.3)"), "Close", false}));
+  panel->pages.pop();
+  EXPECT_EQ(navigator_.depth(), 1u);
+}
+
+}  // namespace
+}  // namespace zelvo::ui
