@@ -63,7 +63,10 @@ void Navigator::remove(Route& route) {
 }
 
 void Navigator::popUntil(const std::function<bool(const Route&)>& stop) {
-  stack_.popUntil([this, &stop](RouteId id) { return stop(*routes_.at(id)); });
+  stack_.popUntil([this, &stop](RouteId id) {
+    Route* route = find(id);
+    return !route || stop(*route);
+  });
 }
 
 Route* Navigator::current() const { return find(stack_.current()); }
@@ -191,7 +194,10 @@ void Navigator::updateVisibility() {
   bool hidden = false;
   auto ids = stack_.routes();
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-    Route& route = *routes_.at(*it);
+    // A route pushed by an observer is placed when its own event comes; until then it is not drawn.
+    auto found = routes_.find(*it);
+    if (found == routes_.end()) continue;
+    Route& route = *found->second;
     route.widget().set_visible(!hidden);
     if (route.opaque() && !route.fade().running() && route.fade().progress() >= 1.0) hidden = true;
   }

@@ -46,7 +46,8 @@ class Barrier : public Gtk::DrawingArea {
     return true;
   }
   bool on_button_release_event(GdkEventButton* event) override {
-    bool inside = event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() && event->y < get_allocated_height();
+    bool inside =
+        event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() && event->y < get_allocated_height();
     if (pressed_ && inside && onClick) {
       pressed_ = false;
       onClick();

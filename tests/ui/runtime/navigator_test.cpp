@@ -269,10 +269,12 @@ class SidePanelBody : public Gtk::Box {
   ScopedConnection emptied_;
 };
 
+PopupOptions panelOptions() { return {Gdk::RGBA("rgba(0,0,0,0.3)"), "Close", false}; }
+
 TEST_F(NavigatorTest, SidePanelKeepsItsOwnStackAndEscapeReachesTheTopFirst) {
   auto body = std::make_unique<SidePanelBody>();
   SidePanelBody* panel = body.get();
-  navigator_.push(std::make_unique<PopupRoute>(std::move(body), PopupOptions{Gdk::RGBA("rgba(0,0,0,0.3)"), "Close", false}));
+  navigator_.push(std::make_unique<PopupRoute>(std::move(body), panelOptions()));
   settle(window_);
   EXPECT_EQ(Navigator::of(*panel->pages.current()->widget().get_parent()), &panel->pages);
   EXPECT_EQ(Navigator::rootOf(panel->pages.current()->widget()), &navigator_);
@@ -288,7 +290,7 @@ TEST_F(NavigatorTest, SidePanelKeepsItsOwnStackAndEscapeReachesTheTopFirst) {
   // A panel whose only page pops itself closes.
   auto again = std::make_unique<SidePanelBody>();
   panel = again.get();
-  navigator_.push(std::make_unique<PopupRoute>(std::move(again), PopupOptions{Gdk::RGBA("rgba(0,0,0,0.3)"), "Close", false}));
+  navigator_.push(std::make_unique<PopupRoute>(std::move(again), panelOptions()));
   panel->pages.pop();
   EXPECT_EQ(navigator_.depth(), 1u);
 }
