@@ -183,6 +183,26 @@ TEST_F(NavigatorTest, ObserversHearEachChangeInOrder) {
   EXPECT_EQ(Navigator::of(*firstPage_), &navigator_);
 }
 
+TEST_F(NavigatorTest, ObserverMayChangeTheStackWhileItIsBeingReplaced) {
+  navigator_.push(std::make_unique<PageRoute>(std::make_unique<ColourPage>("#888888")));
+  auto home = std::make_unique<PageRoute>(std::make_unique<ColourPage>("#444444"));
+  Route* homeRoute = home.get();
+  bool greeted = false;
+  auto watch = navigator_.observe([&](const RouteEvent& e) {
+    if (e.change == StackChange::pushed && e.route == homeRoute && !greeted) {
+      greeted = true;
+      navigator_.push(popup());
+    }
+  });
+  navigator_.replaceAll(std::move(home));
+  settle(window_);
+  EXPECT_EQ(navigator_.depth(), 2u);
+  EXPECT_TRUE(homeRoute->isFirst());
+  EXPECT_TRUE(dynamic_cast<PopupRoute*>(navigator_.current()));
+  EXPECT_TRUE(navigator_.current()->widget().get_visible());
+  EXPECT_TRUE(homeRoute->widget().get_visible());
+}
+
 TEST_F(NavigatorTest, FocusMovesIntoThePopupAndComesBack) {
   auto* entry = Gtk::make_managed<Gtk::Entry>();
   firstPage_->add(*entry);
