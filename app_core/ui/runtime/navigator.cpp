@@ -13,13 +13,15 @@ using navigation::StackChange;
 
 Navigator::Navigator() {
   stackWatch_ = stack_.observe([this](const navigation::StackEvent& event) { onStackEvent(event); });
-  // Every route covers the whole navigator; with no main child, the overlay's own area is the reference.
-  signal_get_child_position().connect(
+  // Every route covers the whole navigator; with no main child, the layer's own area is the reference.
+  layer_.signal_get_child_position().connect(
       [this](Gtk::Widget*, Gdk::Rectangle& rect) {
-        rect = Gdk::Rectangle(0, 0, get_allocated_width(), get_allocated_height());
+        rect = Gdk::Rectangle(0, 0, layer_.get_allocated_width(), layer_.get_allocated_height());
         return true;
       },
       false);
+  add(layer_);
+  layer_.show();
 }
 
 Navigator::~Navigator() {
@@ -119,12 +121,12 @@ void Navigator::onStackEvent(const navigation::StackEvent& event) {
     case StackChange::replaced: {
       Route* fresh = adopt(event.route);
       Route* old = find(event.other);
-      auto children = get_children();
+      auto children = layer_.get_children();
       auto at = std::find(children.begin(), children.end(), old ? &old->widget() : nullptr);
-      add_overlay(fresh->widget());
+      layer_.add_overlay(fresh->widget());
       fresh->widget().show();
       fresh->entranceEnded();
-      if (at != children.end()) reorder_overlay(fresh->widget(), static_cast<int>(at - children.begin()));
+      if (at != children.end()) layer_.reorder_overlay(fresh->widget(), static_cast<int>(at - children.begin()));
       if (event.other) {
         if (auto it = focusBefore_.find(*event.other); it != focusBefore_.end() && it->second) {
           GtkWidget* widget = it->second;
@@ -143,7 +145,7 @@ void Navigator::onStackEvent(const navigation::StackEvent& event) {
 }
 
 void Navigator::enter(Route& route, bool animate) {
-  add_overlay(route.widget());
+  layer_.add_overlay(route.widget());
   if (animate) route.fade().run(0.0, std::chrono::milliseconds(0), nullptr);
   route.widget().show();
   route.fade().run(1.0, animate ? route.enterDuration() : std::chrono::milliseconds(0), [this, &route] {
@@ -178,7 +180,7 @@ void Navigator::leave(RouteId id, bool animate) {
 }
 
 void Navigator::detach(Route& route) {
-  if (route.widget().get_parent() == this) Gtk::Container::remove(route.widget());
+  if (route.widget().get_parent() == &layer_) static_cast<Gtk::Container&>(layer_).remove(route.widget());
 }
 
 void Navigator::reapLater() {
@@ -237,7 +239,7 @@ bool Navigator::on_focus(Gtk::DirectionType direction) {
 }
 
 void Navigator::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
-  Gtk::Overlay::on_hierarchy_changed(previousToplevel);
+  Gtk::EventBox::on_hierarchy_changed(previousToplevel);
   escapeKey_.disconnect();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     // After the window's own handling: a widget under the focus that takes Escape keeps it.
@@ -254,9 +256,10 @@ bool Navigator::onKeyPress(GdkEventKey* event) {
   return true;
 }
 
+// The layer is an overlay without a main child, which asks for nothing: the routes' sizes are asked here.
 void Navigator::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-  for (const Gtk::Widget* child : get_children()) {
+  layer_.get_preferred_width(minimum, natural);
+  for (const Gtk::Widget* child : layer_.get_children()) {
     if (!child->get_visible()) continue;
     int childMinimum = 0, childNatural = 0;
     child->get_preferred_width(childMinimum, childNatural);
@@ -266,8 +269,8 @@ void Navigator::get_preferred_width_vfunc(int& minimum, int& natural) const {
 }
 
 void Navigator::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-  for (const Gtk::Widget* child : get_children()) {
+  layer_.get_preferred_height(minimum, natural);
+  for (const Gtk::Widget* child : layer_.get_children()) {
     if (!child->get_visible()) continue;
     int childMinimum = 0, childNatural = 0;
     child->get_preferred_height(childMinimum, childNatural);
@@ -293,7 +296,9 @@ Navigator* Navigator::rootOf(const Gtk::Widget& from) {
 
 Route* Navigator::routeOf(const Gtk::Widget& from) {
   for (auto* widget = const_cast<Gtk::Widget*>(&from); widget; widget = widget->get_parent()) {
-    if (auto* navigator = dynamic_cast<Navigator*>(widget->get_parent())) return navigator->holding(*widget);
+    Gtk::Widget* layer = widget->get_parent();
+    auto* navigator = layer ? dynamic_cast<Navigator*>(layer->get_parent()) : nullptr;
+    if (navigator && layer == &navigator->layer_) return navigator->holding(*widget);
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 #include <sigc++/signal.h>
 
@@ -28,7 +29,8 @@ struct RouteEvent {
 // A stack of routes drawn over each other: one per window and nested ones (side panels). Routes enter and leave
 // with a fade; an opaque page hides what lies below it once it is shown. Only the current route takes keyboard
 // focus. Escape pops a dismissible current route of the root navigator when nothing under the focus took the key.
-class Navigator : public Gtk::Overlay {
+// The routes lie in a window of the navigator's own, so they draw right under other overlays of the window.
+class Navigator : public Gtk::EventBox {
  public:
   Navigator();
   ~Navigator() override;
@@ -103,6 +105,7 @@ class Navigator : public Gtk::Overlay {
   std::vector<std::unique_ptr<Route>> dead_;
   // The widget that had focus when a route was pushed, given back when that route leaves.
   std::map<navigation::RouteId, GtkWidget*> focusBefore_;
+  Gtk::Overlay layer_;
   sigc::signal<void(const RouteEvent&)> events_;
   ScopedConnection stackWatch_;
   ScopedConnection escapeKey_;

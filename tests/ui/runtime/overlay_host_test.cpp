@@ -94,6 +94,12 @@ TEST_F(OverlayHostTest, EntriesLieAbovePopupsAndLeaveWithTheirHandle) {
   auto entry = host_.show(toast, toastPlace);
   settle(window_);
 
+  auto shot = test::saveScreenshot(window_, "overlay_toast_over_popup");
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(test::pixelAt(shot, 320, 376), (test::Rgb{0xff, 0xcc, 0x00})) << "the toast is not dimmed by the scrim";
+  EXPECT_EQ(test::pixelAt(shot, 20, 20), (test::Rgb{0x2a / 2, 0x6f / 2, 0x97 / 2})) << "the page is dimmed";
+  EXPECT_EQ(test::pixelAt(shot, 320, 210), (test::Rgb{0xf4, 0xf1, 0xea})) << "the pop-up's card is drawn";
+
   clickAt(window_, 320, 376);
   ASSERT_TRUE(test::runLoopUntil([&] { return toast.clicks == 1; }));
   EXPECT_EQ(dismissed, 0) << "the click on the toast does not reach the scrim";
