@@ -256,27 +256,40 @@ bool Navigator::onKeyPress(GdkEventKey* event) {
   return true;
 }
 
-// The layer is an overlay without a main child, which asks for nothing: the routes' sizes are asked here.
-void Navigator::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  layer_.get_preferred_width(minimum, natural);
-  for (const Gtk::Widget* child : layer_.get_children()) {
+namespace {
+
+// The layer is an overlay without a main child, which asks for nothing: the size is the largest of the routes'.
+// The layer is asked too, which settles its own pending resize.
+template <class Measure>
+void largestRoute(const Gtk::Overlay& layer, int& minimum, int& natural, Measure measure) {
+  measure(layer, minimum, natural);
+  for (const Gtk::Widget* child : layer.get_children()) {
     if (!child->get_visible()) continue;
     int childMinimum = 0, childNatural = 0;
-    child->get_preferred_width(childMinimum, childNatural);
+    measure(*child, childMinimum, childNatural);
     minimum = std::max(minimum, childMinimum);
     natural = std::max(natural, childNatural);
   }
 }
 
+}  // namespace
+
+void Navigator::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  largestRoute(layer_, minimum, natural, [](const Gtk::Widget& w, int& m, int& n) { w.get_preferred_width(m, n); });
+}
+
 void Navigator::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  layer_.get_preferred_height(minimum, natural);
-  for (const Gtk::Widget* child : layer_.get_children()) {
-    if (!child->get_visible()) continue;
-    int childMinimum = 0, childNatural = 0;
-    child->get_preferred_height(childMinimum, childNatural);
-    minimum = std::max(minimum, childMinimum);
-    natural = std::max(natural, childNatural);
-  }
+  largestRoute(layer_, minimum, natural, [](const Gtk::Widget& w, int& m, int& n) { w.get_preferred_height(m, n); });
+}
+
+void Navigator::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  largestRoute(layer_, minimum, natural,
+               [width](const Gtk::Widget& w, int& m, int& n) { w.get_preferred_height_for_width(width, m, n); });
+}
+
+void Navigator::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+  largestRoute(layer_, minimum, natural,
+               [height](const Gtk::Widget& w, int& m, int& n) { w.get_preferred_width_for_height(height, m, n); });
 }
 
 Navigator* Navigator::of(const Gtk::Widget& from) {

@@ -78,6 +78,8 @@ class Navigator : public Gtk::EventBox {
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 
  private:
   void pushRoute(std::unique_ptr<Route> route, std::function<void(navigation::RouteResult)> onComplete);
