@@ -231,7 +231,9 @@ TEST_F(GatewayTest, PlaysBusySilenceAndDrops) {
     gateway_->script().dropAfter = 50ms;
     TestViewer& dropped = connect(std::string("ticket=") + kEncodedTicket);
     ASSERT_TRUE(runLoopUntil([&] { return dropped.isClosed(); }, 5s));
-    EXPECT_EQ(dropped.closeCode(), 1006);
+    // No closing handshake: libsoup reports no close code, the gateway an abnormal end.
+    EXPECT_EQ(dropped.closeCode(), 0);
+    EXPECT_EQ(gateway_->lastPeer()->closeCode(), 1006);
 }
 
 TEST_F(GatewayTest, AnswersControlMessagesAndUnknownTypes) {

@@ -119,8 +119,9 @@ void GatewayPeer::checkTicket(std::string_view ticket, TicketWay way) {
 }
 
 void GatewayPeer::handle(const nlohmann::json& message) {
-    if (state_ == State::closed) {
-        return;
+    if (state_ == State::closed ||
+        soup_websocket_connection_get_state(connection_.get()) != SOUP_WEBSOCKET_STATE_OPEN) {
+        return;  // closing: what the viewer still says goes unanswered
     }
     received_.push_back(message);
     const auto typeField = message.find("type");

@@ -115,15 +115,7 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
     gst_object_unref(webrtc_);  // the pipeline keeps it alive
     keepIceOnLoopback(webrtc_);
 
-    GArray* transceivers = nullptr;
-    g_signal_emit_by_name(webrtc_, "get-transceivers", &transceivers);
-    for (guint i = 0; transceivers != nullptr && i < transceivers->len; ++i) {
-        g_object_set(g_array_index(transceivers, GstWebRTCRTPTransceiver*, i), "direction",
-                     GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
-    }
-    if (transceivers != nullptr) {
-        g_array_unref(transceivers);
-    }
+    sendOnly(codecs);
 
     GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_.get()), "venc");
     GstPad* encoderInput = gst_element_get_static_pad(encoder, "sink");
@@ -140,6 +132,41 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
         return false;
     }
     return true;
+}
+
+void FakePhone::sendOnly(const OfferedCodecs& codecs) {
+    // Codec preferences make each sending transceiver match its offered section even before caps have flowed.
+    GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+        auto* pad = static_cast<GstPad*>(g_value_get_object(&item));
+        GstCaps* peerCaps = gst_pad_peer_query_caps(pad, nullptr);
+        const gchar* media = gst_caps_is_empty(peerCaps) ? nullptr
+                                                          : gst_structure_get_string(gst_caps_get_structure(peerCaps, 0), "media");
+        std::string preference;
+        if (g_strcmp0(media, "video") == 0) {
+            preference = "application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,"
+                         "packetization-mode=(string)1,payload=" + std::to_string(*codecs.h264);
+        } else if (g_strcmp0(media, "audio") == 0 && codecs.opus) {
+            preference = "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
+                         "encoding-params=(string)2,payload=" + std::to_string(*codecs.opus);
+        }
+        gst_caps_unref(peerCaps);
+        GstWebRTCRTPTransceiver* transceiver = nullptr;
+        g_object_get(pad, "transceiver", &transceiver, nullptr);
+        if (transceiver != nullptr) {
+            GstCaps* caps = preference.empty() ? nullptr : gst_caps_from_string(preference.c_str());
+            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY,
+                         "codec-preferences", caps, nullptr);
+            if (caps != nullptr) {
+                gst_caps_unref(caps);
+            }
+            gst_object_unref(transceiver);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
 }
 
 void FakePhone::setRemoteOffer(const std::string& sdp) {

@@ -5,6 +5,7 @@
 // "frames" channel for still pictures, and takes the host microphone or camera that re-offers add.
 
 #include "phone/glib_handles.h"
+#include "phone/offered_codecs.h"
 #include "phone/webrtc_api.h"
 
 #include <gst/gst.h>
@@ -65,6 +66,7 @@ public:
 
 private:
     bool buildPipeline(const std::string& sdp);
+    void sendOnly(const OfferedCodecs& codecs);
     void setRemoteOffer(const std::string& sdp);
     void createAnswer();
     void applyAnswer(GstWebRTCSessionDescription* answer);

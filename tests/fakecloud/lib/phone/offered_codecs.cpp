@@ -51,7 +51,8 @@ OfferedCodecs findOfferedCodecs(const std::string& sdp) {
     for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
         const GstSDPMedia* media = gst_sdp_message_get_media(message, m);
         const std::string_view kind = gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "";
-        if (gst_sdp_media_get_port(media) == 0) {
+        // Port 0 rejects a section, unless it rides on the bundle ("a=bundle-only", as max-bundle offers write it).
+        if (gst_sdp_media_get_port(media) == 0 && gst_sdp_media_get_attribute_val(media, "bundle-only") == nullptr) {
             continue;
         }
         for (guint i = 0; i < gst_sdp_media_attributes_len(media); ++i) {
