@@ -143,6 +143,38 @@ TEST_F(GatewayTest, RecordsInputExactlyAndSendsPicturesInChunks) {
     EXPECT_EQ(joined, picture);
 }
 
+TEST_F(GatewayTest, AnswersReOffersThatAddTheHostMicrophoneAndCamera) {
+    TestViewer& viewer = stream();
+    GatewayPeer* peer = gateway_->lastPeer();
+    ASSERT_NE(peer->phone(), nullptr);
+
+    struct Step {
+        const char* kind;
+        const char* rtpmap;
+    };
+    const Step steps[] = {{"audio", "a=rtpmap:109 OPUS/48000"}, {"video", "a=rtpmap:110 H264/90000"}};
+    int answers = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.kind);
+        viewer.addHostTrack(step.kind);
+        ++answers;
+        ASSERT_TRUE(runLoopUntil([&] { return viewer.answersReceived() == answers; }, 10s));
+        const auto last = std::find_if(viewer.messages().rbegin(), viewer.messages().rend(),
+                                       [](const nlohmann::json& m) { return m.value("type", "") == "answer"; });
+        const std::string sdp = last->at("payload").value("sdp", "");
+        // The new section is answered receive-only, with the payload type of the re-offer.
+        const auto section = sdp.rfind("m=");
+        ASSERT_NE(section, std::string::npos);
+        EXPECT_NE(sdp.find(step.rtpmap, section), std::string::npos) << sdp;
+        EXPECT_NE(sdp.find("a=recvonly", section), std::string::npos) << sdp;
+    }
+    EXPECT_EQ(peer->phone()->hostSections(), (std::vector<std::string>{"audio", "video"}));
+    EXPECT_EQ(peer->phone()->answersSent(), 3);
+    // The phone's own picture keeps coming through both renegotiations.
+    const int before = viewer.framesDecoded();
+    EXPECT_TRUE(runLoopUntil([&] { return viewer.framesDecoded() > before + 10; }, 5s));
+}
+
 struct TicketCase {
     const char* name;
     bool inAddress;

@@ -5,6 +5,7 @@
 
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -204,7 +205,10 @@ void TestViewer::offer() {
                          self->hop_.post([self] { self->inputOpen_ = true; });
                      }),
                      this);
+    sendOffer();
+}
 
+void TestViewer::sendOffer() {
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* done, gpointer data) {
             auto* self = static_cast<TestViewer*>(data);
@@ -227,6 +231,50 @@ void TestViewer::offer() {
     gst_promise_unref(promise);
 }
 
+void TestViewer::addHostTrack(std::string_view kind) {
+    const bool audio = kind == "audio";
+    const std::string caps = audio ? "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=109"
+                                   : "application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload=110";
+    const std::string description =
+        (audio ? std::string("audiotestsrc is-live=true ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=109")
+               : std::string("videotestsrc is-live=true ! video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
+                             "x264enc tune=zerolatency speed-preset=ultrafast ! rtph264pay config-interval=-1 pt=110")) +
+        " ! capsfilter caps=\"" + caps + "\"";
+    GstElement* source = gst_parse_bin_from_description(description.c_str(), TRUE, nullptr);
+    gst_bin_add(GST_BIN(pipeline_.get()), source);
+    GstPad* sinkPad = gst_element_request_pad_simple(webrtc_, "sink_%u");
+    GstPad* sourcePad = gst_element_get_static_pad(source, "src");
+    gst_pad_link(sourcePad, sinkPad);
+    // Codec preferences let the offer be made before the new branch's caps have flowed.
+    GstCaps* preferences = gst_caps_from_string(caps.c_str());
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(sinkPad, "transceiver", &transceiver, nullptr);
+    g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "codec-preferences",
+                 preferences, nullptr);
+    gst_caps_unref(preferences);
+    gst_object_unref(transceiver);
+    // webrtcbin refuses to make the offer until the new pad has its caps.
+    gst_pad_add_probe(
+        sinkPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) {
+                return GST_PAD_PROBE_OK;
+            }
+            auto* self = static_cast<TestViewer*>(data);
+            self->hop_.post([self] { self->sendOffer(); });
+            return GST_PAD_PROBE_REMOVE;
+        },
+        this, nullptr);
+    gst_object_unref(sourcePad);
+    gst_object_unref(sinkPad);
+    gst_element_sync_state_with_parent(source);
+}
+
+int TestViewer::answersReceived() const {
+    return static_cast<int>(std::count_if(messages_.begin(), messages_.end(),
+                                          [](const nlohmann::json& m) { return m.value("type", "") == "answer"; }));
+}
+
 void TestViewer::sendInput(const std::string& text) {
     gst_webrtc_data_channel_send_string_full(input_.get(), text.c_str(), nullptr);
 }
@@ -245,9 +293,11 @@ void TestViewer::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
     const bool video = g_strcmp0(media, "video") == 0;
     gst_caps_unref(caps);
 
+    // Sound is only counted as RTP: with rtpopusdepay behind the pad, webrtcbin's re-offer fails its caps query
+    // ("Caps negotiation on pad … failed").
     const char* description =
         video ? "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 ! fakesink name=sink sync=false"
-              : "rtpopusdepay ! opusdec ! fakesink name=sink sync=false";
+              : "fakesink name=sink sync=false";
     GstElement* branch = gst_parse_bin_from_description(description, TRUE, nullptr);
     gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(webrtc)), branch);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(branch), "sink");

@@ -30,6 +30,9 @@ public:
     // Builds the peer connection and sends the offer.
     void offer();
     void sendInput(const std::string& text);
+    // Sends a test tone ("audio") or picture ("video") upstream, as the host microphone or camera, and offers again.
+    void addHostTrack(std::string_view kind);
+    int answersReceived() const;
 
     bool isOpen() const { return open_; }
     bool isClosed() const { return closed_; }
@@ -42,6 +45,7 @@ public:
 
     bool isInputOpen() const { return inputOpen_; }
     int framesDecoded() const { return framesDecoded_; }
+    // RTP packets of the phone's sound.
     int audioBuffers() const { return audioBuffers_; }
     // Glass-to-glass ages of the decoded pictures that carried a readable stamp.
     const std::vector<std::chrono::microseconds>& stampAges() const { return stampAges_; }
@@ -49,6 +53,7 @@ public:
     const std::vector<std::vector<std::uint8_t>>& frameChunks() const { return frameChunks_; }
 
 private:
+    void sendOffer();
     void handle(const nlohmann::json& message);
     void onClosed();
     static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);

@@ -8,6 +8,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -74,6 +75,7 @@ void FakePhone::handleOffer(const std::string& sdp) {
     if (!pipeline_ && !buildPipeline(sdp)) {
         return;
     }
+    receiveNewSections(sdp);
     negotiating_ = true;
     setRemoteOffer(sdp);
 }
@@ -167,6 +169,44 @@ void FakePhone::sendOnly(const OfferedCodecs& codecs) {
     }
     g_value_unset(&item);
     gst_iterator_free(pads);
+}
+
+void FakePhone::receiveNewSections(const std::string& sdp) {
+    // Sections a re-offer adds carry the host's microphone or camera. A receiving transceiver with the section's
+    // codec, made before the offer is applied, gives webrtcbin the payload map it needs to depacketise them.
+    const bool firstOffer = knownMids_.empty();
+    GstSDPMessage* message = nullptr;
+    if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK) {
+        return;
+    }
+    for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(message, m);
+        const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
+        const std::string key = mid != nullptr ? mid : std::to_string(m);
+        if (!knownMids_.insert(key).second || firstOffer || gst_sdp_media_formats_len(media) == 0) {
+            continue;
+        }
+        const std::string_view kind = gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "";
+        if (kind != "audio" && kind != "video") {
+            continue;
+        }
+        const int pt = std::atoi(gst_sdp_media_get_format(media, 0));
+        GstCaps* caps = gst_sdp_media_get_caps_from_media(media, pt);
+        if (caps == nullptr) {
+            continue;
+        }
+        GstStructure* codec = gst_caps_get_structure(caps, 0);
+        gst_structure_set_name(codec, "application/x-rtp");
+        GstWebRTCRTPTransceiver* transceiver = nullptr;
+        g_signal_emit_by_name(webrtc_, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+                              &transceiver);
+        if (transceiver != nullptr) {
+            gst_object_unref(transceiver);
+            hostSections_.emplace_back(kind);
+        }
+        gst_caps_unref(caps);
+    }
+    gst_sdp_message_free(message);
 }
 
 void FakePhone::setRemoteOffer(const std::string& sdp) {
@@ -388,12 +428,12 @@ void FakePhone::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpoint
     });
 }
 
-void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self) {
+void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer) {
     // The host's microphone or camera: consume it right here, on the streaming thread, as webrtcbin requires.
+    // The phone has no use for it beyond taking it off the wire.
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
         return;
     }
-    auto* phone = static_cast<FakePhone*>(self);
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
     g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
     gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(webrtc)), sink);
@@ -402,16 +442,6 @@ void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self) {
     gst_pad_link(pad, sinkPad);
     gst_object_unref(sinkPad);
 
-    std::string kind = "unknown";
-    GstWebRTCRTPTransceiver* transceiver = nullptr;
-    g_object_get(pad, "transceiver", &transceiver, nullptr);
-    if (transceiver != nullptr) {
-        GstWebRTCKind trackKind = GST_WEBRTC_KIND_UNKNOWN;
-        g_object_get(transceiver, "kind", &trackKind, nullptr);
-        kind = trackKind == GST_WEBRTC_KIND_AUDIO ? "audio" : trackKind == GST_WEBRTC_KIND_VIDEO ? "video" : kind;
-        gst_object_unref(transceiver);
-    }
-    phone->hop_.post([phone, kind] { phone->hostTracks_.push_back(kind); });
 }
 
 GstPadProbeReturn FakePhone::stampProbe(GstPad* pad, GstPadProbeInfo* info, gpointer) {

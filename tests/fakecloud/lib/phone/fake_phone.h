@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,14 +60,16 @@ public:
     void sendPicture(std::span<const std::uint8_t> picture);
 
     const std::vector<std::string>& inputMessages() const { return inputMessages_; }
-    // Media kinds ("audio", "video") the viewer sent upstream: the host microphone and camera.
-    const std::vector<std::string>& hostTracks() const { return hostTracks_; }
+    // Media kinds ("audio", "video") of the sections re-offers added (the host microphone and camera), in order;
+    // the phone answers them receive-only and takes their media off the wire.
+    const std::vector<std::string>& hostSections() const { return hostSections_; }
     int answersSent() const { return answersSent_; }
     bool isFramesOpen() const { return framesOpen_; }
 
 private:
     bool buildPipeline(const std::string& sdp);
     void sendOnly(const OfferedCodecs& codecs);
+    void receiveNewSections(const std::string& sdp);
     void setRemoteOffer(const std::string& sdp);
     void createAnswer();
     void applyAnswer(GstWebRTCSessionDescription* answer);
@@ -91,8 +94,9 @@ private:
     std::vector<std::string> queuedOffers_;
     std::vector<nlohmann::json> pendingCandidates_;
     std::vector<std::string> answerMids_;
+    std::set<std::string> knownMids_;
     std::vector<std::string> inputMessages_;
-    std::vector<std::string> hostTracks_;
+    std::vector<std::string> hostSections_;
     std::vector<std::vector<std::uint8_t>> pendingPictures_;
     std::uint32_t nextFrameId_ = 1;
     bool framesOpen_ = false;
