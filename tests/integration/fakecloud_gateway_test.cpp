@@ -98,6 +98,7 @@ TEST_F(GatewayTest, StreamsStampedVideoAndSoundOnLoopback) {
     ASSERT_GE(ages.size(), viewer.framesDecoded() * 9U / 10U) << "stamps should survive coding";
     std::sort(ages.begin(), ages.end());
     const auto median = ages[ages.size() / 2];
+    RecordProperty("median_stamp_age_us", static_cast<int>(median.count()));
     EXPECT_GT(median, 0us);
     EXPECT_LT(median, 1s);
 }
