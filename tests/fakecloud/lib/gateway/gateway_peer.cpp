@@ -155,7 +155,12 @@ void GatewayPeer::handle(const nlohmann::json& message) {
             phone_->addRemoteCandidate(payload);
         }
     } else if (type == "ping") {
-        send("pong", {{"t", payload.value("t", nlohmann::json())}});
+        // The viewer measures its round trip against the "t" it sent, so it goes back untouched.
+        nlohmann::json pong = nlohmann::json::object();
+        if (payload.contains("t")) {
+            pong["t"] = payload["t"];
+        }
+        send("pong", std::move(pong));
     } else if (type == "foreground") {
         hasCapability(script_, "background_sessions") ? send("foreground_ok") : unsupported();
     } else if (type == "visibility") {
