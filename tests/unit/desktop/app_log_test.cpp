@@ -1,0 +1,210 @@
+#include "core/desktop/app_log.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/platform/desktop_opener.h"
+#include "core/platform/host.h"
+#include "support/main_loop.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void writeBytes(const fs::path& file, std::size_t count, char fill) {
+  std::ofstream(file, std::ios::binary) << std::string(count, fill);
+}
+
+// "<local time> [<role>/<pid>] <text>"
+std::regex lineForm(const std::string& role, const std::string& text) {
+  return std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})? \[)" + role + "/" + std::to_string(::getpid()) +
+                    R"(\] )" + std::regex_replace(text, std::regex(R"([-.\[\]()])"), R"(\$&)"));
+}
+
+// Each case gets its own data folder through XDG_DATA_HOME and runs outside test mode.
+class AppLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("XDG_DATA_HOME", temp_.path().string()).set(Host::kTestModeVariable, std::nullopt);
+  }
+
+  fs::path folder() const { return temp_.path() / "CloudPhone"; }
+  fs::path logFile() const { return folder() / AppLog::kLogFileName; }
+  fs::path bootFile() const { return folder() / AppLog::kBootFileName; }
+  std::string startLine() const { return "--- started, pid " + std::to_string(::getpid()) + " ---"; }
+
+  test::TempFolder temp_;
+  test::ScopedEnv env_;
+};
+
+TEST_F(AppLogTest, LinesCarryTimeRoleAndProcess) {
+  AppLogger log;
+  log.start();
+  log.write("app", "api: GET /v1/devices 200");
+  log.writeDebugLine("gateway: open");
+  auto lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_TRUE(std::regex_match(lines[0], lineForm("app", startLine()))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], lineForm("app", "api: GET /v1/devices 200"))) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], lineForm("app", "gateway: open"))) << lines[2];
+  EXPECT_EQ(log.logFile(), logFile());
+}
+
+TEST_F(AppLogTest, FolderAndFilesArePrivateAfterTheFirstWrite) {
+  AppLog::breadcrumb("app");
+  AppLogger log;
+  log.start();
+  auto mode = [](const fs::path& path) {
+    struct stat info{};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(folder()), 0700U);
+  EXPECT_EQ(mode(logFile()), 0600U);
+  EXPECT_EQ(mode(bootFile()), 0600U);
+}
+
+TEST_F(AppLogTest, RotatesOnlyAboveTheLimitAtStart) {
+  struct Case {
+    std::size_t size;
+    bool olderExists;
+    bool rotated;
+  };
+  const Case cases[] = {{524288, false, false}, {524289, false, true}, {524289, true, true}, {524288, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << (c.olderExists ? " with an older generation" : ""));
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    writeBytes(logFile(), c.size, 'a');
+    auto older = folder() / "cloudphone.log.1";
+    if (c.olderExists) writeBytes(older, 10, 'o');
+    AppLogger log;
+    log.start();
+    auto lines = linesOf(logFile());
+    if (c.rotated) {
+      EXPECT_EQ(fs::file_size(older), c.size) << "the older generation is replaced";
+      ASSERT_EQ(lines.size(), 1U);
+      EXPECT_TRUE(std::regex_match(lines[0], lineForm("app", startLine())));
+    } else {
+      EXPECT_EQ(fs::exists(older), c.olderExists);
+      ASSERT_EQ(lines.size(), 1U) << "appended to the same line";
+      EXPECT_EQ(lines[0].substr(0, c.size), std::string(c.size, 'a'));
+    }
+  }
+}
+
+TEST_F(AppLogTest, BootFileEmptiedOnlyAboveItsLimit) {
+  const std::pair<std::size_t, bool> cases[] = {{65536, false}, {65537, true}, {0, false}};
+  for (const auto& [size, emptied] : cases) {
+    SCOPED_TRACE(size);
+    fs::create_directories(folder());
+    writeBytes(bootFile(), size, 'b');
+    AppLog::breadcrumb("viewer");
+    auto text = readAll(bootFile());
+    auto kept = emptied ? 0 : size;
+    ASSERT_GT(text.size(), kept);
+    EXPECT_EQ(text.substr(0, kept), std::string(kept, 'b'));
+    auto line = text.substr(kept);
+    EXPECT_TRUE(std::regex_match(line, lineForm("viewer", "entry point reached\n"))) << line;
+  }
+}
+
+TEST_F(AppLogTest, TestModeWritesNoFile) {
+  env_.set(Host::kTestModeVariable, "1");
+  AppLog::breadcrumb("app");
+  AppLogger log;
+  log.start();
+  log.write("app", "api: hello");
+  EXPECT_FALSE(fs::exists(folder()));
+  EXPECT_TRUE(log.logFile().empty());
+}
+
+TEST_F(AppLogTest, SecondStartWritesNoSecondStartLine) {
+  AppLogger log;
+  log.start();
+  log.start("viewer");
+  log.write("app", "after");
+  auto lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_TRUE(std::regex_match(lines[1], lineForm("app", "after")));
+}
+
+TEST_F(AppLogTest, ViewerForwardsBareTextAndKeepsNoFile) {
+  std::vector<std::string> forwarded;
+  AppLogger log;
+  log.start("viewer", [&](std::string_view text) { forwarded.emplace_back(text); });
+  log.writeDebugLine("viewer[open]: phone 7");
+  EXPECT_EQ(forwarded, (std::vector<std::string>{startLine(), "viewer[open]: phone 7"}));
+  EXPECT_FALSE(fs::exists(logFile()));
+  std::optional<bool> revealed;
+  log.reveal([&](bool shown) { revealed = shown; });
+  EXPECT_EQ(revealed, false);
+}
+
+TEST_F(AppLogTest, UnwritableFolderLeavesTheProcessWithoutLog) {
+  fs::create_directories(temp_.path());
+  writeBytes(folder(), 1, 'x');  // a file where the folder should be
+  AppLogger log;
+  log.start();
+  log.write("app", "lost");
+  EXPECT_TRUE(log.logFile().empty());
+}
+
+TEST_F(AppLogTest, ToolkitErrorsBecomeOneErrorLine) {
+  AppLogger log;
+  log.start();
+  g_log("Gtk", G_LOG_LEVEL_WARNING, "widget is gone");
+  std::thread library([] { g_log("GStreamer", G_LOG_LEVEL_CRITICAL, "pad not linked"); });
+  library.join();
+  g_log("Gtk", G_LOG_LEVEL_INFO, "not an error");
+  test::drainLoop();
+  auto lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_TRUE(std::regex_match(lines[1], lineForm("app", "ERROR Gtk: widget is gone"))) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], lineForm("app", "ERROR GStreamer: pad not linked"))) << lines[2];
+}
+
+TEST_F(AppLogTest, RevealOpensTheLogFolder) {
+  std::vector<std::string> handed;
+  auto previous = useDesktopOpener([&](std::string target, std::function<void(OpenOutcome)> done) {
+    handed.push_back(target);
+    done({handed.size() == 1, "no file manager"});
+  });
+  AppLogger log;
+  log.start();
+  std::vector<bool> answers;
+  log.reveal([&](bool shown) { answers.push_back(shown); });
+  log.reveal([&](bool shown) { answers.push_back(shown); });
+  fs::remove(logFile());
+  log.reveal([&](bool shown) { answers.push_back(shown); });
+  useDesktopOpener(std::move(previous));
+  EXPECT_EQ(handed, (std::vector<std::string>{folder().string(), folder().string()}));
+  EXPECT_EQ(answers, (std::vector{true, false, false}));
+}
+
+}  // namespace
+}  // namespace zelvo
