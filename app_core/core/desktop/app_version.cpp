@@ -6,21 +6,15 @@
 #include <vector>
 
 #include "core/app_info.h"
+#include "core/util/trim.h"
 
 namespace zelvo {
 namespace {
 
-bool isSpace(char c) { return g_ascii_isspace(c) != 0; }
 bool isDigit(char c) { return g_ascii_isdigit(c) != 0; }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool looksLikeVersion(std::string_view text) {
-  text = trimmed(text);
+  text = trimWhitespace(text);
   return !text.empty() && isDigit(text.front());
 }
 
@@ -29,7 +23,7 @@ std::vector<std::string_view> numericParts(std::string_view version) {
   std::vector<std::string_view> parts;
   while (true) {
     auto dot = version.find('.');
-    auto part = trimmed(version.substr(0, dot));
+    auto part = trimWhitespace(version.substr(0, dot));
     auto digits = static_cast<std::size_t>(std::find_if_not(part.begin(), part.end(), isDigit) - part.begin());
     auto number = part.substr(0, digits);
     while (!number.empty() && number.front() == '0') number.remove_prefix(1);

@@ -8,15 +8,10 @@
 
 #include "core/platform/desktop_opener.h"
 #include "core/platform/host.h"
+#include "core/util/trim.h"
 
 namespace zelvo {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -51,7 +46,7 @@ void logLine(const std::string& line) { g_printerr("%s\n", line.c_str()); }
 }  // namespace
 
 std::optional<std::string> Launcher::launchable(std::string_view address) {
-  std::string candidate(trimmed(address));
+  std::string candidate(trimWhitespace(address));
   if (candidate.empty() || candidate.front() == '-') {
     return std::nullopt;
   }
@@ -78,13 +73,13 @@ std::string Launcher::forLog(std::string_view address) {
 }
 
 void Launcher::open(std::string_view address, Done done) {
-  if (Host::underTest() || trimmed(address).empty()) {
+  if (Host::underTest() || trimWhitespace(address).empty()) {
     answer(done, false);
     return;
   }
   auto target = launchable(address);
   if (!target) {
-    logLine("launcher: refused " + forLog(trimmed(address)));
+    logLine("launcher: refused " + forLog(trimWhitespace(address)));
     answer(done, false);
     return;
   }
