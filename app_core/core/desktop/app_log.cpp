@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,9 @@
 #include "core/platform/desktop_opener.h"
 #include "core/platform/host.h"
 #include "core/platform/private_files.h"
+#include "core/util/async/main_context.h"
+#include "core/util/debug_log.h"
+#include "core/util/redact.h"
 
 namespace zelvo {
 namespace {
@@ -35,12 +39,18 @@ void rotateIfLong(const fs::path& file) {
   fs::rename(file, older, error);
 }
 
+Task<bool> answered(bool value) { co_return value; }
+
+Task<bool> openFolder(fs::path folder) {
+  auto outcome = co_await openOnDesktop(folder.string());
+  co_return outcome.opened;
+}
+
 }  // namespace
 
-AppLogger::AppLogger() : alive_(std::make_shared<AppLogger*>(this)) {}
+AppLogger::AppLogger() = default;
 
 AppLogger::~AppLogger() {
-  *alive_ = nullptr;
   if (handlerInstalled_) {
     g_log_set_default_handler(previousHandler_, nullptr);
   }
@@ -52,7 +62,6 @@ void AppLogger::start(std::string role, LogForward forward) {
   }
   started_ = true;
   role_ = std::move(role);
-  loopThread_ = std::this_thread::get_id();
   try {
     if (forward) {
       forward_ = std::move(forward);
@@ -65,6 +74,11 @@ void AppLogger::start(std::string role, LogForward forward) {
   } catch (...) {
     // The process runs without a log file.
   }
+  debugLines_ = addDebugLogSink([this](const std::string& line) {
+    writeDebugLine(line);
+    // Still on the terminal; a viewer window's standard streams belong to its link.
+    if (!forward_) std::fprintf(stderr, "%s\n", line.c_str());
+  });
   // Errors GLib and the toolkits built on it report.
   previousHandler_ = g_log_set_default_handler(&AppLogger::onGlibMessage, this);
   handlerInstalled_ = true;
@@ -87,7 +101,7 @@ void AppLogger::writeDebugLine(std::string_view line) { write(role_, line); }
 
 void AppLogger::writeError(std::string_view text) {
   std::string line("ERROR ");
-  line.append(text);
+  line.append(redactSecrets(text));
   write(role_, line);
 }
 
@@ -96,22 +110,11 @@ void AppLogger::onGlibMessage(const gchar* domain, GLogLevelFlags level, const g
   if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
     std::string text = domain != nullptr ? std::string(domain) + ": " : std::string();
     text += message != nullptr ? message : "";
-    if (std::this_thread::get_id() == self->loopThread_) {
+    if (isMainThread()) {
       self->writeError(text);
     } else {
       // Library threads log too; the file and the forward function belong to the loop.
-      auto pending = std::make_unique<std::pair<std::weak_ptr<AppLogger*>, std::string>>(self->alive_, std::move(text));
-      g_idle_add_full(
-          G_PRIORITY_DEFAULT,
-          [](gpointer p) -> gboolean {
-            auto& [alive, line] = *static_cast<std::pair<std::weak_ptr<AppLogger*>, std::string>*>(p);
-            if (auto logger = alive.lock(); logger && *logger != nullptr) {
-              (*logger)->writeError(line);
-            }
-            return G_SOURCE_REMOVE;
-          },
-          pending.release(),
-          [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<AppLogger*>, std::string>*>(p); });
+      postToMain(self->alive_.watch(), [self, text = std::move(text)] { self->writeError(text); });
     }
   }
   if (self->previousHandler_ != nullptr) {
@@ -119,16 +122,12 @@ void AppLogger::onGlibMessage(const gchar* domain, GLogLevelFlags level, const g
   }
 }
 
-void AppLogger::reveal(std::function<void(bool)> done) const {
+Task<bool> AppLogger::reveal() const {
   std::error_code error;
   if (file_.empty() || !fs::exists(file_, error)) {
-    if (done) done(false);
-    return;
+    return answered(false);
   }
-  auto folder = fs::absolute(file_, error).parent_path();
-  openOnDesktop(folder.string(), [done = std::move(done)](OpenOutcome outcome) {
-    if (done) done(outcome.opened);
-  });
+  return openFolder(fs::absolute(file_, error).parent_path());
 }
 
 AppLogger& AppLog::logger() {

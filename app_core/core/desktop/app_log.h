@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/task.h"
+#include "core/util/scoped_connection.h"
 #include "core/util/unique_fd.h"
 
 namespace zelvo {
@@ -26,8 +27,8 @@ class AppLogger {
   AppLogger(const AppLogger&) = delete;
   AppLogger& operator=(const AppLogger&) = delete;
 
-  // Opens the log (or takes `forward`), takes over the process hooks and writes the start line. Once per logger;
-  // nothing in test mode.
+  // Opens the log (or takes `forward`), takes the process's debug lines and GLib's errors, and writes the start
+  // line. Once per logger; nothing in test mode.
   void start(std::string role = "app", LogForward forward = {});
 
   // Writes one line, or forwards the bare text.
@@ -36,9 +37,9 @@ class AppLogger {
   // One debug line of the process, already redacted, written under the started role.
   void writeDebugLine(std::string_view line);
 
-  // Opens the log's folder in the desktop's file manager; `done` hears whether it did (false when there is no log
-  // file: forwarding, failed start, test mode).
-  void reveal(std::function<void(bool)> done) const;
+  // Opens the log's folder in the desktop's file manager; false when it could not, or when there is no log file
+  // (forwarding, failed start, test mode).
+  Task<bool> reveal() const;
 
   // The log file, empty when none was opened.
   const std::filesystem::path& logFile() const { return file_; }
@@ -54,8 +55,8 @@ class AppLogger {
   LogForward forward_;
   GLogFunc previousHandler_ = nullptr;
   bool handlerInstalled_ = false;
-  std::thread::id loopThread_;
-  std::shared_ptr<AppLogger*> alive_;
+  ScopedConnection debugLines_;
+  AliveGuard alive_;
 };
 
 // The process's app log, as the rest of the program reaches it.
@@ -74,7 +75,7 @@ class AppLog {
 
   static void start(std::string role = "app", LogForward forward = {}) { logger().start(std::move(role), std::move(forward)); }
   static void write(std::string_view role, std::string_view text) { logger().write(role, text); }
-  static void reveal(std::function<void(bool)> done) { logger().reveal(std::move(done)); }
+  static Task<bool> reveal() { return logger().reveal(); }
 
   static AppLogger& logger();
 };

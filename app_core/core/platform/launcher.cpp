@@ -8,6 +8,7 @@
 
 #include "core/platform/desktop_opener.h"
 #include "core/platform/host.h"
+#include "core/util/debug_log.h"
 #include "core/util/trim.h"
 
 namespace zelvo {
@@ -36,12 +37,6 @@ bool isLoopbackHost(std::string_view host) {
   }
   return false;
 }
-
-void answer(const Launcher::Done& done, bool opened) {
-  if (done) done(opened);
-}
-
-void logLine(const std::string& line) { g_printerr("%s\n", line.c_str()); }
 
 }  // namespace
 
@@ -72,27 +67,31 @@ std::string Launcher::forLog(std::string_view address) {
   return std::string(address.substr(0, address.find_first_of("?#")));
 }
 
-void Launcher::open(std::string_view address, Done done) {
+Task<bool> Launcher::open(std::string address) {
   if (Host::underTest() || trimWhitespace(address).empty()) {
-    answer(done, false);
-    return;
+    co_return false;
   }
   auto target = launchable(address);
   if (!target) {
-    logLine("launcher: refused " + forLog(trimWhitespace(address)));
-    answer(done, false);
-    return;
+    debugLog("launcher", "refused " + forLog(trimWhitespace(address)));
+    co_return false;
   }
-  openOnDesktop(*target, [done = std::move(done), shown = forLog(*target)](OpenOutcome outcome) {
-    if (!outcome.opened) {
-      logLine("launcher: could not open " + shown + " (" + outcome.error + ")");
-    }
-    answer(done, outcome.opened);
-  });
+  OpenOutcome outcome;
+  try {
+    outcome = co_await openOnDesktop(*target);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& failed) {
+    outcome.error = failed.what();
+  }
+  if (!outcome.opened) {
+    debugLog("launcher", "could not open " + forLog(*target) + " (" + outcome.error + ")");
+  }
+  co_return outcome.opened;
 }
 
-void Launcher::openInApp(std::string_view address, Done done) { open(address, std::move(done)); }
+Task<bool> Launcher::openInApp(std::string address) { return open(std::move(address)); }
 
-void Launcher::openToReturn(std::string_view address, Done done) { open(address, std::move(done)); }
+Task<bool> Launcher::openToReturn(std::string address) { return open(std::move(address)); }
 
 }  // namespace zelvo

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/util/async/task.h"
 
 namespace zelvo {
 
@@ -13,15 +14,13 @@ class Launcher {
  public:
   Launcher() = delete;
 
-  using Done = std::function<void(bool opened)>;
-
-  // `done` (optional) hears whether the desktop took the address: false in test mode, for a blank or refused address
-  // (those answer before open returns), and when the opener failed or found no program for it (on the main loop).
-  static void open(std::string_view address, Done done = {});
+  // Whether the desktop took the address: false in test mode, for a blank or refused address, and when the opener
+  // failed or found no program for it.
+  static Task<bool> open(std::string address);
   // The same on this platform, which has no in-app browser.
-  static void openInApp(std::string_view address, Done done = {});
+  static Task<bool> openInApp(std::string address);
   // For pages that lead back into the app through a link.
-  static void openToReturn(std::string_view address, Done done = {});
+  static Task<bool> openToReturn(std::string address);
 
   // The address to hand over (trimmed), or none when it may not be opened: only https, mailto, and http to this
   // computer; never one that begins with "-", which the opener would read as an option.

@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/platform/desktop_opener.h"
 #include "core/platform/host.h"
+#include "core/util/debug_log.h"
 #include "support/main_loop.h"
+#include "support/recording_opener.h"
+#include "support/run_task.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -160,9 +162,7 @@ TEST_F(AppLogTest, ViewerForwardsBareTextAndKeepsNoFile) {
   log.writeDebugLine("viewer[open]: phone 7");
   EXPECT_EQ(forwarded, (std::vector<std::string>{startLine(), "viewer[open]: phone 7"}));
   EXPECT_FALSE(fs::exists(logFile()));
-  std::optional<bool> revealed;
-  log.reveal([&](bool shown) { revealed = shown; });
-  EXPECT_EQ(revealed, false);
+  EXPECT_FALSE(test::runTask(log.reveal()));
 }
 
 TEST_F(AppLogTest, UnwritableFolderLeavesTheProcessWithoutLog) {
@@ -189,21 +189,27 @@ TEST_F(AppLogTest, ToolkitErrorsBecomeOneErrorLine) {
 }
 
 TEST_F(AppLogTest, RevealOpensTheLogFolder) {
-  std::vector<std::string> handed;
-  auto previous = useDesktopOpener([&](std::string target, std::function<void(OpenOutcome)> done) {
-    handed.push_back(target);
-    done({handed.size() == 1, "no file manager"});
-  });
+  test::RecordingOpener fileManager;
   AppLogger log;
   log.start();
-  std::vector<bool> answers;
-  log.reveal([&](bool shown) { answers.push_back(shown); });
-  log.reveal([&](bool shown) { answers.push_back(shown); });
+  EXPECT_TRUE(test::runTask(log.reveal()));
+  fileManager.outcome = {false, "no file manager"};
+  EXPECT_FALSE(test::runTask(log.reveal()));
   fs::remove(logFile());
-  log.reveal([&](bool shown) { answers.push_back(shown); });
-  useDesktopOpener(std::move(previous));
-  EXPECT_EQ(handed, (std::vector<std::string>{folder().string(), folder().string()}));
-  EXPECT_EQ(answers, (std::vector{true, false, false}));
+  EXPECT_FALSE(test::runTask(log.reveal()));
+  EXPECT_EQ(fileManager.targets, (std::vector<std::string>{folder().string(), folder().string()}));
+}
+
+TEST_F(AppLogTest, DebugLinesArriveRedacted) {
+  AppLogger log;
+  log.start();
+  debugLog("api", "POST /v1/sessions/refresh refresh_token=abc123");
+  g_log("GLib-GIO", G_LOG_LEVEL_WARNING, "GET /v1/connect?ticket=tk_777 failed");
+  auto all = readAll(logFile());
+  EXPECT_NE(all.find("] api: POST /v1/sessions/refresh refresh_token=***\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("] ERROR GLib-GIO: GET /v1/connect?ticket=*** failed\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("abc123"), std::string::npos);
+  EXPECT_EQ(all.find("tk_777"), std::string::npos);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "support/main_loop.h"
+#include "support/run_task.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -27,14 +27,6 @@ class XdgOpenerTest : public ::testing::Test {
     env_.set("PATH", temp_.path().string() + ":/usr/bin:/bin");
   }
 
-  OpenOutcome openWith(const DesktopOpener& opener, const std::string& target) {
-    std::optional<OpenOutcome> outcome;
-    opener(target, [&outcome](OpenOutcome o) { outcome = std::move(o); });
-    EXPECT_FALSE(outcome.has_value()) << "answers from the loop, not inside the call";
-    test::runLoopUntil([&] { return outcome.has_value(); });
-    return outcome.value_or(OpenOutcome{});
-  }
-
   std::string recordedArguments() {
     std::ifstream in(temp_.path() / "xdg-open.args");
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -49,7 +41,7 @@ TEST_F(XdgOpenerTest, ExitStatusDecides) {
   for (const auto& [code, opened] : cases) {
     SCOPED_TRACE(code);
     installOpener(code);
-    auto outcome = openWith(xdgOpener(), "https://zelvo.cloud/download");
+    auto outcome = test::runTask(xdgOpener()("https://zelvo.cloud/download"));
     EXPECT_EQ(outcome.opened, opened);
     EXPECT_EQ(outcome.error.empty(), opened) << outcome.error;
   }
@@ -58,7 +50,7 @@ TEST_F(XdgOpenerTest, ExitStatusDecides) {
 TEST_F(XdgOpenerTest, TargetIsOneArgumentNeverShellText) {
   installOpener(0);
   const std::string target = "https://zelvo.cloud/a b?q=$(touch pwned);`touch pwned2`";
-  EXPECT_TRUE(openWith(xdgOpener(), target).opened);
+  EXPECT_TRUE(test::runTask(xdgOpener()(target)).opened);
   EXPECT_EQ(recordedArguments(), "1\n" + target + "\n");
   EXPECT_FALSE(fs::exists(temp_.path() / "pwned"));
   EXPECT_FALSE(fs::exists("pwned2"));
@@ -66,19 +58,25 @@ TEST_F(XdgOpenerTest, TargetIsOneArgumentNeverShellText) {
 
 TEST_F(XdgOpenerTest, MissingOpenerIsNotOpened) {
   env_.set("PATH", temp_.path().string());
-  auto outcome = openWith(xdgOpener(), "https://zelvo.cloud/download");
+  auto outcome = test::runTask(xdgOpener()("https://zelvo.cloud/download"));
   EXPECT_FALSE(outcome.opened);
   EXPECT_FALSE(outcome.error.empty());
 }
 
 TEST_F(XdgOpenerTest, OpenerStillRunningAfterSettleCountsAsOpened) {
+  test::VirtualTime time;
+  auto go = temp_.path() / "go";
   auto finished = temp_.path() / "finished";
-  installOpener(4, "sleep 0.3; touch '" + finished.string() + "'");
-  EXPECT_TRUE(openWith(xdgOpener(std::chrono::milliseconds(20)), "https://zelvo.cloud/download").opened);
-  EXPECT_FALSE(fs::exists(finished));
-  // Let it end so the test leaves nothing running.
+  // Stays in the foreground like a browser started by a generic xdg-open, until the test lets it end.
+  installOpener(4, "while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done; touch '" + finished.string() + "'");
+  test::RunningTask opening(xdgOpener(std::chrono::seconds(5))("https://zelvo.cloud/download"));
+  time.clock.advance(std::chrono::seconds(4));
+  EXPECT_FALSE(opening.done());
+  time.clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(opening.done());
+  EXPECT_TRUE(opening.result().opened);
+  std::ofstream(go) << "";
   test::runLoopUntil([&] { return fs::exists(finished); });
-  test::drainLoop();
 }
 
 }  // namespace

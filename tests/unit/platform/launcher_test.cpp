@@ -6,38 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/desktop_opener.h"
 #include "core/platform/host.h"
-#include "support/main_loop.h"
+#include "core/util/debug_log.h"
+#include "support/recording_opener.h"
+#include "support/run_task.h"
 #include "support/scoped_env.h"
 
 namespace zelvo {
 namespace {
 
-// Stands in for the browser: records what it was handed and answers the set outcome.
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    env_.set(Host::kTestModeVariable, std::nullopt);
-    previous_ = useDesktopOpener([this](std::string target, std::function<void(OpenOutcome)> done) {
-      opened_.push_back(target);
-      done(outcome_);
-    });
-  }
-  void TearDown() override { useDesktopOpener(std::move(previous_)); }
-
-  // The launcher's answer, once it came.
-  std::optional<bool> open(std::string_view address) {
-    std::optional<bool> answer;
-    Launcher::open(address, [&answer](bool opened) { answer = opened; });
-    test::runLoopUntil([&] { return answer.has_value(); });
-    return answer;
-  }
+  void SetUp() override { env_.set(Host::kTestModeVariable, std::nullopt); }
 
   test::ScopedEnv env_;
-  DesktopOpener previous_;
-  std::vector<std::string> opened_;
-  OpenOutcome outcome_{true, {}};
+  test::RecordingOpener browser_;
+  std::vector<std::string> logged_;
+  ScopedConnection logSink_ = addDebugLogSink([this](const std::string& line) { logged_.push_back(line); });
 };
 
 TEST_F(LauncherTest, OnlyTheSchemesCallersNeed) {
@@ -69,32 +54,31 @@ TEST_F(LauncherTest, OnlyTheSchemesCallersNeed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    opened_.clear();
-    EXPECT_EQ(open(c.address), c.handedOver.has_value());
-    EXPECT_EQ(opened_, c.handedOver ? std::vector{*c.handedOver} : std::vector<std::string>{});
+    browser_.targets.clear();
+    EXPECT_EQ(test::runTask(Launcher::open(c.address)), c.handedOver.has_value());
+    EXPECT_EQ(browser_.targets, c.handedOver ? std::vector{*c.handedOver} : std::vector<std::string>{});
   }
 }
 
-TEST_F(LauncherTest, DesktopThatCouldNotOpenAnswersFalse) {
-  outcome_ = {false, "Child process exited with code 3"};
-  EXPECT_EQ(open("https://zelvo.cloud/download"), false);
-  EXPECT_EQ(opened_.size(), 1U);
+TEST_F(LauncherTest, DesktopThatCouldNotOpenAnswersFalseAndLogsNoQuery) {
+  browser_.outcome = {false, "Child process exited with code 3"};
+  EXPECT_FALSE(test::runTask(Launcher::open("https://accounts.example/auth?state=s3cret&nonce=n")));
+  EXPECT_EQ(browser_.targets.size(), 1U);
+  EXPECT_EQ(logged_, std::vector<std::string>{
+                         "launcher: could not open https://accounts.example/auth (Child process exited with code 3)"});
 }
 
 TEST_F(LauncherTest, TestModeOpensNothing) {
   env_.set(Host::kTestModeVariable, "1");
-  EXPECT_EQ(open("https://zelvo.cloud/download"), false);
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_FALSE(test::runTask(Launcher::open("https://zelvo.cloud/download")));
+  EXPECT_TRUE(browser_.targets.empty());
 }
 
 TEST_F(LauncherTest, InAppAndToReturnOpenTheSameWay) {
-  std::vector<bool> answers;
-  Launcher::openInApp("https://zelvo.cloud/kb/a", [&](bool opened) { answers.push_back(opened); });
-  Launcher::openToReturn("https://checkout.example/c/1", [&](bool opened) { answers.push_back(opened); });
-  Launcher::openToReturn("file:///etc/passwd", [&](bool opened) { answers.push_back(opened); });
-  test::runLoopUntil([&] { return answers.size() == 3; });
-  EXPECT_EQ(answers, (std::vector{true, true, false}));
-  EXPECT_EQ(opened_, (std::vector<std::string>{"https://zelvo.cloud/kb/a", "https://checkout.example/c/1"}));
+  EXPECT_TRUE(test::runTask(Launcher::openInApp("https://zelvo.cloud/kb/a")));
+  EXPECT_TRUE(test::runTask(Launcher::openToReturn("https://checkout.example/c/1")));
+  EXPECT_FALSE(test::runTask(Launcher::openToReturn("file:///etc/passwd")));
+  EXPECT_EQ(browser_.targets, (std::vector<std::string>{"https://zelvo.cloud/kb/a", "https://checkout.example/c/1"}));
 }
 
 TEST(LauncherLogTest, AddressWithoutQueryOrFragment) {
