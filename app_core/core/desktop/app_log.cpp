@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -21,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string prefixedLine(std::string_view role, std::string_view text) {
-  std::string line = logLinePrefix(role, static_cast<long>(::getpid()), std::chrono::system_clock::now());
+  std::string line = logLinePrefix(role, static_cast<long>(::getpid()), localNow(appClock()));
   line.append(text).push_back('\n');
   return line;
 }

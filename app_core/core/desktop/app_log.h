@@ -73,7 +73,9 @@ class AppLog {
   // leaves a trace. Nothing in test mode; failures are swallowed.
   static void breadcrumb(std::string_view role);
 
-  static void start(std::string role = "app", LogForward forward = {}) { logger().start(std::move(role), std::move(forward)); }
+  static void start(std::string role = "app", LogForward forward = {}) {
+    logger().start(std::move(role), std::move(forward));
+  }
   static void write(std::string_view role, std::string_view text) { logger().write(role, text); }
   static Task<bool> reveal() { return logger().reveal(); }
 

@@ -64,15 +64,19 @@ class AppLogTest : public ::testing::Test {
 };
 
 TEST_F(AppLogTest, LinesCarryTimeRoleAndProcess) {
+  test::VirtualTime time;
+  time.clock.setUtcOffsetMinutes(90);
   AppLogger log;
   log.start();
+  time.clock.advance(std::chrono::microseconds(1500));
   log.write("app", "api: GET /v1/devices 200");
   log.writeDebugLine("gateway: open");
-  auto lines = linesOf(logFile());
-  ASSERT_EQ(lines.size(), 3U);
-  EXPECT_TRUE(std::regex_match(lines[0], lineForm("app", startLine()))) << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], lineForm("app", "api: GET /v1/devices 200"))) << lines[1];
-  EXPECT_TRUE(std::regex_match(lines[2], lineForm("app", "gateway: open"))) << lines[2];
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(linesOf(logFile()), (std::vector<std::string>{
+                                    "2026-01-01T10:30:00.000 [app/" + pid + "] " + startLine(),
+                                    "2026-01-01T10:30:00.001500 [app/" + pid + "] api: GET /v1/devices 200",
+                                    "2026-01-01T10:30:00.001500 [app/" + pid + "] gateway: open",
+                                }));
   EXPECT_EQ(log.logFile(), logFile());
 }
 

@@ -2,32 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
-#include "support/scoped_env.h"
+#include "core/util/virtual_clock.h"
 
 namespace zelvo {
 namespace {
 
 TEST(LogLineTest, LocalTimeWithMillisecondsAndMicrosecondsWhenPresent) {
-  {
-    test::ScopedEnv env;
-    env.set("TZ", "UTC-2");  // two hours east of UTC, whatever the machine's zone
-    tzset();
-    using namespace std::chrono;
-    const auto base = sys_days(year(2026) / 12 / 14) + hours(11) + minutes(45) + seconds(3);
-    const std::pair<microseconds, const char*> cases[] = {
-        {microseconds(0), "2026-12-14T13:45:03.000"},
-        {microseconds(120000), "2026-12-14T13:45:03.120"},
-        {microseconds(123456), "2026-12-14T13:45:03.123456"},
-        {microseconds(1), "2026-12-14T13:45:03.000001"},
-    };
-    for (const auto& [fraction, text] : cases) {
-      EXPECT_EQ(logTimestamp(base + fraction), text);
-    }
-    EXPECT_EQ(logLinePrefix("viewer", 4242, base), "2026-12-14T13:45:03.000 [viewer/4242] ");
+  const std::pair<int, const char*> cases[] = {
+      {0, "2026-12-14T13:45:03.000"},
+      {120000, "2026-12-14T13:45:03.120"},
+      {123456, "2026-12-14T13:45:03.123456"},
+      {1, "2026-12-14T13:45:03.000001"},
+  };
+  for (const auto& [micros, text] : cases) {
+    EXPECT_EQ(logTimestamp(CivilTime{2026, 12, 14, 13, 45, 3, micros}), text);
   }
-  tzset();
+  EXPECT_EQ(logLinePrefix("viewer", 4242, CivilTime{2026, 1, 2, 3, 4, 5, 0}), "2026-01-02T03:04:05.000 [viewer/4242] ");
+}
+
+TEST(LogLineTest, LocalNowFollowsTheClocksZone) {
+  using namespace std::chrono;
+  VirtualClock clock(sys_days(year(2026) / 12 / 31) + hours(23) + minutes(30) + microseconds(250), 120);
+  EXPECT_EQ(logTimestamp(localNow(clock)), "2027-01-01T01:30:00.000250");
 }
 
 }  // namespace
