@@ -34,6 +34,7 @@ class Keys {
  public:
   Keys(const char* key) : one_(key) {}
   Keys(std::string_view key) : one_(key) {}
+  Keys(const std::string& key) : one_(key) {}
   Keys(std::initializer_list<std::string_view> keys) : many_(keys) {}
 
   const std::string_view* begin() const { return many_.size() ? many_.begin() : &one_; }
