@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <ctime>
+
+#include "core/util/local_time.h"
 
 namespace zelvo::api {
 namespace {
@@ -134,49 +135,15 @@ std::optional<Fields> parseFields(std::string_view text) {
   return std::nullopt;
 }
 
-// Days since the epoch of a civil date, months beyond 1..12 carried into the year.
-sys_days civilDays(int year, int month, int day) {
-  int monthIndex = month - 1;
-  int carry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-  monthIndex -= carry * 12;
-  year_month_day first{std::chrono::year{year + carry}, std::chrono::month{static_cast<unsigned>(monthIndex + 1)},
-                       std::chrono::day{1}};
-  return sys_days{first} + days{day - 1};
-}
-
-// The fields read as if they were UTC, with every overflow carried.
-Instant asUtc(const Fields& f) {
-  return Instant{civilDays(f.year, f.month, f.day)} + hours{f.hour} + minutes{f.minute} + seconds{f.second} +
-         microseconds{f.micros};
-}
-
-std::optional<Instant> asLocal(const Fields& f) {
-  // Normalise first so that the zone lookup sees a real calendar time.
-  Instant civil = asUtc(f);
-  sys_days day = floor<days>(civil);
-  year_month_day ymd{day};
-  hh_mm_ss<microseconds> time{civil - day};
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(ymd.year()) - 1900;
-  tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
-  tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
-  tm.tm_hour = static_cast<int>(time.hours().count());
-  tm.tm_min = static_cast<int>(time.minutes().count());
-  tm.tm_sec = static_cast<int>(time.seconds().count());
-  tm.tm_isdst = -1;
-  tm.tm_wday = -1;  // set by mktime only on success; -1 is also a valid result
-  std::time_t seconds = std::mktime(&tm);
-  if (tm.tm_wday < 0) return std::nullopt;
-  return Instant{std::chrono::seconds{seconds}} + time.subseconds();
-}
-
 }  // namespace
 
 std::optional<Instant> parseInstant(std::string_view text) {
   std::optional<Fields> fields = parseFields(text);
   if (!fields) return std::nullopt;
-  if (fields->hasZone) return asUtc(*fields) - minutes{fields->offsetMinutes};
-  return asLocal(*fields);
+  const Fields& f = *fields;
+  CivilTime civil{f.year, f.month, f.day, f.hour, f.minute, f.second, f.micros};
+  if (f.hasZone) return TimeZone::utc().instant(civil) - minutes{f.offsetMinutes};
+  return TimeZone::local().instant(civil);
 }
 
 std::string formatInstant(Instant instant) {
