@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -254,6 +257,43 @@ TEST_F(ApiTransportTest, RefusedConnectionFailsTheOpen) {
   }
   EXPECT_THROW(runTask(transport->open("GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/")),
                TransportError);
+}
+
+// A TCP listener that never accepts: connecting succeeds, a TLS handshake never ends.
+class SilentListener {
+ public:
+  SilentListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(listen(fd_, 8), 0);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_F(ApiTransportTest, GivesUpConnectingAfterTenSeconds) {
+  test::VirtualTime time;
+  SilentListener listener;
+  RunningTask opening(transport->open("GET", "https://127.0.0.1:" + std::to_string(listener.port()) + "/"));
+  test::drainLoop();
+  time.clock.advance(std::chrono::seconds(9));
+  test::drainLoop();
+  EXPECT_FALSE(opening.done());
+
+  time.clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(test::runLoopUntil([&] { return opening.done(); }));
+  EXPECT_THROW(opening.result(), TransportError);
 }
 
 }  // namespace
