@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 
 #include "core/api/api_transport.h"
@@ -13,6 +11,7 @@
 #include "core/util/async/gio.h"
 #include "core/util/async/soup.h"
 #include "core/util/async/spawn.h"
+#include "core/util/ascii_text.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/clock.h"
 #include "core/util/gptr.h"
@@ -26,15 +25,6 @@ constexpr gsize kReadChunk = 64 * 1024;
 // More than libsoup's default of 2 per host: a few 310 s bulk calls must not hold up every other request.
 constexpr int kConnectionsPerHost = 16;
 constexpr int kConnections = 64;
-
-std::string trimmedLower(const char* text) {
-  std::string value = text ? text : "";
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
-  value.erase(std::find_if_not(value.rbegin(), value.rend(), blank).base(), value.end());
-  std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
-  return value;
-}
 
 // Both ends of an in-process socket: libsoup reads a streamed request body from one while `add` writes the other.
 // A socket rather than a pipe, so a write after the reader went away fails instead of raising SIGPIPE.
@@ -57,7 +47,13 @@ BodyPipe openBodyPipe() {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
     throw TransportError("could not prepare the request body");
   }
-  GPtr<GIOStream> reader = streamOverFd(fds[0]);
+  GPtr<GIOStream> reader;
+  try {
+    reader = streamOverFd(fds[0]);
+  } catch (...) {
+    close(fds[1]);
+    throw;
+  }
   return {std::move(reader), streamOverFd(fds[1])};
 }
 
@@ -139,7 +135,8 @@ Task<void> send(ExchangeRef exchange) {
     GPtr<GInputStream> stream = co_await soupSend(exchange->session.get(), exchange->message.get());
     SoupMessageHeaders* headers = soup_message_get_response_headers(exchange->message.get());
     // libsoup's own decoder is off: gzip is inflated here and nothing else, so brotli reaches the caller intact.
-    if (trimmedLower(soup_message_headers_get_list(headers, "content-encoding")) == "gzip") {
+    const char* encoding = soup_message_headers_get_list(headers, "content-encoding");
+    if (encoding && asciiLower(asciiTrim(encoding)) == "gzip") {
       GPtr<GConverter> inflater(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
       stream = GPtr<GInputStream>(g_converter_input_stream_new(stream.get(), inflater.get()));
       exchange->inflated = true;

@@ -164,6 +164,9 @@ TEST_F(ApiTransportTest, InflatesGzipAndPassesOtherEncodingsThrough) {
   server.on("/gzip", [&](SoupServerMessage* message) {
     answer(message, 200, gzipped(text), {{"content-encoding", "gzip"}});
   });
+  server.on("/gzip-capitals", [&](SoupServerMessage* message) {
+    answer(message, 200, gzipped(text), {{"content-encoding", "GZIP"}});
+  });
   server.on("/br", [&](SoupServerMessage* message) {
     answer(message, 200, brotliLike, {{"content-encoding", "br"}});
   });
@@ -171,6 +174,7 @@ TEST_F(ApiTransportTest, InflatesGzipAndPassesOtherEncodingsThrough) {
   Answer gzip = runTask(exchange(transport.get(), {"GET", server.url("/gzip")}));
   EXPECT_EQ(gzip.body, text);
   EXPECT_EQ(gzip.contentLength, -1);  // the announced length was of the compressed body
+  EXPECT_EQ(runTask(exchange(transport.get(), {"GET", server.url("/gzip-capitals")})).body, text);
 
   Answer br = runTask(exchange(transport.get(), {"GET", server.url("/br")}));
   EXPECT_EQ(br.body, brotliLike);
