@@ -50,7 +50,9 @@ class LocalServer {
         handlers_.back().get(), nullptr);
   }
 
-  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
   int port() const { return port_; }
 
  private:
