@@ -128,6 +128,16 @@ Task<void> writeAll(GPtr<GOutputStream> stream, Bytes bytes) {
       });
 }
 
+// An empty body labelled gzip (a 304, a HEAD answer) must read as empty rather than as a truncated gzip stream.
+bool mayHaveBody(SoupMessage* message) {
+  SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+  SoupStatus status = soup_message_get_status(message);
+  bool emptyByLength = soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+                       soup_message_headers_get_content_length(headers) == 0;
+  return status != SOUP_STATUS_NO_CONTENT && status != SOUP_STATUS_NOT_MODIFIED && !emptyByLength &&
+         g_strcmp0(soup_message_get_method(message), SOUP_METHOD_HEAD) != 0;
+}
+
 // Sends the message and settles `headArrived` with the answer's head or the failure. Runs detached, bound to the
 // exchange's abort.
 Task<void> send(ExchangeRef exchange) {
@@ -136,7 +146,7 @@ Task<void> send(ExchangeRef exchange) {
     SoupMessageHeaders* headers = soup_message_get_response_headers(exchange->message.get());
     // libsoup's own decoder is off: gzip is inflated here and nothing else, so brotli reaches the caller intact.
     const char* encoding = soup_message_headers_get_list(headers, "content-encoding");
-    if (encoding && asciiLower(asciiTrim(encoding)) == "gzip") {
+    if (encoding && asciiLower(asciiTrim(encoding)) == "gzip" && mayHaveBody(exchange->message.get())) {
       GPtr<GConverter> inflater(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
       stream = GPtr<GInputStream>(g_converter_input_stream_new(stream.get(), inflater.get()));
       exchange->inflated = true;

@@ -169,6 +169,12 @@ TEST_F(ApiTransportTest, InflatesGzipAndPassesOtherEncodingsThrough) {
   server.on("/gzip-capitals", [&](SoupServerMessage* message) {
     answer(message, 200, gzipped(text), {{"content-encoding", "GZIP"}});
   });
+  server.on("/gzip-empty", [&](SoupServerMessage* message) {
+    answer(message, 200, "", {{"content-encoding", "gzip"}});
+  });
+  server.on("/gzip-304", [&](SoupServerMessage* message) {
+    answer(message, 304, "", {{"content-encoding", "gzip"}});
+  });
   server.on("/br", [&](SoupServerMessage* message) {
     answer(message, 200, brotliLike, {{"content-encoding", "br"}});
   });
@@ -177,6 +183,9 @@ TEST_F(ApiTransportTest, InflatesGzipAndPassesOtherEncodingsThrough) {
   EXPECT_EQ(gzip.body, text);
   EXPECT_EQ(gzip.contentLength, -1);  // the announced length was of the compressed body
   EXPECT_EQ(runTask(exchange(transport.get(), {"GET", server.url("/gzip-capitals")})).body, text);
+  // Answers without a body keep their gzip label but read as empty.
+  EXPECT_EQ(runTask(exchange(transport.get(), {"GET", server.url("/gzip-empty")})).body, "");
+  EXPECT_EQ(runTask(exchange(transport.get(), {"GET", server.url("/gzip-304")})).status, 304);
 
   Answer br = runTask(exchange(transport.get(), {"GET", server.url("/br")}));
   EXPECT_EQ(br.body, brotliLike);
