@@ -7,19 +7,22 @@
 
 namespace zelvo {
 
-// One value that tells its listeners when it changes. Setting an equal value again tells nobody; values that
-// cannot be compared (callbacks) tell on every set.
+// A value that tells its listeners when it changes (and only then). Values that cannot be compared (a set of
+// callbacks) tell on every set.
 template <typename T>
 class ValueNotifier : public Listenable {
  public:
-  explicit ValueNotifier(T initial = T()) : value_(std::move(initial)) {}
+  explicit ValueNotifier(T initial) : value_(std::move(initial)) {}
 
   const T& value() const { return value_; }
-  void set(T value) {
+
+  void set(T next) {
     if constexpr (std::equality_comparable<T>) {
-      if (value == value_) return;
+      if (next == value_) {
+        return;
+      }
     }
-    value_ = std::move(value);
+    value_ = std::move(next);
     notifyListeners();
   }
 
