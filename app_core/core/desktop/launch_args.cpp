@@ -1,13 +1,19 @@
 #include "core/desktop/launch_args.h"
 
 #include <algorithm>
+#include <array>
+
+#include "core/platform/site.h"
 
 namespace zelvo {
 namespace {
 
 bool isLink(std::string_view argument) {
+  static const std::array<std::string, 3> webPrefixes = {"https://" + std::string(Site::kDomain) + "/",
+                                                         "https://www." + std::string(Site::kDomain) + "/",
+                                                         "https://app." + std::string(Site::kDomain) + "/"};
   if (argument.starts_with(kLinkScheme)) return true;
-  return std::ranges::any_of(kWebLinkPrefixes, [&](std::string_view prefix) { return argument.starts_with(prefix); });
+  return std::ranges::any_of(webPrefixes, [&](const std::string& prefix) { return argument.starts_with(prefix); });
 }
 
 }  // namespace

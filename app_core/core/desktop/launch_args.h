@@ -10,10 +10,9 @@ namespace zelvo {
 // Identity of the desktop program: the desktop groups windows and finds the desktop entry by this id.
 inline constexpr std::string_view kApplicationId = "com.zelvo.cloud";
 
-// Starts of the links a launch may carry: the app's own scheme and the service's public web addresses.
+// The app's own link scheme; launches may also carry the public site's web addresses (bare domain, www host and
+// web-app host, each as "https://<host>/").
 inline constexpr std::string_view kLinkScheme = "cloudphone:";
-inline constexpr std::string_view kWebLinkPrefixes[] = {"https://zelvo.cloud/", "https://www.zelvo.cloud/",
-                                                        "https://app.zelvo.cloud/"};
 
 // The process arguments after the program name.
 using LaunchArgs = std::span<const std::string>;

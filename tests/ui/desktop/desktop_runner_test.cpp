@@ -28,12 +28,16 @@ std::string runnerPath() {
 // A started program; killed on the way out when it is still running, so a failing test leaves nothing behind.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& arguments) {
+  explicit Program(const std::vector<std::string>& arguments) : folder_(privateFolder()) {
     path_ = runnerPath();
     std::vector<const char*> argv{path_.c_str()};
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+    // Test mode, and private data folders: nothing lands in the real home.
+    g_subprocess_launcher_setenv(launcher.get(), "ZELVO_TEST_MODE", "1", TRUE);
+    g_subprocess_launcher_setenv(launcher.get(), "XDG_DATA_HOME", folder_.c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher.get(), "XDG_CACHE_HOME", folder_.c_str(), TRUE);
     // Standard input stays /dev/null: a viewer-window process sees its end at once.
     GError* error = nullptr;
     process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
@@ -47,6 +51,8 @@ class Program {
       g_subprocess_force_exit(process_.get());
       waitForExit(5s);
     }
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
 
   long pid() const {
@@ -75,6 +81,14 @@ class Program {
   }
 
  private:
+  static std::string privateFolder() {
+    gchar* folder = g_dir_make_tmp("runner-XXXXXX", nullptr);
+    std::string path = folder ? folder : "";
+    g_free(folder);
+    return path;
+  }
+
+  std::string folder_;
   std::string path_;
   GPtr<GSubprocess> process_;
   bool waiting_ = false;
@@ -124,6 +138,7 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   EXPECT_EQ(window->title, "Zelvo Cloud");
   EXPECT_EQ(window->width, 1360);
   EXPECT_EQ(window->height, 900);
+  EXPECT_TRUE(window->hasIcon) << "the icon from the data folder beside the program";
 
   // The first picture the user sees is the app's page, not an empty window: the palette's ground in the corner,
   // the logo in the middle.

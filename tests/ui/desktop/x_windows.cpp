@@ -56,6 +56,7 @@ std::vector<XTopLevel> xTopLevels() {
       window.title.assign(title.begin(), title.end());
       const auto pid = property(display, children[i], "_NET_WM_PID", XA_CARDINAL);
       if (pid.size() >= sizeof(long)) window.pid = *reinterpret_cast<const long*>(pid.data());
+      window.hasIcon = !property(display, children[i], "_NET_WM_ICON", XA_CARDINAL).empty();
       result.push_back(std::move(window));
     }
   }

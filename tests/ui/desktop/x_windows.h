@@ -18,6 +18,7 @@ struct XTopLevel {
   int width = 0;
   int height = 0;
   bool viewable = false;
+  bool hasIcon = false;  // _NET_WM_ICON is set
 };
 
 std::vector<XTopLevel> xTopLevels();
