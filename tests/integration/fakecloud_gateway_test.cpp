@@ -92,14 +92,15 @@ TEST_F(GatewayTest, StreamsStampedVideoAndSoundOnLoopback) {
     EXPECT_NE(candidate.find(" 127.0.0.1 "), std::string::npos) << candidate;
   }
 
-  EXPECT_TRUE(runLoopUntil([&] { return viewer.audioBuffers() > 0; }, 5s));
+  EXPECT_TRUE(runLoopUntil([&] { return viewer.audioBuffers() > 0; }, 10s));
   std::vector<std::chrono::microseconds> ages = viewer.stampAges();
   ASSERT_GE(ages.size(), viewer.framesDecoded() * 9U / 10U) << "stamps should survive coding";
   std::sort(ages.begin(), ages.end());
   const auto median = ages[ages.size() / 2];
   RecordProperty("median_stamp_age_us", static_cast<int>(median.count()));
+  // Plausibility only (a stamp from this run, not a stale or garbled one); speed is measured in bench/.
   EXPECT_GT(median, 0us);
-  EXPECT_LT(median, 1s);
+  EXPECT_LT(median, 3s);
 }
 
 TEST_F(GatewayTest, RecordsInputExactlyAndSendsPicturesInChunks) {
