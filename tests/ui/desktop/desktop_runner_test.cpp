@@ -76,10 +76,6 @@ class Program {
     return g_subprocess_get_exit_status(process_.get());
   }
 
-  void terminate() {
-    if (process_ && !ended_) g_subprocess_send_signal(process_.get(), SIGTERM);
-  }
-
  private:
   static std::string privateFolder() {
     gchar* folder = g_dir_make_tmp("runner-XXXXXX", nullptr);
@@ -170,8 +166,9 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   EXPECT_EQ(countTitled("Zelvo Cloud"), 1);
   EXPECT_EQ(shownWindows(main.pid()).size(), 1u);
 
-  main.terminate();
-  main.waitForExit(10s);
+  // Closing the window as the user would ends the process.
+  test::closeLikeTheUser(*window);
+  EXPECT_EQ(main.waitForExit(15s), 0);
 }
 
 TEST_F(DesktopRunner, ViewerProcessEndsWithItsStandardInput) {

@@ -65,6 +65,19 @@ std::vector<XTopLevel> xTopLevels() {
   return result;
 }
 
+void closeLikeTheUser(const XTopLevel& window) {
+  Display* display = xDisplay();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window.id;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window.id, False, NoEventMask, &event);
+  XFlush(display);
+}
+
 Glib::RefPtr<Gdk::Pixbuf> captureOnScreen(const XTopLevel& window) {
   auto root = Gdk::Display::get_default()->get_default_screen()->get_root_window();
   const int left = std::max(window.x, 0);

@@ -23,6 +23,9 @@ struct XTopLevel {
 
 std::vector<XTopLevel> xTopLevels();
 
+// Asks the window to close the way a window manager does when the user clicks its close button.
+void closeLikeTheUser(const XTopLevel& window);
+
 // The part of the window that lies on the screen, read back from the X server.
 Glib::RefPtr<Gdk::Pixbuf> captureOnScreen(const XTopLevel& window);
 
