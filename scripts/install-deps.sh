@@ -17,6 +17,9 @@ packages=(
   googletest libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 imagemagick
 )
 
+# the fonts step below fetches with npm
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -35,3 +38,6 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Font files of the app's type families (from the npm registry; nothing is fetched when they are in place).
+bash "$(dirname "$0")/install-fonts.sh"
