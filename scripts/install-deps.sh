@@ -15,6 +15,8 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-nice glib-networking
   # tests
   googletest libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 imagemagick
+  # fonts step: WOFF2 to TrueType
+  woff2
 )
 
 # the fonts step below fetches with npm
