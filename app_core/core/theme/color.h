@@ -23,6 +23,8 @@ struct Color {
 
   // Replaces the alpha; it does not multiply it.
   constexpr Color withAlpha(double newAlpha) const { return {red, green, blue, newAlpha}; }
+  // Multiplies the alpha, for translucent washes of a colour that may itself be translucent.
+  constexpr Color withAlphaScaled(double factor) const { return {red, green, blue, alpha * factor}; }
 
   bool operator==(const Color&) const = default;
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvo::fakecloud {
+
+struct Account {
+  std::string id;
+  std::string email;
+  std::string password;
+  std::string name;
+  int64_t number = 0;          // the 12-digit account number
+  nlohmann::json extra = nlohmann::json::object();  // further keys of the account object, as the service sends them
+
+  nlohmann::json toJson() const;
+};
+
+struct IssuedTokens {
+  std::string accessToken;
+  std::string refreshToken;
+  std::string accountId;
+};
+
+enum class TokenState { valid, expired, unknown };
+
+// The accounts and their signed-in sessions. Access tokens are JWT-shaped with "iat" and "exp" so that the client
+// can time its refreshes; a refresh rotates both tokens, retiring the old refresh token at once and leaving the old
+// access token to its expiry (requests already under way still pass).
+class AccountStore {
+ public:
+  void add(Account account);
+  const Account* find(std::string_view id) const;
+  const Account* findByEmail(std::string_view email) const;  // e-mail compared without regard to case
+
+  IssuedTokens signIn(const std::string& accountId);
+  std::optional<IssuedTokens> refresh(std::string_view refreshToken);
+  // Ends the session that the access token belongs to; answers its account id.
+  std::optional<std::string> signOut(std::string_view accessToken);
+
+  TokenState check(std::string_view accessToken) const;
+  std::optional<std::string> accountOf(std::string_view accessToken) const;  // a valid token's account
+
+  void setAccessLifetime(std::chrono::seconds lifetime) { accessLifetime_ = lifetime; }
+  void expireAccessTokens();  // every access token issued so far expires now
+
+ private:
+  struct Session {
+    IssuedTokens tokens;
+    int64_t expiresAtUs = 0;
+    bool ended = false;        // signed out: both tokens refused
+    bool refreshUsed = false;  // rotated: the access token lives on until it expires
+  };
+  Session* sessionByAccess(std::string_view accessToken);
+  const Session* sessionByAccess(std::string_view accessToken) const;
+  IssuedTokens issue(const std::string& accountId);
+
+  std::vector<Account> accounts_;
+  std::vector<Session> sessions_;
+  std::chrono::seconds accessLifetime_{3600};
+  uint64_t issued_ = 0;
+};
+
+}  // namespace zelvo::fakecloud

@@ -1,0 +1,66 @@
+#include "cloud/api_routes.h"
+#include "cloud/fake_cloud.h"
+
+namespace zelvo::fakecloud {
+namespace {
+
+nlohmann::json signedIn(const IssuedTokens& tokens, const Account& account) {
+  return {{"access_token", tokens.accessToken},
+          {"refresh_token", tokens.refreshToken},
+          {"token_type", "Bearer"},
+          {"account", account.toJson()}};
+}
+
+std::string text(const nlohmann::json& body, const char* key) {
+  return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
+}
+
+}  // namespace
+
+void installApiRoutes(FakeCloud& cloud) {
+  cloud.route("GET", "/healthz", [](const Request&) {
+    Answer answer;
+    answer.body = "ok";
+    answer.contentType = "text/plain";
+    return answer;
+  });
+  installAuthRoutes(cloud);
+  installPhoneRoutes(cloud);
+}
+
+void installAuthRoutes(FakeCloud& cloud) {
+  cloud.route("POST", "/v1/auth/login", [&cloud](const Request& request) {
+    const nlohmann::json body = request.json();
+    if (!body.is_object()) return Answer::error(400, "invalid_body", "The request could not be read.");
+    const Account* account = cloud.accounts().findByEmail(text(body, "email"));
+    if (!account || account->password.empty() || account->password != text(body, "password"))
+      return Answer::error(401, "invalid_credentials", "The e-mail address or password is not right.");
+    return Answer::json(signedIn(cloud.accounts().signIn(account->id), *account));
+  });
+
+  cloud.route("POST", "/v1/auth/refresh", [&cloud](const Request& request) {
+    const auto tokens = cloud.accounts().refresh(text(request.json(), "refresh_token"));
+    if (!tokens) return Answer::error(401, "invalid_refresh", "Your session ended. Sign in again.");
+    const Account* account = cloud.accounts().find(tokens->accountId);
+    return Answer::json(account ? signedIn(*tokens, *account)
+                                : nlohmann::json{{"access_token", tokens->accessToken},
+                                                 {"refresh_token", tokens->refreshToken}});
+  });
+
+  cloud.route("POST", "/v1/auth/logout", [&cloud](const Request& request) {
+    const auto token = request.bearer();
+    if (!token || !cloud.accounts().signOut(*token))
+      return Answer::error(401, "unauthorized", "Sign in to continue.");
+    return Answer::json({{"ok", true}});
+  });
+
+  cloud.route("GET", "/v1/account", [&cloud](const Request& request) {
+    auto who = cloud.authorize(request);
+    if (auto* refusal = std::get_if<Answer>(&who)) return *refusal;
+    const Account* account = cloud.accounts().find(std::get<std::string>(who));
+    if (!account) return Answer::error(404, "not_found", "There is no such account.");
+    return Answer::json({{"account", account->toJson()}});
+  });
+}
+
+}  // namespace zelvo::fakecloud

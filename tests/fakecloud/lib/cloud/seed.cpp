@@ -1,0 +1,111 @@
+#include "cloud/seed.h"
+
+#include "cloud/accounts.h"
+#include "cloud/phones.h"
+
+#include <glib.h>
+
+namespace zelvo::fakecloud {
+
+std::string isoFromNow(long long secondsFromNow) {
+  GDateTime* now = g_date_time_new_now_utc();
+  GDateTime* then = g_date_time_add_seconds(now, static_cast<gdouble>(secondsFromNow));
+  gchar* text = g_date_time_format(then, "%Y-%m-%dT%H:%M:%SZ");
+  std::string out(text);
+  g_free(text);
+  g_date_time_unref(then);
+  g_date_time_unref(now);
+  return out;
+}
+
+namespace {
+
+constexpr long long kDay = 24 * 3600;
+
+nlohmann::json phone(std::string_view id, std::string_view name, std::string_view state, std::string_view model,
+                     std::string_view region, int index) {
+  return {{"id", id},
+          {"name", name},
+          {"state", state},
+          {"state_progress", 0},
+          {"plan", index % 3 == 0 ? "pro" : "basic"},
+          {"term", index % 2 == 0 ? "monthly" : "quarterly"},
+          {"android_version", index % 4 == 0 ? "Android 13" : "Android 14"},
+          {"device_code", "ZC-" + std::to_string(4100 + index)},
+          {"region", region},
+          {"model", model},
+          {"can_renew", true},
+          {"share_count", 0},
+          {"bonus_hours", 0},
+          {"renews_on", isoFromNow((10 + index * 3) * kDay)},
+          {"purchased_days", 30},
+          {"created_at", isoFromNow(-(40 + index * 5) * kDay)},
+          {"last_used_at", isoFromNow(-(index * 3600))},
+          {"thumbnail",
+           {{"captured_at", isoFromNow(-600 - index * 60)},
+            {"etag", "\"thumb-" + std::string(id) + "-1\""},
+            {"width", 720},
+            {"height", 1280}}},
+          {"stream", {{"quality", "auto"}, {"resolution", nullptr}}}};
+}
+
+}  // namespace
+
+void seedDemo(AccountStore& accounts, PhoneStore& phones) {
+  accounts.add({std::string(kDemoAccountId), std::string(kDemoEmail), std::string(kDemoPassword), "Demo User",
+                402815937461, nlohmann::json::object()});
+
+  const std::string owner(kDemoAccountId);
+  int index = 0;
+  auto add = [&](nlohmann::json json) { phones.add(owner, std::move(json)); };
+
+  add(phone("ph_work", "Work phone", "online", "Pixel 8", "eu-west", ++index));
+  nlohmann::json social = phone("ph_social", "Social media", "online", "Galaxy S23", "eu-west", ++index);
+  social["trial"] = {{"offer", "spring_trial"}};
+  social["bonus_hours"] = 12;
+  add(social);
+  nlohmann::json games = phone("ph_games_1", "Game farm 1", "online", "Pixel 7", "us-east", ++index);
+  games["stream"] = {{"quality", "balanced"}, {"resolution", {{"width", 720}, {"height", 1280}}}};
+  games["restart_schedule"] = {
+      {"time", "04:30"}, {"days", {"mon", "thu"}}, {"timezone_offset_minutes", 60}, {"next_at", isoFromNow(kDay)}};
+  add(games);
+  nlohmann::json games2 = phone("ph_games_2", "Game farm 2", "online", "Pixel 7", "us-east", ++index);
+  games2["share_count"] = 2;
+  add(games2);
+  add(phone("ph_test", "Test bench", "offline", "Pixel 6", "eu-west", ++index));
+  add(phone("ph_tablet", "Old tablet", "offline", "Galaxy Tab S8", "ap-south", ++index));
+
+  nlohmann::json fresh = phone("ph_new", "New phone", "provisioning", "Pixel 8", "eu-west", ++index);
+  fresh["state_progress"] = 40;
+  fresh["operation"] = "provisioning";
+  fresh["operation_step"] = "installing";
+  fresh.erase("thumbnail");
+  add(fresh);
+
+  nlohmann::json booting = phone("ph_boot", "Booting", "starting", "Pixel 6", "us-east", ++index);
+  booting["state_progress"] = 60;
+  booting["operation"] = "starting";
+  add(booting);
+
+  nlohmann::json flaky = phone("ph_flaky", "Travel phone", "reconnecting", "Pixel 7a", "ap-south", ++index);
+  add(flaky);
+
+  nlohmann::json serviced = phone("ph_maint", "Server room", "maintenance", "Pixel 8", "eu-west", ++index);
+  serviced["maintenance"] = {{"starts_at", isoFromNow(-1800)},
+                             {"ends_at", isoFromNow(5400)},
+                             {"message", "Hardware upgrade in this region."},
+                             {"active", true}};
+  add(serviced);
+
+  nlohmann::json unpaid = phone("ph_unpaid", "Unpaid", "suspended", "Galaxy S22", "us-east", ++index);
+  unpaid["suspension_reason"] = "wallet_owing";
+  unpaid["can_renew"] = true;
+  add(unpaid);
+
+  nlohmann::json expired = phone("ph_expired", "Last year", "expired", "Pixel 5", "eu-west", ++index);
+  expired["renews_on"] = isoFromNow(-20 * kDay);
+  expired["can_renew"] = false;
+  add(expired);
+}
+
+}  // namespace zelvo::fakecloud

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelvo::fakecloud {
+
+class AccountStore;
+class PhoneStore;
+
+// The demo account that the local run and the end-to-end tests sign in with.
+inline constexpr std::string_view kDemoEmail = "demo@zelvo.test";
+inline constexpr std::string_view kDemoPassword = "demo-password";
+inline constexpr std::string_view kDemoAccountId = "acc_demo";
+
+// Adds the demo account and its twelve phones, in different states.
+void seedDemo(AccountStore& accounts, PhoneStore& phones);
+
+// An instant `secondsFromNow` away, as the service writes instants: UTC, extended ISO-8601 with a closing "Z".
+std::string isoFromNow(long long secondsFromNow);
+
+}  // namespace zelvo::fakecloud

@@ -1,0 +1,91 @@
+// fakecloud: the local double of the service for the README's run command, end-to-end tests and benchmarks.
+// Serves the HTTP API and the realtime socket on 127.0.0.1 until it is sent SIGINT or SIGTERM.
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+
+#include <glib-unix.h>
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+namespace {
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--quiet]\n"
+               "  --env-file FILE  write ZELVO_API_ORIGIN and ZELVO_REALTIME_URL to FILE once listening\n");
+}
+
+// Written to a sibling and renamed, so that a reader polling the file never sees half of it.
+bool writeEnvFile(const std::string& path, const zelvo::fakecloud::FakeCloud& cloud) {
+  const std::string text =
+      "ZELVO_API_ORIGIN=" + cloud.origin() + "\nZELVO_REALTIME_URL=" + cloud.realtimeUrl() + "\n";
+  const std::string temporary = path + ".tmp";
+  GError* error = nullptr;
+  if (!g_file_set_contents(temporary.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error) ||
+      g_rename(temporary.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "fakecloud: cannot write %s: %s\n", path.c_str(), error ? error->message : "rename failed");
+    if (error) g_error_free(error);
+    return false;
+  }
+  return true;
+}
+
+gboolean quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string envFile;
+  zelvo::fakecloud::FakeCloud::Options options;
+  int pageSize = 0;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--env-file" && hasValue) {
+      envFile = argv[++i];
+    } else if (arg == "--port" && hasValue) {
+      options.port = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--page-size" && hasValue) {
+      pageSize = std::atoi(argv[++i]);
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+
+  try {
+    zelvo::fakecloud::FakeCloud cloud(options);
+    if (pageSize > 0) cloud.phones().setPageSize(pageSize);
+    if (!quiet) {
+      // Method, path and status only: bodies and headers carry passwords and tokens.
+      cloud.setObserver([](const zelvo::fakecloud::Request& request, const zelvo::fakecloud::Answer& answer) {
+        std::fprintf(stderr, "fakecloud: %s %s -> %s\n", request.method.c_str(), request.path.c_str(),
+                     answer.drop ? "dropped" : std::to_string(answer.status).c_str());
+      });
+    }
+    std::printf("fakecloud: API %s\nfakecloud: realtime %s\nfakecloud: demo account %s\n", cloud.origin().c_str(),
+                cloud.realtimeUrl().c_str(), std::string(zelvo::fakecloud::kDemoEmail).c_str());
+    std::fflush(stdout);
+    if (!envFile.empty() && !writeEnvFile(envFile, cloud)) return 1;
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGINT, &quit, loop);
+    g_unix_signal_add(SIGTERM, &quit, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
