@@ -65,7 +65,7 @@ std::string paletteCss(const AppPalette& palette) {
     out += ".bg-" + std::string(name) + " { background-color: @" + name + "; }\n";
     out += ".fg-" + std::string(name) + " { color: @" + name + "; }\n";
   }
-  out += "window { background-color: @bg; color: @textPrimary; caret-color: @accent; }\n";
+  out += "window { background-color: @bg; color: @textPrimary; caret-color: @accent; font-family: Sora; }\n";
   out += "selection, *:selected { background-color: " + css(palette.accent.withAlpha(0.35)) + "; }\n";
   return out;
 }
