@@ -21,8 +21,7 @@ struct SpringTolerance {
 // The exact motion of a spring released at `start` with `velocity` toward its rest position `end`. Time in seconds.
 class SpringSimulation {
  public:
-  SpringSimulation(SpringDescription spring, double start, double end, double velocity,
-                   SpringTolerance tolerance = {});
+  SpringSimulation(SpringDescription spring, double start, double end, double velocity, SpringTolerance tolerance = {});
 
   double x(double seconds) const;
   double dx(double seconds) const;

@@ -19,7 +19,7 @@ constexpr int kPaddingX = 8;
 constexpr int kPaddingY = 4;
 constexpr int kMinHeight = 24;
 constexpr int kMaxTextWidth = 360;
-constexpr int kGap = 6;         // between anchor and tooltip
+constexpr int kGap = 6;  // between anchor and tooltip
 constexpr int kScreenMargin = 8;
 
 Tooltip* showingTooltip = nullptr;
@@ -106,8 +106,7 @@ class Tooltip::Popup : public Gtk::Window {
   bool composited_ = false;
 };
 
-Tooltip::Tooltip(Gtk::Widget& anchor, Glib::ustring text, std::chrono::milliseconds delay,
-                 TooltipPlacement placement)
+Tooltip::Tooltip(Gtk::Widget& anchor, Glib::ustring text, std::chrono::milliseconds delay, TooltipPlacement placement)
     : anchor_(anchor), text_(std::move(text)), delay_(delay), placement_(placement) {
   anchor_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK);
   connections_.emplace_back(anchor_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {

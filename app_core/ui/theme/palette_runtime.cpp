@@ -22,9 +22,7 @@ PaletteStyles& styles() {
   return instance;
 }
 
-void loadCss() {
-  styles().provider->load_from_data(paletteCss(theme::AppColors::palette()));
-}
+void loadCss() { styles().provider->load_from_data(paletteCss(theme::AppColors::palette())); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <gtkmm/settings.h>
 #include <pangomm/layout.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -45,22 +46,22 @@ double textScale() {
   return dpi > 0 ? dpi / (1024.0 * 96.0) : 1;
 }
 
-PangoFontDescription* newFontDescription(const theme::TextStyle& style, double scale) {
-  PangoFontDescription* description = pango_font_description_new();
+FontDescriptionPtr fontDescription(const theme::TextStyle& style, double scale) {
+  FontDescriptionPtr owned(pango_font_description_new());
+  PangoFontDescription* description = owned.get();
   pango_font_description_set_family(description, style.family.c_str());
   pango_font_description_set_weight(description, static_cast<PangoWeight>(style.weight));
   pango_font_description_set_absolute_size(description, style.size * scale * PANGO_SCALE);
   if (!style.variations.empty()) {
     pango_font_description_set_variations(description, joined(style, true).c_str());
   }
-  return description;
+  return owned;
 }
 
-PangoAttrList* newTextAttributes(const theme::TextStyle& style, double scale) {
-  PangoAttrList* list = pango_attr_list_new();
-  PangoFontDescription* description = newFontDescription(style, scale);
-  insert(list, pango_attr_font_desc_new(description));
-  pango_font_description_free(description);
+AttrListPtr textAttributes(const theme::TextStyle& style, double scale) {
+  AttrListPtr owned(pango_attr_list_new());
+  PangoAttrList* list = owned.get();
+  insert(list, pango_attr_font_desc_new(fontDescription(style, scale).get()));
 
   const auto& color = style.color;
   insert(list, pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)));
@@ -74,26 +75,20 @@ PangoAttrList* newTextAttributes(const theme::TextStyle& style, double scale) {
     const auto& line = style.underlineColor;
     insert(list, pango_attr_underline_color_new(channel(line.red), channel(line.green), channel(line.blue)));
   }
-  return list;
+  return owned;
 }
 
 Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const Glib::ustring& text,
                                          const theme::TextStyle& style) {
   auto layout = widget.create_pango_layout(text);
   const double scale = textScale();
-  PangoFontDescription* description = newFontDescription(style, scale);
-  pango_layout_set_font_description(layout->gobj(), description);
-  pango_font_description_free(description);
-  PangoAttrList* attributes = newTextAttributes(style, scale);
-  pango_layout_set_attributes(layout->gobj(), attributes);
-  pango_attr_list_unref(attributes);
+  pango_layout_set_font_description(layout->gobj(), fontDescription(style, scale).get());
+  pango_layout_set_attributes(layout->gobj(), textAttributes(style, scale).get());
   return layout;
 }
 
 void applyTextStyle(Gtk::Label& label, const theme::TextStyle& style) {
-  PangoAttrList* attributes = newTextAttributes(style, textScale());
-  gtk_label_set_attributes(label.gobj(), attributes);
-  pango_attr_list_unref(attributes);
+  gtk_label_set_attributes(label.gobj(), textAttributes(style, textScale()).get());
 }
 
 }  // namespace zelvo::ui

@@ -4,6 +4,8 @@
 #include <glibmm/ustring.h>
 #include <pango/pango.h>
 
+#include <memory>
+
 #include "core/theme/text_style.h"
 
 namespace Gtk {
@@ -20,16 +22,23 @@ namespace zelvo::ui {
 // with it; letter spacing does not.
 double textScale();
 
-// Family, weight, absolute pixel size and variable axes ("wght=600,opsz=24"). The caller owns the result.
-PangoFontDescription* newFontDescription(const theme::TextStyle& style, double scale);
+struct PangoDeleter {
+  void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+  void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
+};
+using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, PangoDeleter>;
+using AttrListPtr = std::unique_ptr<PangoAttrList, PangoDeleter>;
+
+// Family, weight, absolute pixel size and variable axes ("wght=600,opsz=24").
+FontDescriptionPtr fontDescription(const theme::TextStyle& style, double scale);
 
 // Everything a style sets, over the whole text: font, colour, letter spacing, line height in pixels (the extra
-// leading split evenly above and below), OpenType features, underline. The caller owns the result.
-PangoAttrList* newTextAttributes(const theme::TextStyle& style, double scale);
+// leading split evenly above and below), OpenType features, underline. Letter spacing follows Pango: between
+// graphemes, none after the last.
+AttrListPtr textAttributes(const theme::TextStyle& style, double scale);
 
 // A layout of `text` in `style` on `widget`'s Pango context, at the desktop's text scale.
-Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const Glib::ustring& text,
-                                         const theme::TextStyle& style);
+Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const Glib::ustring& text, const theme::TextStyle& style);
 
 // Sets `style` on a label (its attributes replace the label's own).
 void applyTextStyle(Gtk::Label& label, const theme::TextStyle& style);

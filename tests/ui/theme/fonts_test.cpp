@@ -57,8 +57,8 @@ std::map<std::string, float> axesOf(PangoFont* font) {
 struct FamilyCase {
   const char* name;
   TextStyle style;
-  const char* file;                     // the bundled file that must be used
-  std::map<std::string, float> axes;    // the axes the file must carry, at the style's values
+  const char* file;                   // the bundled file that must be used
+  std::map<std::string, float> axes;  // the axes the file must carry, at the style's values
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* out) { *out << c.name; }
@@ -105,13 +105,13 @@ TEST_P(BundledFamily, RendersWithTheBundledFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, BundledFamily,
-    testing::Values(FamilyCase{"sora", AppText::labelStrong(), "sora-latin-wght-normal.ttf", {{"wght", 600}}},
-                    FamilyCase{"sora_medium", AppText::rowTitle(), "sora-latin-wght-normal.ttf", {{"wght", 500}}},
-                    FamilyCase{"fraunces", AppText::title(), "fraunces-latin-opsz-normal.ttf",
-                               {{"wght", 700}, {"opsz", 24}}},
-                    FamilyCase{"fraunces_heading", AppText::heading(), "fraunces-latin-opsz-normal.ttf",
-                               {{"wght", 600}, {"opsz", 18}}},
-                    FamilyCase{"space_mono", AppText::code(), "space-mono-latin-400-normal.ttf", {}}),
+    testing::Values(
+        FamilyCase{"sora", AppText::labelStrong(), "sora-latin-wght-normal.ttf", {{"wght", 600}}},
+        FamilyCase{"sora_medium", AppText::rowTitle(), "sora-latin-wght-normal.ttf", {{"wght", 500}}},
+        FamilyCase{"fraunces", AppText::title(), "fraunces-latin-opsz-normal.ttf", {{"wght", 700}, {"opsz", 24}}},
+        FamilyCase{
+            "fraunces_heading", AppText::heading(), "fraunces-latin-opsz-normal.ttf", {{"wght", 600}, {"opsz", 18}}},
+        FamilyCase{"space_mono", AppText::code(), "space-mono-latin-400-normal.ttf", {}}),
     [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

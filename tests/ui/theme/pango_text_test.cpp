@@ -26,12 +26,16 @@ class PangoTextTest : public testing::Test {
   Gtk::Label widget;
 };
 
-PangoFontDescription* usedFont(const Glib::RefPtr<Pango::Layout>& layout) {
+// The font of the layout's first run.
+PangoFont* firstFont(const Glib::RefPtr<Pango::Layout>& layout) {
   PangoLayoutIter* iter = pango_layout_get_iter(layout->gobj());
-  PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-  PangoFontDescription* description = pango_font_describe_with_absolute_size(run->item->analysis.font);
+  PangoFont* font = pango_layout_iter_get_run_readonly(iter)->item->analysis.font;
   pango_layout_iter_free(iter);
-  return description;
+  return font;
+}
+
+FontDescriptionPtr usedFont(const Glib::RefPtr<Pango::Layout>& layout) {
+  return FontDescriptionPtr(pango_font_describe_with_absolute_size(firstFont(layout)));
 }
 
 TEST_F(PangoTextTest, SizeWeightAndLineHeightAreWhatTheStyleSays) {
@@ -48,17 +52,15 @@ TEST_F(PangoTextTest, SizeWeightAndLineHeightAreWhatTheStyleSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto layout = styledLayout(widget, "Hxg 42", c.style);
-    PangoFontDescription* font = usedFont(layout);
-    EXPECT_NEAR(pango_font_description_get_size(font) / double(PANGO_SCALE), c.style.size, 0.01);
-    EXPECT_EQ(pango_font_description_get_weight(font), c.style.weight);
-    pango_font_description_free(font);
+    const FontDescriptionPtr font = usedFont(layout);
+    EXPECT_NEAR(pango_font_description_get_size(font.get()) / double(PANGO_SCALE), c.style.size, 0.01);
+    EXPECT_EQ(pango_font_description_get_weight(font.get()), c.style.weight);
 
     // One line is exactly the style's line height, and the extra leading sits half above and half below.
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout->gobj(), nullptr, &logical);
     EXPECT_EQ(logical.height, static_cast<int>(std::lround(c.style.lineHeight())));
-    PangoFontMetrics* metrics = pango_font_get_metrics(
-        pango_layout_iter_get_run_readonly(pango_layout_get_iter(layout->gobj()))->item->analysis.font, nullptr);
+    PangoFontMetrics* metrics = pango_font_get_metrics(firstFont(layout), nullptr);
     const double ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
     const double descent = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
     pango_font_metrics_unref(metrics);
@@ -96,9 +98,7 @@ TEST_F(PangoTextTest, TheDesktopTextScaleGrowsSizeAndLineHeight) {
   Gtk::Settings::get_default()->property_gtk_xft_dpi() = 144 * 1024;  // 150 %
   EXPECT_DOUBLE_EQ(textScale(), 1.5);
   auto layout = styledLayout(widget, "Title", AppText::title());
-  PangoFontDescription* font = usedFont(layout);
-  EXPECT_NEAR(pango_font_description_get_size(font) / double(PANGO_SCALE), 36, 0.01);
-  pango_font_description_free(font);
+  EXPECT_NEAR(pango_font_description_get_size(usedFont(layout).get()) / double(PANGO_SCALE), 36, 0.01);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout->gobj(), nullptr, &logical);
   EXPECT_EQ(logical.height, 45);
@@ -106,10 +106,10 @@ TEST_F(PangoTextTest, TheDesktopTextScaleGrowsSizeAndLineHeight) {
 
 TEST_F(PangoTextTest, ColourAndUnderlineComeFromTheStyle) {
   const TextStyle link = AppText::link();
-  PangoAttrList* attributes = newTextAttributes(link, 1);
+  const AttrListPtr attributes = textAttributes(link, 1);
   bool underlined = false;
   bool coloured = false;
-  PangoAttrIterator* iter = pango_attr_list_get_iterator(attributes);
+  PangoAttrIterator* iter = pango_attr_list_get_iterator(attributes.get());
   if (auto* u = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(iter, PANGO_ATTR_UNDERLINE))) {
     underlined = u->value == PANGO_UNDERLINE_SINGLE;
   }
@@ -120,7 +120,6 @@ TEST_F(PangoTextTest, ColourAndUnderlineComeFromTheStyle) {
                std::abs(f->color.blue / 65535.0 - expected.blue) < 1e-3;
   }
   pango_attr_iterator_destroy(iter);
-  pango_attr_list_unref(attributes);
   EXPECT_TRUE(underlined);
   EXPECT_TRUE(coloured);
 }
