@@ -14,7 +14,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-nice glib-networking
   # tests
-  googletest libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 imagemagick
+  googletest libgtest-dev libgmock-dev libxtst-dev xvfb xauth dbus dbus-x11 imagemagick
   # fonts step: WOFF2 to TrueType
   woff2
 )

@@ -1,0 +1,61 @@
+#include "support/ui/synthetic_input.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+#include "support/main_loop.h"
+
+namespace zelvo::test {
+namespace {
+
+Display* xDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+void movePointer(Gtk::Window& window, int x, int y) {
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(window.get_window()->gobj(), &originX, &originY);
+  XTestFakeMotionEvent(xDisplay(), -1, originX + x, originY + y, CurrentTime);
+}
+
+// The server has handled the fake input once the sync returns; its events then wait in our queue.
+void deliver() {
+  XSync(xDisplay(), False);
+  drainLoop();
+}
+
+}  // namespace
+
+void clickAt(Gtk::Window& window, int x, int y) {
+  movePointer(window, x, y);
+  XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+  deliver();
+}
+
+void pressKey(Gtk::Window& window, guint keyval) {
+  movePointer(window, 1, 1);
+  gdk_window_focus(window.get_window()->gobj(), GDK_CURRENT_TIME);
+  KeyCode code = XKeysymToKeycode(xDisplay(), keyval);
+  XTestFakeKeyEvent(xDisplay(), code, True, CurrentTime);
+  XTestFakeKeyEvent(xDisplay(), code, False, CurrentTime);
+  deliver();
+}
+
+void settle(Gtk::Window& window) {
+  // Layout runs in the frame before drawing: once the window drew again, allocations are current.
+  drainLoop();
+  bool drawn = false;
+  auto watch = window.signal_draw().connect(
+      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+      },
+      false);
+  window.queue_draw();
+  runLoopUntil([&] { return drawn; });
+  watch.disconnect();
+  Gdk::Display::get_default()->sync();
+  drainLoop();
+}
+
+}  // namespace zelvo::test
