@@ -11,4 +11,6 @@ find_package(nlohmann_json 3.10 REQUIRED)
 
 # The UI layer.
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
+# Bundled fonts are registered with fontconfig and Pango's fontconfig font map.
+pkg_check_modules(FONTS REQUIRED IMPORTED_TARGET pangoft2 fontconfig)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)

@@ -8,6 +8,8 @@
 #include "core/util/debug_log.h"
 #include "ui/app/app_main.h"
 #include "ui/desktop/title_bar.h"
+#include "ui/theme/fonts.h"
+#include "ui/theme/palette_runtime.h"
 
 namespace zelvo::runner {
 namespace {
@@ -78,6 +80,9 @@ void MyApplication::onActivate() {
 }
 
 void MyApplication::createWindow() {
+  // Before the first text is laid out or styled.
+  ui::registerBundledFonts();
+  ui::installPaletteStyles();
   window_ = std::make_unique<Gtk::ApplicationWindow>(application_);
   if (ui::drawsOwnTitleBar(window_->get_screen())) {
     headerBar_ = std::make_unique<Gtk::HeaderBar>();

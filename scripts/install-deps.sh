@@ -15,7 +15,12 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-nice glib-networking
   # tests
   googletest libgtest-dev libgmock-dev libxtst-dev xvfb xauth dbus dbus-x11 imagemagick
+  # fonts step: WOFF2 to TrueType
+  woff2
 )
+
+# the fonts step below fetches with npm
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,3 +40,6 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Font files of the app's type families (from the npm registry; nothing is fetched when they are in place).
+bash "$(dirname "$0")/install-fonts.sh"

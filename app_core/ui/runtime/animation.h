@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "core/animation/animation_controller.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace zelvo::ui {
+
+// A ticker on the frame clock of `widget`'s window: it ticks only while the widget is realized and mapped, and
+// stops for good when the widget is destroyed.
+std::unique_ptr<animation::Ticker> frameTicker(Gtk::Widget& widget);
+
+// A controller for `widget` on its frame clock that honours reduced motion (transitions jump to their end).
+std::unique_ptr<animation::AnimationController> makeAnimation(Gtk::Widget& widget,
+                                                              animation::AnimationController::Options options);
+std::unique_ptr<animation::AnimationController> makeUnboundedAnimation(Gtk::Widget& widget);
+
+}  // namespace zelvo::ui

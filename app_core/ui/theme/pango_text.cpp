@@ -1,0 +1,94 @@
+#include "ui/theme/pango_text.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/settings.h>
+#include <pangomm/layout.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace zelvo::ui {
+
+namespace {
+
+int pangoUnits(double pixels) { return static_cast<int>(std::lround(pixels * PANGO_SCALE)); }
+guint16 channel(double fraction) { return static_cast<guint16>(std::lround(std::clamp(fraction, 0.0, 1.0) * 65535)); }
+
+void insert(PangoAttrList* list, PangoAttribute* attribute) {
+  attribute->start_index = PANGO_ATTR_INDEX_FROM_TEXT_BEGINNING;
+  attribute->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+  pango_attr_list_insert(list, attribute);
+}
+
+std::string joined(const theme::TextStyle& style, bool variations) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  bool first = true;
+  auto item = [&](const std::string& tag, double value) {
+    out << (first ? "" : ",") << tag << '=' << value;
+    first = false;
+  };
+  if (variations) {
+    for (const auto& variation : style.variations) item(variation.axis, variation.value);
+  } else {
+    for (const auto& feature : style.features) item(feature.tag, feature.value);
+  }
+  return out.str();
+}
+
+}  // namespace
+
+double textScale() {
+  auto settings = Gtk::Settings::get_default();
+  if (!settings) return 1;
+  const int dpi = settings->property_gtk_xft_dpi().get_value();  // 1024ths of a dot per inch; −1 unset
+  return dpi > 0 ? dpi / (1024.0 * 96.0) : 1;
+}
+
+FontDescriptionPtr fontDescription(const theme::TextStyle& style, double scale) {
+  FontDescriptionPtr owned(pango_font_description_new());
+  PangoFontDescription* description = owned.get();
+  pango_font_description_set_family(description, style.family.c_str());
+  pango_font_description_set_weight(description, static_cast<PangoWeight>(style.weight));
+  pango_font_description_set_absolute_size(description, style.size * scale * PANGO_SCALE);
+  if (!style.variations.empty()) {
+    pango_font_description_set_variations(description, joined(style, true).c_str());
+  }
+  return owned;
+}
+
+AttrListPtr textAttributes(const theme::TextStyle& style, double scale) {
+  AttrListPtr owned(pango_attr_list_new());
+  PangoAttrList* list = owned.get();
+  insert(list, pango_attr_font_desc_new(fontDescription(style, scale).get()));
+
+  const auto& color = style.color;
+  insert(list, pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)));
+  insert(list, pango_attr_foreground_alpha_new(channel(color.alpha)));
+  insert(list, pango_attr_line_height_new_absolute(pangoUnits(style.lineHeight() * scale)));
+  if (style.letterSpacing) insert(list, pango_attr_letter_spacing_new(pangoUnits(*style.letterSpacing)));
+  if (!style.features.empty()) insert(list, pango_attr_font_features_new(joined(style, false).c_str()));
+  if (style.underline) {
+    // Pango 1.50 has no underline thickness; the font's own is used.
+    insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    const auto& line = style.underlineColor;
+    insert(list, pango_attr_underline_color_new(channel(line.red), channel(line.green), channel(line.blue)));
+  }
+  return owned;
+}
+
+Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const Glib::ustring& text,
+                                         const theme::TextStyle& style) {
+  auto layout = widget.create_pango_layout(text);
+  const double scale = textScale();
+  pango_layout_set_font_description(layout->gobj(), fontDescription(style, scale).get());
+  pango_layout_set_attributes(layout->gobj(), textAttributes(style, scale).get());
+  return layout;
+}
+
+void applyTextStyle(Gtk::Label& label, const theme::TextStyle& style) {
+  gtk_label_set_attributes(label.gobj(), textAttributes(style, textScale()).get());
+}
+
+}  // namespace zelvo::ui
