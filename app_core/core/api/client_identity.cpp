@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/api/local_store.h"
+#include "core/util/ascii_text.h"
 #include "core/util/async/cancellation.h"
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
@@ -33,14 +34,8 @@ Details& details() {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = g_ascii_tolower(c);
-  return lower;
-}
-
 std::string systemOf(std::string_view userAgent) {
-  const std::string lower = lowerAscii(userAgent);
+  const std::string lower = asciiLower(userAgent);
   if (contains(lower, "android")) return "Android";
   if (contains(lower, "iphone") || contains(lower, "ipad")) return "iOS";
   if (contains(lower, "windows")) return "Windows";
