@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/api/dto/instant_text.h"
+#include "core/util/debug_log.h"
 #include "core/util/trim.h"
 
 namespace zelvo::api {
@@ -120,7 +121,14 @@ Task<void> AccountVault::save(std::vector<ParkedAccount> accounts) {
   }
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const auto& entry : accounts) array.push_back(entry.toJson());
-  co_await store_->write(kKey, array.dump());
+  std::string text;
+  try {
+    text = array.dump();
+  } catch (const nlohmann::json::exception&) {
+    debugLog("vault", "not saved: an entry is not UTF-8");
+    co_return;
+  }
+  co_await store_->write(kKey, std::move(text));
 }
 
 }  // namespace zelvo::api

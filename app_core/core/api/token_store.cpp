@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/util/async/cancellation.h"
+#include "core/util/debug_log.h"
 
 namespace zelvo::api {
 
@@ -41,7 +41,16 @@ Task<std::optional<AuthTokens>> SecureTokenStore::read() {
   co_return AuthTokens{access->get<std::string>(), refresh->get<std::string>(), std::move(accountId)};
 }
 
-Task<void> SecureTokenStore::write(AuthTokens tokens) { return store_->write(kKey, tokens.toJson().dump()); }
+Task<void> SecureTokenStore::write(AuthTokens tokens) {
+  std::string text;
+  try {
+    text = tokens.toJson().dump();
+  } catch (const nlohmann::json::exception&) {
+    debugLog("tokens", "not stored: a token is not UTF-8");
+    co_return;
+  }
+  co_await store_->write(kKey, std::move(text));
+}
 
 Task<void> SecureTokenStore::clear() { return store_->remove(kKey); }
 

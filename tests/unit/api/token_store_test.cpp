@@ -56,6 +56,8 @@ TEST_F(SecureTokens, WritesReadsAndClearsTheTokenRecord) {
   EXPECT_EQ(runTask(store.read()), (AuthTokens{"a", "r", std::nullopt}));
   runTask(store.write({"a2", "r2", "acc"}));
   EXPECT_EQ(runTask(store.read()), (AuthTokens{"a2", "r2", "acc"}));
+  runTask(store.write({"\xFF", "r", std::nullopt}));  // not UTF-8: dropped, never a failure
+  EXPECT_EQ(runTask(store.read()), (AuthTokens{"a2", "r2", "acc"}));
   runTask(store.clear());
   EXPECT_EQ(runTask(store.read()), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "auth_tokens.json"));
