@@ -1,13 +1,17 @@
 #include "core/api/video_codec_caps.h"
 
 #include <glib.h>
+// webrtcbin's library API is marked unstable in GStreamer 1.22.
+#ifndef GST_USE_UNSTABLE_API
 #define GST_USE_UNSTABLE_API
+#endif
 #include <gst/webrtc/webrtc.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "core/api/video_codec_receiver.h"
 #include "core/util/trim.h"
 
 namespace zelvo::api {
@@ -26,6 +30,13 @@ std::string lowerText(std::string text) {
   return text;
 }
 
+// Names that survive the caps' text form: a letter, then letters, digits, "-", "_" or ".".
+bool isFieldName(const std::string& name) {
+  if (name.empty() || !g_ascii_isalpha(name.front())) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return g_ascii_isalnum(c) || c == '-' || c == '_' || c == '.'; });
+}
+
 // "a=1;b=x" -> a=(string)1, b=(string)x. Parts without "=" or with an empty name are skipped.
 void addFmtp(GstStructure* structure, const std::string& line) {
   std::string_view rest = line;
@@ -37,7 +48,7 @@ void addFmtp(GstStructure* structure, const std::string& line) {
     if (equals == std::string_view::npos) continue;
     const std::string name(trimWhitespace(part.substr(0, equals)));
     const std::string value(trimWhitespace(part.substr(equals + 1)));
-    if (name.empty() || !gst_structure_validate_name(name.c_str())) continue;
+    if (!isFieldName(name)) continue;
     gst_structure_set(structure, name.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
   }
 }
@@ -46,18 +57,19 @@ void addFmtp(GstStructure* structure, const std::string& line) {
 void addFeedback(GstStructure* structure, const std::string& feedback) {
   std::string name = "rtcp-fb-" + lowerText(std::string(trimWhitespace(feedback)));
   std::replace(name.begin(), name.end(), ' ', '-');
-  if (name == "rtcp-fb-" || !gst_structure_validate_name(name.c_str())) return;
+  if (name == "rtcp-fb-" || !isFieldName(name)) return;
   gst_structure_set(structure, name.c_str(), G_TYPE_BOOLEAN, TRUE, nullptr);
 }
 
 }  // namespace
 
 TransceiverCodecs transceiverCodecs(const std::vector<CodecCapability>& preferences) {
+  if (!ensureGstreamer()) throw std::runtime_error("GStreamer could not be initialised");
   TransceiverCodecs result{CapsPtr(gst_caps_new_empty()), false, false};
   int payload = kFirstDynamicPayload;
   for (const auto& codec : preferences) {
     if (isRepairOrFec(codec.mimeType)) {
-      const std::string subtype = lowerText(upperSubtype(codec.mimeType));
+      const std::string subtype = lowerText(upperSubtype(codec.mimeType));  // "video/RTX" counts as well
       if (subtype == "rtx") result.nack = true;
       if (subtype == "red" || subtype == "ulpfec") result.redFec = true;
       continue;

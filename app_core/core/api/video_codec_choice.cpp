@@ -77,7 +77,7 @@ Task<Decision> decide() {
   choice.codec = decideVideoCodec(*probe);
   choice.rule = StoredCodecChoice::kCurrentRule;
   choice.app = std::string(kAppVersion);
-  choice.at = std::chrono::floor<std::chrono::microseconds>(appClock().now());
+  choice.at = appClock().now();
   choice.probe = probe->toJson();
 
   std::string notStored;
@@ -111,7 +111,7 @@ Task<void> settle(Completer<Decision> completer) {
   }
 }
 
-Task<Decision> await(Future<Decision> decision) { co_return co_await decision; }
+Task<Decision> awaitShared(Future<Decision> decision) { co_return co_await decision; }
 
 }  // namespace
 
@@ -121,9 +121,9 @@ Task<std::optional<VideoCodec>> VideoCodecChoice::current() {
     hooks().inFlight = completer.future();
     auto decision = completer.future();
     spawn("webrtc", "video codec decision", settle(std::move(completer)));
-    return await(std::move(decision));
+    return awaitShared(std::move(decision));
   }
-  return await(*hooks().inFlight);
+  return awaitShared(*hooks().inFlight);
 }
 
 Task<std::optional<StoredCodecChoice>> VideoCodecChoice::stored() {

@@ -41,8 +41,10 @@ const std::vector<ReceivableCodec>& receivableVideoCodecs() {
   return codecs;
 }
 
+bool ensureGstreamer() { return gst_is_initialized() || gst_init_check(nullptr, nullptr, nullptr); }
+
 bool isElementInstalled(const std::string& factory) {
-  if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) return false;
+  if (!ensureGstreamer()) return false;
   GstElementFactory* found = gst_element_factory_find(factory.c_str());
   if (found == nullptr) return false;
   gst_object_unref(found);

@@ -20,9 +20,12 @@ struct ReceivableCodec {
 // Every video codec our receiving pipeline knows how to take, in the receiver's order.
 const std::vector<ReceivableCodec>& receivableVideoCodecs();
 
+// Initialises GStreamer when nobody has; false when it cannot start.
+bool ensureGstreamer();
+
 // Whether an element factory of that name is installed.
 using ElementCheck = std::function<bool(const std::string& factory)>;
-// Asks GStreamer's registry (initialising GStreamer when nobody has).
+// Asks GStreamer's registry.
 bool isElementInstalled(const std::string& factory);
 
 // The receiver's capabilities for a media kind: for "video", the entries of receivableVideoCodecs whose decoder and

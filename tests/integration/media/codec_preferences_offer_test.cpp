@@ -1,5 +1,8 @@
 #include <gst/gst.h>
+// webrtcbin's library API is marked unstable in GStreamer 1.22.
+#ifndef GST_USE_UNSTABLE_API
 #define GST_USE_UNSTABLE_API
+#endif
 #include <gst/webrtc/webrtc.h>
 #include <gtest/gtest.h>
 

@@ -96,8 +96,8 @@ TEST(VideoCodec, PreferenceListKeepsTheChosenCodecThenH264ThenRepairEntries) {
 
   const auto h265 = orderVideoCodecs(receiver, VideoCodec::h265);
   ASSERT_TRUE(h265);
-  EXPECT_EQ(std::vector<std::string>(mimes(*h265).begin(), mimes(*h265).begin() + 3),
-            (std::vector<std::string>{"video/H265", "video/H264", "video/H264"}));
+  EXPECT_EQ(mimes(*h265), (std::vector<std::string>{"video/H265", "video/H264", "video/H264", "video/rtx", "video/red",
+                                                    "video/ulpfec", "video/flexfec-03"}));
 
   // A chosen codec the receiver does not list falls back to H.264 alone.
   const std::vector<CodecCapability> noH265 = {cap("video/H264"), cap("video/VP9"), cap("video/rtx")};

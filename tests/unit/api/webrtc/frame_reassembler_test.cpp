@@ -21,7 +21,7 @@ Bytes chunk(std::uint32_t id, std::uint16_t index, std::uint16_t count, std::uin
                    static_cast<std::uint8_t>(count >> 8U),  static_cast<std::uint8_t>(count),
                    static_cast<std::uint8_t>(total >> 24U), static_cast<std::uint8_t>(total >> 16U),
                    static_cast<std::uint8_t>(total >> 8U),  static_cast<std::uint8_t>(total)};
-  message.insert(message.end(), body.begin(), body.end());
+  for (char c : body) message.push_back(static_cast<std::uint8_t>(c));
   return message;
 }
 
