@@ -51,8 +51,8 @@ std::string utcText(Instant at) {
 // An ISO-8601 instant; a text without a zone is local time. None when GLib cannot read it.
 std::optional<Instant> parseUtc(const std::string& text) {
   std::unique_ptr<GTimeZone, decltype(&g_time_zone_unref)> local(g_time_zone_new_local(), &g_time_zone_unref);
-  std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> parsed(g_date_time_new_from_iso8601(text.c_str(), local.get()),
-                                                                  &g_date_time_unref);
+  std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> parsed(
+      g_date_time_new_from_iso8601(text.c_str(), local.get()), &g_date_time_unref);
   if (!parsed) return std::nullopt;
   const std::chrono::seconds seconds(g_date_time_to_unix(parsed.get()));
   return Instant(seconds + std::chrono::microseconds(g_date_time_get_microsecond(parsed.get())));

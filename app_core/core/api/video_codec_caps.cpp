@@ -1,11 +1,6 @@
 #include "core/api/video_codec_caps.h"
 
 #include <glib.h>
-// webrtcbin's library API is marked unstable in GStreamer 1.22.
-#ifndef GST_USE_UNSTABLE_API
-#define GST_USE_UNSTABLE_API
-#endif
-#include <gst/webrtc/webrtc.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -63,39 +58,32 @@ void addFeedback(GstStructure* structure, const std::string& feedback) {
 
 }  // namespace
 
-TransceiverCodecs transceiverCodecs(const std::vector<CodecCapability>& preferences) {
+CapsPtr codecPreferenceCaps(const std::vector<CodecCapability>& preferences) {
   if (!ensureGstreamer()) throw std::runtime_error("GStreamer could not be initialised");
-  TransceiverCodecs result{CapsPtr(gst_caps_new_empty()), false, false};
+  CapsPtr caps(gst_caps_new_empty());
   int payload = kFirstDynamicPayload;
   for (const auto& codec : preferences) {
-    if (isRepairOrFec(codec.mimeType)) {
-      const std::string subtype = lowerText(upperSubtype(codec.mimeType));  // "video/RTX" counts as well
-      if (subtype == "rtx") result.nack = true;
-      if (subtype == "red" || subtype == "ulpfec") result.redFec = true;
-      continue;
-    }
-    if (payload > 127) continue;
+    if (isRepairOrFec(codec.mimeType) || payload > 127) continue;
     const auto slash = codec.mimeType.find('/');
     const std::string media = slash == std::string::npos ? "video" : lowerText(codec.mimeType.substr(0, slash));
-    GstStructure* structure = gst_structure_new("application/x-rtp", "media", G_TYPE_STRING, media.c_str(),
-                                                "encoding-name", G_TYPE_STRING, upperSubtype(codec.mimeType).c_str(),
-                                                "payload", G_TYPE_INT, payload++, "clock-rate", G_TYPE_INT,
-                                                codec.clockRate, nullptr);
+    GstStructure* structure =
+        gst_structure_new("application/x-rtp", "media", G_TYPE_STRING, media.c_str(), "encoding-name", G_TYPE_STRING,
+                          upperSubtype(codec.mimeType).c_str(), "payload", G_TYPE_INT, payload++, "clock-rate",
+                          G_TYPE_INT, codec.clockRate, nullptr);
     if (codec.channels) {
       gst_structure_set(structure, "encoding-params", G_TYPE_STRING, std::to_string(*codec.channels).c_str(), nullptr);
     }
     if (codec.sdpFmtpLine) addFmtp(structure, *codec.sdpFmtpLine);
     for (const auto& feedback : codec.rtcpFeedback) addFeedback(structure, feedback);
-    gst_caps_append_structure(result.caps.get(), structure);
+    gst_caps_append_structure(caps.get(), structure);
   }
-  return result;
+  return caps;
 }
 
 void setCodecPreferences(GstWebRTCRTPTransceiver* transceiver, const std::vector<CodecCapability>& preferences) {
   if (transceiver == nullptr) throw std::invalid_argument("no video transceiver");
-  const TransceiverCodecs codecs = transceiverCodecs(preferences);
-  g_object_set(transceiver, "codec-preferences", codecs.caps.get(), "do-nack", codecs.nack ? TRUE : FALSE, "fec-type",
-               codecs.redFec ? GST_WEBRTC_FEC_TYPE_ULP_RED : GST_WEBRTC_FEC_TYPE_NONE, nullptr);
+  const CapsPtr caps = codecPreferenceCaps(preferences);
+  g_object_set(transceiver, "codec-preferences", caps.get(), nullptr);
 }
 
 }  // namespace zelvo::api

@@ -55,8 +55,7 @@ std::vector<CodecCapability> receiverCodecs(std::string_view kind, const Element
   std::vector<CodecCapability> listed;
   if (kind != "video") return listed;
   for (const auto& codec : receivableVideoCodecs()) {
-    const bool decodes =
-        codec.decoders.empty() || std::any_of(codec.decoders.begin(), codec.decoders.end(), installed);
+    const bool decodes = codec.decoders.empty() || std::any_of(codec.decoders.begin(), codec.decoders.end(), installed);
     if (decodes && installed(codec.depayloader)) listed.push_back(codec.capability);
   }
   return listed;

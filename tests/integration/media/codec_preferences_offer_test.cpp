@@ -6,7 +6,10 @@
 #include <gst/webrtc/webrtc.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/api/video_codec.h"
 #include "core/api/video_codec_caps.h"
@@ -16,8 +19,7 @@
 namespace zelvo::api {
 namespace {
 
-// The offer webrtcbin makes for a receive-only video transceiver with our preferences: the codec order it writes
-// and the repair payloads it adds for them.
+// The offer webrtcbin makes for a receive-only video transceiver with our preferences.
 std::string offerWith(const std::vector<CodecCapability>& preferences) {
   GPtr<GstElement> webrtc(GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("webrtcbin", nullptr))));
   if (!webrtc) return "";
@@ -46,7 +48,7 @@ std::string offerWith(const std::vector<CodecCapability>& preferences) {
   return sdp;
 }
 
-TEST(CodecPreferencesOffer, OffersH264FirstWithItsRepairPayloads) {
+TEST(CodecPreferencesOffer, OffersH264FirstWithEveryPayloadTypeOnce) {
   gst_init(nullptr, nullptr);
   const auto preferences = orderVideoCodecs(receiverCodecs("video"), VideoCodec::h264);
   ASSERT_TRUE(preferences);
@@ -55,15 +57,22 @@ TEST(CodecPreferencesOffer, OffersH264FirstWithItsRepairPayloads) {
 
   const auto line = sdp.find("m=video ");
   ASSERT_NE(line, std::string::npos) << sdp;
-  const std::string mline = sdp.substr(line, sdp.find("\r\n", line) - line);
-  EXPECT_NE(mline.find("SAVPF 96 97"), std::string::npos) << "H.264 first, in the list's order: " << mline;
+  std::istringstream formats(sdp.substr(line, sdp.find("\r\n", line) - line));
+  std::vector<std::string> payloads;
+  for (std::string word; formats >> word;) payloads.push_back(word);
+  ASSERT_GE(payloads.size(), 5U) << sdp;
+  payloads.erase(payloads.begin(), payloads.begin() + 3);  // "m=video", port, protocol
+  EXPECT_EQ(std::set<std::string>(payloads.begin(), payloads.end()).size(), payloads.size())
+      << "a payload type used twice: " << sdp;
+  EXPECT_EQ(payloads[0], "96") << "H.264 first, in the list's order";
+  EXPECT_EQ(payloads[1], "97");
+
   EXPECT_NE(sdp.find("a=rtpmap:96 H264/90000"), std::string::npos) << sdp;
+  EXPECT_NE(sdp.find("a=fmtp:96 level-asymmetry-allowed=1;packetization-mode=1;profile-level-id=42e01f"),
+            std::string::npos)
+      << sdp;
   EXPECT_NE(sdp.find("a=rtpmap:97 H264/90000"), std::string::npos) << sdp;
-  EXPECT_NE(sdp.find("packetization-mode=1"), std::string::npos) << sdp;
   EXPECT_NE(sdp.find("a=rtcp-fb:96 nack pli"), std::string::npos) << sdp;
-  EXPECT_NE(sdp.find("RTX/90000"), std::string::npos) << sdp;
-  EXPECT_NE(sdp.find("apt=96"), std::string::npos) << sdp;
-  EXPECT_NE(sdp.find("ulpfec/90000"), std::string::npos) << sdp;
   EXPECT_EQ(sdp.find("VP8"), std::string::npos) << sdp;
   EXPECT_EQ(sdp.find("H265"), std::string::npos) << sdp;
 }

@@ -20,26 +20,23 @@ std::string capsText(const GstCaps* caps) {
 
 TEST(VideoCodecCaps, TurnsThePreferenceListIntoTransceiverCaps) {
   const std::vector<CodecCapability> preferences = {
-      {"video/H264", 90000, std::nullopt, "packetization-mode=1; profile-level-id=42e01f;bad;=x", {"nack", "nack pli", "ccm fir"}},
+      {"video/H264",
+       90000,
+       std::nullopt,
+       "packetization-mode=1; profile-level-id=42e01f;bad;=x",
+       {"nack", "nack pli", "ccm fir"}},
       {"video/H265", 90000, std::nullopt, std::nullopt, {}},
       {"video/rtx", 90000, std::nullopt, std::nullopt, {}},
       {"video/red", 90000, std::nullopt, std::nullopt, {}},
       {"video/flexfec-03", 90000, std::nullopt, "repair-window=10000000", {}},
   };
-  const TransceiverCodecs codecs = transceiverCodecs(preferences);
-  EXPECT_EQ(capsText(codecs.caps.get()),
+  EXPECT_EQ(capsText(codecPreferenceCaps(preferences).get()),
             "application/x-rtp, media=(string)video, encoding-name=(string)H264, payload=(int)96, "
             "clock-rate=(int)90000, packetization-mode=(string)1, profile-level-id=(string)42e01f, "
             "rtcp-fb-nack=(boolean)true, rtcp-fb-nack-pli=(boolean)true, rtcp-fb-ccm-fir=(boolean)true; "
             "application/x-rtp, media=(string)video, encoding-name=(string)H265, payload=(int)97, "
             "clock-rate=(int)90000");
-  EXPECT_TRUE(codecs.nack);
-  EXPECT_TRUE(codecs.redFec);
-
-  const TransceiverCodecs bare = transceiverCodecs({{"video/H264", 90000, std::nullopt, std::nullopt, {}}});
-  EXPECT_FALSE(bare.nack);
-  EXPECT_FALSE(bare.redFec);
-  EXPECT_EQ(capsText(transceiverCodecs({}).caps.get()), "EMPTY");
+  EXPECT_EQ(capsText(codecPreferenceCaps({}).get()), "EMPTY");
 }
 
 TEST(VideoCodecReceiver, ListsOnlyCodecsWithADecoderAndADepayloader) {
@@ -52,8 +49,9 @@ TEST(VideoCodecReceiver, ListsOnlyCodecsWithADecoderAndADepayloader) {
     std::vector<std::string> mimes;
   };
   const Case cases[] = {
-      {"debian 12", {"avdec_h264", "rtph264depay", "avdec_h265", "rtph265depay", "vp8dec", "rtpvp8depay", "dav1ddec",
-                     "rtprtxreceive", "rtpreddec", "rtpulpfecdec"},
+      {"debian 12",
+       {"avdec_h264", "rtph264depay", "avdec_h265", "rtph265depay", "vp8dec", "rtpvp8depay", "dav1ddec",
+        "rtprtxreceive", "rtpreddec", "rtpulpfecdec"},
        {"video/H264", "video/H264", "video/VP8", "video/H265", "video/rtx", "video/red", "video/ulpfec"}},
       {"decoder without depayloader", {"avdec_h265", "openh264dec", "rtph264depay"}, {"video/H264", "video/H264"}},
       {"depayloader without decoder", {"rtpav1depay", "rtph265depay"}, {}},

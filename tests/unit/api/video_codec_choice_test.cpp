@@ -14,8 +14,8 @@
 namespace zelvo::api {
 namespace {
 
-using test::runTask;
 using test::RunningTask;
+using test::runTask;
 
 // The local store as the decision sees it, with a switch to make writes fail.
 struct FakeStore {
@@ -80,7 +80,9 @@ class VideoCodecChoiceTest : public ::testing::Test {
     probes = nullptr;
   }
 
-  std::string stored() const { return fakeStore.values.count("video_codec_choice") ? fakeStore.values.at("video_codec_choice") : ""; }
+  std::string stored() const {
+    return fakeStore.values.count("video_codec_choice") ? fakeStore.values.at("video_codec_choice") : "";
+  }
 
   test::VirtualTime time;  // 2026-01-01T09:00:00Z
   FakeStore fakeStore;
@@ -89,15 +91,16 @@ class VideoCodecChoiceTest : public ::testing::Test {
   ScopedConnection sink = addDebugLogSink([this](const std::string& line) { lines.push_back(line); });
 };
 
-constexpr const char* kStoredH264 =
-    R"({"codec":"h264","rule":2,"app":"1.13.39","at":"2026-01-01T09:00:00.000Z",)"
-    R"("probe":{"host":"other","listed":["av1","h265","h264"],"hardware":[]}})";
+constexpr const char* kStoredH264 = R"({"codec":"h264","rule":2,"app":"1.13.39","at":"2026-01-01T09:00:00.000Z",)"
+                                    R"("probe":{"host":"other","listed":["av1","h265","h264"],"hardware":[]}})";
 
 TEST_F(VideoCodecChoiceTest, DecidesH264OnceAndStoresThePartsJsonForm) {
   EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
   EXPECT_EQ(stored(), kStoredH264);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       R"(webrtc: video codec chosen for this device: H.264 {"host":"other","listed":["av1","h265","h264"],"hardware":[]})"}));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          R"(webrtc: video codec chosen for this device: H.264 {"host":"other","listed":["av1","h265","h264"],"hardware":[]})"}));
 
   // Later callers read the stored decision.
   EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
@@ -185,8 +188,9 @@ TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
   EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(std::nullopt))), std::nullopt);
   EXPECT_EQ(set, (std::vector<std::vector<std::string>>{{"video/H264", "video/rtx", "video/red"},
                                                         {"video/H265", "video/H264", "video/rtx", "video/red"}}));
-  EXPECT_EQ(lines, (std::vector<std::string>{"webrtc: offering H.264 first (video/H264, video/rtx, video/red)",
-                                             "webrtc: offering H.265 first (video/H265, video/H264, video/rtx, video/red)"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"webrtc: offering H.264 first (video/H264, video/rtx, video/red)",
+                                      "webrtc: offering H.265 first (video/H265, video/H264, video/rtx, video/red)"}));
 
   lines.clear();
   VideoCodecChoice::setReceiverCapabilities(vp8Only);
@@ -194,9 +198,9 @@ TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
   VideoCodecChoice::setReceiverCapabilities(allCodecs);
   const auto failing = [](const std::vector<CodecCapability>&) { throw std::runtime_error("transceiver is gone"); };
   EXPECT_EQ(runTask(VideoCodecChoice::applyTo(failing, decided(VideoCodec::h264))), std::nullopt);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "webrtc: no AV1 or H.264 among the receiver codecs; offering as before",
-                       "webrtc: codec preferences not set (transceiver is gone); offering as before"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"webrtc: no AV1 or H.264 among the receiver codecs; offering as before",
+                                      "webrtc: codec preferences not set (transceiver is gone); offering as before"}));
   EXPECT_EQ(set.size(), 2U);
 }
 

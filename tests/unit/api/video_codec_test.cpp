@@ -27,10 +27,12 @@ TEST(VideoCodec, MapsMimeTypesAndWireNames) {
     std::optional<VideoCodec> codec;
   };
   const Case cases[] = {
-      {"video/AV1", VideoCodec::av1},   {"video/Av1X", VideoCodec::av1},  {"video/H265", VideoCodec::h265},
-      {"video/hevc", VideoCodec::h265}, {"video/H264", VideoCodec::h264}, {"h264", VideoCodec::h264},
-      {"HEVC", VideoCodec::h265},       {"video/VP8", std::nullopt},      {"video/", std::nullopt},
-      {"", std::nullopt},               {"video/h264/x", std::nullopt},
+      {"video/AV1", VideoCodec::av1},   {"video/Av1X", VideoCodec::av1},
+      {"video/H265", VideoCodec::h265}, {"video/hevc", VideoCodec::h265},
+      {"video/H264", VideoCodec::h264}, {"h264", VideoCodec::h264},
+      {"HEVC", VideoCodec::h265},       {"video/VP8", std::nullopt},
+      {"video/", std::nullopt},         {"", std::nullopt},
+      {"video/h264/x", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mime);
@@ -109,23 +111,24 @@ TEST(VideoCodec, PreferenceListKeepsTheChosenCodecThenH264ThenRepairEntries) {
   for (const char* repair : {"video/rtx", "video/RED", "ULPFEC", "video/flexfec", "video/FlexFEC-03"}) {
     EXPECT_TRUE(isRepairOrFec(repair)) << repair;
   }
-  for (const char* codec : {"video/H264", "video/redx", "video/fec", "video/"}) EXPECT_FALSE(isRepairOrFec(codec)) << codec;
+  for (const char* codec : {"video/H264", "video/redx", "video/fec", "video/"})
+    EXPECT_FALSE(isRepairOrFec(codec)) << codec;
 }
 
 TEST(VideoCodec, StoredDecisionJsonHasExactlyItsKeysInOrder) {
   CodecProbe probe;
   probe.listed = {VideoCodec::h264, VideoCodec::av1};
-  StoredCodecChoice choice{VideoCodec::h264, 2, "1.13.39",
-                           Instant(sys_days(2026y / 3 / 4) + 5h + 6min + 7s + 8ms), probe.toJson()};
-  EXPECT_EQ(choice.toJson().dump(),
-            R"({"codec":"h264","rule":2,"app":"1.13.39","at":"2026-03-04T05:06:07.008Z",)"
-            R"("probe":{"host":"other","listed":["av1","h264"],"hardware":[]}})");
+  StoredCodecChoice choice{VideoCodec::h264, 2, "1.13.39", Instant(sys_days(2026y / 3 / 4) + 5h + 6min + 7s + 8ms),
+                           probe.toJson()};
+  EXPECT_EQ(choice.toJson().dump(), R"({"codec":"h264","rule":2,"app":"1.13.39","at":"2026-03-04T05:06:07.008Z",)"
+                                    R"("probe":{"host":"other","listed":["av1","h264"],"hardware":[]}})");
 
   probe.cores = 8;
   probe.hardware = {VideoCodec::h265};
   probe.details["decoder"] = "avdec_h264";
-  EXPECT_EQ(probe.toJson().dump(),
-            R"({"host":"other","listed":["av1","h264"],"hardware":["h265"],"cores":8,"details":{"decoder":"avdec_h264"}})");
+  EXPECT_EQ(
+      probe.toJson().dump(),
+      R"({"host":"other","listed":["av1","h264"],"hardware":["h265"],"cores":8,"details":{"decoder":"avdec_h264"}})");
 }
 
 TEST(VideoCodec, ParsesStoredDecisions) {
