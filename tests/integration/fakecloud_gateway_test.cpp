@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "core/api/webrtc/frame_reassembler.h"
 #include "fakecloud_gateway_viewer.h"
 #include "gateway/gateway_server.h"
 #include "phone/frame_stamp.h"
@@ -144,6 +145,19 @@ TEST_F(GatewayTest, RecordsInputExactlyAndSendsPicturesInChunks) {
   }
   EXPECT_EQ(chunks[0].size(), 12U + 16 * 1024);
   EXPECT_EQ(joined, picture);
+
+  // The client's reassembler joins the phone's chunks, whatever order they come in.
+  api::FrameReassembler reassembler;
+  GPtr<GBytes> frame;
+  for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk) {
+    EXPECT_EQ(frame, nullptr) << "a frame before its last chunk";
+    GPtr<GBytes> message(g_bytes_new(chunk->data(), chunk->size()));
+    frame = reassembler.add(message.get());
+  }
+  ASSERT_NE(frame, nullptr);
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(frame.get(), &size));
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + size), picture);
 }
 
 TEST_F(GatewayTest, AnswersReOffersThatAddTheHostMicrophoneAndCamera) {

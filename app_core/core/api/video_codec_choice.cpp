@@ -1,0 +1,200 @@
+#include "core/api/video_codec_choice.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "core/api/video_codec_receiver.h"
+#include "core/app_info.h"
+#include "core/util/async/completer.h"
+#include "core/util/async/spawn.h"
+#include "core/util/clock.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo::api {
+
+namespace {
+
+using Decision = std::optional<VideoCodec>;
+
+// The in-memory store used until the local store is wired in.
+struct MemoryStore {
+  std::map<std::string, std::string> values;
+};
+std::shared_ptr<MemoryStore> memoryStore() {
+  static auto store = std::make_shared<MemoryStore>();
+  return store;
+}
+Task<std::optional<std::string>> memoryRead(std::string key) {
+  const auto& values = memoryStore()->values;
+  const auto found = values.find(key);
+  co_return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+Task<void> memoryWrite(std::string key, std::string value) {
+  memoryStore()->values[std::move(key)] = std::move(value);
+  co_return;
+}
+Task<void> memoryRemove(std::string key) {
+  memoryStore()->values.erase(key);
+  co_return;
+}
+
+std::vector<CodecCapability> defaultReceiverCapabilities(std::string_view kind) { return receiverCodecs(kind); }
+
+struct Hooks {
+  CodecChoiceStore store{memoryRead, memoryWrite, memoryRemove};
+  VideoCodecChoice::Probe probe = VideoCodecChoice::probeHost;
+  VideoCodecChoice::ReceiverCapabilities receiverCapabilities = defaultReceiverCapabilities;
+  std::optional<Future<Decision>> inFlight;
+};
+Hooks& hooks() {
+  static Hooks instance;
+  return instance;
+}
+
+void logLine(const std::string& text) { debugLog("webrtc", text); }
+
+Task<Decision> decide() {
+  if (auto stored = co_await VideoCodecChoice::stored(); stored && stored->rule == StoredCodecChoice::kCurrentRule) {
+    co_return stored->codec;
+  }
+
+  std::optional<CodecProbe> probe;
+  std::string failure;
+  try {
+    probe = co_await hooks().probe();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!probe) {
+    logLine("video codec not decided (" + failure + ")");
+    co_return std::nullopt;
+  }
+
+  StoredCodecChoice choice;
+  choice.codec = decideVideoCodec(*probe);
+  choice.rule = StoredCodecChoice::kCurrentRule;
+  choice.app = std::string(kAppVersion);
+  choice.at = appClock().now();
+  choice.probe = probe->toJson();
+
+  std::string notStored;
+  try {
+    co_await hooks().store.write(VideoCodecChoice::kStoreKey, choice.toJson().dump());
+  } catch (const std::exception& error) {
+    notStored = error.what();
+  }
+  if (!notStored.empty()) logLine("video codec choice not stored (" + notStored + ")");
+
+  logLine("video codec chosen for this device: " + std::string(codecLabel(choice.codec)) + " " +
+          probe->toJson().dump());
+  co_return choice.codec;
+}
+
+// Runs one decision and settles everyone waiting for it; the in-flight slot is cleared first so that a caller woken
+// by the result starts afresh next time.
+Task<void> settle(Completer<Decision> completer) {
+  Decision decision;
+  std::exception_ptr error;
+  try {
+    decision = co_await decide();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  hooks().inFlight.reset();
+  if (error) {
+    completer.fail(error);
+  } else {
+    completer.complete(decision);
+  }
+}
+
+Task<Decision> awaitShared(Future<Decision> decision) { co_return co_await decision; }
+
+}  // namespace
+
+Task<std::optional<VideoCodec>> VideoCodecChoice::current() {
+  if (!hooks().inFlight) {
+    Completer<Decision> completer;
+    hooks().inFlight = completer.future();
+    auto decision = completer.future();
+    spawn("webrtc", "video codec decision", settle(std::move(completer)));
+    return awaitShared(std::move(decision));
+  }
+  return awaitShared(*hooks().inFlight);
+}
+
+Task<std::optional<StoredCodecChoice>> VideoCodecChoice::stored() {
+  std::optional<std::string> text;
+  try {
+    text = co_await hooks().store.read(kStoreKey);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+  co_return StoredCodecChoice::tryParse(text);
+}
+
+Task<void> VideoCodecChoice::forget() {
+  try {
+    co_await hooks().store.remove(kStoreKey);
+  } catch (const std::exception&) {
+    // A decision that cannot be removed is re-made when it reads as unusable; nothing else to do.
+  }
+}
+
+Task<std::optional<VideoCodec>> VideoCodecChoice::recheck() {
+  co_await forget();
+  co_return co_await current();
+}
+
+Task<CodecProbe> VideoCodecChoice::probeHost() {
+  CodecProbe probe;
+  for (const auto& capability : hooks().receiverCapabilities("video")) {
+    if (auto codec = videoCodecFromMime(capability.mimeType)) probe.listed.insert(*codec);
+  }
+  if (probe.listed.empty()) throw std::runtime_error("the receiver lists no video codecs");
+  probe.host = CodecHost::other;
+  co_return probe;
+}
+
+Task<std::optional<VideoCodec>> VideoCodecChoice::applyTo(PreferenceSetter setPreferences,
+                                                          Task<std::optional<VideoCodec>> decision) {
+  const Decision codec = co_await std::move(decision);
+  if (!codec) co_return std::nullopt;
+  const std::string label(codecLabel(*codec));
+  try {
+    const auto preferences = orderVideoCodecs(hooks().receiverCapabilities("video"), *codec);
+    if (!preferences) {
+      logLine("no " + label + " or H.264 among the receiver codecs; offering as before");
+      co_return std::nullopt;
+    }
+    setPreferences(*preferences);
+    std::string mimeTypes;
+    for (const auto& preference : *preferences) {
+      mimeTypes += (mimeTypes.empty() ? "" : ", ") + preference.mimeType;
+    }
+    logLine("offering " + label + " first (" + mimeTypes + ")");
+    co_return codec;
+  } catch (const std::exception& error) {
+    logLine(std::string("codec preferences not set (") + error.what() + "); offering as before");
+    co_return std::nullopt;
+  }
+}
+
+void VideoCodecChoice::setStore(CodecChoiceStore store) { hooks().store = std::move(store); }
+
+void VideoCodecChoice::setProbe(Probe probe) { hooks().probe = probe ? std::move(probe) : Probe(probeHost); }
+
+void VideoCodecChoice::setReceiverCapabilities(ReceiverCapabilities capabilities) {
+  hooks().receiverCapabilities =
+      capabilities ? std::move(capabilities) : ReceiverCapabilities(defaultReceiverCapabilities);
+}
+
+void VideoCodecChoice::resetForTest() {
+  hooks() = Hooks{};
+  memoryStore()->values.clear();
+}
+
+}  // namespace zelvo::api
