@@ -40,6 +40,16 @@ std::optional<Instant> instantIn(const nlohmann::json& map, const char* key) {
   return api::parseInstant(it->get_ref<const std::string&>());
 }
 
+// The wall time in `zone`. One the zone skips (a daylight-saving gap) is read with the offset from before the
+// gap, so it lands as far past the gap's start as it was meant to be: 02:30 in a gap from 02:00 to 03:00 is 03:30.
+Instant wallTime(const TimeZone& zone, const CivilTime& wall) {
+  const Instant asUtc = TimeZone::utc().instant(wall);
+  const Instant placed = zone.instant(wall);
+  const CivilTime wanted = TimeZone::utc().civil(asUtc);
+  if (zone.civil(placed) == wanted) return placed;
+  return asUtc - zone.offsetAt(placed - std::chrono::seconds(1));
+}
+
 }  // namespace
 
 RestartSchedule::RestartSchedule(std::string time, std::vector<int> givenDays, std::optional<int> offsetMinutes,
@@ -108,7 +118,7 @@ std::string RestartSchedule::daysLabel() const {
 Instant RestartSchedule::nextAfter(Instant moment, const TimeZone& zone) const {
   const CivilTime today = zone.civil(moment);
   const auto at = [&](int dayOffset) {
-    return zone.instant(CivilTime{.year = today.year, .month = today.month, .day = today.day + dayOffset,
+    return wallTime(zone, CivilTime{.year = today.year, .month = today.month, .day = today.day + dayOffset,
                                   .hour = hour(), .minute = minute()});
   };
   for (int i = 0; i <= 7; ++i) {
