@@ -25,14 +25,14 @@ class BillingTerm {
   static std::optional<BillingTerm> exactly(std::string_view id);
 
   constexpr Value value() const { return value_; }
-  std::string_view name() const;      // "threeDays"
-  std::string_view label() const;     // "3 days"
-  std::string_view cadence() const;   // the word after "every"
-  std::string_view suffix() const;    // "/mo"
+  std::string_view name() const;     // "threeDays"
+  std::string_view label() const;    // "3 days"
+  std::string_view cadence() const;  // the word after "every"
+  std::string_view suffix() const;   // "/mo"
   std::int64_t days() const;
   double priceFactor() const;
   std::optional<std::string_view> apiId() const;  // none for twoMonths and nineMonths
-  std::string logName() const;        // "BillingTerm.month"
+  std::string logName() const;                    // "BillingTerm.month"
 
   // The service's offer for this term: by service id, else the first of the same length.
   std::optional<TermOffer> offerIn(const Plan& plan) const;

@@ -94,4 +94,3 @@ std::string Region::outOfStockText(const Plan& plan) const {
 }
 
 }  // namespace zelvo::models
-

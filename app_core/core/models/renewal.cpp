@@ -25,8 +25,8 @@ std::optional<RenewOption> RenewOption::from(const api::ApiRenewOption& option) 
   const api::Json* list = api::JsonReader(option.shared()).find("list_price_cents");
   std::optional<std::int64_t> listPrice;
   if (list && list->is_number() && api::_int(list) > price) listPrice = api::_int(list);
-  return RenewOption{.term = *term, .days = days >= 1 ? days : term->days(), .priceCents = price,
-                     .listPriceCents = listPrice};
+  return RenewOption{
+      .term = *term, .days = days >= 1 ? days : term->days(), .priceCents = price, .listPriceCents = listPrice};
 }
 
 RefundItem RefundItem::from(const api::ApiRefundItem& item, BillingTerm phoneTerm) {
@@ -61,7 +61,9 @@ RefundQuote RefundQuote::from(const api::ApiRefundQuote& quote, const PhoneBilli
       .endsOn = quote.endsOnIfUnusedRefunded(),
   };
   if (!record.endsOn) record.endsOn = phone.renews;
-  if (std::optional<api::ApiRefundItem> current = quote.current()) record.current = RefundItem::from(*current, phone.term);
+  if (std::optional<api::ApiRefundItem> current = quote.current()) {
+    record.current = RefundItem::from(*current, phone.term);
+  }
   for (const api::ApiRefundItem& item : quote.unused()) record.unused.push_back(RefundItem::from(item, phone.term));
   return record;
 }
@@ -99,7 +101,9 @@ UpgradeQuote UpgradeQuote::from(const api::ApiUpgradeQuote& quote, const std::ve
       .upgradable = quote.upgradable(),
   };
   if (!record.periodEnd) record.periodEnd = phone.renews;
-  for (const api::ApiUpgradeOption& option : quote.options()) record.options.push_back(UpgradeOption::from(option, catalogue));
+  for (const api::ApiUpgradeOption& option : quote.options()) {
+    record.options.push_back(UpgradeOption::from(option, catalogue));
+  }
   return record;
 }
 

@@ -118,8 +118,11 @@ std::string RestartSchedule::daysLabel() const {
 Instant RestartSchedule::nextAfter(Instant moment, const TimeZone& zone) const {
   const CivilTime today = zone.civil(moment);
   const auto at = [&](int dayOffset) {
-    return wallTime(zone, CivilTime{.year = today.year, .month = today.month, .day = today.day + dayOffset,
-                                  .hour = hour(), .minute = minute()});
+    return wallTime(zone, CivilTime{.year = today.year,
+                                    .month = today.month,
+                                    .day = today.day + dayOffset,
+                                    .hour = hour(),
+                                    .minute = minute()});
   };
   for (int i = 0; i <= 7; ++i) {
     const Instant candidate = at(i);

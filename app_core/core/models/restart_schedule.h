@@ -14,7 +14,7 @@ namespace zelvo::models {
 // A phone's scheduled restart: a time of day and the weekdays, with the offset the time was set in and the
 // service's record of the next and last run.
 struct RestartSchedule {
-  std::string time;  // "03:00"
+  std::string time;       // "03:00"
   std::vector<int> days;  // Monday = 1 … Sunday = 7, in the order given; empty or all seven: every day
   int timezoneOffsetMinutes = 0;
   std::optional<Instant> nextAt;

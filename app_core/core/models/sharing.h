@@ -60,7 +60,7 @@ struct ShareInvitation {
 
 // How a phone is shared with this account.
 struct SharedFrom {
-  std::string id;  // the share's id
+  std::string id;     // the share's id
   std::string owner;  // the owner's e-mail address
   bool fromTransfer = false;
   std::optional<Instant> expiresAt;

@@ -101,7 +101,8 @@ TEST(BillingTerm, DiscountOfATermOffer) {
 }
 
 TEST(Plan, SpecLineAndOfferById) {
-  const Plan plan{.id = "pro", .vcpu = 6, .ramGb = 8, .storageGb = 64, .terms = {{.id = "week"}, {.id = "week", .days = 9}}};
+  const Plan plan{
+      .id = "pro", .vcpu = 6, .ramGb = 8, .storageGb = 64, .terms = {{.id = "week"}, {.id = "week", .days = 9}}};
   EXPECT_EQ(plan.specLine(), "6 vCPU · 8 GB RAM · 64 GB");
   EXPECT_EQ(plan.offer("week")->days, 0);  // the first match
   EXPECT_EQ(plan.offer(std::nullopt), std::nullopt);

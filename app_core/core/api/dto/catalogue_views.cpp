@@ -111,7 +111,9 @@ std::vector<std::string> ApiRegion::plansSoldOut() const {
   const Json* value = find({"plans_sold_out", "plans_out_of_stock"});
   if (!value || !value->is_array()) return plans;
   for (const Json& element : *value) {
-    if (element.is_string() && !element.get_ref<const std::string&>().empty()) plans.push_back(element.get<std::string>());
+    if (element.is_string() && !element.get_ref<const std::string&>().empty()) {
+      plans.push_back(element.get<std::string>());
+    }
   }
   return plans;
 }

@@ -47,7 +47,9 @@ class ApiSubscriptionView : public JsonView {
 
   // The "subscription" object, else the whole answer when it holds "term", else none.
   std::optional<ApiSubscription> subscription() const;
-  std::vector<ApiRenewOption> renewOptions() const { return ApiBulkLine::_linesAs<ApiRenewOption>(readRaw("renew_options")); }
+  std::vector<ApiRenewOption> renewOptions() const {
+    return ApiBulkLine::_linesAs<ApiRenewOption>(readRaw("renew_options"));
+  }
 };
 
 // One paid term of a refund quote (also the form of each of its legs).
