@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/util/invoice_label.h"
+
 namespace zelvo::models {
 
 std::int64_t percentOff(std::int64_t listCents, std::int64_t priceCents) {
@@ -10,6 +12,12 @@ std::int64_t percentOff(std::int64_t listCents, std::int64_t priceCents) {
 }
 
 std::int64_t TermOffer::discountPct() const { return onSale ? percentOff(listPriceCents, priceCents) : 0; }
+
+Plan Plan::named(const std::string& id) {
+  return Plan{.id = id,
+              .name = id.empty() ? "Plan" : withCapitalFirst(id),
+              .androidVersions = {"Android 15", "Android 14"}};
+}
 
 std::optional<TermOffer> Plan::offer(std::optional<std::string_view> termId) const {
   if (!termId) return std::nullopt;

@@ -38,6 +38,10 @@ struct Plan {
   std::optional<std::int64_t> streamFps;
   std::vector<TermOffer> terms;  // in the service's order
 
+  // A plan known only by its id (not in the catalogue): named after the id ("lite" → "Lite", "" → "Plan"),
+  // nothing to sell, Android 15 and 14.
+  static Plan named(const std::string& id);
+
   // The first offer whose term id equals `termId`; none for no id or no match.
   std::optional<TermOffer> offer(std::optional<std::string_view> termId) const;
   // "4 vCPU · 8 GB RAM · 64 GB"

@@ -79,6 +79,8 @@ int RegionLatency::bars() const {
   return grade ? grade->bars() : 0;
 }
 
+Region Region::named(const std::string& code) { return Region{.code = code, .name = asciiUpper(code)}; }
+
 bool Region::sells(const Plan& plan) const {
   return available && !soldOut && std::find(plansSoldOut.begin(), plansSoldOut.end(), plan.id) == plansSoldOut.end();
 }

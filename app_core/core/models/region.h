@@ -57,6 +57,9 @@ struct Region {
   std::optional<std::string> probeUrl;
   std::optional<std::string> unavailableMessage;
 
+  // A region known only by its code: named by the code in capitals, taking no orders.
+  static Region named(const std::string& code);
+
   bool sells(const Plan& plan) const;
   // False for a region that takes no orders at all: that is not a matter of stock.
   bool outOfStockFor(const Plan& plan) const;

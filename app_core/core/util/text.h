@@ -9,6 +9,7 @@ namespace zelvo {
 bool isAsciiSpace(char c);
 std::string trimmed(std::string_view text);
 std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace zelvo

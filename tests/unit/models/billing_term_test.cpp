@@ -106,6 +106,11 @@ TEST(Plan, SpecLineAndOfferById) {
   EXPECT_EQ(plan.specLine(), "6 vCPU · 8 GB RAM · 64 GB");
   EXPECT_EQ(plan.offer("week")->days, 0);  // the first match
   EXPECT_EQ(plan.offer(std::nullopt), std::nullopt);
+
+  EXPECT_EQ(Plan::named("lite").name, "Lite");
+  EXPECT_EQ(Plan::named("").name, "Plan");
+  EXPECT_EQ(Plan::named("lite").androidVersions, (std::vector<std::string>{"Android 15", "Android 14"}));
+  EXPECT_EQ(BillingTerm(BillingTerm::month).priceCentsFor(Plan::named("lite")), 49);
 }
 
 }  // namespace

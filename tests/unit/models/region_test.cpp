@@ -48,7 +48,8 @@ TEST(Region, StockAndItsWords) {
   EXPECT_TRUE(open.outOfStockFor(pro));
   EXPECT_EQ(open.outOfStockText(pro), "Out of stock for the Pro plan right now");
 
-  const Region closed{.code = "EU", .available = false};
+  const Region closed = Region::named("eu");
+  EXPECT_EQ(closed.name, "EU");
   EXPECT_FALSE(closed.sells(lite));
   EXPECT_FALSE(closed.outOfStockFor(lite));  // closed is not out of stock
 
