@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/util/debug_log.h"
+
 namespace zelvo::api {
 namespace {
 
@@ -29,8 +31,8 @@ std::optional<std::string> variable(const ApiConfig::Lookup& lookup, const char*
 std::optional<std::string> checked(std::optional<std::string> url, const char* name, std::string_view secure,
                                    std::string_view plain) {
   if (url && !acceptable(*url, secure, plain)) {
-    g_warning("%s is ignored: it must be a %.*s address, or %.*s to this machine", name,
-              static_cast<int>(secure.size()), secure.data(), static_cast<int>(plain.size()), plain.data());
+    debugLog("api", std::string(name) + " is ignored: it must be a " + std::string(secure) + " address, or " +
+                        std::string(plain) + " to this machine");
     return std::nullopt;
   }
   return url;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/api/dto/json_view.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::api {
 namespace {
@@ -13,12 +14,6 @@ constexpr std::string_view kSomethingWrong = "Something went wrong.";
 std::string textOr(const Json& object, std::string_view key, std::string_view fallback) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-}
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
 }
 
 }  // namespace
@@ -72,7 +67,7 @@ std::string ApiException::toString() const {
 }
 
 bool ApiException::isUnknownField() const {
-  return status_ == 400 && (is("unknown_field") || lowerAscii(message_).find("unknown field") != std::string::npos);
+  return status_ == 400 && (is("unknown_field") || asciiLower(message_).find("unknown field") != std::string::npos);
 }
 
 bool ApiException::isDailyShareCap() const {

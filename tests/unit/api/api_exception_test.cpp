@@ -74,7 +74,8 @@ TEST(ApiException, Predicates) {
   auto error = [](int status, const char* body) { return ApiException::fromBody(status, json::parse(body)); };
   const ApiException notFound = error(404, R"({"error": {"code": "not_found"}})");
   const ApiException noRoute = ApiException::fromBody(404, nullptr);
-  const ApiException shareCap = error(429, R"({"error": {"code": "rate_limited", "details": {"limit": 5, "used": 7}}})");
+  const ApiException shareCap =
+      error(429, R"({"error": {"code": "rate_limited", "details": {"limit": 5, "used": 7}}})");
   const ApiException plain429 = ApiException::fromBody(429, nullptr);
   const ApiException unknownField400 = error(400, R"({"error": {"code": "x", "message": "Unknown Field: foo"}})");
   const ApiException unknownField422 = error(422, R"({"error": {"code": "unknown_field"}})");

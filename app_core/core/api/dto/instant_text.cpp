@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/util/local_time.h"
 
@@ -154,9 +155,9 @@ std::string formatInstant(Instant instant) {
   long micros = static_cast<long>(time.subseconds().count());
 
   std::array<char, 64> buffer{};
-  int length = (year >= -9999 && year <= 9999)
-                   ? std::snprintf(buffer.data(), buffer.size(), "%s%04d", year < 0 ? "-" : "", year < 0 ? -year : year)
-                   : std::snprintf(buffer.data(), buffer.size(), "%c%06d", year < 0 ? '-' : '+', year < 0 ? -year : year);
+  bool wide = year < -9999 || year > 9999;
+  int length = std::snprintf(buffer.data(), buffer.size(), "%s%0*d", year < 0 ? "-" : wide ? "+" : "", wide ? 6 : 4,
+                             std::abs(year));
   std::string out(buffer.data(), static_cast<std::size_t>(length));
   length = std::snprintf(buffer.data(), buffer.size(), "-%02u-%02uT%02d:%02d:%02d.%03ld",
                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),

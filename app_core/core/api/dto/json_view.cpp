@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/api/dto/instant_text.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::api {
 namespace {
@@ -41,17 +42,6 @@ std::int64_t truncated(const Json& number) {
   return static_cast<std::int64_t>(value);
 }
 
-bool equalsTrueIgnoringCase(const std::string& text) {
-  static constexpr std::string_view kTrue = "true";
-  if (text.size() != kTrue.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kTrue[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 JsonRef shareJson(Json value) { return std::make_shared<const Json>(std::move(value)); }
@@ -71,7 +61,7 @@ std::optional<Instant> _time(const Json* value) {
 bool _isTrue(const Json* value) {
   if (!value) return false;
   if (value->is_boolean()) return value->get<bool>();
-  return value->is_string() && equalsTrueIgnoringCase(value->get_ref<const std::string&>());
+  return value->is_string() && asciiLower(value->get_ref<const std::string&>()) == "true";
 }
 
 JsonView::JsonView(JsonRef json) : json_(json ? std::move(json) : shareJson(Json::object())) {}

@@ -30,6 +30,7 @@ class JsonTypeError : public std::runtime_error {
 };
 
 // One key, or alternative keys tried in order: the first whose value is neither absent nor null supplies the result.
+// A parameter type only: it refers to the caller's texts for the length of the call.
 class Keys {
  public:
   Keys(const char* key) : one_(key) {}
