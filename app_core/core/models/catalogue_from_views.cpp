@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/util/text.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::models {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/theme/app_colors.h"
-#include "core/util/text.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::models {
 namespace {
@@ -89,7 +89,7 @@ bool Region::outOfStockFor(const Plan& plan) const { return available && !sells(
 
 std::string Region::outOfStockText(const Plan& plan) const {
   if (!soldOut) return "Out of stock for the " + plan.name + " plan right now";
-  std::string message = trimmed(soldOutMessage.value_or(""));
+  std::string message = std::string(asciiTrim(soldOutMessage.value_or("")));
   if (message.empty()) return "Out of stock right now";
   if (message.back() == '.') message.pop_back();
   return message;

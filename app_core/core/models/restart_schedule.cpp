@@ -9,7 +9,7 @@
 #include "core/api/dto/instant_text.h"
 #include "core/api/dto/json_view.h"
 #include "core/util/clock.h"
-#include "core/util/text.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::models {
 namespace {
@@ -19,8 +19,7 @@ constexpr std::array<std::string_view, 7> kShownNames{"Mon", "Tue", "Wed", "Thu"
 
 // A decimal integer with an optional sign and blanks around it; 0 for anything else.
 int decimal(std::string_view text) {
-  std::string part = trimmed(text);
-  std::string_view digits = part;
+  std::string_view digits = asciiTrim(text);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   int value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);

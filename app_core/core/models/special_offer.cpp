@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/util/text.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::models {
 std::optional<std::int64_t> SpecialOffer::maxQuantity() const {

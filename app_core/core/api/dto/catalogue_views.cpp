@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "core/util/text.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::api {
 namespace {
@@ -75,7 +75,7 @@ std::optional<std::int64_t> ApiOffer::numberIfAny(std::string_view key) const {
 
 std::optional<std::string> ApiOffer::_text(const Json* value) {
   if (!value || !value->is_string()) return std::nullopt;
-  std::string text = trimmed(value->get_ref<const std::string&>());
+  std::string text = std::string(asciiTrim(value->get_ref<const std::string&>()));
   if (text.empty()) return std::nullopt;
   return text;
 }
