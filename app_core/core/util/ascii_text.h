@@ -14,6 +14,17 @@ inline std::string asciiLower(std::string_view text) {
   return lower;
 }
 
+inline std::string asciiUpper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return upper;
+}
+
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && asciiLower(a) == asciiLower(b);
+}
+
 inline std::string_view asciiTrim(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n\f\v";
   std::size_t first = text.find_first_not_of(kBlanks);
