@@ -1,12 +1,14 @@
 #include "core/models/invoice_facts.h"
 
+#include "core/models/billing_term.h"
+
 namespace zelvo::models {
 namespace {
 
 // The shown label of a billing term id; empty when the invoice names none.
 std::string termLabelOf(const std::string& term) {
   if (term.empty()) return {};
-  return {};  // TODO(records): BillingTerm::fromApiId(term).label() once billing terms are on main
+  return std::string(BillingTerm::fromApiId(term).label());
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ TEST(WalletViews, InvoiceReadsAndItsLabelFacts) {
   EXPECT_EQ(noTime.amountCents, 0);
   EXPECT_EQ(noTime.at, std::nullopt);
   EXPECT_EQ(noTime.kind, "purchase");
+
+  // A term id becomes its label; an unknown one reads as a month, like everywhere else.
+  EXPECT_EQ(models::invoiceFactsOf(ApiInvoice(parsed(R"({"id":"i","term":"quarter"})"))).termLabel, "3 months");
+  EXPECT_EQ(models::invoiceFactsOf(ApiInvoice(parsed(R"({"id":"i","term":"fortnightly"})"))).termLabel, "1 month");
 }
 
 }  // namespace
