@@ -136,8 +136,9 @@ TEST_F(GatewayLink, FiveSecondsOfSilenceEndTheLinkAsSilent) {
   auto answer = link->negotiate("offer");
   connect();
   time.clock.advance(4900ms);
-  ASSERT_TRUE(gateway.waitForReceived(4, true)) << "a ping every second";
-  EXPECT_EQ(gateway.last().received[1]["payload"]["t"].get<std::int64_t>(),
+  ASSERT_TRUE(gateway.waitForReceived(5, true)) << "the offer, then a ping every second";
+  ASSERT_EQ(gateway.last().received[0]["type"], "offer");
+  EXPECT_EQ(gateway.last().received[2]["payload"]["t"].get<std::int64_t>(),
             time.clock.now().time_since_epoch().count() - 2900000);
   EXPECT_TRUE(ends.empty());
   time.clock.advance(100ms);

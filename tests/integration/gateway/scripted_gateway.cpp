@@ -3,6 +3,29 @@
 #include "support/main_loop.h"
 
 namespace zelvo::test {
+namespace {
+
+void onPeerMessage(SoupWebsocketConnection* connection, gint, GBytes* bytes, gpointer data) {
+  auto* peer = static_cast<GatewayPeerRecord*>(data);
+  gsize size = 0;
+  const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  auto json = nlohmann::json::parse(std::string(text, size), nullptr, false);
+  peer->received.push_back(json);
+  if (peer->gateway->answerPings && json.value("type", "") == "ping") {
+    nlohmann::json pong = {{"type", "pong"}, {"payload", {{"t", json["payload"]["t"]}}}};
+    soup_websocket_connection_send_text(connection, pong.dump().c_str());
+  }
+}
+
+void onPeerClosed(SoupWebsocketConnection* connection, gpointer data) {
+  auto* peer = static_cast<GatewayPeerRecord*>(data);
+  peer->closed = true;
+  peer->closeCode = soup_websocket_connection_get_close_code(connection);
+  const char* reason = soup_websocket_connection_get_close_data(connection);
+  peer->closeReason = reason ? reason : "";
+}
+
+}  // namespace
 
 std::vector<std::string> GatewayPeerRecord::receivedTypes(bool withPings) const {
   std::vector<std::string> types;
@@ -65,34 +88,10 @@ void ScriptedGateway::onSocket(SoupServer*, SoupServerMessage* message, const ch
     if (const char* value = soup_message_headers_get_one(headers, name)) peer->headers[name] = value;
   }
   peer->connection = static_cast<SoupWebsocketConnection*>(g_object_ref(connection));
-  struct Context {
-    ScriptedGateway* gateway;
-    GatewayPeerRecord* peer;
-  };
   auto* record = peer.get();
-  record->closed = false;
-  g_object_set_data_full(G_OBJECT(connection), "gateway", new Context{self, record},
-                         [](gpointer p) { delete static_cast<Context*>(p); });
-  g_signal_connect(connection, "message", G_CALLBACK(+[](SoupWebsocketConnection* c, gint, GBytes* bytes, gpointer) {
-                     auto* context = static_cast<Context*>(g_object_get_data(G_OBJECT(c), "gateway"));
-                     gsize size = 0;
-                     const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-                     auto json = nlohmann::json::parse(std::string(data, size), nullptr, false);
-                     context->peer->received.push_back(json);
-                     if (context->gateway->answerPings && json.value("type", "") == "ping") {
-                       nlohmann::json pong = {{"type", "pong"}, {"payload", {{"t", json["payload"]["t"]}}}};
-                       soup_websocket_connection_send_text(c, pong.dump().c_str());
-                     }
-                   }),
-                   record);
-  g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer p) {
-                     auto* peer = static_cast<GatewayPeerRecord*>(p);
-                     peer->closed = true;
-                     peer->closeCode = soup_websocket_connection_get_close_code(c);
-                     const char* reason = soup_websocket_connection_get_close_data(c);
-                     peer->closeReason = reason ? reason : "";
-                   }),
-                   record);
+  record->gateway = self;
+  g_signal_connect(connection, "message", G_CALLBACK(onPeerMessage), record);
+  g_signal_connect(connection, "closed", G_CALLBACK(onPeerClosed), record);
   self->peers_.push_back(std::move(peer));
 }
 

@@ -14,7 +14,10 @@
 
 namespace zelvo::test {
 
+class ScriptedGateway;
+
 struct GatewayPeerRecord {
+  ScriptedGateway* gateway = nullptr;
   std::string rawQuery;                        // as it came, still encoded
   std::map<std::string, std::string> params;   // percent-decoded
   std::map<std::string, std::string> headers;  // the request headers we look at

@@ -1,5 +1,7 @@
 #include "core/api/gateway/gateway_records.h"
 
+#include <cctype>
+
 #include "core/api/gateway/gateway_payload.h"
 
 namespace zelvo::api {
@@ -8,6 +10,12 @@ namespace {
 std::optional<int> intAt(const nlohmann::json& payload, std::string_view key) {
   auto whole = wholeAt(payload, key);
   return whole ? std::optional<int>(static_cast<int>(*whole)) : std::nullopt;
+}
+
+// Android names password fields "textPassword", "numberPassword", …: any letter case counts.
+bool mentionsPassword(std::string kind) {
+  for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return kind.find("password") != std::string::npos;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ ImeState ImeState::fromJson(const nlohmann::json& payload) {
   state.kind = textAt(payload, "kind");
   state.action = textAt(payload, "action");
   auto secure = flagAt(payload, "secure");
-  state.secure = secure ? *secure : state.kind && state.kind->find("password") != std::string::npos;
+  state.secure = secure ? *secure : state.kind && mentionsPassword(*state.kind);
   state.zelvo = flagAt(payload, "zelvo");
   return state;
 }
