@@ -1,9 +1,11 @@
 // fakecloud: the local double of the service for the README's run command, end-to-end tests and benchmarks.
-// Serves the HTTP API and the realtime socket on 127.0.0.1 until it is sent SIGINT or SIGTERM.
+// Serves the HTTP API, the realtime socket and the stream gateway with its phones on 127.0.0.1 until it is sent SIGINT or SIGTERM.
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
+#include "gateway/gateway_server.h"
 
 #include <glib-unix.h>
+#include <gst/gst.h>
 #include <glib/gstdio.h>
 
 #include <cstdio>
@@ -42,6 +44,7 @@ gboolean quit(gpointer loop) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gst_init(&argc, &argv);
   std::string envFile;
   zelvo::fakecloud::FakeCloud::Options options;
   int pageSize = 0;
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
 
   try {
     zelvo::fakecloud::FakeCloud cloud(options);
+    zelvo::fakecloud::GatewayServer gateway(cloud.server(),
+                                            [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
     if (!quiet) {
       // Method, path and status only: bodies and headers carry passwords and tokens.

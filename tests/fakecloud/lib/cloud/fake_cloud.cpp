@@ -67,7 +67,7 @@ bool matchPath(std::string_view pathTemplate, std::string_view path, std::map<st
 // An answer waiting out its scripted delay, with the paused message it belongs to.
 struct FakeCloud::Pending {
   FakeCloud* owner = nullptr;
-  GRef<SoupServerMessage> message;
+  GPtr<SoupServerMessage> message;
   Request request;
   Answer answer;
   guint timer = 0;
@@ -84,7 +84,7 @@ FakeCloud::FakeCloud() : FakeCloud(Options{}) {}
 
 FakeCloud::FakeCloud(Options options) : options_(options) {
   // Raw paths keep an encoded "/" inside a segment ("a%2Fb") from splitting it.
-  server_ = GRef<SoupServer>(static_cast<SoupServer*>(
+  server_ = GPtr<SoupServer>(static_cast<SoupServer*>(
       g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", "fakecloud", nullptr)));
   realtime_.attach(server_.get());
   // One handler for everything; "/v1" is registered again so that plain requests under it reach it rather than
@@ -217,7 +217,7 @@ void FakeCloud::deliver(SoupServerMessage* message, const Request& request, Answ
   }
   auto pending = std::make_unique<Pending>();
   pending->owner = this;
-  pending->message = GRef<SoupServerMessage>::ref(message);
+  pending->message = gRef(message);
   pending->request = request;
   pending->answer = std::move(answer);
   pending->finishedHandler = g_signal_connect_swapped(

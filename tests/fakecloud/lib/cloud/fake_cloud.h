@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/accounts.h"
-#include "cloud/gobject_ref.h"
+#include "core/util/gptr.h"
 #include "cloud/http_types.h"
 #include "cloud/phones.h"
 #include "cloud/realtime_hub.h"
@@ -101,7 +101,7 @@ class FakeCloud {
   PhoneStore phones_;
   StreamSessions streams_;
   RealtimeHub realtime_{accounts_};
-  GRef<SoupServer> server_;
+  GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;
   std::vector<Rule> scripts_;

@@ -10,7 +10,7 @@ namespace zelvo::fakecloud {
 
 struct RealtimeHub::Connection {
   RealtimeHub* hub = nullptr;
-  GRef<SoupWebsocketConnection> socket;
+  GPtr<SoupWebsocketConnection> socket;
   std::optional<std::string> accountId;  // set once authenticated
   bool closed = false;
   guint authTimer = 0;
@@ -42,10 +42,10 @@ void RealtimeHub::attach(SoupServer* server) {
 
 void RealtimeHub::onWebsocket(SoupServer*, SoupServerMessage*, const char* path, SoupWebsocketConnection* socket,
                               gpointer self) {
-  static_cast<RealtimeHub*>(self)->accept(GRef<SoupWebsocketConnection>::ref(socket), path ? path : "");
+  static_cast<RealtimeHub*>(self)->accept(gRef(socket), path ? path : "");
 }
 
-void RealtimeHub::accept(GRef<SoupWebsocketConnection> socket, const std::string& path) {
+void RealtimeHub::accept(GPtr<SoupWebsocketConnection> socket, const std::string& path) {
   prune();
   auto owned = std::make_unique<Connection>();
   Connection& connection = *owned;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/gobject_ref.h"
+#include "core/util/gptr.h"
 
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
@@ -63,7 +63,7 @@ class RealtimeHub {
   static void onClosed(SoupWebsocketConnection*, gpointer connection);
   static gboolean onAuthTimeout(gpointer connection);
 
-  void accept(GRef<SoupWebsocketConnection> socket, const std::string& path);
+  void accept(GPtr<SoupWebsocketConnection> socket, const std::string& path);
   void authenticate(Connection& connection, const std::string& token, RealtimeAuth how);
   void handleText(Connection& connection, std::string text);
   void prune();

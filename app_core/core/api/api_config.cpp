@@ -1,0 +1,84 @@
+#include "core/api/api_config.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/util/debug_log.h"
+
+namespace zelvo::api {
+namespace {
+
+bool isLoopbackHost(std::string_view host) {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+// A secure scheme anywhere; the plain one to this machine only.
+bool acceptable(const std::string& url, std::string_view secure, std::string_view plain) {
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
+  if (!uri || !g_uri_get_host(uri.get())) return false;
+  std::string_view scheme = g_uri_get_scheme(uri.get());
+  return scheme == secure || (scheme == plain && isLoopbackHost(g_uri_get_host(uri.get())));
+}
+
+std::optional<std::string> variable(const ApiConfig::Lookup& lookup, const char* name) {
+  const char* value = lookup(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> checked(std::optional<std::string> url, const char* name, std::string_view secure,
+                                   std::string_view plain) {
+  if (url && !acceptable(*url, secure, plain)) {
+    debugLog("api", std::string(name) + " is ignored: it must be a " + std::string(secure) + " address, or " +
+                        std::string(plain) + " to this machine");
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::string realtimeOf(const std::string& apiOrigin) {
+  std::string origin = ApiConfig::_strip(apiOrigin);
+  if (origin.starts_with("https://")) return "wss://" + origin.substr(8) + "/v1";
+  if (origin.starts_with("http://")) return "ws://" + origin.substr(7) + "/v1";
+  return ZELVO_DEFAULT_REALTIME_URL;
+}
+
+const ApiConfig::Origins& origins() {
+  static const ApiConfig::Origins resolved = ApiConfig::resolve([](const char* name) { return std::getenv(name); });
+  return resolved;
+}
+
+std::optional<std::string>& overrideSlot() {
+  static std::optional<std::string> slot;
+  return slot;
+}
+
+}  // namespace
+
+ApiConfig::Origins ApiConfig::resolve(const Lookup& lookup) {
+  std::optional<std::string> api = checked(variable(lookup, "ZELVO_API_ORIGIN"), "ZELVO_API_ORIGIN", "https", "http");
+  std::optional<std::string> realtime =
+      checked(variable(lookup, "ZELVO_REALTIME_URL"), "ZELVO_REALTIME_URL", "wss", "ws");
+  if (!realtime) realtime = api ? realtimeOf(*api) : std::string(ZELVO_DEFAULT_REALTIME_URL);
+  return {api.value_or(ZELVO_DEFAULT_API_ORIGIN), std::move(*realtime)};
+}
+
+std::string ApiConfig::baseUrl() { return _strip(overrideSlot().value_or(origins().apiOrigin)); }
+
+std::string ApiConfig::realtimeUrl() { return _strip(origins().realtimeUrl); }
+
+const std::optional<std::string>& ApiConfig::baseUrlOverride() { return overrideSlot(); }
+
+void ApiConfig::setBaseUrlOverride(std::optional<std::string> url) {
+  if (url && url->empty()) return;
+  overrideSlot() = std::move(url);
+}
+
+std::string ApiConfig::_strip(std::string_view url) {
+  if (url.ends_with('/')) url.remove_suffix(1);
+  return std::string(url);
+}
+
+}  // namespace zelvo::api

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvo::api {
+
+// Where the service is. The API origin and the realtime address are build settings; the environment variables
+// ZELVO_API_ORIGIN and ZELVO_REALTIME_URL override them (for the local double and tests), read once at first use.
+class ApiConfig {
+ public:
+  ApiConfig() = delete;
+
+  // The base address of the HTTP API: the override when set, else the API origin, one trailing "/" dropped.
+  static std::string baseUrl();
+  // The realtime endpoint (path "/v1"), one trailing "/" dropped; it does not follow the override.
+  static std::string realtimeUrl();
+
+  // The base address handed to a viewer-window process. An empty text is never taken; none clears it.
+  static const std::optional<std::string>& baseUrlOverride();
+  static void setBaseUrlOverride(std::optional<std::string> url);
+
+  static std::string _strip(std::string_view url);
+
+  struct Origins {
+    std::string apiOrigin;
+    std::string realtimeUrl;
+  };
+  using Lookup = std::function<const char*(const char* name)>;
+  // The origins from the build defaults and an environment lookup. An empty variable counts as unset; a realtime
+  // address left unset while the API origin is overridden follows that origin (wss for https, ws for http) so
+  // that a local double's token never travels to the real service. Plain http and ws are taken for loopback only.
+  static Origins resolve(const Lookup& lookup);
+};
+
+}  // namespace zelvo::api

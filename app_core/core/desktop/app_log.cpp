@@ -1,0 +1,157 @@
+#include "core/desktop/app_log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "core/desktop/log_line.h"
+#include "core/platform/desktop_opener.h"
+#include "core/platform/host.h"
+#include "core/platform/private_files.h"
+#include "core/util/async/main_context.h"
+#include "core/util/debug_log.h"
+#include "core/util/redact.h"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string prefixedLine(std::string_view role, std::string_view text) {
+  std::string line = logLinePrefix(role, static_cast<long>(::getpid()), localNow(appClock()));
+  line.append(text).push_back('\n');
+  return line;
+}
+
+// A long log moves aside once, at start; the generation before it goes.
+void rotateIfLong(const fs::path& file) {
+  std::error_code error;
+  auto size = fs::file_size(file, error);
+  if (error || size <= AppLog::kRotateAbove) {
+    return;
+  }
+  fs::path older = file;
+  older += ".1";
+  fs::remove(older, error);
+  fs::rename(file, older, error);
+}
+
+Task<bool> answered(bool value) { co_return value; }
+
+Task<bool> openFolder(fs::path folder) {
+  auto outcome = co_await openOnDesktop(folder.string());
+  co_return outcome.opened;
+}
+
+}  // namespace
+
+AppLogger::AppLogger() = default;
+
+AppLogger::~AppLogger() {
+  if (handlerInstalled_) {
+    g_log_set_default_handler(previousHandler_, nullptr);
+  }
+}
+
+void AppLogger::start(std::string role, LogForward forward) {
+  if (started_ || Host::underTest()) {
+    return;
+  }
+  started_ = true;
+  role_ = std::move(role);
+  try {
+    if (forward) {
+      forward_ = std::move(forward);
+    } else if (auto folder = Host::appData(); ensurePrivateFolder(folder)) {
+      auto file = folder / AppLog::kLogFileName;
+      rotateIfLong(file);
+      file_ = file;
+      out_ = openPrivateAppend(file);
+    }
+  } catch (...) {
+    // The process runs without a log file.
+  }
+  debugLines_ = addDebugLogSink([this](const std::string& line) {
+    writeDebugLine(line);
+    // Still on the terminal; a viewer window's standard streams belong to its link.
+    if (!forward_) std::fprintf(stderr, "%s\n", line.c_str());
+  });
+  // Errors GLib and the toolkits built on it report.
+  previousHandler_ = g_log_set_default_handler(&AppLogger::onGlibMessage, this);
+  handlerInstalled_ = true;
+  write(role_, "--- started, pid " + std::to_string(::getpid()) + " ---");
+}
+
+void AppLogger::write(std::string_view role, std::string_view text) {
+  try {
+    if (forward_) {
+      forward_(text);
+    } else if (out_) {
+      appendText(out_, prefixedLine(role, text));
+    }
+  } catch (...) {
+    // A lost log line must never take the program down.
+  }
+}
+
+void AppLogger::writeDebugLine(std::string_view line) { write(role_, line); }
+
+void AppLogger::writeError(std::string_view text) {
+  std::string line("ERROR ");
+  line.append(redactSecrets(text));
+  write(role_, line);
+}
+
+void AppLogger::onGlibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  auto* self = static_cast<AppLogger*>(data);
+  if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+    std::string text = domain != nullptr ? std::string(domain) + ": " : std::string();
+    text += message != nullptr ? message : "";
+    if (isMainThread()) {
+      self->writeError(text);
+    } else {
+      // Library threads log too; the file and the forward function belong to the loop.
+      postToMain(self->alive_.watch(), [self, text = std::move(text)] { self->writeError(text); });
+    }
+  }
+  if (self->previousHandler_ != nullptr) {
+    self->previousHandler_(domain, level, message, nullptr);
+  }
+}
+
+Task<bool> AppLogger::reveal() const {
+  std::error_code error;
+  if (file_.empty() || !fs::exists(file_, error)) {
+    return answered(false);
+  }
+  return openFolder(fs::absolute(file_, error).parent_path());
+}
+
+AppLogger& AppLog::logger() {
+  static AppLogger process;
+  return process;
+}
+
+void AppLog::breadcrumb(std::string_view role) {
+  if (Host::underTest()) {
+    return;
+  }
+  try {
+    auto folder = Host::appData();
+    if (!ensurePrivateFolder(folder)) {
+      return;
+    }
+    auto file = folder / kBootFileName;
+    std::error_code error;
+    if (auto size = fs::file_size(file, error); !error && size > kBootEmptyAbove) {
+      fs::resize_file(file, 0, error);
+    }
+    appendText(openPrivateAppend(file), prefixedLine(role, "entry point reached"));
+  } catch (...) {
+    // The breadcrumb never stops a start.
+  }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,239 @@
+#include "gateway/gateway_peer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zelvo::fakecloud {
+namespace {
+
+// Close codes and reasons the viewer reads.
+constexpr int kTicketRefused = 4401;
+constexpr int kAbnormal = 1006;
+
+bool hasCapability(const GatewayScript& script, std::string_view name) {
+  return std::find(script.capabilities.begin(), script.capabilities.end(), name) != script.capabilities.end();
+}
+
+}  // namespace
+
+GatewayPeer::GatewayPeer(SoupWebsocketConnection* connection, std::optional<std::string> ticket, GatewayScript script,
+                         TicketCheck check, std::function<void(GatewayPeer&)> accepted)
+    : addressTicket_(std::move(ticket)),
+      connection_(gRef(connection)),
+      script_(std::move(script)),
+      check_(std::move(check)),
+      accepted_(std::move(accepted)) {
+  g_signal_connect(connection, "message",
+                   G_CALLBACK(+[](SoupWebsocketConnection*, gint kind, GBytes* bytes, gpointer self) {
+                     if (kind != SOUP_WEBSOCKET_DATA_TEXT) {
+                       return;  // binary frames carry nothing
+                     }
+                     gsize size = 0;
+                     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+                     auto message = nlohmann::json::parse(data, data + size, nullptr, false);
+                     if (!message.is_object()) {
+                       return;
+                     }
+                     static_cast<GatewayPeer*>(self)->handle(message);
+                   }),
+                   this);
+  g_signal_connect(
+      connection, "closed",
+      G_CALLBACK(+[](SoupWebsocketConnection*, gpointer self) { static_cast<GatewayPeer*>(self)->onClosed(); }), this);
+}
+
+GatewayPeer::~GatewayPeer() {
+  if (dropTimer_ != 0) {
+    g_source_remove(dropTimer_);
+  }
+  if (phoneRelease_ != 0) {
+    g_source_remove(phoneRelease_);
+  }
+  g_signal_handlers_disconnect_by_data(connection_.get(), this);
+  if (state_ != State::closed) {
+    g_io_stream_close(soup_websocket_connection_get_io_stream(connection_.get()), nullptr, nullptr);
+  }
+}
+
+void GatewayPeer::start() {
+  if (script_.dropAfter) {
+    dropTimer_ = g_timeout_add(
+        static_cast<guint>(script_.dropAfter->count()),
+        +[](gpointer self) -> gboolean {
+          auto* peer = static_cast<GatewayPeer*>(self);
+          peer->dropTimer_ = 0;
+          peer->drop();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  if (addressTicket_) {
+    checkTicket(*addressTicket_, TicketWay::address);
+  }
+}
+
+void GatewayPeer::send(std::string_view type, nlohmann::json payload) {
+  if (script_.silent || state_ == State::closed ||
+      soup_websocket_connection_get_state(connection_.get()) != SOUP_WEBSOCKET_STATE_OPEN) {
+    return;
+  }
+  const nlohmann::json message = {{"type", type}, {"payload", std::move(payload)}};
+  soup_websocket_connection_send_text(connection_.get(), message.dump().c_str());
+}
+
+void GatewayPeer::close(int code, const std::string& reason) {
+  if (state_ == State::closed || soup_websocket_connection_get_state(connection_.get()) != SOUP_WEBSOCKET_STATE_OPEN) {
+    return;
+  }
+  soup_websocket_connection_close(connection_.get(), static_cast<gushort>(code), reason.c_str());
+}
+
+void GatewayPeer::drop() {
+  if (state_ == State::closed) {
+    return;
+  }
+  g_signal_handlers_disconnect_by_data(connection_.get(), this);
+  g_io_stream_close(soup_websocket_connection_get_io_stream(connection_.get()), nullptr, nullptr);
+  onClosed();
+  closeCode_ = kAbnormal;
+}
+
+void GatewayPeer::checkTicket(std::string_view ticket, TicketWay way) {
+  std::optional<std::string> device = ticket.empty() ? std::nullopt : check_(ticket);
+  if (!device) {
+    close(kTicketRefused, "ticket refused");
+    return;
+  }
+  deviceId_ = std::move(*device);
+  ticketWay_ = way;
+  state_ = State::accepted;
+  if (way == TicketWay::message) {
+    send("auth_ok");
+  }
+  if (script_.close && script_.close->when == CloseMoment::accepted) {
+    close(script_.close->code, script_.close->reason);
+    return;
+  }
+  if (accepted_) {
+    accepted_(*this);
+  }
+}
+
+void GatewayPeer::handle(const nlohmann::json& message) {
+  if (state_ == State::closed || soup_websocket_connection_get_state(connection_.get()) != SOUP_WEBSOCKET_STATE_OPEN) {
+    return;  // closing: what the viewer still says goes unanswered
+  }
+  received_.push_back(message);
+  const auto typeField = message.find("type");
+  const std::string type = typeField != message.end() && typeField->is_string() ? typeField->get<std::string>() : "";
+  const auto payloadField = message.find("payload");
+  const nlohmann::json payload =
+      payloadField != message.end() && payloadField->is_object() ? *payloadField : nlohmann::json::object();
+
+  if (state_ == State::awaitingAuth) {
+    if (type != "auth") {
+      close(kTicketRefused, "no ticket");
+    } else if (script_.refuseAuthMessage) {
+      close(kTicketRefused, "ticket must be in the address");
+    } else {
+      const auto ticket = payload.find("ticket");
+      checkTicket(ticket != payload.end() && ticket->is_string() ? ticket->get<std::string>() : "", TicketWay::message);
+    }
+    return;
+  }
+
+  const auto unsupported = [&] { send("unknown_type", {{"type", type}}); };
+  if (script_.unsupported.contains(type)) {
+    unsupported();
+  } else if (type == "auth") {
+    send("auth_ok");
+  } else if (type == "offer") {
+    handleOffer(payload);
+  } else if (type == "ice") {
+    if (phone_) {
+      phone_->addRemoteCandidate(payload);
+    }
+  } else if (type == "ping") {
+    // The viewer measures its round trip against the "t" it sent, so it goes back untouched.
+    nlohmann::json pong = nlohmann::json::object();
+    if (payload.contains("t")) {
+      pong["t"] = payload["t"];
+    }
+    send("pong", std::move(pong));
+  } else if (type == "foreground") {
+    hasCapability(script_, "background_sessions") ? send("foreground_ok") : unsupported();
+  } else if (type == "visibility") {
+    if (!hasCapability(script_, "pauses_hidden")) {
+      unsupported();
+    }
+  } else if (type == "clipboard_get") {
+    send("clipboard", {{"text", script_.clipboardText}});
+  } else if (type == "keyboard_sync") {
+    send("keyboard_sync_ok", {{"enabled", payload.value("enabled", true)}});
+  } else if (type == "keyboard_inset") {
+    send("keyboard_inset_ok", {{"fraction", payload.value("fraction", nlohmann::json())}});
+  } else if (type == "playout_delay") {
+    send("playout_delay",
+         {{"min_ms", payload.value("min_ms", 0)}, {"max_ms", payload.value("max_ms", 0)}, {"source", "viewer"}});
+  } else if (type == "ime_dismiss") {
+    send("ime", {{"shown", false}, {"focused", false}});
+  } else if (type != "client_stats" && type != "mic_state" && type != "camera_state") {
+    unsupported();
+  }
+}
+
+void GatewayPeer::handleOffer(const nlohmann::json& payload) {
+  const auto sdp = payload.find("sdp");
+  if (sdp == payload.end() || !sdp->is_string() || sdp->get<std::string>().empty()) {
+    send("error", {{"code", "bad_offer"}, {"message", "The offer has no SDP"}});
+    return;
+  }
+  if (script_.close && script_.close->when == CloseMoment::offer) {
+    close(script_.close->code, script_.close->reason);
+    return;
+  }
+  if (script_.busyCode) {
+    send("error", {{"code", *script_.busyCode}, {"message", "The phone is busy"}, {"retrying", true}});
+    return;
+  }
+  if (!phone_) {
+    PhoneEvents events;
+    events.answer = [this](const std::string& text) { answer(text); };
+    events.candidate = [this](const nlohmann::json& candidate) { send("ice", candidate); };
+    events.failed = [this](const std::string& reason) {
+      send("error", {{"code", "phone_failed"}, {"message", reason}});
+    };
+    phone_ = std::make_unique<FakePhone>(script_.phone, std::move(events));
+  }
+  phone_->handleOffer(sdp->get<std::string>());
+}
+
+void GatewayPeer::answer(const std::string& sdp) {
+  send("answer", {{"sdp", sdp}, {"capabilities", script_.capabilities}});
+  if (script_.viewers) {
+    send("viewers", {{"count", *script_.viewers}});
+  }
+}
+
+void GatewayPeer::onClosed() {
+  if (state_ == State::closed) {
+    return;
+  }
+  state_ = State::closed;
+  closeCode_ = soup_websocket_connection_get_close_code(connection_.get());
+  if (dropTimer_ != 0) {
+    g_source_remove(dropTimer_);
+    dropTimer_ = 0;
+  }
+  // The phone goes on the next turn of the loop: this may run inside one of its own callbacks.
+  phoneRelease_ = g_idle_add(
+      +[](gpointer self) -> gboolean {
+        auto* peer = static_cast<GatewayPeer*>(self);
+        peer->phoneRelease_ = 0;
+        peer->phone_.reset();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+}  // namespace zelvo::fakecloud

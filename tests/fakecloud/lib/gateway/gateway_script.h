@@ -1,0 +1,48 @@
+#pragma once
+
+// What a gateway announces and which faults it plays, set by a test before the viewer connects.
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "phone/fake_phone.h"
+
+namespace zelvo::fakecloud {
+
+enum class CloseMoment {
+  accepted,  // as soon as the ticket is accepted
+  offer,     // when the first offer arrives, instead of answering it
+};
+
+struct GatewayClose {
+  int code = 1001;  // 4401 ticket refused, 4409 replaced, 4429 in use, 1001 going away, …
+  std::string reason;
+  CloseMoment when = CloseMoment::offer;
+};
+
+struct GatewayScript {
+  // Sent with every answer; "auth_message" says the ticket may come as the first message.
+  std::vector<std::string> capabilities = {"auth_message", "multi_touch", "set_rotation",
+                                           "resume",       "paste_text",  "background_sessions"};
+  // Never sends anything once the socket is open: no auth_ok, answer, pong or candidate.
+  bool silent = false;
+  std::optional<GatewayClose> close;
+  // Answers the offer with this "error" code and "retrying" true ("phone_busy", "phone_starting", "busy", …).
+  std::optional<std::string> busyCode;
+  // Cuts the connection without a closing handshake this long after the socket opened.
+  std::optional<std::chrono::milliseconds> dropAfter;
+  // Closes with 4401 when the ticket comes as the first message instead of in the address.
+  bool refuseAuthMessage = false;
+  // Message types answered with "unknown_type", beside those the gateway never knows.
+  std::set<std::string> unsupported;
+  // Sent as "viewers" after each answer; none sends nothing.
+  std::optional<int> viewers = 1;
+  // The phone's clipboard, answered to "clipboard_get".
+  std::string clipboardText;
+  PhoneOptions phone;
+};
+
+}  // namespace zelvo::fakecloud

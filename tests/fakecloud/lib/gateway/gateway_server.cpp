@@ -1,0 +1,60 @@
+#include "gateway/gateway_server.h"
+
+#include <utility>
+
+namespace zelvo::fakecloud {
+namespace {
+
+constexpr const char* kPath = "/v1/connect";
+
+// The "ticket" of the address's query, percent-decoded; none when absent or when the query does not decode.
+std::optional<std::string> ticketOf(SoupServerMessage* message) {
+  const char* query = g_uri_get_query(soup_server_message_get_uri(message));
+  if (query == nullptr) {
+    return std::nullopt;
+  }
+  GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+  if (params == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> ticket;
+  if (const auto* value = static_cast<const char*>(g_hash_table_lookup(params, "ticket"))) {
+    ticket = value;
+  }
+  g_hash_table_unref(params);
+  return ticket;
+}
+
+}  // namespace
+
+GatewayServer::GatewayServer(SoupServer* server, TicketCheck check) : server_(server), check_(std::move(check)) {
+  soup_server_add_websocket_handler(server_, kPath, nullptr, nullptr, &GatewayServer::onConnect, this, nullptr);
+}
+
+GatewayServer::~GatewayServer() {
+  soup_server_remove_handler(server_, kPath);
+  peers_.clear();
+}
+
+void GatewayServer::broadcast(std::string_view type, const nlohmann::json& payload) {
+  for (const auto& peer : peers_) {
+    if (peer->isOpen() && peer->isAccepted()) {
+      peer->send(type, payload);
+    }
+  }
+}
+
+void GatewayServer::onConnect(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,
+                              gpointer data) {
+  auto* self = static_cast<GatewayServer*>(data);
+  auto accepted = [self](GatewayPeer& peer) {
+    if (self->onAccepted) {
+      self->onAccepted(peer);
+    }
+  };
+  self->peers_.push_back(
+      std::make_unique<GatewayPeer>(connection, ticketOf(message), self->script_, self->check_, accepted));
+  self->peers_.back()->start();
+}
+
+}  // namespace zelvo::fakecloud

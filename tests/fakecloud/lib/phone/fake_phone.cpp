@@ -1,0 +1,467 @@
+#include "phone/fake_phone.h"
+
+#include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "phone/frame_stamp.h"
+#include "phone/loopback_ice.h"
+#include "phone/offered_codecs.h"
+
+namespace zelvo::fakecloud {
+namespace {
+
+using SharedChannel = std::shared_ptr<GstWebRTCDataChannel>;
+
+SharedChannel shareChannel(GstWebRTCDataChannel* channel) {
+  return SharedChannel(static_cast<GstWebRTCDataChannel*>(g_object_ref(channel)),
+                       [](GstWebRTCDataChannel* c) { g_object_unref(c); });
+}
+
+std::string videoEncoder(int fps) {
+  const std::string keyInterval = std::to_string(fps);
+  if (GstElementFactory* x264 = gst_element_factory_find("x264enc")) {
+    gst_object_unref(x264);
+    return "x264enc name=venc tune=zerolatency speed-preset=ultrafast bitrate=2500 key-int-max=" + keyInterval;
+  }
+  return "openh264enc name=venc complexity=low bitrate=2500000 gop-size=" + keyInterval;
+}
+
+// Holds a promise until the main context reads its reply.
+using SharedPromise = std::shared_ptr<GstPromise>;
+
+SharedPromise sharePromise(GstPromise* promise) { return SharedPromise(gst_promise_ref(promise), gst_promise_unref); }
+
+std::string describe(const GstStructure* reply) {
+  GError* error = nullptr;
+  if (reply != nullptr && gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr) && error != nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    return text;
+  }
+  return "no reply";
+}
+
+}  // namespace
+
+FakePhone::FakePhone(PhoneOptions options, PhoneEvents events)
+    : options_(std::move(options)), events_(std::move(events)) {}
+
+FakePhone::~FakePhone() {
+  if (pipeline_) {
+    // Stops every streaming and signalling thread before the guard goes, so nothing posts afterwards.
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    g_signal_handlers_disconnect_by_data(webrtc_, this);
+  }
+  for (GstWebRTCDataChannel* channel : {input_.get(), frames_.get()}) {
+    if (channel != nullptr) {
+      g_signal_handlers_disconnect_by_data(channel, this);
+    }
+  }
+  hop_.expire();
+}
+
+void FakePhone::handleOffer(const std::string& sdp) {
+  if (negotiating_) {
+    queuedOffers_.push_back(sdp);
+    return;
+  }
+  if (!pipeline_ && !buildPipeline(sdp)) {
+    return;
+  }
+  receiveNewSections(sdp);
+  negotiating_ = true;
+  setRemoteOffer(sdp);
+}
+
+bool FakePhone::buildPipeline(const std::string& sdp) {
+  const OfferedCodecs codecs = findOfferedCodecs(sdp);
+  if (!codecs.h264) {
+    fail("the offer has no H.264 video");
+    return false;
+  }
+  const std::string videoPt = std::to_string(*codecs.h264);
+  std::string description =
+      "webrtcbin name=phone bundle-policy=max-bundle latency=0 "
+      "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" +
+      std::to_string(options_.width) + ",height=" + std::to_string(options_.height) +
+      ",framerate=" + std::to_string(options_.fps) + "/1 ! " + videoEncoder(options_.fps) +
+      " ! video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 aggregate-mode=zero-latency pt=" +
+      videoPt + " ! application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload=" + videoPt +
+      " ! phone. ";
+  if (options_.sound && codecs.opus) {
+    const std::string audioPt = std::to_string(*codecs.opus);
+    description +=
+        "audiotestsrc is-live=true wave=sine volume=0.05 ! audioconvert ! audioresample ! opusenc ! "
+        "rtpopuspay pt=" +
+        audioPt + " ! application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=" + audioPt +
+        " ! phone. ";
+  }
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (error != nullptr) {
+    fail(std::string("the phone's pipeline did not build: ") + error->message);
+    g_error_free(error);
+    if (pipeline != nullptr) {
+      gst_object_unref(pipeline);
+    }
+    return false;
+  }
+  pipeline_.reset(static_cast<GstElement*>(gst_object_ref_sink(pipeline)));
+  webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_.get()), "phone");
+  gst_object_unref(webrtc_);  // the pipeline keeps it alive
+  keepIceOnLoopback(webrtc_);
+
+  sendOnly(codecs);
+
+  GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_.get()), "venc");
+  GstPad* encoderInput = gst_element_get_static_pad(encoder, "sink");
+  gst_pad_add_probe(encoderInput, GST_PAD_PROBE_TYPE_BUFFER, &FakePhone::stampProbe, this, nullptr);
+  gst_object_unref(encoderInput);
+  gst_object_unref(encoder);
+
+  g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(&FakePhone::onIceCandidate), this);
+  g_signal_connect(webrtc_, "on-data-channel", G_CALLBACK(&FakePhone::onDataChannel), this);
+  g_signal_connect(webrtc_, "pad-added", G_CALLBACK(&FakePhone::onPadAdded), this);
+
+  if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    fail("the phone's pipeline did not start");
+    return false;
+  }
+  return true;
+}
+
+void FakePhone::sendOnly(const OfferedCodecs& codecs) {
+  // Codec preferences make each sending transceiver match its offered section even before caps have flowed.
+  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    auto* pad = static_cast<GstPad*>(g_value_get_object(&item));
+    GstCaps* peerCaps = gst_pad_peer_query_caps(pad, nullptr);
+    const gchar* media =
+        gst_caps_is_empty(peerCaps) ? nullptr : gst_structure_get_string(gst_caps_get_structure(peerCaps, 0), "media");
+    std::string preference;
+    if (g_strcmp0(media, "video") == 0) {
+      preference =
+          "application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,"
+          "packetization-mode=(string)1,payload=" +
+          std::to_string(*codecs.h264);
+    } else if (g_strcmp0(media, "audio") == 0 && codecs.opus) {
+      preference =
+          "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
+          "encoding-params=(string)2,payload=" +
+          std::to_string(*codecs.opus);
+    }
+    gst_caps_unref(peerCaps);
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(pad, "transceiver", &transceiver, nullptr);
+    if (transceiver != nullptr) {
+      GstCaps* caps = preference.empty() ? nullptr : gst_caps_from_string(preference.c_str());
+      g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "codec-preferences", caps,
+                   nullptr);
+      if (caps != nullptr) {
+        gst_caps_unref(caps);
+      }
+      gst_object_unref(transceiver);
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+}
+
+void FakePhone::receiveNewSections(const std::string& sdp) {
+  // Sections a re-offer adds carry the host's microphone or camera. A receiving transceiver with the section's
+  // codec, made before the offer is applied, gives webrtcbin the payload map it needs to depacketise them.
+  const bool firstOffer = knownMids_.empty();
+  GstSDPMessage* message = nullptr;
+  if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK) {
+    return;
+  }
+  for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+    const GstSDPMedia* media = gst_sdp_message_get_media(message, m);
+    const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
+    const std::string key = mid != nullptr ? mid : std::to_string(m);
+    if (!knownMids_.insert(key).second || firstOffer || gst_sdp_media_formats_len(media) == 0) {
+      continue;
+    }
+    const std::string_view kind = gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "";
+    if (kind != "audio" && kind != "video") {
+      continue;
+    }
+    const int pt = std::atoi(gst_sdp_media_get_format(media, 0));
+    GstCaps* caps = gst_sdp_media_get_caps_from_media(media, pt);
+    if (caps == nullptr) {
+      continue;
+    }
+    GstStructure* codec = gst_caps_get_structure(caps, 0);
+    gst_structure_set_name(codec, "application/x-rtp");
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_signal_emit_by_name(webrtc_, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+                          &transceiver);
+    if (transceiver != nullptr) {
+      gst_object_unref(transceiver);
+      hostSections_.emplace_back(kind);
+    }
+    gst_caps_unref(caps);
+  }
+  gst_sdp_message_free(message);
+}
+
+void FakePhone::setRemoteOffer(const std::string& sdp) {
+  GstSDPMessage* message = nullptr;
+  if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK) {
+    negotiating_ = false;
+    fail("the offer is not SDP");
+    return;
+  }
+  GstWebRTCSessionDescription* offer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, message);
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* done, gpointer self) {  // webrtcbin's thread
+        auto* phone = static_cast<FakePhone*>(self);
+        auto reply = sharePromise(done);
+        phone->hop_.post([phone, reply] {
+          const GstStructure* answer = gst_promise_get_reply(reply.get());
+          if (gst_promise_wait(reply.get()) != GST_PROMISE_RESULT_REPLIED ||
+              (answer != nullptr && gst_structure_has_field(answer, "error"))) {
+            phone->negotiating_ = false;
+            phone->fail("the offer was refused: " + describe(answer));
+            return;
+          }
+          phone->remoteSet_ = true;
+          for (const nlohmann::json& candidate : std::exchange(phone->pendingCandidates_, {})) {
+            phone->addRemoteCandidate(candidate);
+          }
+          phone->createAnswer();
+        });
+      },
+      this, nullptr);
+  g_signal_emit_by_name(webrtc_, "set-remote-description", offer, promise);
+  gst_promise_unref(promise);
+  gst_webrtc_session_description_free(offer);
+}
+
+void FakePhone::createAnswer() {
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* done, gpointer self) {  // webrtcbin's thread
+        auto* phone = static_cast<FakePhone*>(self);
+        auto reply = sharePromise(done);
+        phone->hop_.post([phone, reply] {
+          const GstStructure* result = gst_promise_get_reply(reply.get());
+          GstWebRTCSessionDescription* answer = nullptr;
+          if (result == nullptr ||
+              !gst_structure_get(result, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr) ||
+              answer == nullptr) {
+            phone->negotiating_ = false;
+            phone->fail("no answer was made: " + describe(result));
+            return;
+          }
+          phone->applyAnswer(answer);
+          gst_webrtc_session_description_free(answer);
+        });
+      },
+      this, nullptr);
+  g_signal_emit_by_name(webrtc_, "create-answer", nullptr, promise);
+  gst_promise_unref(promise);
+}
+
+void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
+  g_signal_emit_by_name(webrtc_, "set-local-description", answer, nullptr);
+  answerMids_.clear();
+  for (guint m = 0; m < gst_sdp_message_medias_len(answer->sdp); ++m) {
+    const gchar* mid = gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(answer->sdp, m), "mid");
+    answerMids_.emplace_back(mid != nullptr ? mid : "");
+  }
+  gchar* text = gst_sdp_message_as_text(answer->sdp);
+  const std::string sdp = text;
+  g_free(text);
+  ++answersSent_;
+  negotiating_ = false;
+  if (events_.answer) {
+    events_.answer(sdp);
+  }
+  if (!queuedOffers_.empty()) {
+    const std::string next = queuedOffers_.front();
+    queuedOffers_.erase(queuedOffers_.begin());
+    handleOffer(next);
+  }
+}
+
+void FakePhone::addRemoteCandidate(const nlohmann::json& payload) {
+  const auto candidate = payload.find("candidate");
+  if (candidate == payload.end() || !candidate->is_string() || candidate->get<std::string>().empty()) {
+    return;
+  }
+  if (!remoteSet_) {
+    pendingCandidates_.push_back(payload);
+    return;
+  }
+  const std::string text = candidate->get<std::string>();
+  if (!isLoopbackCandidate(text)) {
+    return;  // nothing is ever sent off this machine
+  }
+  const auto index = payload.find("sdpMLineIndex");
+  const guint mline = index != payload.end() && index->is_number() && index->get<double>() >= 0
+                          ? static_cast<guint>(index->get<double>())
+                          : 0;
+  g_signal_emit_by_name(webrtc_, "add-ice-candidate", mline, text.c_str());
+}
+
+void FakePhone::openFrames() {
+  if (!webrtc_ || frames_) {
+    return;
+  }
+  GstStructure* options = gst_structure_new("application/data-channel", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+  GstWebRTCDataChannel* channel = nullptr;
+  g_signal_emit_by_name(webrtc_, "create-data-channel", "frames", options, &channel);
+  gst_structure_free(options);
+  if (channel == nullptr) {
+    fail("the frames channel could not be created");
+    return;
+  }
+  frames_.reset(channel);
+  g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer self) {
+                     auto* phone = static_cast<FakePhone*>(self);
+                     phone->hop_.post([phone] {
+                       phone->framesOpen_ = true;
+                       phone->flushPendingPictures();
+                     });
+                   }),
+                   this);
+  GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
+  g_object_get(channel, "ready-state", &state, nullptr);
+  if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
+    framesOpen_ = true;
+  }
+}
+
+void FakePhone::sendPicture(std::span<const std::uint8_t> picture) {
+  if (!framesOpen_) {
+    pendingPictures_.emplace_back(picture.begin(), picture.end());
+    return;
+  }
+  sendChunks(picture);
+}
+
+void FakePhone::flushPendingPictures() {
+  for (const auto& picture : std::exchange(pendingPictures_, {})) {
+    sendChunks(picture);
+  }
+}
+
+void FakePhone::sendChunks(std::span<const std::uint8_t> picture) {
+  const std::size_t chunkSize = std::max<std::size_t>(options_.frameChunkSize, 1);
+  const std::size_t count = std::max<std::size_t>((picture.size() + chunkSize - 1) / chunkSize, 1);
+  if (count > 0xFFFF || picture.size() > 0xFFFFFFFFU) {
+    fail("the picture is too large for the frames channel");
+    return;
+  }
+  const std::uint32_t id = nextFrameId_++;
+  const auto total = static_cast<std::uint32_t>(picture.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    const auto body = picture.subspan(index * chunkSize, std::min(chunkSize, picture.size() - index * chunkSize));
+    std::vector<std::uint8_t> chunk{static_cast<std::uint8_t>(id >> 24U),    static_cast<std::uint8_t>(id >> 16U),
+                                    static_cast<std::uint8_t>(id >> 8U),     static_cast<std::uint8_t>(id),
+                                    static_cast<std::uint8_t>(index >> 8U),  static_cast<std::uint8_t>(index),
+                                    static_cast<std::uint8_t>(count >> 8U),  static_cast<std::uint8_t>(count),
+                                    static_cast<std::uint8_t>(total >> 24U), static_cast<std::uint8_t>(total >> 16U),
+                                    static_cast<std::uint8_t>(total >> 8U),  static_cast<std::uint8_t>(total)};
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    GBytes* bytes = g_bytes_new(chunk.data(), chunk.size());
+    GError* error = nullptr;
+    if (!gst_webrtc_data_channel_send_data_full(frames_.get(), bytes, &error)) {
+      fail(std::string("a picture chunk was not sent: ") + (error != nullptr ? error->message : "?"));
+      g_clear_error(&error);
+      g_bytes_unref(bytes);
+      return;
+    }
+    g_bytes_unref(bytes);
+  }
+}
+
+void FakePhone::fail(const std::string& reason) {
+  g_message("fakecloud phone: %s", reason.c_str());
+  if (events_.failed) {
+    events_.failed(reason);
+  }
+}
+
+void FakePhone::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer self) {
+  auto* phone = static_cast<FakePhone*>(self);
+  std::string text = candidate != nullptr ? candidate : "";
+  phone->hop_.post([phone, mline, text = std::move(text)] {
+    if (!isLoopbackCandidate(text) || !phone->events_.candidate) {
+      return;
+    }
+    nlohmann::json payload = {{"candidate", text}, {"sdpMid", nullptr}, {"sdpMLineIndex", mline}};
+    if (mline < phone->answerMids_.size()) {
+      payload["sdpMid"] = phone->answerMids_[mline];
+    }
+    phone->events_.candidate(payload);
+  });
+}
+
+void FakePhone::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer self) {
+  auto* phone = static_cast<FakePhone*>(self);
+  gchar* label = nullptr;
+  g_object_get(channel, "label", &label, nullptr);
+  const bool isInput = g_strcmp0(label, "input") == 0;
+  g_free(label);
+  if (!isInput) {
+    return;
+  }
+  g_signal_connect(channel, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* text, gpointer data) {
+                     auto* self = static_cast<FakePhone*>(data);
+                     std::string message = text != nullptr ? text : "";
+                     self->hop_.post([self, message = std::move(message)] {
+                       self->inputMessages_.push_back(message);
+                       if (self->events_.input) {
+                         self->events_.input(message);
+                       }
+                     });
+                   }),
+                   phone);
+  phone->hop_.post([phone, shared = shareChannel(channel)] { phone->input_ = gRef(shared.get()); });
+}
+
+void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer) {
+  // The host's microphone or camera: consume it right here, on the streaming thread, as webrtcbin requires.
+  // The phone has no use for it beyond taking it off the wire.
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+    return;
+  }
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(webrtc)), sink);
+  gst_element_sync_state_with_parent(sink);
+  GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+  gst_pad_link(pad, sinkPad);
+  gst_object_unref(sinkPad);
+}
+
+GstPadProbeReturn FakePhone::stampProbe(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  // Streaming thread. The stamp is taken as late as possible, just before the encoder.
+  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  GstVideoInfo video;
+  if (caps != nullptr && gst_video_info_from_caps(&video, caps)) {
+    GstVideoFrame frame;
+    if (gst_video_frame_map(&frame, &video, buffer, GST_MAP_WRITE)) {
+      writeStamp(static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                 GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                 stampNow());
+      gst_video_frame_unmap(&frame);
+    }
+  }
+  if (caps != nullptr) {
+    gst_caps_unref(caps);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+}  // namespace zelvo::fakecloud

@@ -1,0 +1,107 @@
+#pragma once
+
+// The phone behind the gateway: a webrtcbin that answers the viewer's offer and sends a live test picture (H.264,
+// stamped with the monotonic clock) and a tone (Opus). It records what arrives on the "input" channel, can open a
+// "frames" channel for still pictures, and takes the host microphone or camera that re-offers add.
+
+#include <gst/gst.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "phone/glib_handles.h"
+#include "phone/offered_codecs.h"
+#include "phone/webrtc_api.h"
+
+namespace zelvo::fakecloud {
+
+struct PhoneOptions {
+  int width = 720;
+  int height = 1280;
+  int fps = 30;
+  bool sound = true;
+  // Bytes of picture per "frames" chunk (the 12-byte header comes on top).
+  std::size_t frameChunkSize = 16 * 1024;
+};
+
+struct PhoneEvents {
+  std::function<void(const std::string& sdp)> answer;
+  // A local candidate as the gateway's "ice" payload: {"candidate", "sdpMid", "sdpMLineIndex"}.
+  std::function<void(const nlohmann::json& candidate)> candidate;
+  // The offer could not be answered; the text says why.
+  std::function<void(const std::string& reason)> failed;
+  // A text message arrived on "input".
+  std::function<void(const std::string& message)> input;
+};
+
+// Every method runs on the main context; webrtcbin's threads only post to it.
+class FakePhone {
+ public:
+  FakePhone(PhoneOptions options, PhoneEvents events);
+  ~FakePhone();
+  FakePhone(const FakePhone&) = delete;
+  FakePhone& operator=(const FakePhone&) = delete;
+
+  // The first offer builds the sending chain with the offer's payload types; later offers renegotiate.
+  void handleOffer(const std::string& sdp);
+  // A gateway "ice" payload from the viewer. Candidates off 127.0.0.1 are ignored.
+  void addRemoteCandidate(const nlohmann::json& payload);
+
+  // Opens the "frames" channel; pictures sent before it is open wait for it.
+  void openFrames();
+  // Cuts one picture into chunks with the 12-byte header (id, index, count, total size; big-endian).
+  void sendPicture(std::span<const std::uint8_t> picture);
+
+  const std::vector<std::string>& inputMessages() const { return inputMessages_; }
+  // Media kinds ("audio", "video") of the sections re-offers added (the host microphone and camera), in order;
+  // the phone answers them receive-only and takes their media off the wire.
+  const std::vector<std::string>& hostSections() const { return hostSections_; }
+  int answersSent() const { return answersSent_; }
+  bool isFramesOpen() const { return framesOpen_; }
+
+ private:
+  bool buildPipeline(const std::string& sdp);
+  void sendOnly(const OfferedCodecs& codecs);
+  void receiveNewSections(const std::string& sdp);
+  void setRemoteOffer(const std::string& sdp);
+  void createAnswer();
+  void applyAnswer(GstWebRTCSessionDescription* answer);
+  void sendChunks(std::span<const std::uint8_t> picture);
+  void flushPendingPictures();
+  void fail(const std::string& reason);
+
+  // Library-thread entry points (they only post to the main context).
+  static void onIceCandidate(GstElement* webrtc, guint mline, gchar* candidate, gpointer self);
+  static void onDataChannel(GstElement* webrtc, GstWebRTCDataChannel* channel, gpointer self);
+  static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
+  static GstPadProbeReturn stampProbe(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+
+  PhoneOptions options_;
+  PhoneEvents events_;
+  GPtr<GstElement> pipeline_;
+  GstElement* webrtc_ = nullptr;  // owned by the pipeline
+  GPtr<GstWebRTCDataChannel> input_;
+  GPtr<GstWebRTCDataChannel> frames_;
+  bool remoteSet_ = false;
+  bool negotiating_ = false;
+  std::vector<std::string> queuedOffers_;
+  std::vector<nlohmann::json> pendingCandidates_;
+  std::vector<std::string> answerMids_;
+  std::set<std::string> knownMids_;
+  std::vector<std::string> inputMessages_;
+  std::vector<std::string> hostSections_;
+  std::vector<std::vector<std::uint8_t>> pendingPictures_;
+  std::uint32_t nextFrameId_ = 1;
+  bool framesOpen_ = false;
+  int answersSent_ = 0;
+  MainContextHop hop_;
+};
+
+}  // namespace zelvo::fakecloud
