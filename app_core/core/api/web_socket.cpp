@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <vector>
+
 #include "core/util/async/completer.h"
 #include "core/util/async/gio.h"
 #include "core/util/gptr.h"
@@ -41,7 +43,9 @@ class SoupSocket final : public AppSocket, public std::enable_shared_from_this<S
 
   void listen(SocketListener listener) override {
     listener_ = std::move(listener);
-    errored_ = false;
+    auto keep = shared_from_this();
+    // What came before anyone listened, in order; the listener may replace itself meanwhile.
+    for (auto& event : std::exchange(early_, {})) event();
   }
 
   std::optional<int> closeCode() const override {
@@ -65,34 +69,48 @@ class SoupSocket final : public AppSocket, public std::enable_shared_from_this<S
     co_await self->closed_.future();
   }
 
+  // Runs `event` now when someone listens, else when someone does.
+  void deliver(std::function<void()> event) {
+    if (!listening()) {
+      early_.push_back(std::move(event));
+      return;
+    }
+    auto keep = weak_from_this().lock();  // the listener may drop its last reference
+    event();
+  }
+  bool listening() const { return listener_.onData || listener_.onError || listener_.onDone; }
+
   static void onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
     auto* self = static_cast<SoupSocket*>(data);
-    if (self->errored_ || !self->listener_.onData) return;
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
     SocketFrame frame{type == SOUP_WEBSOCKET_DATA_BINARY, std::string(bytes ? bytes : "", size)};
-    auto keep = self->shared_from_this();  // the listener may drop its last reference
-    self->listener_.onData(frame);
+    self->deliver([self, frame = std::move(frame)] {
+      if (!self->errored_ && self->listener_.onData) self->listener_.onData(frame);
+    });
   }
 
   static void onError(SoupWebsocketConnection*, GError* error, gpointer data) {
     auto* self = static_cast<SoupSocket*>(data);
-    if (self->errored_) return;
-    self->errored_ = true;
     auto failure = std::make_exception_ptr(GioError(error->domain, error->code, error->message ? error->message : ""));
-    auto keep = self->shared_from_this();
-    if (self->listener_.onError) self->listener_.onError(failure);
+    self->deliver([self, failure] {
+      if (self->errored_) return;
+      self->errored_ = true;
+      if (self->listener_.onError) self->listener_.onError(failure);
+    });
   }
 
   static void onClosed(SoupWebsocketConnection*, gpointer data) {
     auto* self = static_cast<SoupSocket*>(data);
-    auto keep = self->shared_from_this();
     if (!self->closed_.isCompleted()) self->closed_.complete();
-    if (!self->errored_ && self->listener_.onDone) self->listener_.onDone();
+    self->deliver([self] {
+      if (!self->errored_ && self->listener_.onDone) self->listener_.onDone();
+    });
   }
 
   GPtr<SoupWebsocketConnection> connection_;
   SocketListener listener_;
+  std::vector<std::function<void()>> early_;
   bool errored_ = false;
   Completer<void> closed_;
 };
@@ -103,17 +121,34 @@ SoupSession* socketSession() {
   return session.get();
 }
 
-Task<GPtr<SoupWebsocketConnection>> upgrade(GPtr<SoupMessage> message) {
-  SoupSession* session = socketSession();
-  co_return co_await gioAsync(
-      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        soup_session_websocket_connect_async(session, message.get(), nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable,
-                                             callback, data);
-      },
-      [&](GAsyncResult* result, GError** error) {
-        return GPtr<SoupWebsocketConnection>(soup_session_websocket_connect_finish(session, result, error));
-      });
-}
+// The upgrade as a one-shot result. The connection is wrapped inside libsoup's callback: it reads from the
+// moment it exists, and whatever the server says before the awaiting task resumes must not be lost.
+struct Upgrade {
+  Completer<std::shared_ptr<AppSocket>> done;
+  GPtr<SoupMessage> message;
+  std::string url;
+
+  static void finish(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Upgrade> self(static_cast<Upgrade*>(data));
+    GError* error = nullptr;
+    GPtr<SoupWebsocketConnection> connection(soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error));
+    if (connection) {
+      self->done.complete(std::make_shared<SoupSocket>(std::move(connection)));
+      return;
+    }
+    try {
+      GPtr<GError> owned(error);
+      int status = static_cast<int>(soup_message_get_status(self->message.get()));
+      if (g_error_matches(error, SOUP_WEBSOCKET_ERROR, SOUP_WEBSOCKET_ERROR_NOT_WEBSOCKET) && status >= 200) {
+        throw SocketRefused(status);
+      }
+      if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) throw Cancelled();
+      throw GioError(error->domain, error->code, "could not open " + self->url + ": " + error->message);
+    } catch (...) {
+      self->done.fail(std::current_exception());
+    }
+  }
+};
 
 }  // namespace
 
@@ -126,18 +161,14 @@ Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders he
   SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message.get());
   for (const auto& [name, value] : headers) soup_message_headers_replace(requestHeaders, name.c_str(), value.c_str());
 
-  GPtr<SoupMessage> held = gRef(message.get());
-  GPtr<SoupWebsocketConnection> connection;
-  try {
-    connection = co_await upgrade(std::move(held));
-  } catch (const GioError& error) {
-    int status = static_cast<int>(soup_message_get_status(message.get()));
-    if (error.matches(SOUP_WEBSOCKET_ERROR, SOUP_WEBSOCKET_ERROR_NOT_WEBSOCKET) && status >= 200) {
-      throw SocketRefused(status);
-    }
-    throw GioError(error.domain(), error.code(), "could not open " + url + ": " + error.what());
-  }
-  co_return std::make_shared<SoupSocket>(std::move(connection));
+  CancellationToken token = co_await currentCancellation();
+  auto upgrade = std::make_unique<Upgrade>();
+  upgrade->message = gRef(message.get());
+  upgrade->url = std::move(url);
+  auto result = upgrade->done.future();
+  soup_session_websocket_connect_async(socketSession(), message.get(), nullptr, nullptr, G_PRIORITY_DEFAULT,
+                                       token.gCancellable(), &Upgrade::finish, upgrade.release());
+  co_return co_await result;
 }
 
 }  // namespace zelvo::api

@@ -45,7 +45,7 @@ class AppSocket {
   // Starts the closing handshake (no code when none; the reason is cut to what a close frame holds) and resolves
   // once the socket has closed.
   virtual Task<void> close(std::optional<int> code = std::nullopt, std::string reason = {}) = 0;
-  // Replaces the listener. Frames that arrived before there was one are lost.
+  // Replaces the listener. What arrived before the first listener is delivered to it at once, in order.
   virtual void listen(SocketListener listener) = 0;
 
   // Read after the socket ended; none / "" when the closing handshake carried none.

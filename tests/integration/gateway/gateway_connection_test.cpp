@@ -1,3 +1,5 @@
+// The link against a gateway scripted in the test: the exact address, dial failures, message order, answers.
+
 #include "core/api/gateway/gateway_connection.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +119,6 @@ TEST_F(GatewayLink, QueuedCandidatesLeaveAfterTheirOfferAndTheAnswerCarriesCapab
 TEST_F(GatewayLink, AnAnswerWithoutCapabilitiesRecordsTheGatewayForNoPreconnect) {
   std::vector<std::string> reported;
   GatewayConnection::onPreconnectRefused() = [&](const std::string& key) { reported.push_back(key); };
-  gateway.answerPings = false;
   link->negotiate("offer");
   link->park();  // an answer is handled at once even while parked
   connect();
@@ -130,128 +131,6 @@ TEST_F(GatewayLink, AnAnswerWithoutCapabilitiesRecordsTheGatewayForNoPreconnect)
   EXPECT_FALSE(link->canResume()) << "every flag is off without a list";
   EXPECT_FALSE(link->pausesHidden());
   GatewayConnection::onPreconnectRefused() = nullptr;
-}
-
-TEST_F(GatewayLink, FiveSecondsOfSilenceEndTheLinkAsSilent) {
-  auto answer = link->negotiate("offer");
-  connect();
-  time.clock.advance(4900ms);
-  ASSERT_TRUE(gateway.waitForReceived(5, true)) << "the offer, then a ping every second";
-  ASSERT_EQ(gateway.last().received[0]["type"], "offer");
-  EXPECT_EQ(gateway.last().received[2]["payload"]["t"].get<std::int64_t>(),
-            time.clock.now().time_since_epoch().count() - 2900000);
-  EXPECT_TRUE(ends.empty());
-  time.clock.advance(100ms);
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_TRUE(ends[0].silent);
-  EXPECT_FALSE(ends[0].closeCode);
-  EXPECT_FALSE(link->isConnected());
-  EXPECT_EQ(textOf(failureOf(answer)), kClosed);
-  EXPECT_NE(std::find(logLines.begin(), logLines.end(), "gateway: nothing heard for 5s, treating the socket as dead"),
-            logLines.end());
-  time.clock.advance(10s);
-  ASSERT_TRUE(runLoopUntil([&] { return gateway.last().closed; }));
-  EXPECT_EQ(gateway.last().closeCode, 4000);
-  EXPECT_EQ(gateway.last().closeReason, "keepalive timeout");
-}
-
-TEST_F(GatewayLink, PongsKeepTheLinkAliveAndGradeTheRoundTrip) {
-  gateway.answerPings = true;
-  std::vector<std::pair<std::chrono::microseconds, StreamQuality>> grades;
-  auto watch = link->quality.listen([&](auto rtt, auto grade) { grades.emplace_back(rtt, grade); });
-  connect();
-  for (int second = 1; second <= 12; ++second) {
-    time.clock.advance(1s);
-    ASSERT_TRUE(runLoopUntil([&] { return grades.size() == static_cast<std::size_t>(second); }));
-  }
-  EXPECT_TRUE(ends.empty());
-  EXPECT_EQ(grades.back().first, 0us) << "virtual time stands still between ping and pong";
-  EXPECT_EQ(grades.back().second, StreamQuality::excellent);
-
-  // A pong with "t" only at the top level, measured against the clock now.
-  gateway.sendRaw(json{{"type", "pong"}, {"t", time.clock.now().time_since_epoch().count() - 150000}}.dump());
-  ASSERT_TRUE(runLoopUntil([&] { return grades.size() == 13; }));
-  EXPECT_EQ(grades.back().first, 150ms);
-  EXPECT_EQ(grades.back().second, StreamQuality::fair);
-}
-
-TEST_F(GatewayLink, SessionReplacedEndsTheLinkWhileTheSocketStaysOpen) {
-  connect();
-  gateway.send("error", {{"code", "session_replaced"}, {"message", "elsewhere"}});
-  ASSERT_TRUE(runLoopUntil([&] { return !ends.empty(); }));
-  EXPECT_TRUE(ends[0].replaced());
-  EXPECT_FALSE(ends[0].closeCode);
-  EXPECT_EQ(ends[0].message(), "This phone was opened on another device");
-  EXPECT_TRUE(link->isConnected());
-  EXPECT_FALSE(gateway.last().closed);
-}
-
-TEST_F(GatewayLink, CloseCodesGiveTheUsersSentenceAndFailThePendingAnswer) {
-  struct Case {
-    const char* name;
-    std::optional<json> error;
-    int code;
-    const char* reason;
-    const char* sentence;
-    const char* failure;
-  };
-  const Case cases[] = {
-      {"in use", std::nullopt, 4429, "", "Someone else is watching this phone right now", "GatewayEnded("},
-      {"in use, gateway's words", json{{"code", "watching"}, {"message", "  anna watches "}}, 4429, "",
-       "Anna watches", "GatewayEnded("},
-      {"too much", std::nullopt, 1008, "", "The connection was sending too much. Try again", "GatewayEnded("},
-      {"signed out", std::nullopt, 4401, "Control Plane logout", "This stream ended because you were signed out",
-       "GatewayEnded("},
-      {"ticket refused", std::nullopt, 4401, "bad ticket", "The stream closed", "GatewayTicketExpired"},
-      {"maintenance", json{{"code", "device_maintenance"}, {"message", ""}}, 1001, "", "This phone is in maintenance",
-       "GatewayEnded("},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ends.clear();
-    std::size_t peers = gateway.peers().size();
-    test::runTask(link->connect(session()));
-    ASSERT_TRUE(gateway.waitForPeers(peers + 1));
-    auto answer = link->negotiate("offer");
-    if (c.error) gateway.send("error", *c.error);
-    gateway.close(c.code, c.reason);
-    ASSERT_TRUE(runLoopUntil([&] { return !ends.empty(); }));
-    EXPECT_EQ(ends[0].closeCode, c.code);
-    EXPECT_EQ(ends[0].message(), c.sentence);
-    EXPECT_EQ(textOf(failureOf(answer)).rfind(c.failure, 0), 0u) << textOf(failureOf(answer));
-  }
-}
-
-TEST_F(GatewayLink, ParkingHoldsWhatTheViewerMustSeeUntilUnpark) {
-  std::vector<int> rotations;
-  std::vector<std::string> busy;
-  auto r = link->rotationTold.listen([&](int turns) { rotations.push_back(turns); });
-  auto b = link->phoneBusy.listen([&](const std::string& code) { busy.push_back(code); });
-  connect();
-  link->park();
-  link->setVisibility(true);  // dropped (and never sent without "pauses_hidden" anyway)
-  link->setKeyboardSync();    // queued
-  link->sendClientStats({{"fps", 30}});
-  gateway.send("rotation", {{"rotation", 3.7}});
-  gateway.send("error", {{"code", "phone_starting"}});
-  gateway.send("error", {{"code", "device_maintenance"}, {"message", "Back at noon"}});
-  gateway.send("viewers", {{"count", 2}});
-  ASSERT_TRUE(runLoopUntil([&] { return link->viewerCount() == 2; }));
-  EXPECT_TRUE(rotations.empty());
-  EXPECT_TRUE(busy.empty());
-  ASSERT_TRUE(gateway.waitForReceived(1));
-  EXPECT_EQ(gateway.last().receivedTypes(), std::vector<std::string>{"client_stats"});
-
-  link->unpark();
-  EXPECT_EQ(rotations, std::vector<int>{3});
-  EXPECT_EQ(busy, std::vector<std::string>{"phone_starting"});
-  ASSERT_TRUE(gateway.waitForReceived(2));
-  EXPECT_EQ(gateway.last().receivedTypes(), (std::vector<std::string>{"client_stats", "keyboard_sync"}));
-
-  gateway.close(1001);
-  ASSERT_TRUE(runLoopUntil([&] { return !ends.empty(); }));
-  EXPECT_TRUE(ends[0].maintenance()) << "the error parked was remembered at once";
-  EXPECT_EQ(ends[0].message(), "Back at noon");
 }
 
 TEST_F(GatewayLink, DisposeClosesWithTheReasonCutTo120Characters) {

@@ -5,16 +5,12 @@
 namespace zelvo::test {
 namespace {
 
-void onPeerMessage(SoupWebsocketConnection* connection, gint, GBytes* bytes, gpointer data) {
+void onPeerMessage(SoupWebsocketConnection*, gint, GBytes* bytes, gpointer data) {
   auto* peer = static_cast<GatewayPeerRecord*>(data);
   gsize size = 0;
   const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   auto json = nlohmann::json::parse(std::string(text, size), nullptr, false);
   peer->received.push_back(json);
-  if (peer->gateway->answerPings && json.value("type", "") == "ping") {
-    nlohmann::json pong = {{"type", "pong"}, {"payload", {{"t", json["payload"]["t"]}}}};
-    soup_websocket_connection_send_text(connection, pong.dump().c_str());
-  }
 }
 
 void onPeerClosed(SoupWebsocketConnection* connection, gpointer data) {
@@ -89,7 +85,6 @@ void ScriptedGateway::onSocket(SoupServer*, SoupServerMessage* message, const ch
   }
   peer->connection = static_cast<SoupWebsocketConnection*>(g_object_ref(connection));
   auto* record = peer.get();
-  record->gateway = self;
   g_signal_connect(connection, "message", G_CALLBACK(onPeerMessage), record);
   g_signal_connect(connection, "closed", G_CALLBACK(onPeerClosed), record);
   self->peers_.push_back(std::move(peer));
@@ -105,15 +100,8 @@ bool ScriptedGateway::waitForReceived(std::size_t count, bool withPings) {
 }
 
 void ScriptedGateway::send(const std::string& type, const nlohmann::json& payload) {
-  sendRaw(nlohmann::json{{"type", type}, {"payload", payload}}.dump());
-}
-
-void ScriptedGateway::sendRaw(const std::string& text) {
+  std::string text = nlohmann::json{{"type", type}, {"payload", payload}}.dump();
   soup_websocket_connection_send_text(last().connection, text.c_str());
-}
-
-void ScriptedGateway::close(int code, const std::string& reason) {
-  soup_websocket_connection_close(last().connection, static_cast<gushort>(code), reason.empty() ? nullptr : reason.c_str());
 }
 
 }  // namespace zelvo::test

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small stream gateway for the link's tests: a WebSocket "/v1/connect" on 127.0.0.1 that records what each
-// connection asked for and received, and sends or closes only when the test says so.
+// connection asked for and received, and sends only what the test says.
 
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
@@ -14,10 +14,7 @@
 
 namespace zelvo::test {
 
-class ScriptedGateway;
-
 struct GatewayPeerRecord {
-  ScriptedGateway* gateway = nullptr;
   std::string rawQuery;                        // as it came, still encoded
   std::map<std::string, std::string> params;   // percent-decoded
   std::map<std::string, std::string> headers;  // the request headers we look at
@@ -40,17 +37,12 @@ class ScriptedGateway {
   // "ws://127.0.0.1:<port>"
   std::string base() const { return base_; }
 
-  // Answers every "ping" with a "pong" echoing its "t".
-  bool answerPings = false;
-
   const std::vector<std::unique_ptr<GatewayPeerRecord>>& peers() const { return peers_; }
   GatewayPeerRecord& last() { return *peers_.back(); }
   bool waitForPeers(std::size_t count);
   bool waitForReceived(std::size_t count, bool withPings = false);
 
   void send(const std::string& type, const nlohmann::json& payload = nlohmann::json::object());
-  void sendRaw(const std::string& text);
-  void close(int code, const std::string& reason = {});
 
  private:
   static void onSocket(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,

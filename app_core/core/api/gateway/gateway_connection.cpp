@@ -174,7 +174,7 @@ Task<void> GatewayConnection::connect(std::optional<GatewaySession> session) {
       if (inPass) send(entry.type, std::move(entry.payload));
     }
   }
-  startHeartbeat();
+  if (socket_ == socket) startHeartbeat();  // it may have ended already, with what it said before we listened
 }
 
 Task<void> GatewayConnection::resume(GatewaySession session) {
@@ -195,7 +195,7 @@ Task<void> GatewayConnection::resume(GatewaySession session) {
   socket_ = socket;
   listenTo(socket);
   watchForSilence(socket);
-  startHeartbeat();
+  if (socket_ == socket) startHeartbeat();
 }
 
 Task<void> GatewayConnection::dispose(bool handOver, std::string reason) {
