@@ -142,7 +142,7 @@ TEST_F(GatewayLink, DisposeClosesWithTheReasonCutTo120Characters) {
   EXPECT_EQ(gateway.last().closeReason, std::string(120, 'r'));
   EXPECT_TRUE(ends.empty()) << "a disposed link tells nothing more";
   EXPECT_TRUE(foreground.isReady());
-  EXPECT_EQ(textOf(failureOf(link->negotiate("late"))), kClosed);
+  EXPECT_EQ(textOf(failureOf(link->negotiate("late"))), kGatewayClosed);
   link.reset();
 }
 

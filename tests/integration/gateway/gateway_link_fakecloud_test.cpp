@@ -102,7 +102,7 @@ TEST_F(GatewayOnFakeCloud, FiveSecondsOfSilenceEndTheLinkAsSilent) {
   EXPECT_TRUE(ends[0].silent);
   EXPECT_FALSE(ends[0].closeCode);
   EXPECT_FALSE(link->isConnected());
-  EXPECT_EQ(failureText(answer), kClosed);
+  EXPECT_EQ(failureText(answer), kGatewayClosed);
   EXPECT_NE(std::find(logLines.begin(), logLines.end(), "gateway: nothing heard for 5s, treating the socket as dead"),
             logLines.end());
   time.clock.advance(10s);
@@ -159,7 +159,7 @@ TEST_F(GatewayOnFakeCloud, EndsGiveTheUsersSentenceAndFailThePendingAnswer) {
        "GatewayEnded("},
       {"ticket refused", std::nullopt, 4401, "ticket refused", "The stream closed", "GatewayTicketExpired"},
       {"maintenance", json{{"code", "device_maintenance"}}, 1001, "", "This phone is in maintenance", "GatewayEnded("},
-      {"going away", std::nullopt, 1001, "", "The stream closed", kClosed},
+      {"going away", std::nullopt, 1001, "", "The stream closed", kGatewayClosed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

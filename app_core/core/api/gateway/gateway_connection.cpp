@@ -142,24 +142,24 @@ Task<std::shared_ptr<AppSocket>> GatewayConnection::dialWithTicket(GatewaySessio
 Task<void> GatewayConnection::connect(std::optional<GatewaySession> session) {
   auto alive = alive_.watch();
   if (session) session_ = std::move(session);
-  if (!session_) throw GatewayError(kNoSession);
+  if (!session_) throw GatewayError(kGatewayNoSession);
   stopHeartbeat();
   if (auto old = std::exchange(socket_, nullptr)) {
     co_await old->close();
-    if (!alive) throw GatewayError(kDisposed);
+    if (!alive) throw GatewayError(kGatewayDisposed);
   }
   if (!preSocketQueue_) {
-    failAnswer(std::make_exception_ptr(GatewayError(kReplaced)));
+    failAnswer(std::make_exception_ptr(GatewayError(kGatewayReplaced)));
     answer_ = Completer<std::string>();
   }
   errorCode_.reset();
   errorMessage_.reset();
-  if (disposed_) throw GatewayError(kDisposed);
+  if (disposed_) throw GatewayError(kGatewayDisposed);
 
   auto socket = co_await dialWithTicket(*session_, false);
   if (!alive || disposed_) {
     closeQuietly(std::move(socket), std::nullopt, {});
-    throw GatewayError(kDisposed);
+    throw GatewayError(kGatewayDisposed);
   }
   socket_ = socket;
   listenTo(socket);
@@ -184,13 +184,13 @@ Task<void> GatewayConnection::resume(GatewaySession session) {
   if (auto old = std::exchange(socket_, nullptr)) closeLater(std::move(old), "replaced by a resume");
   errorCode_.reset();
   errorMessage_.reset();
-  failAnswer(std::make_exception_ptr(GatewayError(kReplaced)));
+  failAnswer(std::make_exception_ptr(GatewayError(kGatewayReplaced)));
   answer_ = Completer<std::string>();
 
   auto socket = co_await dialWithTicket(std::move(session), true);
   if (!alive || disposed_) {
     closeLater(std::move(socket), "reconnecting");
-    throw GatewayError(kDisposed);
+    throw GatewayError(kGatewayDisposed);
   }
   socket_ = socket;
   listenTo(socket);
@@ -211,7 +211,7 @@ Task<void> GatewayConnection::dispose(bool handOver, std::string reason) {
       if (!alive) co_return;
     }
   }
-  failAnswer(std::make_exception_ptr(GatewayError(kDisposed)));
+  failAnswer(std::make_exception_ptr(GatewayError(kGatewayDisposed)));
   closeAllStreams();
 }
 
@@ -277,7 +277,7 @@ void GatewayConnection::socketEnded(AppSocket* socket, std::exception_ptr error,
     } else if (end.closeCode == 4401) {
       answer_.fail(std::make_exception_ptr(GatewayTicketExpired()));
     } else {
-      answer_.fail(error ? error : std::make_exception_ptr(GatewayError(kClosed)));
+      answer_.fail(error ? error : std::make_exception_ptr(GatewayError(kGatewayClosed)));
     }
   }
   if (!disposed_) ended.emit(end);
@@ -313,7 +313,7 @@ void GatewayConnection::send(const std::string& type, Payload payload) {
 Future<std::string> GatewayConnection::negotiate(std::string sdp, std::optional<std::string> videoCodec) {
   if (!canSend()) {
     Completer<std::string> closed;
-    closed.fail(std::make_exception_ptr(GatewayError(kClosed)));
+    closed.fail(std::make_exception_ptr(GatewayError(kGatewayClosed)));
     return closed.future();
   }
   if (answer_.isCompleted()) answer_ = Completer<std::string>();

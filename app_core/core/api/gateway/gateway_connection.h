@@ -59,8 +59,8 @@ class GatewayConnection {
   // A link with no session and no socket: messages sent now wait in the pre-socket queue until `connect`.
   static std::unique_ptr<GatewayConnection> pending() { return std::make_unique<GatewayConnection>(); }
 
-  // Dials the gateway with the ticket and starts the link. Fails with GatewayError(kNoSession) without any
-  // session, GatewayError(kDisposed) when disposed meanwhile, GatewayDialFailed (ticket masked) or the dial's own
+  // Dials the gateway with the ticket and starts the link. Fails with GatewayError(kGatewayNoSession) without any
+  // session, GatewayError(kGatewayDisposed) when disposed meanwhile, GatewayDialFailed (ticket masked) or the dial's own
   // error.
   Task<void> connect(std::optional<GatewaySession> session = std::nullopt);
   // Dials the same gateway session again with "resume=1" and retires the current socket 10 s later.

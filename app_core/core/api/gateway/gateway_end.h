@@ -54,9 +54,9 @@ class GatewayDialFailed : public GatewayError {
 };
 
 // Texts of the plain state errors.
-inline constexpr const char* kNoSession = "no session to connect with";
-inline constexpr const char* kDisposed = "gateway disposed";
-inline constexpr const char* kReplaced = "gateway connection replaced";
-inline constexpr const char* kClosed = "gateway connection closed";
+inline constexpr const char* kGatewayNoSession = "no session to connect with";
+inline constexpr const char* kGatewayDisposed = "gateway disposed";
+inline constexpr const char* kGatewayReplaced = "gateway connection replaced";
+inline constexpr const char* kGatewayClosed = "gateway connection closed";
 
 }  // namespace zelvo::api
