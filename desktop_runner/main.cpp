@@ -1,15 +1,16 @@
-#include <gtkmm.h>
+#include <glib.h>
+
+#include <string>
+#include <vector>
 
 #include "core/app_info.h"
-#include "ui/app/root_view.h"
+#include "core/desktop/launch_args.h"
+#include "my_application.h"
 
 int main(int argc, char* argv[]) {
-  auto app = Gtk::Application::create("com.zelvo.cloud", Gio::APPLICATION_NON_UNIQUE);
-  Gtk::Window window;
-  window.set_title(std::string(zelvo::kAppName));
-  window.set_default_size(1360, 900);
-  window.set_size_request(420, 640);
-  auto root = zelvo::ui::makeRootView();
-  window.add(*root);
-  return app->run(window, argc, argv);
+  const std::vector<std::string> arguments(argc > 0 ? argv + 1 : argv, argv + argc);
+  g_set_prgname(std::string(zelvo::kApplicationId).c_str());
+  g_set_application_name(std::string(zelvo::kAppName).c_str());
+  zelvo::runner::MyApplication application(zelvo::isViewerLaunch(arguments));
+  return application.run(argc, argv);
 }

@@ -73,6 +73,7 @@ class GatewayTest : public ::testing::Test {
 };
 
 TEST_F(GatewayTest, StreamsStampedVideoAndSoundOnLoopback) {
+  const std::chrono::microseconds started{g_get_monotonic_time()};
   TestViewer& viewer = stream();
 
   const nlohmann::json* answer = viewer.firstOfType("answer");
@@ -98,9 +99,10 @@ TEST_F(GatewayTest, StreamsStampedVideoAndSoundOnLoopback) {
   std::sort(ages.begin(), ages.end());
   const auto median = ages[ages.size() / 2];
   RecordProperty("median_stamp_age_us", static_cast<int>(median.count()));
-  // Plausibility only (a stamp from this run, not a stale or garbled one); speed is measured in bench/.
+  // Plausibility only: a stamp written during this run, neither from the future nor older than the stream. How
+  // fast it arrives depends on the machine's load and is measured in bench/.
   EXPECT_GT(median, 0us);
-  EXPECT_LT(median, 3s);
+  EXPECT_LT(median, std::chrono::microseconds{g_get_monotonic_time()} - started);
 }
 
 TEST_F(GatewayTest, RecordsInputExactlyAndSendsPicturesInChunks) {

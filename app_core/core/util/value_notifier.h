@@ -1,12 +1,14 @@
 #pragma once
 
+#include <concepts>
 #include <utility>
 
 #include "core/util/listenable.h"
 
 namespace zelvo {
 
-// A value that tells its listeners when it changes (and only then).
+// A value that tells its listeners when it changes (and only then). Values that cannot be compared (a set of
+// callbacks) tell on every set.
 template <typename T>
 class ValueNotifier : public Listenable {
  public:
@@ -15,8 +17,10 @@ class ValueNotifier : public Listenable {
   const T& value() const { return value_; }
 
   void set(T next) {
-    if (next == value_) {
-      return;
+    if constexpr (std::equality_comparable<T>) {
+      if (next == value_) {
+        return;
+      }
     }
     value_ = std::move(next);
     notifyListeners();

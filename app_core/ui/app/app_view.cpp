@@ -1,0 +1,75 @@
+#include "ui/app/app_view.h"
+
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
+
+namespace zelvo::ui {
+
+AppView::AppView() { set_name("app-view"); }
+
+AppView::~AppView() {
+  stageDrawn_.disconnect();
+  moveIn_.disconnect();
+  if (stage_ && content_) stage_->remove();
+  if (content_ && content_->get_parent() == this) remove();
+}
+
+void AppView::setContent(std::unique_ptr<Gtk::Widget> content) {
+  if (!content) return;
+  if (stage_) {
+    stageDrawn_.disconnect();
+    moveIn_.disconnect();
+    stage_->remove();
+    stage_.reset();
+  } else if (content_) {
+    remove();
+  }
+  content_ = std::move(content);
+  content_->show();
+  if (firstFrameDrawn_) {
+    add(*content_);
+    return;
+  }
+  stageFirstContent();
+}
+
+void AppView::stageFirstContent() {
+  stage_ = std::make_unique<Gtk::OffscreenWindow>();
+  // Drawn at the size the window will open with, so the layout moves in unchanged.
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    int width = -1;
+    int height = -1;
+    window->get_default_size(width, height);
+    stage_->set_default_size(width, height);
+  }
+  stage_->add(*content_);
+  stageDrawn_ = stage_->signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        stageDrawn_.disconnect();
+        // Not inside the stage's own draw: moving a widget while it paints would pull it from under GTK.
+        moveIn_ = Glib::signal_idle().connect([this] {
+          moveInFromStage();
+          return false;
+        });
+        return false;
+      },
+      true);
+  stage_->show();
+}
+
+void AppView::moveInFromStage() {
+  if (!stage_) return;
+  stage_->remove();
+  stage_.reset();
+  add(*content_);
+  firstFrameDrawn_ = true;
+  firstFrame_.emit();
+}
+
+bool AppView::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  canvas->set_source_rgb(0, 0, 0);
+  canvas->paint();
+  return Gtk::EventBox::on_draw(canvas);
+}
+
+}  // namespace zelvo::ui

@@ -1,0 +1,184 @@
+// The real program on the test display, inside the test run's own D-Bus session.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/theme/app_colors.h"
+#include "core/util/gptr.h"
+#include "support/main_loop.h"
+#include "support/ui/gtk_test.h"
+#include "x_windows.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string runnerPath() {
+  const char* buildDir = std::getenv("ZELVO_BUILD_DIR");
+  return buildDir ? std::string(buildDir) + "/desktop_runner/desktop_runner" : std::string();
+}
+
+// A started program; killed on the way out when it is still running, so a failing test leaves nothing behind.
+class Program {
+ public:
+  explicit Program(const std::vector<std::string>& arguments) : folder_(privateFolder()) {
+    path_ = runnerPath();
+    std::vector<const char*> argv{path_.c_str()};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+    // Test mode, and private data folders: nothing lands in the real home.
+    g_subprocess_launcher_setenv(launcher.get(), "ZELVO_TEST_MODE", "1", TRUE);
+    g_subprocess_launcher_setenv(launcher.get(), "XDG_DATA_HOME", folder_.c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher.get(), "XDG_CACHE_HOME", folder_.c_str(), TRUE);
+    // Standard input stays /dev/null: a viewer-window process sees its end at once.
+    GError* error = nullptr;
+    process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
+    if (!process_) {
+      ADD_FAILURE() << "cannot start " << path_ << ": " << (error ? error->message : "");
+      g_clear_error(&error);
+    }
+  }
+  ~Program() {
+    if (process_ && !ended_) {
+      g_subprocess_force_exit(process_.get());
+      waitForExit(5s);
+    }
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+  long pid() const {
+    const char* id = process_ ? g_subprocess_get_identifier(process_.get()) : nullptr;
+    return id ? std::stol(id) : 0;
+  }
+
+  // The exit status, or -1 when it did not end normally within `limit`.
+  int waitForExit(std::chrono::milliseconds limit) {
+    if (!process_) return -1;
+    if (!waiting_) {
+      waiting_ = true;
+      g_subprocess_wait_async(
+          process_.get(), nullptr, [](GObject*, GAsyncResult*, gpointer ended) { *static_cast<bool*>(ended) = true; },
+          &ended_);
+    }
+    const guint ticker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    test::runLoopUntil([&] { return ended_; }, limit);
+    g_source_remove(ticker);
+    if (!ended_ || !g_subprocess_get_if_exited(process_.get())) return -1;
+    return g_subprocess_get_exit_status(process_.get());
+  }
+
+ private:
+  static std::string privateFolder() {
+    gchar* folder = g_dir_make_tmp("runner-XXXXXX", nullptr);
+    std::string path = folder ? folder : "";
+    g_free(folder);
+    return path;
+  }
+
+  std::string folder_;
+  std::string path_;
+  GPtr<GSubprocess> process_;
+  bool waiting_ = false;
+  bool ended_ = false;
+};
+
+std::vector<test::XTopLevel> shownWindows(long pid = 0) {
+  std::vector<test::XTopLevel> shown;
+  for (auto& window : test::xTopLevels()) {
+    if (window.viewable && (pid == 0 || window.pid == pid)) shown.push_back(window);
+  }
+  return shown;
+}
+
+// Polls the display (bounded) until `pid` shows a window.
+std::optional<test::XTopLevel> waitForWindow(long pid) {
+  std::optional<test::XTopLevel> found;
+  const guint ticker = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  test::runLoopUntil(
+      [&] {
+        auto shown = shownWindows(pid);
+        if (!shown.empty()) found = shown.front();
+        return found.has_value();
+      },
+      20s);
+  g_source_remove(ticker);
+  return found;
+}
+
+int countTitled(const std::string& title) {
+  int count = 0;
+  for (const auto& window : shownWindows()) count += window.title == title ? 1 : 0;
+  return count;
+}
+
+class DesktopRunner : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (runnerPath().empty() || !std::filesystem::exists(runnerPath())) GTEST_SKIP() << "no ZELVO_BUILD_DIR";
+  }
+};
+
+TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
+  Program main({});
+  auto window = waitForWindow(main.pid());
+  ASSERT_TRUE(window) << "no window appeared";
+  EXPECT_EQ(window->title, "Zelvo Cloud");
+  EXPECT_EQ(window->width, 1360);
+  EXPECT_EQ(window->height, 900);
+  EXPECT_TRUE(window->hasIcon) << "the icon from the data folder beside the program";
+
+  // The first picture the user sees is the app's page, not an empty window: the palette's ground in the corner,
+  // the logo in the middle.
+  Gdk::Display::get_default()->sync();
+  auto picture = test::captureOnScreen(*window);
+  ASSERT_TRUE(picture);
+  const char* dir = std::getenv("ZELVO_SCREENSHOT_DIR");
+  const std::filesystem::path folder = dir && *dir ? dir : ZELVO_SCREENSHOT_DIR;
+  std::filesystem::create_directories(folder);
+  picture->save((folder / "desktop_runner_first_frame.png").string(), "png");
+  const auto ground = theme::AppPalette::dark().bg;
+  const test::Rgb groundRgb{static_cast<int>(ground.red * 255 + 0.5), static_cast<int>(ground.green * 255 + 0.5),
+                            static_cast<int>(ground.blue * 255 + 0.5)};
+  EXPECT_EQ(test::pixelAt(picture, 10, 10), groundRgb);
+  int marked = 0;
+  const int cx = window->width / 2 + std::min(window->x, 0);
+  const int cy = window->height / 2 + std::min(window->y, 0);
+  for (int y = cy - 120; y < cy + 120; y += 4) {
+    for (int x = cx - 120; x < cx + 120; x += 4) marked += test::pixelAt(picture, x, y) == groundRgb ? 0 : 1;
+  }
+  EXPECT_GT(marked, 100) << "nothing drawn in the middle of the window";
+
+  // A second launch hands over to the first and ends at once with status 0; no second window appears.
+  {
+    Program second({"cloudphone://open/device/7"});
+    EXPECT_EQ(second.waitForExit(15s), 0);
+  }
+  test::drainLoop();
+  EXPECT_EQ(countTitled("Zelvo Cloud"), 1);
+  EXPECT_EQ(shownWindows(main.pid()).size(), 1u);
+
+  // Closing the window as the user would ends the process.
+  test::closeLikeTheUser(*window);
+  EXPECT_EQ(main.waitForExit(15s), 0);
+}
+
+TEST_F(DesktopRunner, ViewerProcessEndsWithItsStandardInput) {
+  for (const auto& arguments : {std::vector<std::string>{"--viewer"},
+                                std::vector<std::string>{"--title", "Pixel", "--viewer", "--standby"}}) {
+    SCOPED_TRACE(arguments.front());
+    Program viewer(arguments);
+    EXPECT_EQ(viewer.waitForExit(15s), 0);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
