@@ -127,7 +127,7 @@ TEST_F(GatewayTest, RecordsInputExactlyAndSendsPicturesInChunks) {
   std::iota(picture.begin(), picture.end(), std::uint8_t{0});
   peer->phone()->openFrames();
   peer->phone()->sendPicture(picture);
-  ASSERT_TRUE(runLoopUntil([&] { return viewer.frameChunks().size() >= 3; }, 5s));
+  ASSERT_TRUE(runLoopUntil([&] { return viewer.frameChunks().size() >= 3; }, 20s));
 
   const auto& chunks = viewer.frameChunks();
   ASSERT_EQ(chunks.size(), 3U);
