@@ -1,0 +1,237 @@
+#include "core/api/cloud_phone_api.h"
+
+#include <brotli/decode.h>
+#include <glib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <utility>
+
+#include "core/api/api_config.h"
+#include "core/api/client_identity.h"
+#include "core/util/async/with_timeout.h"
+#include "core/util/debug_log.h"
+#include "core/util/trim.h"
+
+namespace zelvo::api {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = g_ascii_tolower(c);
+  return out;
+}
+
+struct UriParts {
+  std::string scheme;
+  std::string host;
+  int port = -1;
+};
+
+std::optional<UriParts> partsOf(std::string_view address) {
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
+      g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
+  if (!uri || !g_uri_get_host(uri.get())) return std::nullopt;
+  UriParts parts{lowered(g_uri_get_scheme(uri.get())), g_uri_get_host(uri.get()), g_uri_get_port(uri.get())};
+  if (parts.port == -1) parts.port = parts.scheme == "https" ? 443 : parts.scheme == "http" ? 80 : -1;
+  return parts;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+std::string base36(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value % 36]);
+    value /= 36;
+  } while (value > 0);
+  return out;
+}
+
+Bytes brotliDecoded(const Bytes& input) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!state) throw std::runtime_error("no brotli decoder");
+  Bytes output;
+  size_t availableIn = input.size();
+  const uint8_t* nextIn = input.data();
+  for (;;) {
+    uint8_t buffer[16384];
+    size_t availableOut = sizeof buffer;
+    uint8_t* nextOut = buffer;
+    BrotliDecoderResult result =
+        BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+    output.insert(output.end(), buffer, nextOut);
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) return output;
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
+    throw std::runtime_error("malformed brotli body");  // an error, or the input ended early
+  }
+}
+
+}  // namespace
+
+CloudPhoneApi::CloudPhoneApi() : CloudPhoneApi(Options{}) {}
+
+CloudPhoneApi::CloudPhoneApi(Options options)
+    : tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
+      transport_(options.transport ? std::move(options.transport) : createTransport()),
+      baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()) {
+  transport_->setUserAgent(ClientIdentity::userAgent());
+}
+
+CloudPhoneApi::~CloudPhoneApi() = default;
+
+bool CloudPhoneApi::sendsCredentialsTo(std::string_view address) const {
+  auto target = partsOf(address);
+  auto base = partsOf(baseUrl_);
+  if (!target || !base) return false;
+  if (target->scheme != base->scheme || lowered(target->host) != lowered(base->host) || target->port != base->port)
+    return false;
+  return target->scheme == "https" || (target->scheme == "http" && isLoopbackHost(target->host));
+}
+
+std::string CloudPhoneApi::newIdempotencyKey() {
+  static std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::uint64_t> draw(0, 0xFFFFFFFFull);
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  std::string key = "idem_" + base36(static_cast<std::uint64_t>(micros));
+  for (int i = 0; i < 4; ++i) key += base36(draw(random));
+  return key;
+}
+
+std::string CloudPhoneApi::encodeQuery(const std::map<std::string, std::string>& query) {
+  auto encode = [](std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+      if (g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else if (c == ' ') {
+        out += '+';
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+    return out;
+  };
+  std::string out;
+  for (const auto& [name, value] : query) {
+    if (!out.empty()) out += '&';
+    out += encode(name) + "=" + encode(value);
+  }
+  return out;
+}
+
+Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
+  try {
+    Bytes bytes = co_await response.readAll();
+    auto encoding = response.header("content-encoding");
+    if (encoding && lowered(trimWhitespace(*encoding)) == "br") bytes = brotliDecoded(bytes);
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    if (!bytes.empty() && !g_utf8_validate_len(data, bytes.size(), nullptr))
+      throw std::runtime_error("the body is not UTF-8");
+    co_return std::string(data, bytes.size());
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const ApiException&) {
+    throw;
+  } catch (const std::exception&) {
+    throw ApiException::network();
+  }
+}
+
+std::optional<nlohmann::json> CloudPhoneApi::decodeBody(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_object()) return value;
+  if (value.is_array()) return Json{{"items", std::move(value)}};
+  return std::nullopt;  // a syntax error (discarded) or a scalar
+}
+
+ApiException CloudPhoneApi::typed(int status, const nlohmann::json& body) {
+  ApiException error = ApiException::fromBody(status, body);
+  if (callbacks_ && error.isEmailNotVerified()) callbacks_->onEmailNotVerified();
+  if (callbacks_ && error.isUpdateRequired()) callbacks_->onUpdateRequired(error);
+  return error;
+}
+
+void CloudPhoneApi::identify(ApiRequest& request) const {
+  const std::string& deviceId = ClientIdentity::deviceId();
+  if (!deviceId.empty()) request.header("X-Device-Id", deviceId);
+}
+
+Task<nlohmann::json> CloudPhoneApi::request(std::string method, std::string path, RequestOptions options) {
+  if (options.auth && options.retryOnUnauthorized && !options.bearer)
+    co_return co_await withAuthRepair(std::move(method), std::move(path), std::move(options));
+  co_return co_await requestOnce(std::move(method), std::move(path), std::move(options));
+}
+
+Task<nlohmann::json> CloudPhoneApi::requestOnce(std::string method, std::string path, RequestOptions options) {
+  std::string address = baseUrl_ + path;
+  if (!options.query.empty()) {
+    if (auto mark = address.find('?'); mark != std::string::npos) address.resize(mark);
+    address += "?" + encodeQuery(options.query);
+  }
+  std::optional<std::string> bearer = options.bearer;
+  if (!bearer && options.auth && currentTokens_) bearer = currentTokens_->accessToken;
+  // The bearer and the device id travel only to the API origin, and never in the clear beyond this machine.
+  bool credentials = sendsCredentialsTo(address);
+  if (!credentials) bearer.reset();
+
+  Exchange answer;
+  try {
+    answer = co_await withTimeout(options.limit, exchange(method, address, credentials, bearer, options));
+  } catch (const ApiException&) {
+    throw;
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+    debugLog("api", method + " " + path + " no answer in time");
+    throw ApiException::network();
+  } catch (const std::exception& failure) {
+    debugLog("api", method + " " + path + " could not be sent: " + failure.what());
+    throw ApiException::network();
+  }
+
+  std::optional<Json> decoded = decodeBody(answer.text);
+  if (answer.status < 200 || answer.status > 299) throw typed(answer.status, decoded ? *decoded : Json());
+  co_return decoded ? std::move(*decoded) : Json::object();
+}
+
+Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::string address, bool credentials,
+                                                      std::optional<std::string> bearer,
+                                                      const RequestOptions& options) {
+  std::unique_ptr<ApiRequest> request = co_await transport_->open(method, address);
+  if (credentials) identify(*request);
+  request->header("accept", "application/json");
+  request->header("accept-encoding", "gzip");
+  if (bearer) request->header("authorization", "Bearer " + *bearer);
+  if (options.idempotencyKey) request->header("Idempotency-Key", *options.idempotencyKey);
+  if (options.body) {
+    request->header("content-type", "application/json; charset=utf-8");
+    co_await request->add(toBytes(options.body->dump()));
+  }
+  std::unique_ptr<ApiResponse> response = co_await request->close();
+  Exchange result;
+  result.status = response->statusCode();
+  result.text = co_await textOf(*response);
+  co_return result;
+}
+
+Task<void> CloudPhoneApi::openConnection() {
+  std::unique_ptr<ApiRequest> request = co_await transport_->open("GET", baseUrl_ + "/healthz");
+  if (sendsCredentialsTo(baseUrl_)) identify(*request);
+  std::unique_ptr<ApiResponse> response = co_await request->close();
+  co_await response->drain();
+}
+
+}  // namespace zelvo::api

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/api/api_exception.h"
+#include "core/api/api_transport.h"
+#include "core/api/auth_tokens.h"
+#include "core/api/session_callbacks.h"
+#include "core/api/token_store.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/completer.h"
+#include "core/util/async/task.h"
+
+namespace zelvo::api {
+
+// How one JSON request is sent.
+struct RequestOptions {
+  bool auth = true;
+  std::optional<nlohmann::json> body;
+  std::optional<std::string> idempotencyKey;
+  std::chrono::microseconds limit = std::chrono::seconds(30);
+  std::map<std::string, std::string> query;
+  bool retryOnUnauthorized = true;
+  std::optional<std::string> bearer;  // overrides the session's access token (one attempt only)
+};
+
+// The one client of the service's HTTP API: builds the address and headers, attaches the session's bearer (only
+// towards the API origin), repairs an expired session with one refresh and one resend, reads and decodes the
+// answer and types every failure as ApiException.
+class CloudPhoneApi {
+ public:
+  struct Options {
+    std::unique_ptr<TokenStore> tokens;          // an InMemoryTokenStore when none
+    std::unique_ptr<ApiTransport> transport;     // createTransport() when none
+    std::optional<std::string> baseUrl;          // ApiConfig::baseUrl() when none
+  };
+  CloudPhoneApi();
+  explicit CloudPhoneApi(Options options);
+  ~CloudPhoneApi();
+  CloudPhoneApi(const CloudPhoneApi&) = delete;
+  CloudPhoneApi& operator=(const CloudPhoneApi&) = delete;
+
+  // The owner's session callbacks (the app state); none silences them. Not owned.
+  void setCallbacks(SessionCallbacks* callbacks) { callbacks_ = callbacks; }
+
+  // The decoded JSON object of a 2xx answer, with session repair when `auth` and `retryOnUnauthorized`.
+  [[nodiscard]] Task<nlohmann::json> request(std::string method, std::string path, RequestOptions options = {});
+  // One attempt, no session repair.
+  [[nodiscard]] Task<nlohmann::json> requestOnce(std::string method, std::string path, RequestOptions options);
+  // GET "/healthz" with only the user agent and the device header, to open a pooled connection ahead of use.
+  [[nodiscard]] Task<void> openConnection();
+
+  // The session in use.
+  const std::optional<AuthTokens>& currentTokens() const { return currentTokens_; }
+  std::uint64_t generation() const { return generation_; }
+  TokenStore& tokenStore() { return *tokenStore_; }
+  // Takes `tokens` as the session and writes them to the token store.
+  [[nodiscard]] Task<void> adopt(AuthTokens tokens);
+  // Drops the session locally; clears the token store unless another process has stored another session since.
+  [[nodiscard]] Task<void> signOut();
+  // Refreshes the session once (shared by every concurrent caller); true when refreshed or taken over from the
+  // store and still the same session generation.
+  [[nodiscard]] Task<bool> tryRefresh();
+
+  // Whether the session's bearer and device id may travel with a request to `address`: the same scheme, host and
+  // port as the base address, and never plain http except to a loopback host.
+  bool sendsCredentialsTo(std::string_view address) const;
+  const std::string& baseUrl() const { return baseUrl_; }
+
+  // "idem_" + the time in microseconds + four random 32-bit numbers, all in base 36.
+  static std::string newIdempotencyKey();
+  // Form encoding of a query: UTF-8, every byte outside the unreserved characters percent-encoded, space as "+".
+  static std::string encodeQuery(const std::map<std::string, std::string>& query);
+  // The answer body as text: brotli decoded when "content-encoding" says "br", strict UTF-8; else the network error.
+  [[nodiscard]] static Task<std::string> textOf(ApiResponse& response);
+  // An object as it is, an array as {"items": array}, anything else (or no JSON) none.
+  static std::optional<nlohmann::json> decodeBody(std::string_view text);
+  // The exception of an error answer, with the callbacks fired.
+  ApiException typed(int status, const nlohmann::json& body);
+
+ private:
+  enum class RefreshOutcome { refreshed, tookOver, declined, refused, failed };
+  struct Exchange {
+    int status = 0;
+    std::string text;
+  };
+
+  [[nodiscard]] Task<nlohmann::json> withAuthRepair(std::string method, std::string path, RequestOptions options);
+  [[nodiscard]] Task<Exchange> exchange(std::string method, std::string address, bool credentials,
+                                        std::optional<std::string> bearer,
+                                        const RequestOptions& options);
+  void identify(ApiRequest& request) const;
+  void noteSuspended(const ApiException& error, std::uint64_t generation);
+
+  [[nodiscard]] Task<void> runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done);
+  [[nodiscard]] Task<RefreshOutcome> refreshUnderGuard(std::uint64_t generation, AuthTokens tokens);
+  [[nodiscard]] Task<void> clearUnderGuard(std::optional<AuthTokens> old);
+  [[nodiscard]] Task<void> logoutQuietly(std::string accessToken);
+  void dropSession();
+
+  std::unique_ptr<TokenStore> tokenStore_;
+  std::unique_ptr<ApiTransport> transport_;
+  std::string baseUrl_;
+  std::optional<AuthTokens> currentTokens_;
+  std::optional<Future<RefreshOutcome>> refreshing_;
+  std::uint64_t generation_ = 0;
+  SessionCallbacks* callbacks_ = nullptr;
+  AliveGuard alive_;
+};
+
+}  // namespace zelvo::api

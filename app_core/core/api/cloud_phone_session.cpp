@@ -1,0 +1,177 @@
+// The session side of the service client: session repair, the one shared refresh, adopting and dropping tokens.
+#include <utility>
+
+#include "core/api/cloud_phone_api.h"
+#include "core/api/dto/api_account.h"
+#include "core/api/dto/json_view.h"
+#include "core/util/async/spawn.h"
+
+namespace zelvo::api {
+
+using Json = nlohmann::json;
+
+Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::string path, RequestOptions options) {
+  const std::uint64_t generation = generation_;
+  if (refreshing_) {
+    Future<RefreshOutcome> running = *refreshing_;
+    try {
+      co_await running;
+    } catch (const Cancelled&) {
+      throw;
+    } catch (const std::exception&) {
+      // the refresh's own failure is not this call's
+    }
+    if (generation_ != generation) throw ApiException::sessionChanged();
+  }
+  const std::string sentToken = currentTokens_ ? currentTokens_->accessToken : std::string();
+
+  std::optional<ApiException> failure;
+  try {
+    co_return co_await requestOnce(method, path, options);
+  } catch (const ApiException& error) {
+    failure = error;
+  }
+  if (failure->isUnauthorized() && currentTokens_ && generation_ == generation) {
+    // A token that changed while this request was out was already refreshed by another caller: resend only.
+    bool renewed = currentTokens_->accessToken != sentToken;
+    if (!renewed) renewed = co_await tryRefresh();
+    if (renewed) {
+      try {
+        co_return co_await requestOnce(method, path, options);
+      } catch (const ApiException& error) {
+        failure = error;
+      }
+    }
+  }
+  noteSuspended(*failure, generation);
+  throw *failure;
+}
+
+void CloudPhoneApi::noteSuspended(const ApiException& error, std::uint64_t generation) {
+  bool suspended = error.isAccountSuspended() || (error.isAccountDeletionScheduled() && error.status() == 403);
+  if (suspended && generation_ == generation && callbacks_)
+    callbacks_->onSuspended(ApiSuspension::fromError(error), std::nullopt);
+}
+
+Task<bool> CloudPhoneApi::tryRefresh() {
+  if (!currentTokens_) co_return false;
+  const std::uint64_t generation = generation_;
+  std::optional<Future<RefreshOutcome>> running = refreshing_;
+  if (!running) {
+    Completer<RefreshOutcome> done;
+    running = refreshing_ = done.future();
+    // The refresh owns the only producer: should it be cancelled, every waiter sees it abandoned.
+    spawn("api", "refresh", runRefresh(generation, *currentTokens_, std::move(done)), alive_.token());
+  }
+  RefreshOutcome outcome = RefreshOutcome::failed;
+  try {
+    outcome = co_await *running;
+  } catch (const Abandoned&) {
+    co_return false;
+  }
+  co_return (outcome == RefreshOutcome::refreshed || outcome == RefreshOutcome::tookOver) &&
+      generation_ == generation;
+}
+
+Task<void> CloudPhoneApi::runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done) {
+  RefreshOutcome outcome = RefreshOutcome::failed;
+  std::exception_ptr error;
+  try {
+    outcome = co_await tokenStore_->guard([this, generation, tokens] { return refreshUnderGuard(generation, tokens); });
+  } catch (const Cancelled&) {
+    throw;  // the client is going; waiters see the refresh abandoned
+  } catch (const ApiException& refusal) {
+    bool refused = refusal.isInvalidRefresh() || refusal.isUnauthorized() ||
+                   (refusal.status() >= 400 && refusal.status() <= 499 && !refusal.isRateLimited() &&
+                    !refusal.retryable());
+    outcome = refused ? RefreshOutcome::refused : RefreshOutcome::failed;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (outcome == RefreshOutcome::refused && generation_ == generation) {
+    co_await signOut();
+    if (callbacks_) callbacks_->onSessionLost();
+  }
+  refreshing_.reset();
+  if (error) {
+    done.fail(error);
+  } else {
+    done.complete(outcome);
+  }
+}
+
+Task<CloudPhoneApi::RefreshOutcome> CloudPhoneApi::refreshUnderGuard(std::uint64_t generation, AuthTokens tokens) {
+  if (generation_ != generation) co_return RefreshOutcome::declined;
+  std::optional<AuthTokens> stored = co_await tokenStore_->read();
+  if (generation_ != generation) co_return RefreshOutcome::declined;
+  if (stored && stored->refreshToken != tokens.refreshToken) {
+    // Another process refreshed or signed in since: take its tokens instead of spending our rotated one.
+    if (stored->accountId && tokens.accountId && *stored->accountId != *tokens.accountId) {
+      dropSession();
+      if (callbacks_) callbacks_->onSessionChanged();
+      co_return RefreshOutcome::declined;
+    }
+    currentTokens_ = stored->withAccount(stored->accountId ? stored->accountId : tokens.accountId);
+    co_return RefreshOutcome::tookOver;
+  }
+
+  RequestOptions options;
+  options.auth = false;
+  options.retryOnUnauthorized = false;
+  options.body = Json{{"refresh_token", tokens.refreshToken}};
+  Json answer = co_await request("POST", "/v1/auth/refresh", std::move(options));
+  std::optional<AuthTokens> fresh;
+  try {
+    fresh = AuthTokens::fromJson(answer).withAccount(tokens.accountId);
+  } catch (const JsonTypeError&) {
+    co_return RefreshOutcome::failed;
+  }
+  if (generation_ != generation) {
+    spawn("api", "logout", logoutQuietly(fresh->accessToken), alive_.token());
+    co_return RefreshOutcome::declined;
+  }
+  co_await adopt(*fresh);
+  if (callbacks_) {
+    if (auto suspension = ApiSuspension::fromJson(answer)) {
+      callbacks_->onSuspended(*suspension, tokens.accountId);
+    } else {
+      callbacks_->onArrived(tokens.accountId);
+    }
+  }
+  co_return RefreshOutcome::refreshed;
+}
+
+Task<void> CloudPhoneApi::logoutQuietly(std::string accessToken) {
+  RequestOptions options;
+  options.bearer = std::move(accessToken);
+  try {
+    co_await requestOnce("POST", "/v1/auth/logout", std::move(options));
+  } catch (const ApiException&) {
+    // nothing to do about tokens the service would not end
+  }
+}
+
+Task<void> CloudPhoneApi::adopt(AuthTokens tokens) {
+  currentTokens_ = tokens;
+  co_await tokenStore_->write(std::move(tokens));
+}
+
+void CloudPhoneApi::dropSession() {
+  ++generation_;
+  currentTokens_.reset();
+}
+
+Task<void> CloudPhoneApi::signOut() {
+  std::optional<AuthTokens> old = currentTokens_;
+  dropSession();
+  co_await tokenStore_->guard([this, old] { return clearUnderGuard(old); });
+}
+
+Task<void> CloudPhoneApi::clearUnderGuard(std::optional<AuthTokens> old) {
+  std::optional<AuthTokens> stored = co_await tokenStore_->read();
+  // Another process has stored another session since: that one is not ours to clear.
+  if (stored && old && stored->refreshToken != old->refreshToken) co_return;
+  co_await tokenStore_->clear();
+}
+
+}  // namespace zelvo::api
