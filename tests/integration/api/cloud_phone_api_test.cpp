@@ -126,7 +126,9 @@ TEST_F(Pipeline, HeadersPerRequestKind) {
     EXPECT_EQ(request.header("accept"), "application/json");
     EXPECT_EQ(request.header("accept-encoding"), "gzip");
     EXPECT_EQ(request.header("user-agent"), ClientIdentity::userAgent());
-    if (c.options.auth) EXPECT_EQ(request.header("authorization"), "Bearer " + api->currentTokens()->accessToken);
+    if (c.options.auth) {
+      EXPECT_EQ(request.header("authorization"), "Bearer " + api->currentTokens()->accessToken);
+    }
     if (c.options.body) {
       EXPECT_EQ(request.header("content-type"), "application/json; charset=utf-8");
       EXPECT_EQ(request.json(), *c.options.body);
