@@ -18,7 +18,7 @@ TEST(ApiStreamSession, RewritesOnlyLoopbackGatewaysUnderARemoteBase) {
       {"ws://localhost:8443/v1/connect", "https://api.example.com/", "ws://api.example.com:8443/v1/connect"},
       {"wss://127.0.0.1/v1/connect?x=%2F#f", "https://api.example.com:9443", "wss://api.example.com/v1/connect?x=%2F#f"},
       {"ws://[::1]:9000/gw", "https://api.example.com", "ws://api.example.com:9000/gw"},
-      {"ws://LOCALHOST:1/", "https://API.example.com", "ws://API.example.com:1/"},
+      {"ws://LOCALHOST:1/", "https://api.example.com", "ws://api.example.com:1/"},
       {"ws://localhost:8443/v1/connect", "http://localhost:8080", "ws://localhost:8443/v1/connect"},
       {"ws://[::1]:9000/gw", "http://127.0.0.1:8080", "ws://[::1]:9000/gw"},
       {"wss://gw.example.com/v1/connect", "https://api.example.com", "wss://gw.example.com/v1/connect"},

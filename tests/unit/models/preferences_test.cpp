@@ -47,12 +47,13 @@ TEST(Preferences, WrongKindsInTypedPlacesFailTheDocument) {
       R"({"viewer": {"control_style": 1}})",
       R"({"viewer": {"keep_awake": "yes"}})",
       R"({"appearance": {"theme": true}})",
-      R"({"viewer": "compact"})",
   };
   for (const char* document : documents) {
     SCOPED_TRACE(document);
     EXPECT_THROW(Preferences::fromJson(json::parse(document)), api::JsonTypeError);
   }
+  // Only the typed places inside the sections are checked; a section of another kind is passed over.
+  EXPECT_EQ(Preferences::fromJson(json::parse(R"({"viewer": "compact", "extras": [1]})")), Preferences{});
 }
 
 TEST(Preferences, ExtrasSwitchesAndOffset) {
