@@ -76,8 +76,10 @@ Task<bool> CloudPhoneApi::tryRefresh() {
 Task<void> CloudPhoneApi::runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done) {
   RefreshOutcome outcome = RefreshOutcome::failed;
   std::exception_ptr error;
+  // Named, not a temporary of the await: GCC 12 copies a closure temporary of a co_await expression bitwise.
+  auto refresh = [this, generation, tokens] { return refreshUnderGuard(generation, tokens); };
   try {
-    outcome = co_await tokenStore_->guard([this, generation, tokens] { return refreshUnderGuard(generation, tokens); });
+    outcome = co_await tokenStore_->guard(std::move(refresh));
   } catch (const Cancelled&) {
     throw;  // the client is going; waiters see the refresh abandoned
   } catch (const ApiException& refusal) {
@@ -164,7 +166,8 @@ void CloudPhoneApi::dropSession() {
 Task<void> CloudPhoneApi::signOut() {
   std::optional<AuthTokens> old = currentTokens_;
   dropSession();
-  co_await tokenStore_->guard([this, old] { return clearUnderGuard(old); });
+  auto clear = [this, old] { return clearUnderGuard(old); };  // named: see runRefresh
+  co_await tokenStore_->guard(std::move(clear));
 }
 
 Task<void> CloudPhoneApi::clearUnderGuard(std::optional<AuthTokens> old) {
