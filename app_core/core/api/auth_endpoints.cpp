@@ -90,9 +90,8 @@ Task<void> CloudPhoneApi::verifyEmail(std::string email, std::string code) {
 }
 
 Task<ApiDeviceLoginStart> CloudPhoneApi::startDeviceLogin(std::string deviceName) {
-  OrderedJson client{{"name", std::move(deviceName)},
-                     {"platform", "linux"},
-                     {"version", std::string(ClientIdentity::appVersion)}};
+  OrderedJson client{
+      {"name", std::move(deviceName)}, {"platform", "linux"}, {"version", std::string(ClientIdentity::appVersion)}};
   RequestOptions options = publicWith(OrderedJson{{"client", std::move(client)}});
   Json answer = co_await request("POST", "/v1/auth/device/start", std::move(options));
   co_return ApiDeviceLoginStart(std::move(answer));

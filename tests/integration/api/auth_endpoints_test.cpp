@@ -106,10 +106,11 @@ TEST_F(SignIn, SignInAnswersAreReadByTheirRules) {
     std::vector<std::string> methods;
   };
   const Case cases[] = {
-      {"prompt without challenge or methods", json{{"requires_2fa", true}, {"methods", json::array()}}, true,
-       {"totp"}},
+      {"prompt without challenge or methods", json{{"requires_2fa", true}, {"methods", json::array()}}, true, {"totp"}},
       {"requires_2fa as text is a sign-in",
-       json{{"requires_2fa", "true"}, {"access_token", "a"}, {"refresh_token", "r"}}, false, {}},
+       json{{"requires_2fa", "true"}, {"access_token", "a"}, {"refresh_token", "r"}},
+       false,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,10 +140,8 @@ TEST_F(SignIn, ASuspendedSignInTakesTheSessionAndTellsTheOwner) {
   api->setCallbacks(&recorder);
   for (const char* id : {"acc_s", ""}) {
     cloud.script("POST", "/v1/auth/google",
-                 Answer::json(json{{"access_token", "a"},
-                                   {"refresh_token", "r"},
-                                   {"support_only", true},
-                                   {"account", {{"id", id}}}}),
+                 Answer::json(json{
+                     {"access_token", "a"}, {"refresh_token", "r"}, {"support_only", true}, {"account", {{"id", id}}}}),
                  1);
     runTask(api->loginWithGoogle("google:x", {}));
     EXPECT_TRUE(api->currentTokens());
@@ -273,9 +272,9 @@ TEST_F(SignIn, SecretsNeverReachTheLog) {
   ASSERT_FALSE(lines.empty());  // the failures were logged, without their bodies
   for (const auto& line : lines) {
     SCOPED_TRACE(line);
-    for (const std::string& secret : {std::string("hunter2-secret"), std::string("challenge-secret"),
-                                      std::string("654321"), api->currentTokens()->accessToken,
-                                      api->currentTokens()->refreshToken})
+    for (const std::string& secret :
+         {std::string("hunter2-secret"), std::string("challenge-secret"), std::string("654321"),
+          api->currentTokens()->accessToken, api->currentTokens()->refreshToken})
       EXPECT_EQ(line.find(secret), std::string::npos);
   }
 }

@@ -20,8 +20,8 @@ namespace zelvo::api::test_pipeline {
 
 using fakecloud::Answer;
 using nlohmann::json;
-using test::runTask;
 using test::RunningTask;
+using test::runTask;
 
 // What the client told its owner.
 struct RecordedCallbacks : SessionCallbacks {

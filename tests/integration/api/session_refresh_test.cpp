@@ -40,45 +40,64 @@ TEST_F(Pipeline, TwoProcessesSharingTheTokenFileRefreshOnce) {
   api = makeClient(sharedStore());
   runTask(api->adopt(signIn()));
   // Our refresh holds the token file's lock while its answer is slow, so the peer queues behind it.
-  cloud.script("POST", "/v1/auth/refresh",
-               [this](const fakecloud::Request& request) {
-                 auto tokens = cloud.accounts().refresh(request.json().value("refresh_token", ""));
-                 if (!tokens) return Answer::error(401, "invalid_refresh", "Sign in again.");
-                 return Answer::json({{"access_token", tokens->accessToken}, {"refresh_token", tokens->refreshToken}})
-                     .withDelay(std::chrono::milliseconds(300));
-               });
-  RunningTask ours(api->tryRefresh());
-  ASSERT_TRUE(test::runLoopUntil([&] { return refreshes() == 1; }));
-
+  cloud.script("POST", "/v1/auth/refresh", [this](const fakecloud::Request& request) {
+    auto tokens = cloud.accounts().refresh(request.json().value("refresh_token", ""));
+    if (!tokens) return Answer::error(401, "invalid_refresh", "Sign in again.");
+    return Answer::json({{"access_token", tokens->accessToken}, {"refresh_token", tokens->refreshToken}})
+        .withDelay(std::chrono::milliseconds(300));
+  });
+  // The peer holds the same tokens as we do before either refreshes.
   const char* argv[] = {ZELVO_STORE_PEER, "refresh", nullptr, nullptr, nullptr};
   const std::string folder = (temp.path() / "tokens").string();
   const std::string origin = cloud.origin();
   argv[2] = folder.c_str();
   argv[3] = origin.c_str();
   GError* error = nullptr;
-  GPtr<GSubprocess> peer(g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error));
+  GPtr<GSubprocess> peer(g_subprocess_newv(
+      argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE), &error));
   ASSERT_TRUE(peer) << error->message;
+  GPtr<GDataInputStream> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(peer.get())));
   struct Output {
     bool done = false;
     std::string text;
   } output;
-  g_subprocess_communicate_utf8_async(
-      peer.get(), nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Output*>(data);
-        char* text = nullptr;
-        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &text, nullptr, nullptr) && text)
-          out->text = text;
-        g_free(text);
-        out->done = true;
-      },
-      &output);
-  const bool finished = test::runLoopUntil([&] { return ours.done() && output.done; }, std::chrono::seconds(30));
-  if (!finished) g_subprocess_force_exit(peer.get());
-  ASSERT_TRUE(finished);
+  auto readLine = [&] {
+    output.done = false;
+    g_data_input_stream_read_line_async(
+        lines.get(), G_PRIORITY_DEFAULT, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* out = static_cast<Output*>(data);
+          char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr);
+          out->text = line ? line : "";
+          g_free(line);
+          out->done = true;
+        },
+        &output);
+  };
+  // However the test ends, the peer is ended and a pending read has finished before `output` goes away.
+  struct Reaper {
+    GSubprocess* peer;
+    Output* output;
+    ~Reaper() {
+      g_subprocess_force_exit(peer);
+      g_subprocess_wait(peer, nullptr, nullptr);
+      test::runLoopUntil([this] { return output->done; }, std::chrono::seconds(10));
+    }
+  } reaper{peer.get(), &output};
+  readLine();
+  ASSERT_TRUE(test::runLoopUntil([&] { return output.done; }, std::chrono::seconds(30)));
+  ASSERT_EQ(output.text, "ready");
+
+  RunningTask ours(api->tryRefresh());
+  ASSERT_TRUE(test::runLoopUntil([&] { return refreshes() == 1; }));
+  GOutputStream* input = g_subprocess_get_stdin_pipe(peer.get());
+  ASSERT_TRUE(g_output_stream_write_all(input, "go\n", 3, nullptr, nullptr, nullptr));
+  g_output_stream_close(input, nullptr, nullptr);
+  readLine();
+  ASSERT_TRUE(test::runLoopUntil([&] { return ours.done() && output.done; }, std::chrono::seconds(30)));
   EXPECT_TRUE(ours.result());
   EXPECT_EQ(refreshes(), 1u);
-  EXPECT_EQ(output.text, "refreshed " + api->currentTokens()->accessToken + "\n");
+  EXPECT_EQ(output.text, "refreshed " + api->currentTokens()->accessToken);
   EXPECT_EQ(runTask(api->tokenStore().read()), api->currentTokens());
 }
 

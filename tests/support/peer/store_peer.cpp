@@ -3,8 +3,9 @@
 //   store_peer try <lock file>      prints "busy" when another holds the lock, else "free"
 //   store_peer write <folder> <key> <char> <length> <count>   writes <length> times <char> <count> times through
 //                                                            the file store, after printing "writing"
-//   store_peer refresh <folder> <api origin>   takes the tokens stored in <folder> as its session, refreshes it once
-//                                              and prints "refreshed <access token>" or "not refreshed"
+//   store_peer refresh <folder> <api origin>   takes the tokens stored in <folder> as its session, prints "ready",
+//                                              refreshes it once after a line on standard input and prints
+//                                              "refreshed <access token>" or "not refreshed"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -58,6 +59,10 @@ int refresh(const char* folder, const char* origin) {
   auto stored = zelvo::test::runTask(api.tokenStore().read());
   if (!stored) return 3;
   zelvo::test::runTask(api.adopt(*stored, false));
+  std::puts("ready");
+  std::fflush(stdout);
+  char go[16];
+  if (!std::fgets(go, sizeof go, stdin)) return 4;
   bool refreshed = zelvo::test::runTask(api.tryRefresh());
   std::printf("%s\n", refreshed ? ("refreshed " + api.currentTokens()->accessToken).c_str() : "not refreshed");
   return 0;
@@ -73,8 +78,9 @@ int main(int argc, char** argv) {
   if (mode == "write" && argc == 7) {
     return write(argv[2], argv[3], argv[4][0], std::strtoul(argv[5], nullptr, 10), std::atoi(argv[6]));
   }
-  std::fputs("usage: store_peer hold|try <lock file> | write <folder> <key> <char> <length> <count>\n"
-             "       store_peer refresh <folder> <api origin>\n",
-             stderr);
+  std::fputs(
+      "usage: store_peer hold|try <lock file> | write <folder> <key> <char> <length> <count>\n"
+      "       store_peer refresh <folder> <api origin>\n",
+      stderr);
   return 64;
 }

@@ -124,8 +124,9 @@ TEST_F(KeptAnswersStore, OnlyAnswersOfNoAccountReachTheDiskAndComeBack) {
 }
 
 TEST_F(KeptAnswersStore, AnUnreadableCopyStartsEmptyAndLoaded) {
-  const char* copies[] = {"", "[1,2]", "{broken", R"({"/v1/plans":{"etag":""},"/v1/regions":{"etag":"r",)"
-                                                   R"("body":"[]","at":"2026-01-01T09:00:00Z"}})"};
+  const char* copies[] = {"", "[1,2]", "{broken",
+                          R"({"/v1/plans":{"etag":""},"/v1/regions":{"etag":"r",)"
+                          R"("body":"[]","at":"2026-01-01T09:00:00Z"}})"};
   for (const char* text : copies) {
     SCOPED_TRACE(text);
     runTask(FileKeyValueStore(temp.path()).write(KeptAnswers::kStoreKey, text));

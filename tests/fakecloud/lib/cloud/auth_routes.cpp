@@ -2,7 +2,6 @@
 #include "cloud/fake_cloud.h"
 
 namespace zelvo::fakecloud {
-namespace {
 
 nlohmann::json signedIn(const IssuedTokens& tokens, const Account& account) {
   return {{"access_token", tokens.accessToken},
@@ -14,8 +13,6 @@ nlohmann::json signedIn(const IssuedTokens& tokens, const Account& account) {
 std::string text(const nlohmann::json& body, const char* key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
-
-}  // namespace
 
 void installApiRoutes(FakeCloud& cloud) {
   cloud.route("GET", "/healthz", [](const Request&) {

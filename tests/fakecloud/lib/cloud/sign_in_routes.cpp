@@ -19,7 +19,7 @@ struct DeviceLogin {
   std::string userCode;
   nlohmann::json client;
   std::string status = "pending";
-  std::string accountId;  // who approved it
+  std::string accountId;   // who approved it
   bool collected = false;  // the approved session was handed out once
 };
 
@@ -28,19 +28,13 @@ struct SignInFlows {
   std::map<std::string, DeviceLogin> deviceLogins;
   int made = 0;
 
-  std::string next(const char* prefix) { return prefix + std::to_string(++made) + "_" + std::to_string(g_random_int()); }
+  std::string next(const char* prefix) {
+    return prefix + std::to_string(++made) + "_" + std::to_string(g_random_int());
+  }
 };
 
-std::string text(const nlohmann::json& body, const char* key) {
-  return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
-}
-
 nlohmann::json session(FakeCloud& cloud, const Account& account) {
-  const IssuedTokens tokens = cloud.accounts().signIn(account.id);
-  return {{"access_token", tokens.accessToken},
-          {"refresh_token", tokens.refreshToken},
-          {"token_type", "Bearer"},
-          {"account", account.toJson()}};
+  return signedIn(cloud.accounts().signIn(account.id), account);
 }
 
 Answer badCode() { return Answer::error(401, "invalid_code", "That code is not right."); }
@@ -114,8 +108,7 @@ void installSignInRoutes(FakeCloud& cloud) {
     if (!body.is_object() || !body.contains("client") || !body["client"].is_object())
       return Answer::error(400, "invalid_body", "The request could not be read.");
     const std::string id = flows->next("dl_");
-    DeviceLogin login{flows->next("secret_"), std::to_string(100000 + g_random_int_range(0, 900000)),
-                      body["client"]};
+    DeviceLogin login{flows->next("secret_"), std::to_string(100000 + g_random_int_range(0, 900000)), body["client"]};
     flows->deviceLogins[id] = login;
     return Answer::json({{"request_id", id},
                          {"device_secret", login.secret},
