@@ -16,7 +16,7 @@ inline constexpr double kIconShadeAlpha = 0.34;
 // The colour a knockout shape is filled with when the caller names none: the ground most icons stand on.
 theme::Color defaultIconKnockout();
 
-// Paints `spec` in a `size` x `size` box at the canvas origin. The stroke width is in grid units, so it grows with
+// Paints the icon `spec` in a `size` x `size` box at the canvas origin. The stroke width is in grid units, so it grows with
 // the size like the shapes do. Shapes whose path data could not be read are skipped.
 void paintIconSpec(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& spec, const theme::Color& color,
                    const std::optional<theme::Color>& knockout, double size, double strokeWidth,

@@ -11,8 +11,8 @@
 namespace zelvo::ui {
 
 // The icon element: paints an IconSpec in a size x size box. Unset colours follow the widget's text colour
-// (which is also the tint) and the default knockout; the stroke width defaults to the spec's.
-// The spec is not copied: pass one of the long-lived icon constants.
+// (which is also the tint) and the default knockout; the stroke width defaults to the icon's own.
+// The icon is not copied: pass one of the long-lived icon constants.
 class AppIcon : public Gtk::DrawingArea {
  public:
   AppIcon(const IconSpec& spec, int size, std::optional<theme::Color> color = std::nullopt,

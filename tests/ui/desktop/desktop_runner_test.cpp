@@ -138,16 +138,26 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
 
   // The first picture the user sees is the app's page, not an empty window: the palette's ground in the corner,
   // the logo in the middle.
-  Gdk::Display::get_default()->sync();
-  auto picture = test::captureOnScreen(*window);
+  const auto ground = theme::AppPalette::dark().bg;
+  const test::Rgb groundRgb{static_cast<int>(ground.red * 255 + 0.5), static_cast<int>(ground.green * 255 + 0.5),
+                            static_cast<int>(ground.blue * 255 + 0.5)};
+  // The window is mapped before the program's own process has painted it on the X server: capture until it has,
+  // within a bound, then check what was captured.
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+  auto tick = Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look again
+  test::runLoopUntil(
+      [&] {
+        Gdk::Display::get_default()->sync();
+        picture = test::captureOnScreen(*window);
+        return picture && test::pixelAt(picture, 10, 10) == groundRgb;
+      },
+      std::chrono::seconds(5));
+  tick.disconnect();
   ASSERT_TRUE(picture);
   const char* dir = std::getenv("ZELVO_SCREENSHOT_DIR");
   const std::filesystem::path folder = dir && *dir ? dir : ZELVO_SCREENSHOT_DIR;
   std::filesystem::create_directories(folder);
   picture->save((folder / "desktop_runner_first_frame.png").string(), "png");
-  const auto ground = theme::AppPalette::dark().bg;
-  const test::Rgb groundRgb{static_cast<int>(ground.red * 255 + 0.5), static_cast<int>(ground.green * 255 + 0.5),
-                            static_cast<int>(ground.blue * 255 + 0.5)};
   EXPECT_EQ(test::pixelAt(picture, 10, 10), groundRgb);
   int marked = 0;
   const int cx = window->width / 2 + std::min(window->x, 0);

@@ -80,7 +80,7 @@ TEST(PaintIconSpec, ScalesCoordinatesAndStrokeWidthWithTheSize) {
     EXPECT_EQ(canvas.at(x, c.top - cap - 1).a, 0);
     EXPECT_EQ(canvas.at(x, c.bottom + cap).a, 0);
   }
-  // An explicit stroke width replaces the spec's.
+  // An explicit stroke width replaces the icon's own.
   Canvas wide(48);
   paintIconSpec(wide.context(), line, kInk, std::nullopt, 48, 3);
   EXPECT_NEAR(wide.coverage(20), 6, 0.05);

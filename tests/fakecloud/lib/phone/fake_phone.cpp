@@ -52,6 +52,7 @@ FakePhone::FakePhone(PhoneOptions options, PhoneEvents events)
     : options_(std::move(options)), events_(std::move(events)) {}
 
 FakePhone::~FakePhone() {
+  if (framesOpening_ != 0) g_source_remove(framesOpening_);
   if (pipeline_) {
     // Stops every streaming and signalling thread before the guard goes, so nothing posts afterwards.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -326,17 +327,28 @@ void FakePhone::openFrames() {
   frames_.reset(channel);
   g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer self) {
                      auto* phone = static_cast<FakePhone*>(self);
-                     phone->hop_.post([phone] {
-                       phone->framesOpen_ = true;
-                       phone->flushPendingPictures();
-                     });
+                     phone->hop_.post([phone] { phone->markFramesOpen(); });
                    }),
                    this);
   GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
   g_object_get(channel, "ready-state", &state, nullptr);
-  if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
-    framesOpen_ = true;
-  }
+  if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) markFramesOpen();
+}
+
+void FakePhone::markFramesOpen() {
+  if (framesOpen_ || framesOpening_ != 0) return;
+  // webrtcbin 1.22 reports the opener's channel open as soon as its open request is sent; data sent at once can be
+  // lost before the viewer's side has the stream, so the phone lets the request settle first.
+  framesOpening_ = g_timeout_add(
+      250,
+      +[](gpointer self) -> gboolean {
+        auto* phone = static_cast<FakePhone*>(self);
+        phone->framesOpening_ = 0;
+        phone->framesOpen_ = true;
+        phone->flushPendingPictures();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void FakePhone::sendPicture(std::span<const std::uint8_t> picture) {

@@ -75,6 +75,7 @@ class FakePhone {
   void applyAnswer(GstWebRTCSessionDescription* answer);
   void sendChunks(std::span<const std::uint8_t> picture);
   void flushPendingPictures();
+  void markFramesOpen();
   void fail(const std::string& reason);
 
   // Library-thread entry points (they only post to the main context).
@@ -100,6 +101,7 @@ class FakePhone {
   std::vector<std::vector<std::uint8_t>> pendingPictures_;
   std::uint32_t nextFrameId_ = 1;
   bool framesOpen_ = false;
+  guint framesOpening_ = 0;  // the settle timer after the channel opened
   int answersSent_ = 0;
   MainContextHop hop_;
 };

@@ -1,0 +1,173 @@
+// The media session against the service double's gateway and phone, on loopback.
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <numeric>
+
+#include "core/api/gateway/gateway_connection.h"
+#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/webrtc_session.h"
+#include "core/util/debug_log.h"
+#include "gateway/gateway_server.h"
+#include "support/run_task.h"
+
+namespace zelvo::api {
+namespace {
+
+using namespace std::chrono_literals;
+using fakecloud::GatewayPeer;
+using fakecloud::GatewayServer;
+using test::RunningTask;
+using test::runLoopUntil;
+
+constexpr const char* kTicket = "tk-media+7";
+
+std::vector<CodecCapability> h264Only(std::string_view kind) {
+  if (kind != "video") return {};
+  return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
+}
+
+Task<CodecProbe> h264Probe() {
+  CodecProbe probe;
+  probe.listed = {VideoCodec::h264};
+  co_return probe;
+}
+
+struct CountingSink : FrameSink {
+  void showFrame(const VideoFrame& frame) override {
+    ++frames;
+    width = frame.width();
+    height = frame.height();
+    readable = frame.pixels() != nullptr && frame.stride() >= frame.width() * 4;
+  }
+  int frames = 0;
+  int width = 0;
+  int height = 0;
+  bool readable = false;
+};
+
+class WebRtcSessionOnFakeCloud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VideoCodecChoice::resetForTest();
+    VideoCodecChoice::setProbe(h264Probe);
+    VideoCodecChoice::setReceiverCapabilities(h264Only);
+    server.reset(soup_server_new(nullptr, nullptr));
+    ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
+    GSList* uris = soup_server_get_uris(server.get());
+    base = "ws://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    gateway = std::make_unique<GatewayServer>(server.get(), [](std::string_view ticket) {
+      return ticket == kTicket ? std::optional<std::string>("device-7") : std::nullopt;
+    });
+  }
+
+  void TearDown() override {
+    opening.reset();
+    session.reset();
+    if (link) test::runTask(link->dispose());
+    time.clock.advance(11s);
+    link.reset();
+    gateway.reset();
+    soup_server_disconnect(server.get());
+    test::drainLoop();
+    VideoCodecChoice::resetForTest();
+  }
+
+  // Connects the link, opens the session and waits for pictures and an open "input".
+  GatewayPeer& stream() {
+    test::runTask(link->connect(GatewaySession{base, kTicket}));
+    EXPECT_TRUE(runLoopUntil([&] { return gateway->lastPeer() != nullptr && gateway->lastPeer()->isAccepted(); }));
+    opening.emplace(session->open());
+    EXPECT_TRUE(runLoopUntil([&] { return opening->done(); }, 10s));
+    opening->result();
+    EXPECT_TRUE(runLoopUntil([&] { return sink.frames >= 5 && session->isInputOpen(); }, 20s));
+    return *gateway->lastPeer();
+  }
+
+  test::VirtualTime time;
+  GPtr<SoupServer> server;
+  std::string base;
+  std::unique_ptr<GatewayServer> gateway;
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  CountingSink sink;
+  std::unique_ptr<WebRtcSession> session =
+      std::make_unique<WebRtcSession>(*link, sink, WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
+  std::optional<RunningTask<void>> opening;
+  std::vector<std::string> logLines;
+  ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { logLines.push_back(line); });
+};
+
+TEST_F(WebRtcSessionOnFakeCloud, OffersReceiveOnlyH264AndShowsThePhonesPicture) {
+  GatewayPeer& peer = stream();
+
+  const nlohmann::json* offer = nullptr;
+  std::vector<std::string> candidates;
+  for (const auto& message : peer.received()) {
+    if (message["type"] == "offer" && offer == nullptr) offer = &message;
+    if (message["type"] == "ice") candidates.push_back(message["payload"]["candidate"]);
+  }
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->at("payload").at("video_codec"), "h264");
+  const std::string sdp = offer->at("payload").at("sdp");
+  EXPECT_NE(sdp.find("a=rtpmap:96 H264/90000"), std::string::npos) << sdp;
+  EXPECT_NE(sdp.find("a=rtpmap:111 OPUS/48000/2"), std::string::npos) << sdp;
+  EXPECT_NE(sdp.find("m=application"), std::string::npos) << "the input channel exists before the offer";
+  EXPECT_EQ(sdp.find("a=sendrecv"), std::string::npos);
+  EXPECT_NE(sdp.find("a=group:BUNDLE"), std::string::npos);
+  EXPECT_FALSE(candidates.empty());
+  for (const auto& candidate : candidates) EXPECT_NE(candidate.find(" 127.0.0.1 "), std::string::npos) << candidate;
+
+  EXPECT_GT(sink.width, 0);
+  EXPECT_GT(sink.height, 0);
+  EXPECT_TRUE(sink.readable);
+  EXPECT_EQ(session->videoCodec(), VideoCodec::h264);
+  for (const auto& line : logLines) EXPECT_EQ(line.find(kTicket), std::string::npos) << line;
+}
+
+TEST_F(WebRtcSessionOnFakeCloud, InputArrivesExactlyAndFramesPicturesArriveWhole) {
+  gateway->script().phone.frameChunkSize = 16 * 1024;
+  GatewayPeer& peer = stream();
+  ASSERT_NE(peer.phone(), nullptr);
+
+  const std::vector<nlohmann::ordered_json> inputs = {
+      {{"type", "touch_down"}, {"x", 0.25}, {"y", 0.5}, {"pointer_id", 0}},
+      {{"type", "text"}, {"text", "héllo ✓"}, {"paste", true}},
+  };
+  for (const auto& input : inputs) session->sendInput(input);
+  ASSERT_TRUE(runLoopUntil([&] { return peer.phone()->inputMessages().size() >= inputs.size(); }, 5s));
+  ASSERT_EQ(peer.phone()->inputMessages().size(), inputs.size());
+  for (std::size_t index = 0; index < inputs.size(); ++index) {
+    EXPECT_EQ(peer.phone()->inputMessages()[index], inputs[index].dump());
+  }
+
+  std::vector<std::vector<std::uint8_t>> pictures;
+  auto watch = session->pictures.listen([&](const std::vector<std::uint8_t>& picture) { pictures.push_back(picture); });
+  std::vector<std::uint8_t> picture(40000);
+  std::iota(picture.begin(), picture.end(), std::uint8_t{0});
+  peer.phone()->openFrames();
+  peer.phone()->sendPicture(picture);
+  ASSERT_TRUE(runLoopUntil([&] { return !pictures.empty(); }, 20s));
+  ASSERT_EQ(pictures.size(), 1U);
+  EXPECT_EQ(pictures[0], picture);
+}
+
+TEST_F(WebRtcSessionOnFakeCloud, DisposeStopsPicturesAndInput) {
+  GatewayPeer& peer = stream();
+  session->dispose();
+  const int shown = sink.frames;
+  EXPECT_FALSE(session->isInputOpen());
+  session->sendInput({{"type", "key"}, {"code", 4}});
+  // The phone keeps streaming meanwhile; nothing of it may reach the sink.
+  bool waited = false;
+  g_timeout_add_once(300, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
+  ASSERT_TRUE(runLoopUntil([&] { return waited; }, 5s));
+  EXPECT_EQ(sink.frames, shown) << "no picture after dispose";
+  EXPECT_TRUE(peer.phone()->inputMessages().empty());
+  session.reset();
+  test::drainLoop();
+}
+
+}  // namespace
+}  // namespace zelvo::api
