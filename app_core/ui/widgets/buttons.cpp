@@ -302,4 +302,11 @@ void AppIconButton::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double wi
   }
 }
 
+// The content is a member: it leaves the surface before the members go.
+PrimaryButton::~PrimaryButton() { remove(); }
+SecondaryButton::~SecondaryButton() { remove(); }
+DestructiveButton::~DestructiveButton() { remove(); }
+AppTextButton::~AppTextButton() { remove(); }
+AppIconButton::~AppIconButton() { remove(); }
+
 }  // namespace zelvo::ui

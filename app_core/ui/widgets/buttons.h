@@ -32,6 +32,7 @@ class PrimaryButton : public PressScale {
     bool enabled = true;
   };
   explicit PrimaryButton(Options options);
+  ~PrimaryButton() override;
   void setOptions(Options options);
   bool isEnabled() const { return options_.enabled && static_cast<bool>(options_.onPressed); }
   theme::Color color() const;
@@ -60,6 +61,7 @@ class SecondaryButton : public PressScale {
     bool expand = false;
   };
   explicit SecondaryButton(Options options);
+  ~SecondaryButton() override;
 
  private:
   void measure(int& width, int& height);
@@ -78,6 +80,7 @@ class DestructiveButton : public PressScale {
     bool filled = false;
   };
   explicit DestructiveButton(Options options);
+  ~DestructiveButton() override;
 
  private:
   void paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height);
@@ -116,6 +119,7 @@ class AppTextButton : public PressScale {
     bool isLink = false;
   };
   explicit AppTextButton(Options options);
+  ~AppTextButton() override;
 
  private:
   LinkText link_;
@@ -137,6 +141,7 @@ class AppIconButton : public PressScale {
     std::optional<std::string> tooltip;     // the accessible name
   };
   explicit AppIconButton(Options options);
+  ~AppIconButton() override;
   theme::Color background() const;
   std::optional<theme::Color> borderColor() const;
   theme::Color color() const;

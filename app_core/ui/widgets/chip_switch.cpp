@@ -12,6 +12,7 @@
 #include "ui/runtime/animation.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/kit_paint.h"
+#include "ui/widgets/press_helpers.h"
 
 namespace zelvo::ui {
 
@@ -93,18 +94,29 @@ AppSwitch::AppSwitch(Options options)
   progressConnection_ = progress_->onValue([this] { face_.queue_draw(); });
   add(face_);
   face_.show();
-  if (auto accessible = get_accessible()) {
-    accessible->set_role(Atk::ROLE_TOGGLE_BUTTON);
-    if (options_.semanticLabel) accessible->set_name(*options_.semanticLabel);
-  }
+  updateAccessible();
 }
+
+AppSwitch::~AppSwitch() { remove(); }
 
 void AppSwitch::setValue(bool value) {
   if (options_.value == value) return;
   options_.value = value;
   setOptions(surfaceFor(options_));
-  if (auto accessible = get_accessible()) accessible->set_role(Atk::ROLE_TOGGLE_BUTTON);
   progress_->animateTo(value ? 1.0 : 0.0, std::nullopt, animation::Curves::easeOutCubic());
+}
+
+void AppSwitch::updateAccessible() {
+  auto accessible = get_accessible();
+  if (!accessible) return;
+  accessible->set_role(Atk::ROLE_TOGGLE_BUTTON);
+  // Inside a row whose title names it, the row announces title and switch together.
+  accessible->set_name(RowNamesSwitch::of(*this) ? "" : options_.semanticLabel.value_or(""));
+}
+
+PressAccessibleFacts AppSwitch::accessibleFacts() const {
+  const bool live = static_cast<bool>(options_.onChanged);
+  return {.enabled = live, .checked = options_.value, .actionable = live};
 }
 
 void AppSwitch::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
@@ -135,5 +147,8 @@ void AppSwitch::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width,
             2 * 3.14159265358979323846);
   cairo_fill(cr);
 }
+
+// The content is a member: it leaves the surface before the members go.
+AppChip::~AppChip() { remove(); }
 
 }  // namespace zelvo::ui

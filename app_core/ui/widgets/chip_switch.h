@@ -21,6 +21,7 @@ class AppChip : public PressScale {
     std::function<void()> onTap;
   };
   explicit AppChip(Options options);
+  ~AppChip() override;
 
  private:
   void measure(int& width, int& height);
@@ -39,8 +40,13 @@ class AppSwitch : public PressScale {
     std::optional<std::string> semanticLabel;
   };
   explicit AppSwitch(Options options);
+  ~AppSwitch() override;
   void setValue(bool value);
   bool value() const { return options_.value; }
+
+ protected:
+  void updateAccessible() override;
+  PressAccessibleFacts accessibleFacts() const override;
 
  private:
   static PressScale::Options surfaceFor(const Options& options);

@@ -11,6 +11,7 @@
 #include "core/theme/press_look.h"
 #include "ui/runtime/animation.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/widgets/press_helpers.h"
 
 namespace zelvo::ui {
 
@@ -31,22 +32,6 @@ bool isActivateKey(guint keyval) {
   }
 }
 
-// Buttons held before this press, as a mask with bit n-1 for button n.
-unsigned heldButtons(guint state) {
-  unsigned mask = 0;
-  if (state & GDK_BUTTON1_MASK) mask |= 1u;
-  if (state & GDK_BUTTON2_MASK) mask |= 2u;
-  if (state & GDK_BUTTON3_MASK) mask |= 4u;
-  if (state & GDK_BUTTON4_MASK) mask |= 8u;
-  if (state & GDK_BUTTON5_MASK) mask |= 16u;
-  return mask;
-}
-
-bool fromMouse(const GdkEvent* event) {
-  GdkDevice* device = gdk_event_get_source_device(event);
-  return device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_MOUSE;
-}
-
 }  // namespace
 
 PressScale::PressScale(Options options) : options_(std::move(options)) {
@@ -59,7 +44,10 @@ PressScale::PressScale(Options options) : options_(std::move(options)) {
   apply();
 }
 
-PressScale::~PressScale() { focusVisibleConnection_.disconnect(); }
+PressScale::~PressScale() {
+  focusVisibleConnection_.disconnect();
+  if (accessible_) detachPressAccessible(accessible_->gobj());
+}
 
 void PressScale::setOptions(Options options) {
   const bool wasEnabled = options_.enabled;
@@ -92,16 +80,30 @@ void PressScale::apply() {
   updateAccessible();
 }
 
+Glib::RefPtr<Atk::Object> PressScale::get_accessible_vfunc() {
+  if (!accessible_) {
+    PressAccessibleHooks hooks{.facts = [this] { return accessibleFacts(); }, .activate = [this] { tap(); }};
+    accessible_ = Glib::wrap(createPressAccessible(GTK_WIDGET(gobj()), std::move(hooks)), false);
+  }
+  return accessible_;
+}
+
+bool PressScale::publishesNode() const { return options_.semantics && (options_.onTap || options_.onLongPress); }
+
+PressAccessibleFacts PressScale::accessibleFacts() const {
+  if (!publishesNode()) return {};
+  return {.enabled = options_.enabled, .selected = options_.selected, .actionable = isActive()};
+}
+
 void PressScale::updateAccessible() {
   auto accessible = get_accessible();
   if (!accessible) return;
-  const bool publish = options_.semantics && (options_.onTap || options_.onLongPress);
-  if (!publish) {
+  if (!publishesNode()) {
     accessible->set_role(Atk::ROLE_FILLER);
     return;
   }
   accessible->set_role(options_.isLink ? Atk::ROLE_LINK : Atk::ROLE_PUSH_BUTTON);
-  if (options_.semanticLabel) accessible->set_name(*options_.semanticLabel);
+  accessible->set_name(options_.semanticLabel.value_or(""));
 }
 
 void PressScale::setPressed(bool value) {
@@ -135,11 +137,9 @@ void PressScale::keyActivate() {
 }
 
 bool PressScale::on_button_press_event(GdkEventButton* event) {
-  const auto* raw = reinterpret_cast<const GdkEvent*>(event);
   if (event->type != GDK_BUTTON_PRESS) return true;  // double-click reports arrive on top of the two presses
   if (event->button == 3) {
-    if (options_.enabled && options_.onSecondaryTap &&
-        theme::isRightClickPress(fromMouse(raw), event->button, heldButtons(event->state))) {
+    if (options_.enabled && options_.onSecondaryTap && isSecondaryClick(*event)) {
       const auto action = options_.onSecondaryTap;
       action(event->x_root, event->y_root);
       return true;
@@ -206,6 +206,7 @@ void PressScale::on_realize() {
 
 void PressScale::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   Gtk::EventBox::on_hierarchy_changed(previousToplevel);
+  updateAccessible();
   focusVisibleConnection_.disconnect();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     focusVisibleConnection_ = window->property_focus_visible().signal_changed().connect([this] {

@@ -9,6 +9,7 @@
 
 #include "core/animation/animation_controller.h"
 #include "core/util/scoped_connection.h"
+#include "ui/widgets/press_accessible.h"
 
 namespace zelvo::ui {
 
@@ -64,6 +65,14 @@ class PressScale : public Gtk::EventBox {
   bool on_focus_out_event(GdkEventFocus* event) override;
   void on_realize() override;
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
+  Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+  // Role, name and hint of the node; runs when the options change and when the surface is realized or moved.
+  // Controls that publish their own node (the switch, the check box) override it and `accessibleFacts`.
+  virtual void updateAccessible();
+  virtual PressAccessibleFacts accessibleFacts() const;
+  // Whether the surface publishes itself as one button or link.
+  bool publishesNode() const;
 
  private:
   void apply();
@@ -71,7 +80,6 @@ class PressScale : public Gtk::EventBox {
   void setHovered(bool value);
   void tap();
   void keyActivate();
-  void updateAccessible();
 
   Options options_;
   bool pressed_ = false;
@@ -79,6 +87,7 @@ class PressScale : public Gtk::EventBox {
   std::unique_ptr<animation::AnimationController> fade_;  // 0 enabled … 1 disabled
   ScopedConnection fadeConnection_;
   sigc::connection focusVisibleConnection_;
+  Glib::RefPtr<Atk::Object> accessible_;
 };
 
 }  // namespace zelvo::ui

@@ -11,6 +11,7 @@
 #include "core/theme/icons/app_icons.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "kit_window.h"
 #include "ui/widgets/chip_switch.h"
 
 namespace zelvo::ui {
@@ -19,18 +20,8 @@ namespace {
 using theme::AppColors;
 using theme::AppPalette;
 
-std::pair<int, int> origin(Gtk::Widget& widget) {
-  int x = 0;
-  int y = 0;
-  widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);
-  return {x, y};
-}
-
-bool near(test::Rgb a, theme::Color b, int tolerance) {
-  const auto channel = [](double v) { return static_cast<int>(v * 255 + 0.5); };
-  return std::abs(a.r - channel(b.red)) <= tolerance && std::abs(a.g - channel(b.green)) <= tolerance &&
-         std::abs(a.b - channel(b.blue)) <= tolerance;
-}
+using kit_test::near;
+using kit_test::origin;
 
 class ButtonsWindow : public ::testing::Test {
  protected:
@@ -44,12 +35,8 @@ TEST_F(ButtonsWindow, FamilyInBothPalettes) {
     const bool dark = palette == &AppPalette::dark();
     SCOPED_TRACE(dark ? "dark" : "light");
     Gtk::Window window;
-    auto css = Gtk::CssProvider::create();
+    kit_test::paintGround(window, *palette);
     const auto bg = palette->bg;
-    css->load_from_data("* { background-color: rgb(" + std::to_string(int(bg.red * 255 + 0.5)) + "," +
-                        std::to_string(int(bg.green * 255 + 0.5)) + "," + std::to_string(int(bg.blue * 255 + 0.5)) +
-                        "); }");
-    window.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 12);
     column.set_border_width(20);
     const auto noop = [] {};
@@ -81,17 +68,16 @@ TEST_F(ButtonsWindow, FamilyInBothPalettes) {
     test::showAndWaitForDraw(window);
     auto picture = test::saveScreenshot(window, dark ? "buttons_dark" : "buttons_light");
 
+    // Probes sit in the face's lower band, past the 16 px corners and below the label, where the fill is the
+    // button colour itself (the 10 % lift is at the top).
     const auto [px, py] = origin(primary);
-    const int h = primary.get_allocated_height();
-    EXPECT_TRUE(near(test::pixelAt(picture, px + 6, py + h - 3), palette->accent, 10));
+    EXPECT_TRUE(near(test::pixelAt(picture, px + 20, py + primary.get_allocated_height() - 4), palette->accent, 10));
 
     // The disabled primary button: 0.45 × the surface's own dimming over the ground.
     const auto [dx, dy] = origin(disabled);
     const double opacity = 0.45 * (dark ? 0.45 : 0.58);
-    const auto accent = palette->accent;
-    const theme::Color expected{bg.red + (accent.red - bg.red) * opacity, bg.green + (accent.green - bg.green) * opacity,
-                                bg.blue + (accent.blue - bg.blue) * opacity, 1};
-    EXPECT_TRUE(near(test::pixelAt(picture, dx + 6, dy + disabled.get_allocated_height() - 3), expected, 14));
+    EXPECT_TRUE(near(test::pixelAt(picture, dx + 20, dy + disabled.get_allocated_height() - 4),
+                     kit_test::over(bg, palette->accent, opacity), 10));
   }
 }
 
@@ -111,8 +97,7 @@ TEST(PressScaleWindow, ClicksKeysAndDisabledSurfaces) {
     column.pack_start(*w, false, false);
   }
   window.add(column);
-  window.show_all();
-  test::showAndWaitForDraw(window);
+  kit_test::waitUntilDrawn(window, longOnly);
 
   auto [bx, by] = origin(button);
   test::clickAt(window, bx + 10, by + 10);
@@ -149,8 +134,7 @@ TEST(PressScaleWindow, SwitchAsksForTheOppositeAndWaitsForTheOwner) {
   toggle.set_halign(Gtk::ALIGN_START);
   toggle.set_valign(Gtk::ALIGN_START);
   window.add(toggle);
-  window.show_all();
-  test::showAndWaitForDraw(window);
+  kit_test::waitUntilDrawn(window, toggle);
   auto [x, y] = origin(toggle);
   test::clickAt(window, x + 10, y + 10);
   test::settle(window);
