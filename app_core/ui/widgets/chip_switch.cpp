@@ -18,14 +18,6 @@ namespace zelvo::ui {
 
 using theme::AppColors;
 
-namespace {
-
-theme::Color mix(theme::Color a, theme::Color b, double t) {
-  return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t,
-          a.alpha + (b.alpha - a.alpha) * t};
-}
-
-}  // namespace
 
 // ---- AppChip
 
@@ -141,7 +133,7 @@ void AppSwitch::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width,
     roundedRectangle(cr, x + 0.75, y + 0.75, theme::kSwitchWidth - 1.5, theme::kSwitchHeight - 1.5, radius - 0.75);
     cairo_stroke(cr);
   }
-  setSourceColor(cr, mix(off.thumb, on.thumb, t));
+  setSourceColor(cr, mixColor(off.thumb, on.thumb, t));
   const double thumbX = x + theme::switchThumbX(t);
   cairo_arc(cr, thumbX + theme::kSwitchThumb / 2, y + theme::kSwitchHeight / 2, theme::kSwitchThumb / 2, 0,
             2 * 3.14159265358979323846);

@@ -39,6 +39,21 @@ void showLayout(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, double x
   cairo_restore(cr);
 }
 
+theme::Color mixColor(theme::Color a, theme::Color b, double t) {
+  return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t,
+          a.alpha + (b.alpha - a.alpha) * t};
+}
+
+void showLayoutFitted(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, double width, double y) {
+  const double natural = layoutWidth(layout);
+  const double scale = natural > width && natural > 0 ? width / natural : 1.0;
+  cairo_save(cr);
+  cairo_translate(cr, (width - natural * scale) / 2, y + layoutHeight(layout) * (1 - scale) / 2);
+  cairo_scale(cr, scale, scale);
+  showLayout(cr, layout, 0, 0);
+  cairo_restore(cr);
+}
+
 void paintIconAt(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& spec, theme::Color color, double x, double y, double size,
                  std::optional<double> strokeWidth, std::optional<theme::Color> knockout) {
   canvas->save();

@@ -26,6 +26,12 @@ int layoutWidth(const Glib::RefPtr<Pango::Layout>& layout);
 int layoutHeight(const Glib::RefPtr<Pango::Layout>& layout);
 void showLayout(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, double x, double y);
 
+// Component-wise mix from `a` (t = 0) to `b` (t = 1), alpha included: for animated colour changes.
+theme::Color mixColor(theme::Color a, theme::Color b, double t);
+
+// Draws `layout` centred horizontally in `width` at `y`, scaled down (never up) when it is wider.
+void showLayoutFitted(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, double width, double y);
+
 // Paints an icon in a size × size box at (x, y); the stroke defaults to the icon's own.
 void paintIconAt(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& spec, theme::Color color, double x, double y, double size,
                  std::optional<double> strokeWidth = std::nullopt,
