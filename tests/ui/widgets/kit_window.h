@@ -1,5 +1,8 @@
 #pragma once
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtkmm.h>
 
 #include <cstdlib>
@@ -58,6 +61,20 @@ inline void waitUntilDrawn(Gtk::Window& window, Gtk::Widget& widget) {
   test::runLoopUntil([&] { return drawn && widget.get_mapped() && widget.get_realized(); });
   watch.disconnect();
   Gdk::Display::get_default()->sync();
+  test::drainLoop();
+}
+
+// A secondary-button click through the X server's test extension, optionally while the primary button is held.
+inline void rightClickAt(Gtk::Window& window, int x, int y, bool holdPrimary = false) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(window.get_window()->gobj(), &originX, &originY);
+  XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
+  if (holdPrimary) XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 3, True, CurrentTime);
+  XTestFakeButtonEvent(display, 3, False, CurrentTime);
+  if (holdPrimary) XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
   test::drainLoop();
 }
 
