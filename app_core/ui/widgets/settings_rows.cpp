@@ -107,10 +107,10 @@ void SettingsRow::build() {
     const IconSpec* duo = DuoIcons::forRow(*options_.icon);
     icon_ = std::make_unique<AppIcon>(duo ? *duo : *options_.icon, duo ? 20 : 18, AppColors::textSecondary(),
                                       std::nullopt, AppColors::bg());
-    icon_->set_size_request(20, -1);
-    icon_->set_halign(Gtk::ALIGN_CENTER);
-    place(line_, *icon_, 0);
-    icon_->set_margin_end(11);
+    // A 20 px slot: the plain 18 px icon sits in its middle.
+    const int side = duo ? 0 : 1;
+    place(line_, *icon_, side);
+    icon_->set_margin_end(side + 11);
   } else if (options_.leading != nullptr) {
     place(line_, *options_.leading, 0);
     options_.leading->set_margin_end(12);
