@@ -10,6 +10,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/press_look.h"
 #include "ui/runtime/animation.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/press_helpers.h"
 
@@ -106,20 +108,42 @@ void PressScale::updateAccessible() {
   accessible->set_name(options_.semanticLabel.value_or(""));
 }
 
+std::optional<PressState> PressState::of(const Gtk::Widget& widget) {
+  for (const Gtk::Widget* w = widget.get_parent(); w != nullptr; w = w->get_parent()) {
+    if (const auto* surface = dynamic_cast<const PressScale*>(w)) return surface->state();
+  }
+  return std::nullopt;
+}
+
+ScopedConnection PressScale::onStateChanged(std::function<void()> listener) {
+  return sigc::connection(stateChanged_.connect(std::move(listener)));
+}
+
+void PressScale::stateMayHaveChanged() {
+  const PressState now = state();
+  if (now == lastState_) return;
+  lastState_ = now;
+  stateChanged_.emit();
+}
+
 void PressScale::setPressed(bool value) {
   if (!isActive() || pressed_ == value) return;
   pressed_ = value;
   queue_draw();
+  stateMayHaveChanged();
 }
 
 void PressScale::setHovered(bool value) {
   if (!isActive() || hovered_ == value) return;
   hovered_ = value;
   queue_draw();
+  stateMayHaveChanged();
 }
 
 void PressScale::tap() {
   if (!isActive()) return;
+  // A tap that lands while this surface's page is being popped does nothing.
+  if (const Route* route = Navigator::routeOf(*this); route != nullptr && !route->isActive()) return;
   if (options_.onTap) {
     // The action may replace this surface's options; keep the callable alive while it runs.
     const auto action = options_.onTap;
@@ -191,11 +215,13 @@ bool PressScale::on_key_press_event(GdkEventKey* event) {
 
 bool PressScale::on_focus_in_event(GdkEventFocus* event) {
   queue_draw();
+  stateMayHaveChanged();
   return Gtk::EventBox::on_focus_in_event(event);
 }
 
 bool PressScale::on_focus_out_event(GdkEventFocus* event) {
   queue_draw();
+  stateMayHaveChanged();
   return Gtk::EventBox::on_focus_out_event(event);
 }
 
@@ -211,6 +237,7 @@ void PressScale::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     focusVisibleConnection_ = window->property_focus_visible().signal_changed().connect([this] {
       if (has_focus()) queue_draw();
+      stateMayHaveChanged();
     });
   }
 }

@@ -13,6 +13,17 @@
 
 namespace zelvo::ui {
 
+// What the nearest press surface above a widget shows, for content that restyles itself on hover or press.
+struct PressState {
+  bool hovered = false;  // hovered and active
+  bool pressed = false;  // pressed and active
+  bool focused = false;
+
+  bool operator==(const PressState&) const = default;
+  // None when no surface lies above `widget`.
+  static std::optional<PressState> of(const Gtk::Widget& widget);
+};
+
 // The one tappable surface: hover and press tint, keyboard focus ring and activation (Enter, Space), right click,
 // the accessible node and the disabled look. The child is the content; the surface never changes its size.
 class PressScale : public Gtk::EventBox {
@@ -51,6 +62,10 @@ class PressScale : public Gtk::EventBox {
   // The opacity the content is drawn at (animated toward the disabled look).
   double contentOpacity() const;
 
+  PressState state() const { return {hovered(), pressed_ && isActive(), focused()}; }
+  // Told whenever hover, press or the focus highlight changes.
+  [[nodiscard]] ScopedConnection onStateChanged(std::function<void()> listener);
+
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -80,6 +95,7 @@ class PressScale : public Gtk::EventBox {
   void setHovered(bool value);
   void tap();
   void keyActivate();
+  void stateMayHaveChanged();
 
   Options options_;
   bool pressed_ = false;
@@ -88,6 +104,8 @@ class PressScale : public Gtk::EventBox {
   ScopedConnection fadeConnection_;
   sigc::connection focusVisibleConnection_;
   Glib::RefPtr<Atk::Object> accessible_;
+  PressState lastState_;
+  sigc::signal<void()> stateChanged_;
 };
 
 }  // namespace zelvo::ui

@@ -234,6 +234,33 @@ TEST_F(KitWindow, RightClickOnlyFromExactlyTheSecondaryButton) {
   EXPECT_EQ(at.size(), 1u) << "a disabled surface";
 }
 
+TEST_F(KitWindow, PressStateFollowsThePointer) {
+  int changes = 0;
+  Gtk::Window window;
+  Gtk::Label content("Row");
+  content.set_size_request(120, 40);
+  PressScale surface({.onTap = [] {}});
+  surface.add(content);
+  surface.set_halign(Gtk::ALIGN_START);
+  surface.set_valign(Gtk::ALIGN_START);
+  Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+  column.set_border_width(20);
+  column.pack_start(surface, false, false);
+  window.add(column);
+  auto watch = surface.onStateChanged([&] { ++changes; });
+  kit_test::waitUntilDrawn(window, content);
+  ASSERT_TRUE(PressState::of(content));
+  EXPECT_EQ(*PressState::of(content), PressState{});
+  EXPECT_FALSE(PressState::of(surface)) << "nothing above the surface itself";
+
+  const auto [x, y] = origin(surface);
+  test::clickAt(window, x + 10, y + 10);
+  test::settle(window);
+  EXPECT_TRUE(PressState::of(content)->hovered) << "the pointer stays over the surface";
+  EXPECT_FALSE(PressState::of(content)->pressed);
+  EXPECT_GE(changes, 2) << "hover, then press and release";
+}
+
 TEST_F(KitWindow, ReducedMotionKeepsTheDotSteady) {
   overrideReducedMotion(true);
   StatusDot dot({.color = AppPalette::dark().online, .pulse = true});
