@@ -1,0 +1,167 @@
+#pragma once
+
+#include <gtkmm/eventbox.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/animation/animation_controller.h"
+#include "core/models/cloud_phone.h"
+#include "core/theme/color.h"
+#include "core/util/scoped_connection.h"
+#include "ui/widgets/painted_box.h"
+
+namespace zelvo::ui {
+
+// A ring with a quarter arc turning clockwise once every 900 ms while shown.
+class Spinner : public PaintedBox {
+ public:
+  struct Options {
+    int size = 22;
+    std::optional<theme::Color> color;  // default accent
+    std::optional<theme::Color> trackColor;  // default the colour at 30 %
+    double strokeWidth = 2;
+  };
+  explicit Spinner(Options options);
+  theme::Color color() const;
+
+ private:
+  Options options_;
+  std::unique_ptr<animation::AnimationController> turn_;
+  ScopedConnection turnConnection_;
+};
+
+// A glowing disc (no glow in the offline colour), optionally pulsing between full and 30 % opacity; steady when
+// the desktop asks for no animations.
+class StatusDot : public PaintedBox {
+ public:
+  struct Options {
+    theme::Color color;
+    int size = 8;
+    bool pulse = false;
+    std::chrono::milliseconds period{1400};
+  };
+  explicit StatusDot(Options options);
+  void setColor(theme::Color color);
+  // Starts the pulse when it is not running, or stops it and shows the plain dot.
+  void setPulse(bool pulse);
+  bool isPulsing() const;
+  double opacity() const;
+
+ private:
+  Options options_;
+  std::unique_ptr<animation::AnimationController> pulse_;  // made at the first pulse
+  ScopedConnection pulseConnection_;
+};
+
+// A block of a loading skeleton; without a width it takes the available one.
+class SkeletonBlock : public PaintedBox {
+ public:
+  SkeletonBlock(std::optional<int> width, int height, double radius);
+};
+
+// Paints its child's shape with a bright band sweeping left to right every 1.6 s; the plain child when the
+// desktop asks for no animations. The child is not owned.
+class Shimmer : public Gtk::EventBox {
+ public:
+  explicit Shimmer(Gtk::Widget& child);
+  ~Shimmer() override;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+ private:
+  Gtk::Widget& child_;
+  std::unique_ptr<animation::AnimationController> sweep_;
+  ScopedConnection sweepConnection_;
+};
+
+// Four bars of rising height, the first `level` lit.
+class SignalBars : public PaintedBox {
+ public:
+  struct Options {
+    int level = 0;
+    std::optional<theme::Color> color;     // default online
+    std::optional<theme::Color> dimColor;  // default textPrimary at 12 %
+    int count = 4;
+    double gap = 1.5;
+    double barWidth = 3;
+  };
+  explicit SignalBars(Options options);
+  static void measure(const Options& options, int& width, int& height);
+  // Paints with the bars' bottom at `bottom`.
+  static void paint(cairo_t* cr, const Options& options, double x, double bottom);
+
+ private:
+  Options options_;
+};
+
+// A one-of-many choice in the chip look, optionally led by signal bars; its callers put it on a press surface.
+class ChoicePill : public PaintedBox {
+ public:
+  static constexpr int height = 36;
+  struct Options {
+    bool selected = false;
+    std::string label;
+    std::optional<SignalBars::Options> bars;
+    bool unavailable = false;
+  };
+  explicit ChoicePill(Options options);
+  void setSelected(bool selected);
+
+ private:
+  Options options_;
+  bool previous_ = false;
+  std::unique_ptr<animation::AnimationController> change_;  // 0 … 1 from the previous look to the current
+  ScopedConnection changeConnection_;
+};
+
+// The round choice mark: a filled circle with a check when selected, else an outlined circle.
+class ChoiceRing : public PaintedBox {
+ public:
+  explicit ChoiceRing(bool selected, int size = 20);
+  void setSelected(bool selected);
+
+ private:
+  bool selected_;
+  int size_;
+};
+
+// A progress bar across the full width; the value is clamped to 0..1.
+class MeterBar : public PaintedBox {
+ public:
+  struct Options {
+    double value = 0;
+    std::optional<theme::Color> color;  // default accent
+    int height = 5;
+  };
+  explicit MeterBar(Options options);
+  void setValue(double value);
+  // The fill's colours change over 200 ms.
+  void setColor(std::optional<theme::Color> color);
+  theme::Color color() const;
+
+ private:
+  Options options_;
+  theme::Color from_;
+  std::unique_ptr<animation::AnimationController> recolour_;
+  ScopedConnection recolourConnection_;
+};
+
+// The 9 px mark of a phone's condition: a dot, a filling ring while it is set up, or a spinning ring while busy.
+class PhoneConditionIndicator : public PaintedBox {
+ public:
+  explicit PhoneConditionIndicator(models::CloudPhone phone);
+  void setPhone(models::CloudPhone phone);
+
+ private:
+  void follow();
+
+  models::CloudPhone phone_;
+  std::unique_ptr<animation::AnimationController> turn_;
+  ScopedConnection turnConnection_;
+};
+
+}  // namespace zelvo::ui
