@@ -69,6 +69,16 @@ bool AppSheet::showsClose() const { return close_.get_visible(); }
 
 void AppSheet::updateClose() { close_.set_visible(modal_ && modal_->scope() != nullptr); }
 
+bool AppSheet::on_focus(Gtk::DirectionType direction) {
+  // Focus entering the sheet starts at its close button, as it reads first; no field takes focus by itself.
+  const bool entering = get_focus_child() == nullptr;
+  if (entering && close_.get_visible() && (direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN)) {
+    close_.grab_focus();
+    return true;
+  }
+  return Gtk::Overlay::on_focus(direction);
+}
+
 void AppSheet::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Overlay::on_size_allocate(allocation);
   // The shadow paints outside the card.

@@ -39,6 +39,7 @@ class AppSheet : public Gtk::Overlay {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_focus(Gtk::DirectionType direction) override;
 
  private:
   void updateClose();

@@ -24,23 +24,24 @@ constexpr double kGlowSpread = 3;
 constexpr double kTextLine = 21;
 constexpr int kRevealIcon = 18;
 
-// The editors draw only their text: the field's box is ours.
-Glib::RefPtr<Gtk::CssProvider> editorCss() {
-  static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
-        "entry.zelvo-field, textview.zelvo-field, textview.zelvo-field text {"
-        " background: none; border: none; box-shadow: none; outline: none; padding: 0; margin: 0; min-height: 0;"
-        " font-family: Sora; font-weight: 400; font-size: 14.5px; color: @textPrimary; caret-color: @accent; }");
-    return css;
-  }();
-  return provider;
+std::string cssColour(theme::Color color) {
+  const std::uint32_t argb = color.argb();
+  return "rgba(" + std::to_string((argb >> 16) & 0xFFu) + "," + std::to_string((argb >> 8) & 0xFFu) + "," +
+         std::to_string(argb & 0xFFu) + "," + std::to_string(color.alpha) + ")";
 }
 
+// The editors draw only their text: the field's box is ours. Colours are the palette's at build time (a palette
+// swap rebuilds the tree).
 void styleEditor(Gtk::Widget& editor) {
-  auto context = editor.get_style_context();
-  context->add_class("zelvo-field");
-  context->add_provider(editorCss(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(
+      "entry, textview, textview text {"
+      " background: none; border: none; box-shadow: none; outline: none; padding: 0; margin: 0; min-height: 0;"
+      " font-family: Sora; font-weight: 400; font-size: 14.5px; color: " +
+      cssColour(AppColors::textPrimary()) + "; caret-color: " + cssColour(AppColors::accent()) +
+      "; } entry selection, textview text selection { background-color: " +
+      cssColour(AppColors::accent().withAlpha(0.35)) + "; color: " + cssColour(AppColors::textPrimary()) + "; }");
+  editor.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
 }
 
 Gtk::InputHints hintsFor(TextCapitalization mode) {

@@ -139,6 +139,7 @@ ConfirmationSheet::ConfirmationSheet(std::string title, std::string message, std
   parts_.push_back(std::move(cancelLabel));
 
   add(column_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   show_all();
   rebuild();
 }

@@ -175,6 +175,9 @@ struct Current {
   // Dismissed views wait for the next turn of the loop: a toast may be dismissed from inside its own handlers.
   std::vector<std::unique_ptr<ToastView>> gone;
   sigc::connection reap;
+  // The layer's size when the toast came: a change of the window's metrics closes the toast.
+  ScopedConnection layerResized;
+  ScopedConnection closeAfterResize;
 };
 
 Current& slotOf() {
@@ -235,6 +238,17 @@ void Toast::showIn(OverlayHost& layer, std::string message, Options options) {
   Current& slot = slotOf();
   slot.view = std::move(view);
   slot.entry = std::move(entry);
+  slot.layerResized = layer.signal_size_allocate().connect(
+      [width = layer.get_allocated_width(), height = layer.get_allocated_height()](Gtk::Allocation& now) {
+        if (now.get_width() == width && now.get_height() == height) return;
+        // Not inside the layer's own allocation: the toast leaves on the next turn of the loop.
+        Current& current = slotOf();
+        if (current.closeAfterResize.connected()) return;
+        current.closeAfterResize = Glib::signal_idle().connect([] {
+          Toast::dismiss();
+          return false;
+        });
+      });
   slot.timer = appClock().startTimer(options.duration, [] { Toast::dismiss(); });
   shown->start();
 }
@@ -242,6 +256,8 @@ void Toast::showIn(OverlayHost& layer, std::string message, Options options) {
 void Toast::dismiss() {
   Current& slot = slotOf();
   slot.timer.cancel();
+  slot.layerResized.disconnect();
+  slot.closeAfterResize.disconnect();
   if (!slot.view) return;
   // The entry leaves the layer first; then the view goes.
   slot.entry.reset();

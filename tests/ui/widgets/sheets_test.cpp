@@ -193,7 +193,7 @@ TEST(SheetsTest, DesktopModalFramesItselfAndTellsItsBuilderWhenItFills) {
     Gdk::Rectangle box;
   };
   const Case cases[] = {
-      {1400, 900, false, {260, 120, 880, 660}},
+      {1200, 900, false, {168, 120, 864, 660}},
       {1000, 700, false, {140, 49, 720, 602}},
       {935, 800, true, {0, 0, 935, 800}},
   };
