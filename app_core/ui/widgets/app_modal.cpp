@@ -69,7 +69,6 @@ bool AppModalCard::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 AppModalTitleBar::AppModalTitleBar(std::string title, std::string closeLabel, std::function<void()> onClose,
                                    std::unique_ptr<Gtk::Widget> bottom)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(closeLabel), std::move(onClose)), bottom_(std::move(bottom)) {
-  set_margin_start(0);
   title_.set_text(title);
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);

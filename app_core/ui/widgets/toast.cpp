@@ -70,7 +70,7 @@ class ToastView : public Gtk::EventBox {
     row_.pack_start(message_, true, true);
     if (actionLabel) {
       action_ = std::make_unique<AppTextButton>(AppTextButton::Options{
-          .label = *actionLabel, .onTap = std::move(action), .style = AppText::link(AppText::chip().withSize(12.5))});
+          .label = *actionLabel, .onTap = std::move(action), .style = AppText::chip().withSize(12.5)});  // LinkText underlines it
       action_->set_margin_start(12);
       action_->set_valign(Gtk::ALIGN_CENTER);
       row_.pack_start(*action_, false, false);
