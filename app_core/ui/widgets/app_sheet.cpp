@@ -56,6 +56,7 @@ AppSheet::AppSheet(std::unique_ptr<Gtk::Widget> content, theme::Insets insets)
   close_.set_valign(Gtk::ALIGN_START);
   close_.set_margin_top(12);
   close_.set_margin_end(12);
+  close_.set_no_show_all(true);  // shown only inside a sheet, whatever show_all says
   add_overlay(close_);
   modal_ = std::make_unique<ScopeWatch<ModalScope>>(*this, [this] { updateClose(); });
   updateClose();

@@ -12,6 +12,7 @@
 #include "core/theme/text_field_look.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
+#include "ui/widgets/kit_paint.h"
 
 namespace zelvo::ui {
 
@@ -297,7 +298,14 @@ void AppTextField::applyOptions() {
   if (view_) view_->set_input_hints(hintsFor(options_.textCapitalization));
 
   if (options_.obscure && entry_ && !reveal_) {
-    revealIcon_ = std::make_unique<AppIcon>(icons::eyeSlashed, kRevealIcon);
+    // Painted without a window of its own, so that presses reach the surface under it.
+    revealIcon_ = std::make_unique<PaintedBox>([](int& w, int& h) { w = h = kRevealIcon; },
+                                               [this](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
+                                                 const bool masked = isMasked();
+                                                 paintIconAt(canvas, masked ? icons::eyeSlashed : icons::eye,
+                                                             masked ? AppColors::textMuted() : AppColors::textPrimary(),
+                                                             0, 0, kRevealIcon);
+                                               });
     reveal_ = std::make_unique<PressScale>(PressScale::Options{});
     reveal_->add(*revealIcon_);
     revealIcon_->show();
@@ -351,8 +359,7 @@ void AppTextField::updateReveal() {
   if (entry_) entry_->set_visibility(!isMasked());
   if (!reveal_) return;
   const bool masked = isMasked();
-  revealIcon_->setSpec(masked ? icons::eyeSlashed : icons::eye);
-  revealIcon_->setColor(masked ? AppColors::textMuted() : AppColors::textPrimary());
+  revealIcon_->queue_draw();
   PressScale::Options surface;
   surface.onTap = [this] {
     revealed_ = !revealed_;

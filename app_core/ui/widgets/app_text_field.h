@@ -16,7 +16,7 @@
 #include "core/text/rune_limit.h"
 #include "core/text/text_controller.h"
 #include "core/util/scoped_connection.h"
-#include "ui/widgets/app_icon.h"
+#include "ui/widgets/painted_box.h"
 #include "ui/widgets/buttons.h"
 
 namespace zelvo::ui {
@@ -123,7 +123,7 @@ class AppTextField : public Gtk::Box {
   Gtk::Label hint_;
   Gtk::Label floating_;
   std::unique_ptr<PressScale> reveal_;
-  std::unique_ptr<AppIcon> revealIcon_;
+  std::unique_ptr<PaintedBox> revealIcon_;
   std::unique_ptr<FieldError> error_;
   Gtk::Label counter_;
   ScopedConnection controllerWatch_;

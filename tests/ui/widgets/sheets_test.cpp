@@ -53,16 +53,16 @@ TEST(SheetsTest, SheetSizesItselfToTheWindowAndDrawsItsCloseButtonOnlyInside) {
     Gdk::Rectangle box;
   };
   const Case cases[] = {
-      {567, 800, {0, 340, 567, 120}},
-      {568, 800, {24, 340, 520, 120}},
-      {900, 359, {0, 119, 900, 120}},
+      {567, 800, {0, 335, 567, 130}},
+      {568, 800, {24, 335, 520, 130}},
+      {900, 359, {0, 115, 900, 130}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     ModalWindow w(c.width, c.height);
     AppSheet* sheet = nullptr;
     auto result = watch(showAppSheet<int>(w.navigator, [&sheet] {
-      // 120 high: 30 of insets around 90 of content.
+      // 130 high: insets of 20 all round (10 added to the top's 10) around 90 of content.
       auto made = std::make_unique<AppSheet>(block(10, 90));
       sheet = made.get();
       return made;
@@ -209,6 +209,7 @@ TEST(SheetsTest, DesktopModalFramesItselfAndTellsItsBuilderWhenItFills) {
       column->pack_start(*bar, false, false);
       auto* body = Gtk::make_managed<Gtk::Label>("Appearance, notifications and account.");
       column->pack_start(*body, true, true);
+      body->show();
       auto made = std::make_unique<AppModalCard>(fills, std::move(column));
       card = made.get();
       return made;
