@@ -55,6 +55,8 @@ class RingButton : public PressScale {
     face_.show();
     Tooltip::attach(*this, action.label, kTooltipDelay);
   }
+  // Children are taken out while the container is whole.
+  ~RingButton() override { remove(); }
 
  protected:
   bool on_enter_notify_event(GdkEventCrossing* event) override {
@@ -142,6 +144,12 @@ class HoverRing::Stage : public Gtk::EventBox {
       fixed_.put(*caption_, 0, 0);
       caption_->show();
     }
+  }
+
+  ~Stage() override {
+    buttons_.clear();
+    caption_.reset();
+    remove();
   }
 
   void setEntry(OverlayHost::Entry* entry) { entry_ = entry; }

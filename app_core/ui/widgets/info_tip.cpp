@@ -246,6 +246,8 @@ InfoButton::~InfoButton() {
   entry_.reset();
   card_.reset();
   retired_.reset();
+  // Take the glyph out while this widget is whole; removing it from a half-destroyed container is an error.
+  remove();
 }
 
 Gtk::Widget* InfoButton::card() const { return card_.get(); }
@@ -435,10 +437,12 @@ InfoHost::InfoHost(std::string title, std::string text, std::unique_ptr<Gtk::Wid
 bool InfoHost::placeButton(Gtk::Widget* widget, Gdk::Rectangle& rect) {
   if (widget != &button_) return false;
   InfoMark* mark = findBelow<InfoMark>(*child_);
+  if (!mark) return false;
   int x = 0, y = 0;
-  if (!mark || !mark->translate_coordinates(*this, 0, 0, x, y)) {
-    rect = Gdk::Rectangle(0, 0, 0, 0);
-    return true;
+  if (!mark->translate_coordinates(*this, 0, 0, x, y)) {
+    // Before realization: the row's widgets share the host's window, so allocations compare directly.
+    x = mark->get_allocation().get_x() - get_allocation().get_x();
+    y = mark->get_allocation().get_y() - get_allocation().get_y();
   }
   int minimum = 0, natural = 0;
   button_.get_preferred_width(minimum, natural);

@@ -83,6 +83,9 @@ class PanelBody : public Gtk::EventBox {
     navigator_.show();
   }
 
+  // Children are taken out while the container is whole.
+  ~PanelBody() override { remove(); }
+
   Navigator& navigator() { return navigator_; }
 
  protected:
@@ -200,6 +203,8 @@ class PanelStage : public Gtk::Overlay {
 
   ~PanelStage() override {
     if (tick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+    Gtk::Container::remove(body_);
+    Gtk::Container::remove(catcher_);
   }
 
  protected:
@@ -304,7 +309,10 @@ SidePanelPages::SidePanelPages(Options options) {
   body_->show();
 }
 
-SidePanelPages::~SidePanelPages() = default;
+SidePanelPages::~SidePanelPages() {
+  escape_.reset();
+  remove();
+}
 
 Navigator& SidePanelPages::pages() { return body_->navigator(); }
 
