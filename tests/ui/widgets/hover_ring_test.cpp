@@ -66,10 +66,13 @@ class HoverRingTest : public testing::Test {
     overrideReducedMotion(true);
     setMotionEnabled(false);
     window_.set_default_size(900, 600);
-    auto home = std::make_unique<Gtk::Fixed>();
+    // The page's ground: a fixed layout paints none of its own.
+    auto home = std::make_unique<Gtk::EventBox>();
     home->override_background_color(Gdk::RGBA("#1b1d17"));
-    home->put(first_.ring, 120, 160);
-    home->put(second_.ring, 660, 160);
+    auto* tiles = Gtk::make_managed<Gtk::Fixed>();
+    tiles->put(first_.ring, 120, 160);
+    tiles->put(second_.ring, 660, 160);
+    home->add(*tiles);
     home->show_all();
     host_.add(navigator_);
     window_.add(host_);

@@ -47,11 +47,14 @@ class InfoTipTest : public testing::Test {
     overrideReducedMotion(true);
     setMotionEnabled(false);
     window_.set_default_size(700, 500);
-    auto page = std::make_unique<Gtk::Fixed>();
+    // The page's ground: a fixed layout paints none of its own.
+    auto page = std::make_unique<Gtk::EventBox>();
     page->override_background_color(Gdk::RGBA("#1b1d17"));
-    page->put(*top_, 40, 40);
-    page->put(*second_, 40, 120);
-    page->put(*bottom_, 40, 460);
+    auto* rows = Gtk::make_managed<Gtk::Fixed>();
+    rows->put(*top_, 40, 40);
+    rows->put(*second_, 40, 120);
+    rows->put(*bottom_, 40, 460);
+    page->add(*rows);
     page->show_all();
     host_.add(navigator_);
     window_.add(host_);
