@@ -34,7 +34,6 @@ constexpr theme::Color kIconInk = theme::Color::fromArgb(0xFFF4F1E8);
 constexpr double kBorderAlpha = 0x47 / 255.0;
 constexpr double kBorderHoverAlpha = 0x8C / 255.0;
 constexpr double kIconSize = 18;
-constexpr int kButtonOverhang = 16;
 constexpr milliseconds kHoverFade{120};
 constexpr milliseconds kTooltipDelay{300};
 constexpr double kLiftRadius = 9;
@@ -48,7 +47,7 @@ class RingButton : public PressScale {
       : PressScale(surface(action, std::move(onTap))),
         icon_(action.icon),
         face_([](int& w, int& h) { w = h = static_cast<int>(HoverRingMetrics::buttonDiameter); },
-              [this](const Cairo::RefPtr<Cairo::Context>& c, double w, double h) { paint(c, w, h); }, kButtonOverhang) {
+              [this](const Cairo::RefPtr<Cairo::Context>& c, double w, double h) { paint(c, w, h); }) {
     hover_ = makeAnimation(*this, {.duration = kHoverFade});
     hoverRedraw_ = hover_->onValue([this] { face_.queue_draw(); });
     add(face_);
@@ -86,9 +85,6 @@ class RingButton : public PressScale {
     cairo_t* cr = canvas->cobj();
     const double h = hover_->value();
     const double radius = std::min(width, height) / 2;
-    ShadowPainter::shared().paint(cr, 0, 0, width, height, radius,
-                                  {theme::BoxShadow{.color = theme::Color::fromArgb(0x80000000), .offsetY = 3,
-                                                    .blurRadius = 10}});
     cairo_arc(cr, width / 2, height / 2, radius, 0, 2 * std::numbers::pi);
     setSourceColor(cr, theme::lift(kButtonFill, 0.1 * h).withAlphaScaled(kButtonFillOpacity));
     cairo_fill(cr);
@@ -227,6 +223,16 @@ class HoverRing::Stage : public Gtk::EventBox {
       canvas->translate(-w / 2, -h / 2);
       ring_.options_.lifted(canvas, w, h);
       canvas->restore();
+    }
+    // The buttons' shadows lie under them here: a button's own drawing is clipped close around it.
+    for (const auto& button : buttons_) {
+      const auto at = button->get_allocation();
+      const double opacity = button->get_opacity();
+      if (opacity <= 0) continue;
+      ShadowPainter::shared().paint(
+          canvas->cobj(), at.get_x(), at.get_y(), at.get_width(), at.get_height(), at.get_width() / 2.0,
+          {theme::BoxShadow{.color = theme::Color::fromArgb(0x80000000).withAlphaScaled(opacity), .offsetY = 3,
+                            .blurRadius = 10}});
     }
     return Gtk::EventBox::on_draw(canvas);
   }
