@@ -53,7 +53,12 @@ TEST(HoverRingLayoutTest, ColumnFitsTheLayer) {
 TEST(HoverRingLayoutTest, AreaCoversThePictureAndEachButtonAndPressesFindTheirButton) {
   const auto layout = hoverRingLayout({200, 100}, {400, 300}, {1000, 800}, 2);
   ASSERT_EQ(layout.area.size(), 3u);
-  EXPECT_EQ(layout.area[0], (RingRect{285, 242.5, 230, 115}));
+  // 1.15 is not exact in binary: the raised picture's measures are compared within a hair.
+  const RingRect lifted{285, 242.5, 230, 115};
+  EXPECT_NEAR(layout.area[0].x, lifted.x, 1e-9);
+  EXPECT_NEAR(layout.area[0].y, lifted.y, 1e-9);
+  EXPECT_NEAR(layout.area[0].width, lifted.width, 1e-9);
+  EXPECT_NEAR(layout.area[0].height, lifted.height, 1e-9);
   EXPECT_EQ(layout.area[1], (RingRect{519, 255, 44, 44}));
   EXPECT_EQ(ringButtonAt(layout.centres, {141, -23}), 0);
   EXPECT_EQ(ringButtonAt(layout.centres, {141 + 22, 23}), 1);
