@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using fakecloud::GatewayPeer;
 using fakecloud::GatewayServer;
-using test::RunningTask;
 using test::runLoopUntil;
+using test::RunningTask;
 
 constexpr const char* kTicket = "tk-media+7";
 
@@ -91,7 +91,8 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
   // Lets real time pass for the library's threads without touching the virtual clock.
   static void waitReal(int milliseconds) {
     bool waited = false;
-    g_timeout_add_once(milliseconds, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
+    g_timeout_add_once(
+        milliseconds, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
     ASSERT_TRUE(runLoopUntil([&] { return waited; }, 5s));
   }
 
@@ -156,9 +157,10 @@ TEST_F(WebRtcSessionOnFakeCloud, OffersReceiveOnlyH264AndShowsThePhonesPicture) 
     EXPECT_TRUE(session->openSteps().contains(step)) << step;
   }
   EXPECT_EQ(session->openSteps().at("answer"), session->openSteps().at("applied")) << "virtual time stood still";
-  for (const char* line : {"webrtc[ice] +0 ms: offer handed to the gateway, ", "webrtc[ice] +0 ms: first host candidate",
-                           "webrtc: answer applied (videoTrack)", "webrtc: audio in the answer: yes",
-                           "webrtc: video is rendering (via first frame)", "webrtc: connected"}) {
+  for (const char* line :
+       {"webrtc[ice] +0 ms: offer handed to the gateway, ", "webrtc[ice] +0 ms: first host candidate",
+        "webrtc: answer applied (videoTrack)", "webrtc: audio in the answer: yes",
+        "webrtc: video is rendering (via first frame)", "webrtc: connected"}) {
     EXPECT_TRUE(logged(line)) << line;
   }
   for (const auto& line : logLines) EXPECT_EQ(line.find(kTicket), std::string::npos) << line;
@@ -171,7 +173,8 @@ TEST_F(WebRtcSessionOnFakeCloud, ParkedSessionOffersOnlyWhenReleasedAndShowsOnly
   ASSERT_TRUE(runLoopUntil([&] { return gateway->lastPeer() != nullptr && gateway->lastPeer()->isAccepted(); }));
   GatewayPeer& peer = *gateway->lastPeer();
   opening.emplace(session->start(ApiStreamSession(nlohmann::json::object())));
-  ASSERT_TRUE(runLoopUntil([&] { return logged("gathering complete"); }, 10s)) << "the offer is made and held";
+  ASSERT_TRUE(runLoopUntil([&] { return logged("first host candidate"); }, 10s))
+      << "the offer is made, applied locally and held";
   waitReal(100);
   EXPECT_EQ(offersSeen(peer), 0) << "a parked session holds its offer";
   EXPECT_FALSE(opening->done());
@@ -215,8 +218,8 @@ TEST_F(WebRtcSessionOnFakeCloud, ParkedSessionOffersOnlyWhenReleasedAndShowsOnly
 TEST_F(WebRtcSessionOnFakeCloud, DisposeRetiresAfterTwoSecondsAndNeverWhileAnotherSessionOpens) {
   stream();
   // Another session starts and waits for an answer its link will never bring: its opening window stays open.
-  other = std::make_unique<WebRtcSession>(*otherLink, sink, WebRtcOptions{.keepIceOnLoopback = true,
-                                                                          .audioSink = "fakesink"});
+  other = std::make_unique<WebRtcSession>(*otherLink, sink,
+                                          WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
   RunningTask<void> otherOpening(other->open());
   ASSERT_TRUE(runLoopUntil(
       [&] {
@@ -294,7 +297,8 @@ TEST_F(WebRtcSessionOnFakeCloud, DisposeStopsPicturesAndInput) {
   session->sendInput({{"type", "key"}, {"code", 4}});
   // The phone keeps streaming meanwhile; nothing of it may reach the sink.
   bool waited = false;
-  g_timeout_add_once(300, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
+  g_timeout_add_once(
+      300, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
   ASSERT_TRUE(runLoopUntil([&] { return waited; }, 5s));
   EXPECT_EQ(sink.frames, shown) << "no picture after dispose";
   EXPECT_TRUE(peer.phone()->inputMessages().empty());

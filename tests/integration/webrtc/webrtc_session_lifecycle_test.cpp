@@ -15,8 +15,8 @@ namespace zelvo::api {
 namespace {
 
 using namespace std::chrono_literals;
-using test::RunningTask;
 using test::runLoopUntil;
+using test::RunningTask;
 
 Task<CodecProbe> h264Probe() {
   CodecProbe probe;
@@ -105,7 +105,7 @@ TEST_F(WebRtcSessionAlone, DisposedWhileParkedFailsTheStartAndRetiresLater) {
   session->park();
   EXPECT_EQ(AudioMode::holder(), session.get());
   starting.emplace(session->open());
-  ASSERT_TRUE(runLoopUntil([&] { return logged("gathering complete"); }, 10s));
+  ASSERT_TRUE(runLoopUntil([&] { return logged("first host candidate"); }, 10s));
   EXPECT_FALSE(logged("offer handed to the gateway"));
   EXPECT_EQ(OpeningWindow::openCount(), 1);
 

@@ -55,8 +55,7 @@ IceServerUris IceServerUris::from(const nlohmann::json& servers) {
         const auto username = textOf(server, "username");
         const auto credential = textOf(server, "credential");
         if (!username || !credential) continue;
-        uris.turn.push_back(scheme + "://" + escaped(*username) + ":" + escaped(*credential) + "@" +
-                            std::string(rest));
+        uris.turn.push_back(scheme + "://" + escaped(*username) + ":" + escaped(*credential) + "@" + std::string(rest));
       }
     }
   }

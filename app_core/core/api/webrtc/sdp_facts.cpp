@@ -41,9 +41,7 @@ std::string congestionFeedbackSummary(std::string_view sdp) {
   return summary.empty() ? "NONE" : summary;
 }
 
-bool mentionsPlayoutDelay(std::string_view sdp) {
-  return asciiLower(sdp).find("playout-delay") != std::string::npos;
-}
+bool mentionsPlayoutDelay(std::string_view sdp) { return asciiLower(sdp).find("playout-delay") != std::string::npos; }
 
 bool hasAudio(std::string_view sdp) {
   bool found = false;

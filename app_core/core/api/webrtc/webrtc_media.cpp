@@ -44,9 +44,7 @@ GstWebRTCRTPTransceiver* addReceiver(GstElement* webrtc, GstCaps* caps) {
   return transceiver;
 }
 
-bool isLoopbackCandidate(std::string_view candidate) {
-  return candidate.find(" 127.0.0.1 ") != std::string_view::npos;
-}
+bool isLoopbackCandidate(std::string_view candidate) { return candidate.find(" 127.0.0.1 ") != std::string_view::npos; }
 
 std::string encodingOf(GstPad* pad) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -126,13 +124,13 @@ void WebRtcSession::connectHandlers() {
                          [mline, candidate](WebRtcSession& self) { self.onLocalCandidate(mline, candidate); });
                    }),
                    shared);
-  g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer data) {
-                     const auto state = readState<PeerConnectionState>(webrtc, "connection-state");
-                     // Handed over even once disposed: a failed or closed connection ends the opening window.
-                     static_cast<Shared*>(data)->postAlways(
-                         [state](WebRtcSession& self) { self.onConnectionState(state); });
-                   }),
-                   shared);
+  g_signal_connect(
+      webrtc_, "notify::connection-state", G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer data) {
+        const auto state = readState<PeerConnectionState>(webrtc, "connection-state");
+        // Handed over even once disposed: a failed or closed connection ends the opening window.
+        static_cast<Shared*>(data)->postAlways([state](WebRtcSession& self) { self.onConnectionState(state); });
+      }),
+      shared);
   g_signal_connect(webrtc_, "notify::ice-connection-state",
                    G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer data) {
                      const auto state = readState<IceConnectionState>(webrtc, "ice-connection-state");
@@ -146,31 +144,30 @@ void WebRtcSession::connectHandlers() {
                        const char* name = state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE    ? "complete"
                                           : state == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? "gathering"
                                                                                               : "new";
-                       self.iceLog(std::string("gathering ") + name);
+                       self.iceLog(name);
                      });
                    }),
                    shared);
-  g_signal_connect(webrtc_, "on-data-channel",
-                   G_CALLBACK(+[](GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
-                     auto* shared = static_cast<Shared*>(data);
-                     const std::string label = labelOf(channel);
-                     if (label == "frames") {
-                       // Connected here so no message slips by before the main context sees the channel.
-                       g_signal_connect(channel, "on-message-data",
-                                        G_CALLBACK(+[](GstWebRTCDataChannel*, GBytes* bytes, gpointer inner) {
-                                          if (bytes == nullptr) return;
-                                          auto kept = std::shared_ptr<GBytes>(g_bytes_ref(bytes), g_bytes_unref);
-                                          static_cast<Shared*>(inner)->post(
-                                              [kept](WebRtcSession& self) { self.onFramesMessage(kept.get()); });
-                                        }),
-                                        shared);
-                       auto kept = std::shared_ptr<GstWebRTCDataChannel>(
-                           static_cast<GstWebRTCDataChannel*>(g_object_ref(channel)), g_object_unref);
-                       shared->post([kept](WebRtcSession& self) { self.framesChannel_ = gRef(kept.get()); });
-                     }
-                     shared->post([label](WebRtcSession& self) { self.onDataChannel(label); });
-                   }),
-                   shared);
+  g_signal_connect(
+      webrtc_, "on-data-channel", G_CALLBACK(+[](GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+        auto* shared = static_cast<Shared*>(data);
+        const std::string label = labelOf(channel);
+        if (label == "frames") {
+          // Connected here so no message slips by before the main context sees the channel.
+          g_signal_connect(
+              channel, "on-message-data", G_CALLBACK(+[](GstWebRTCDataChannel*, GBytes* bytes, gpointer inner) {
+                if (bytes == nullptr) return;
+                auto kept = std::shared_ptr<GBytes>(g_bytes_ref(bytes), g_bytes_unref);
+                static_cast<Shared*>(inner)->post([kept](WebRtcSession& self) { self.onFramesMessage(kept.get()); });
+              }),
+              shared);
+          auto kept = std::shared_ptr<GstWebRTCDataChannel>(static_cast<GstWebRTCDataChannel*>(g_object_ref(channel)),
+                                                            g_object_unref);
+          shared->post([kept](WebRtcSession& self) { self.framesChannel_ = gRef(kept.get()); });
+        }
+        shared->post([label](WebRtcSession& self) { self.onDataChannel(label); });
+      }),
+      shared);
 }
 
 void WebRtcSession::addReceivers() {

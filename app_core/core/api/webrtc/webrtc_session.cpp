@@ -95,9 +95,9 @@ WebRtcSession::~WebRtcSession() { disposeNow(); }
 
 std::vector<std::string> WebRtcSession::missingElements(const WebRtcOptions& options) {
   gst_init(nullptr, nullptr);
-  std::vector<std::string> names = {"webrtcbin",    "nicesrc",      "nicesink",      "dtlsdec",      "sctpdec",
-                                    "rtph264depay", "avdec_h264",   "rtpopusdepay",  "opusdec",      "audioconvert",
-                                    "audioresample", "volume",      "videoconvert",  "appsink"};
+  std::vector<std::string> names = {"webrtcbin",     "nicesrc",    "nicesink",     "dtlsdec", "sctpdec",
+                                    "rtph264depay",  "avdec_h264", "rtpopusdepay", "opusdec", "audioconvert",
+                                    "audioresample", "volume",     "videoconvert", "appsink"};
   const std::string sink = options.audioSink.substr(0, options.audioSink.find(' '));
   if (!sink.empty()) names.push_back(sink);
   std::vector<std::string> missing;
@@ -148,9 +148,7 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   link_.holdIceForOffer();
   addReceivers();
   videoCodec_ = co_await VideoCodecChoice::applyTo(
-      [this](const std::vector<CodecCapability>& preferences) {
-        setCodecPreferences(videoTransceiver_, preferences);
-      },
+      [this](const std::vector<CodecCapability>& preferences) { setCodecPreferences(videoTransceiver_, preferences); },
       VideoCodecChoice::current());
   if (!alive || disposed_) throw std::runtime_error("webrtc session disposed while starting");
   // Made before the offer so that it carries the data section.
@@ -194,8 +192,7 @@ Task<std::string> WebRtcSession::awaitAnswer(std::string offer) {
 }
 
 void WebRtcSession::logOffer(const std::string& offer) {
-  debugLog(kArea,
-           std::string("playout-delay extension ") + (mentionsPlayoutDelay(offer) ? "offered" : "NOT offered"));
+  debugLog(kArea, std::string("playout-delay extension ") + (mentionsPlayoutDelay(offer) ? "offered" : "NOT offered"));
   debugLog(kArea, "congestion feedback offered " + congestionFeedbackSummary(offer));
   iceLog("offer handed to the gateway, " + std::to_string(candidateLines(offer)) + " candidates in it");
 }
@@ -328,7 +325,9 @@ void WebRtcSession::onConnectionState(PeerConnectionState state) {
 void WebRtcSession::onIceState(IceConnectionState state) {
   iceLog(std::string(stateName(state)));
   lastIceState_ = state;
-  if (state == IceConnectionState::connected && !iceConnectedOnce_) {
+  // webrtcbin may go from checking straight to completed, which is connected as well.
+  const bool connected = state == IceConnectionState::connected || state == IceConnectionState::completed;
+  if (connected && !iceConnectedOnce_) {
     iceConnectedOnce_ = true;
     recordStep("ice");
   }

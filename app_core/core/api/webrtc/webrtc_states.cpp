@@ -15,25 +15,38 @@ static_assert(static_cast<int>(IceConnectionState::completed) == GST_WEBRTC_ICE_
 
 std::string_view stateName(PeerConnectionState state) {
   switch (state) {
-    case PeerConnectionState::fresh: return "new";
-    case PeerConnectionState::connecting: return "connecting";
-    case PeerConnectionState::connected: return "connected";
-    case PeerConnectionState::disconnected: return "disconnected";
-    case PeerConnectionState::failed: return "failed";
-    case PeerConnectionState::closed: return "closed";
+    case PeerConnectionState::fresh:
+      return "new";
+    case PeerConnectionState::connecting:
+      return "connecting";
+    case PeerConnectionState::connected:
+      return "connected";
+    case PeerConnectionState::disconnected:
+      return "disconnected";
+    case PeerConnectionState::failed:
+      return "failed";
+    case PeerConnectionState::closed:
+      return "closed";
   }
   return "?";
 }
 
 std::string_view stateName(IceConnectionState state) {
   switch (state) {
-    case IceConnectionState::fresh: return "new";
-    case IceConnectionState::checking: return "checking";
-    case IceConnectionState::connected: return "connected";
-    case IceConnectionState::completed: return "completed";
-    case IceConnectionState::failed: return "failed";
-    case IceConnectionState::disconnected: return "disconnected";
-    case IceConnectionState::closed: return "closed";
+    case IceConnectionState::fresh:
+      return "new";
+    case IceConnectionState::checking:
+      return "checking";
+    case IceConnectionState::connected:
+      return "connected";
+    case IceConnectionState::completed:
+      return "completed";
+    case IceConnectionState::failed:
+      return "failed";
+    case IceConnectionState::disconnected:
+      return "disconnected";
+    case IceConnectionState::closed:
+      return "closed";
   }
   return "?";
 }
