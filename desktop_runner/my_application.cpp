@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "core/api/webrtc/webrtc_session.h"
 #include "core/app_info.h"
 #include "core/desktop/launch_args.h"
 #include "core/util/async/spawn.h"
@@ -134,6 +135,8 @@ void MyApplication::onFirstFrame() {
   window_->show();
   if (presentOnFirstFrame_) window_->present();
   debugLog("runner", "first frame shown");
+  // Made once per process, after the window is up and before any phone opens.
+  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareCertificate(); }, nullptr);
 }
 
 }  // namespace zelvo::runner

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_choice.h"
 #include "core/api/webrtc/webrtc_session.h"
+#include "core/platform/inert_adapters.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
 #include "support/run_task.h"
@@ -18,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using fakecloud::GatewayPeer;
 using fakecloud::GatewayServer;
-using test::RunningTask;
 using test::runLoopUntil;
+using test::RunningTask;
 
 constexpr const char* kTicket = "tk-media+7";
 
@@ -66,13 +68,32 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
   void TearDown() override {
     opening.reset();
     session.reset();
+    other.reset();
     if (link) test::runTask(link->dispose());
     time.clock.advance(11s);
     link.reset();
     gateway.reset();
     soup_server_disconnect(server.get());
     test::drainLoop();
+    EXPECT_EQ(WebRtcSession::retiringCount(), 0);
     VideoCodecChoice::resetForTest();
+    WebRtcSession::resetIceServersForTest();
+  }
+
+  bool logged(std::string_view text) const {
+    return std::any_of(logLines.begin(), logLines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+  int offersSeen(GatewayPeer& peer) const {
+    return static_cast<int>(std::count_if(peer.received().begin(), peer.received().end(),
+                                          [](const nlohmann::json& message) { return message["type"] == "offer"; }));
+  }
+  // Lets real time pass for the library's threads without touching the virtual clock.
+  static void waitReal(int milliseconds) {
+    bool waited = false;
+    g_timeout_add_once(
+        milliseconds, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
+    ASSERT_TRUE(runLoopUntil([&] { return waited; }, 5s));
   }
 
   // Connects the link, opens the session and waits for pictures and an open "input".
@@ -95,6 +116,8 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
   std::unique_ptr<WebRtcSession> session =
       std::make_unique<WebRtcSession>(*link, sink, WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
   std::optional<RunningTask<void>> opening;
+  std::unique_ptr<GatewayConnection> otherLink = GatewayConnection::pending();
+  std::unique_ptr<WebRtcSession> other;
   std::vector<std::string> logLines;
   ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { logLines.push_back(line); });
 };
@@ -123,7 +146,120 @@ TEST_F(WebRtcSessionOnFakeCloud, OffersReceiveOnlyH264AndShowsThePhonesPicture) 
   EXPECT_GT(sink.height, 0);
   EXPECT_TRUE(sink.readable);
   EXPECT_EQ(session->videoCodec(), VideoCodec::h264);
+  EXPECT_GE(session->framesDecoded(), session->framesShown());
+  EXPECT_EQ(session->framesShown(), sink.frames);
+
+  EXPECT_EQ(session->lastConnectionState(), PeerConnectionState::connected);
+  ASSERT_TRUE(session->lastIceState());
+  EXPECT_TRUE(*session->lastIceState() == IceConnectionState::connected ||
+              *session->lastIceState() == IceConnectionState::completed);
+  for (const char* step : {"answer", "applied", "ice", "track", "frame"}) {
+    EXPECT_TRUE(session->openSteps().contains(step)) << step;
+  }
+  EXPECT_EQ(session->openSteps().at("answer"), session->openSteps().at("applied")) << "virtual time stood still";
+  for (const char* line :
+       {"webrtc[ice] +0 ms: offer handed to the gateway, ", "webrtc[ice] +0 ms: first host candidate",
+        "webrtc: answer applied (videoTrack)", "webrtc: audio in the answer: yes",
+        "webrtc: video is rendering (via first frame)", "webrtc: connected"}) {
+    EXPECT_TRUE(logged(line)) << line;
+  }
   for (const auto& line : logLines) EXPECT_EQ(line.find(kTicket), std::string::npos) << line;
+}
+
+TEST_F(WebRtcSessionOnFakeCloud, ParkedSessionOffersOnlyWhenReleasedAndShowsOnlyWhenUnparked) {
+  session->park();
+  EXPECT_EQ(AudioMode::holder(), session.get());
+  test::runTask(link->connect(GatewaySession{base, kTicket}));
+  ASSERT_TRUE(runLoopUntil([&] { return gateway->lastPeer() != nullptr && gateway->lastPeer()->isAccepted(); }));
+  GatewayPeer& peer = *gateway->lastPeer();
+  opening.emplace(session->start(ApiStreamSession(nlohmann::json::object())));
+  ASSERT_TRUE(runLoopUntil([&] { return logged("first host candidate"); }, 10s))
+      << "the offer is made, applied locally and held";
+  waitReal(100);
+  EXPECT_EQ(offersSeen(peer), 0) << "a parked session holds its offer";
+  EXPECT_FALSE(opening->done());
+
+  session->releaseOffer();
+  ASSERT_TRUE(runLoopUntil([&] { return opening->done(); }, 10s));
+  opening->result();
+  EXPECT_EQ(offersSeen(peer), 1);
+  ASSERT_TRUE(runLoopUntil([&] { return session->framesDecoded() >= 5; }, 20s));
+  EXPECT_EQ(sink.frames, 0) << "decoded but held back";
+  EXPECT_FALSE(session->openSteps().contains("frame"));
+  ASSERT_NE(peer.phone(), nullptr);
+  std::vector<std::vector<std::uint8_t>> pictures;
+  auto watch = session->frames.listen([&](const std::vector<std::uint8_t>& picture) { pictures.push_back(picture); });
+  ASSERT_TRUE(runLoopUntil([&] { return session->isInputOpen(); }, 10s));
+  session->sendInput({{"type", "key"}, {"code", 4}});
+  peer.phone()->openFrames();
+  peer.phone()->sendPicture(std::vector<std::uint8_t>(1000, 7));
+  ASSERT_TRUE(runLoopUntil([&] { return peer.phone()->isFramesOpen(); }, 10s));
+  waitReal(300);
+  EXPECT_TRUE(pictures.empty()) << "frames pictures are dropped while parked";
+  EXPECT_TRUE(peer.phone()->inputMessages().empty()) << "input is dropped while parked";
+  EXPECT_EQ(AudioMode::holder(), session.get());
+  ASSERT_TRUE(runLoopUntil([&] { return logged("webrtc: audio track attached"); }, 10s));
+
+  session->unpark();
+  EXPECT_EQ(AudioMode::holder(), nullptr);
+  EXPECT_FALSE(session->isVideoHeld());
+  ASSERT_TRUE(runLoopUntil([&] { return sink.frames >= 3; }, 10s));
+  EXPECT_TRUE(session->openSteps().contains("frame"));
+  EXPECT_TRUE(logged("webrtc: taken over, picture and sound on"));
+  EXPECT_FALSE(logged("webrtc: audio live"));
+  time.clock.advance(WebRtcSession::kAudioWarmUp);
+  EXPECT_TRUE(logged("webrtc: audio live"));
+  session->unpark();  // not parked any more: nothing happens
+  EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                          [](const std::string& line) { return line.find("taken over") != std::string::npos; }),
+            1);
+}
+
+TEST_F(WebRtcSessionOnFakeCloud, DisposeRetiresAfterTwoSecondsAndNeverWhileAnotherSessionOpens) {
+  stream();
+  // Another session starts and waits for an answer its link will never bring: its opening window stays open.
+  other = std::make_unique<WebRtcSession>(*otherLink, sink,
+                                          WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
+  RunningTask<void> otherOpening(other->open());
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        return std::count_if(logLines.begin(), logLines.end(), [](const std::string& line) {
+                 return line.find("offer handed to the gateway") != std::string::npos;
+               }) == 2;
+      },
+      10s));
+  EXPECT_EQ(OpeningWindow::openCount(), 1);
+
+  test::runTask(session->dispose());
+  EXPECT_TRUE(session->isDisposed());
+  EXPECT_EQ(WebRtcSession::retiringCount(), 1);
+  time.clock.advance(WebRtcSession::retireAfter - 1ms);
+  test::drainLoop();
+  EXPECT_EQ(WebRtcSession::retiringCount(), 1) << "not before its 2 s";
+  time.clock.advance(1ms);
+  test::drainLoop();
+  EXPECT_EQ(WebRtcSession::retiringCount(), 1) << "not while the other session is opening";
+  time.clock.advance(OpeningWindow::kLimit);
+  test::drainLoop();
+  EXPECT_EQ(WebRtcSession::retiringCount(), 0);
+  EXPECT_FALSE(otherOpening.done());
+}
+
+TEST_F(WebRtcSessionOnFakeCloud, IceServersOfALiveConnectionAreReconfiguredOnceWhenTheyChange) {
+  stream();
+  const auto lines = [&] {
+    return std::count_if(logLines.begin(), logLines.end(),
+                         [](const std::string& line) { return line.find("reconfigured") != std::string::npos; });
+  };
+  EXPECT_EQ(session->serversInUse(), nlohmann::json::array());
+  const nlohmann::json servers = nlohmann::json::parse(R"([{"urls": ["stun:127.0.0.1:3478"]}])");
+  session->updateIceServers(servers);
+  session->updateIceServers(servers);
+  EXPECT_EQ(lines(), 1);
+  EXPECT_EQ(session->serversInUse(), servers);
+  EXPECT_EQ(WebRtcSession::seededIceServers(), servers);
+  WebRtcSession::seedIceServers(nlohmann::json::parse(R"([{"urls": "stun:127.0.0.1:9"}])"));
+  EXPECT_EQ(WebRtcSession::seededIceServers(), servers) << "seeding ends with the first update";
 }
 
 TEST_F(WebRtcSessionOnFakeCloud, InputArrivesExactlyAndFramesPicturesArriveWhole) {
@@ -143,7 +279,7 @@ TEST_F(WebRtcSessionOnFakeCloud, InputArrivesExactlyAndFramesPicturesArriveWhole
   }
 
   std::vector<std::vector<std::uint8_t>> pictures;
-  auto watch = session->pictures.listen([&](const std::vector<std::uint8_t>& picture) { pictures.push_back(picture); });
+  auto watch = session->frames.listen([&](const std::vector<std::uint8_t>& picture) { pictures.push_back(picture); });
   std::vector<std::uint8_t> picture(40000);
   std::iota(picture.begin(), picture.end(), std::uint8_t{0});
   peer.phone()->openFrames();
@@ -155,18 +291,19 @@ TEST_F(WebRtcSessionOnFakeCloud, InputArrivesExactlyAndFramesPicturesArriveWhole
 
 TEST_F(WebRtcSessionOnFakeCloud, DisposeStopsPicturesAndInput) {
   GatewayPeer& peer = stream();
-  session->dispose();
+  test::runTask(session->dispose());
   const int shown = sink.frames;
   EXPECT_FALSE(session->isInputOpen());
   session->sendInput({{"type", "key"}, {"code", 4}});
   // The phone keeps streaming meanwhile; nothing of it may reach the sink.
   bool waited = false;
-  g_timeout_add_once(300, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
+  g_timeout_add_once(
+      300, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &waited);
   ASSERT_TRUE(runLoopUntil([&] { return waited; }, 5s));
   EXPECT_EQ(sink.frames, shown) << "no picture after dispose";
   EXPECT_TRUE(peer.phone()->inputMessages().empty());
-  session.reset();
-  test::drainLoop();
+  EXPECT_FALSE(session->frames.listen([](const std::vector<std::uint8_t>&) {}).connected())
+      << "the event streams are closed";
 }
 
 }  // namespace

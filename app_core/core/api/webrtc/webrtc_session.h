@@ -2,20 +2,29 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/api/dto/stream_session_views.h"
 #include "core/api/video_codec.h"
 #include "core/api/webrtc/frame_reassembler.h"
 #include "core/api/webrtc/frame_sink.h"
 #include "core/api/webrtc/input_sender.h"
+#include "core/api/webrtc/opening_window.h"
+#include "core/api/webrtc/webrtc_states.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 #include "core/util/event_stream.h"
 #include "core/util/gptr.h"
 
@@ -27,74 +36,186 @@ namespace zelvo::api {
 class GatewayConnection;
 
 struct WebRtcOptions {
-  // Gather and accept only 127.0.0.1 candidates, no TCP, no STUN/TURN (tests on one machine).
+  // Gather and accept only 127.0.0.1 candidates, no TCP (tests on one machine).
   bool keepIceOnLoopback = false;
   // The element description the sound ends in.
   std::string audioSink = "autoaudiosink";
+  // The viewer's low-latency audio preference (the audio configuration has no effect on this platform).
+  bool lowLatencyAudio = false;
+};
+
+// The gateway sent no answer in time.
+class WebRtcTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The receive-only media session on webrtcbin: offers through the gateway link, shows the phone's picture on a
-// FrameSink, plays its sound, sends input on "input" and joins "frames" pictures. Main thread only; every
-// webrtcbin callback is handed to the main context before it touches the session.
+// FrameSink, plays its sound, sends input on "input" and joins "frames" pictures. The warm-up parks it before
+// `start`: the offer then waits for `releaseOffer`, and picture and sound stay held back until `unpark`. A disposed
+// session's connection is closed `retireAfter` later, once no session of the process is opening. Main thread only;
+// every webrtcbin callback is handed to the main context before it touches the session.
 class WebRtcSession {
  public:
-  WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options = {});
+  static constexpr std::chrono::seconds retireAfter{2};
+  static constexpr std::chrono::seconds kAnswerLimit{15};
+  static constexpr std::chrono::milliseconds kAudioWarmUp{250};
+
+  WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options = {}, Clock& clock = appClock());
   ~WebRtcSession();
   WebRtcSession(const WebRtcSession&) = delete;
   WebRtcSession& operator=(const WebRtcSession&) = delete;
 
   // The GStreamer elements the session needs that this machine lacks (empty when all are there).
   static std::vector<std::string> missingElements(const WebRtcOptions& options = {});
+  // Makes the process's DTLS certificate (a few hundred ms of work, once per process) so that the first `start`
+  // does not pay for it. Called at start-up; later calls do nothing.
+  static void prepareCertificate();
 
-  // Builds the pipeline, sends the offer with the chosen video codec and applies the answer. Throws when an element
-  // is missing, webrtcbin refuses, or the link fails.
+  // Negotiates the whole connection with the stream session's ICE servers (unless `updateIceServers` gave some):
+  // the offer with the chosen video codec goes through the link and the answer is applied. Fails when an element
+  // is missing, webrtcbin refuses, the link fails, no answer comes within kAnswerLimit (WebRtcTimeout), or the
+  // session is disposed meanwhile.
+  Task<void> start(ApiStreamSession session);
+  // `start` with a stream session whose only content is the seeded ICE servers.
   Task<void> open();
-  // Sends one input message on "input" (dropped while it is not open; moves shed while it is backed up).
+
+  // Warm-up: hold the offer, the picture and the sound (before `start`).
+  void park();
+  // The viewer takes a parked session over: offer released, picture and sound on.
+  void unpark();
+  // Lets a parked session's offer go to the gateway without unparking it.
+  void releaseOffer();
+
+  // The default ICE servers for sessions started before their stream session exists. Ignored for none, an empty
+  // list, or once any session was given servers by `updateIceServers`.
+  static void seedIceServers(const nlohmann::json& servers);
+  static const nlohmann::json& seededIceServers();
+  // Makes `servers` this session's and the process's default; a live connection built with another list is
+  // reconfigured.
+  void updateIceServers(const nlohmann::json& servers);
+  static nlohmann::json configuration(const nlohmann::json& servers);
+  // Forgets the seeded list and the update mark (tests).
+  static void resetIceServersForTest();
+
+  // Sends one input message on "input" (dropped while it is not open or the session is parked; moves shed while
+  // it is backed up).
   void sendInput(const nlohmann::ordered_json& message);
-  void setMuted(bool muted);
-  // Stops the pipeline and lets go of everything; idempotent.
-  void dispose();
+  int takeSentMoves() { return inputSender_.takeSentMoves(); }
+  int staleMoves() const { return inputSender_.staleMoves(); }
+
+  void setAudioMuted(bool muted);
+  bool audioMuted() const { return audioMuted_; }
+  void setInCall(bool inCall);
+  // A still of the picture; this platform has none.
+  std::optional<std::vector<std::uint8_t>> captureFrame() const { return std::nullopt; }
+
+  // Ends the session: nothing more is shown, played or fired, the event streams close, and the connection retires.
+  Task<void> dispose();
+  // Connections of disposed sessions of the process not closed yet.
+  static int retiringCount();
 
   bool isInputOpen() const;
+  bool isParked() const { return parked_; }
+  bool isVideoHeld() const { return videoHeld_; }
+  bool isDisposed() const { return disposed_; }
+  std::optional<PeerConnectionState> lastConnectionState() const { return lastConnectionState_; }
+  std::optional<IceConnectionState> lastIceState() const { return lastIceState_; }
+  // The first time each opening step was reached: "answer", "applied", "ice", "track", "frame".
+  const std::map<std::string, MonotonicTime>& openSteps() const { return openSteps_; }
+  const std::optional<nlohmann::json>& serversInUse() const { return serversInUse_; }
   std::optional<VideoCodec> videoCodec() const { return videoCodec_; }
+  // Pictures out of the video decoder, shown or not.
+  int framesDecoded() const;
   int framesShown() const { return framesShown_; }
+  // Pictures replaced by a newer one before the main loop took them.
   int skippedFrames() const;
+  int framesJoined() const { return framesJoined_; }
   const InputSender& inputSender() const { return inputSender_; }
 
   // Each picture the phone sent whole on "frames".
-  EventStream<std::vector<std::uint8_t>> pictures;
+  EventStream<std::vector<std::uint8_t>> frames;
+  EventStream<PeerConnectionState> connectionState;
+  // The picture is on the sink: at the first frame and at every later size change.
+  EventStream<> videoTrackReady;
+  EventStream<> inputOpened;
+  EventStream<bool> audioTrackReady;
+  EventStream<IceConnectionState> iceConnectionState;
 
  private:
   struct Shared;
+  struct Retiring;
   class ChannelInput;
 
-  void build();
+  // Pipeline and library callbacks (webrtc_media.cpp).
+  void build(const nlohmann::json& servers);
+  void applyIceUris(const nlohmann::json& servers);
+  void connectHandlers();
   void addReceivers();
+  void createInputChannel();
   Task<std::string> createOffer();
+  std::optional<std::string> currentLocalDescription();
   void applyAnswer(const std::string& sdp);
-  void addRemoteCandidate(const nlohmann::json& candidate);
-  void deliverFrame();
-  void adoptFramesChannel(GPtr<GstWebRTCDataChannel> channel);
+  void addRemoteCandidate(const nlohmann::json& payload);
+  void onLocalCandidate(unsigned mline, const std::string& candidate);
+  void onConnectionState(PeerConnectionState state);
+  void onIceState(IceConnectionState state);
+  void onDataChannel(const std::string& label);
   void onFramesMessage(GBytes* bytes);
-
+  void onAudioTrack();
+  void onVideoTrack();
+  void deliverFrame();
+  void announce(const std::string& via);
+  void warmAudioUp();
+  void setAudioEnabled(bool enabled);
   static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
+
+  // Negotiation and lifecycle (webrtc_session.cpp).
+  Task<std::string> awaitAnswer(std::string offer);
+  void logOffer(const std::string& offer);
+  void logAnswer(const std::string& answer);
+  void recordStep(const std::string& step);
+  void iceLog(const std::string& text);
+  void disposeNow();
+  static Task<void> retire(std::unique_ptr<Retiring> retiring);
 
   GatewayConnection& link_;
   FrameSink& sink_;
   WebRtcOptions options_;
+  Clock& clock_;
   GPtr<GstElement> pipeline_;
   GstElement* webrtc_ = nullptr;
   GstWebRTCRTPTransceiver* videoTransceiver_ = nullptr;
   GPtr<GstWebRTCDataChannel> input_;
-  GPtr<GstWebRTCDataChannel> frames_;
+  GPtr<GstWebRTCDataChannel> framesChannel_;
   std::unique_ptr<ChannelInput> inputChannel_;
   std::unique_ptr<Completer<std::string>> offerWait_;
   std::shared_ptr<Shared> shared_;
   InputSender inputSender_;
   FrameReassembler reassembler_;
   std::optional<VideoCodec> videoCodec_;
-  int framesShown_ = 0;
+  std::optional<nlohmann::json> ownIceServers_;
+  std::optional<nlohmann::json> serversInUse_;
+  bool videoHeld_ = false;
+  bool parked_ = false;
+  std::optional<Completer<void>> offerHold_;
+  bool audioTrack_ = false;
+  Timer audioWarmTimer_;
+  bool audioLive_ = false;
+  bool audioMuted_ = false;
+  bool inCall_ = false;
+  std::optional<PeerConnectionState> lastConnectionState_;
+  std::optional<IceConnectionState> lastIceState_;
   bool disposed_ = false;
+  OpeningWindow openingWindow_;
+  std::optional<MonotonicTime> startedAt_;
+  std::map<std::string, MonotonicTime> openSteps_;
+  std::set<std::string> localCandidateTypes_;
+  bool remoteCandidateSeen_ = false;
+  bool iceConnectedOnce_ = false;
+  std::optional<std::pair<int, int>> shownSize_;
+  int framesShown_ = 0;
+  int framesJoined_ = 0;
   AliveGuard alive_;
 };
 

@@ -1,0 +1,68 @@
+#pragma once
+
+// Internal to the media session's files: what webrtcbin's threads may reach, and the adapters over its objects.
+
+#ifndef GST_USE_UNSTABLE_API
+#define GST_USE_UNSTABLE_API
+#endif
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "core/api/webrtc/webrtc_session.h"
+#include "core/util/async/main_context.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo::api {
+
+// Reached from library threads: the session behind a watch, and the picture hand-off counters.
+struct WebRtcSession::Shared {
+  AliveWatch watch;
+  WebRtcSession* session = nullptr;
+  std::atomic<bool> framePending{false};
+  std::atomic<int> skipped{0};
+  std::atomic<int> decoded{0};
+  std::atomic<GstElement*> pictureSink{nullptr};
+  std::string audioSink;
+
+  // Hands `work` to the main context; dropped once the session is disposed or gone.
+  void post(std::function<void(WebRtcSession&)> work) {
+    postToMain(watch, [session = session, work = std::move(work)] {
+      if (!session->disposed_) work(*session);
+    });
+  }
+  // The same, but also run on a disposed session that still exists.
+  void postAlways(std::function<void(WebRtcSession&)> work) {
+    postToMain(watch, [session = session, work = std::move(work)] { work(*session); });
+  }
+};
+
+// "input" as the sender sees it. The channel's properties are safe to read from the main thread.
+class WebRtcSession::ChannelInput : public InputChannel {
+ public:
+  explicit ChannelInput(GstWebRTCDataChannel* channel) : channel_(channel) {}
+  bool isOpen() const override {
+    GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+    g_object_get(channel_, "ready-state", &state, nullptr);
+    return state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+  }
+  std::uint64_t bufferedAmount() const override {
+    guint64 amount = 0;
+    g_object_get(channel_, "buffered-amount", &amount, nullptr);
+    return amount;
+  }
+  void sendText(const std::string& text) override {
+    GError* error = nullptr;
+    if (!gst_webrtc_data_channel_send_string_full(channel_, text.c_str(), &error)) {
+      debugLog("webrtc", std::string("input not sent: ") + (error != nullptr ? error->message : "unknown error"));
+      g_clear_error(&error);
+    }
+  }
+
+ private:
+  GstWebRTCDataChannel* channel_;
+};
+
+}  // namespace zelvo::api

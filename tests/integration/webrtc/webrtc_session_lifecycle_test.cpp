@@ -1,0 +1,139 @@
+// The media session's own rules before any phone answers: element check, parking, time-out and disposal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/api/gateway/gateway_connection.h"
+#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/webrtc_session.h"
+#include "core/platform/inert_adapters.h"
+#include "core/util/debug_log.h"
+#include "support/run_task.h"
+
+namespace zelvo::api {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runLoopUntil;
+using test::RunningTask;
+
+Task<CodecProbe> h264Probe() {
+  CodecProbe probe;
+  probe.listed = {VideoCodec::h264};
+  co_return probe;
+}
+
+std::vector<CodecCapability> h264Only(std::string_view kind) {
+  if (kind != "video") return {};
+  return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
+}
+
+struct NoSink : FrameSink {
+  void showFrame(const VideoFrame&) override {}
+};
+
+// A session on a link that never connects: its offer waits in the link's queue and no answer ever comes.
+class WebRtcSessionAlone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VideoCodecChoice::resetForTest();
+    VideoCodecChoice::setProbe(h264Probe);
+    VideoCodecChoice::setReceiverCapabilities(h264Only);
+  }
+  void TearDown() override {
+    starting.reset();
+    session.reset();
+    time.clock.advance(20s);
+    test::drainLoop();
+    EXPECT_EQ(WebRtcSession::retiringCount(), 0);
+    VideoCodecChoice::resetForTest();
+  }
+
+  bool logged(std::string_view text) const {
+    return std::any_of(logLines.begin(), logLines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+  std::string startError() {
+    EXPECT_TRUE(starting->done());
+    try {
+      starting->result();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  test::VirtualTime time;
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  NoSink sink;
+  WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
+  std::unique_ptr<WebRtcSession> session = std::make_unique<WebRtcSession>(*link, sink, options);
+  std::optional<RunningTask<void>> starting;
+  std::vector<std::string> logLines;
+  ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { logLines.push_back(line); });
+};
+
+TEST_F(WebRtcSessionAlone, StartNamesEveryMissingElement) {
+  options.audioSink = "zelvonosuchsink sync=false";
+  EXPECT_EQ(WebRtcSession::missingElements(options), std::vector<std::string>{"zelvonosuchsink"});
+  EXPECT_TRUE(WebRtcSession::missingElements().empty()) << "this machine has everything else";
+  session = std::make_unique<WebRtcSession>(*link, sink, options);
+  starting.emplace(session->open());
+  EXPECT_EQ(startError(), "missing GStreamer elements: zelvonosuchsink");
+}
+
+TEST_F(WebRtcSessionAlone, NoAnswerWithinFifteenSecondsFailsTheStart) {
+  starting.emplace(session->open());
+  ASSERT_TRUE(runLoopUntil([&] { return logged("offer handed to the gateway"); }, 10s));
+  time.clock.advance(WebRtcSession::kAnswerLimit - 1ms);
+  test::drainLoop();
+  EXPECT_FALSE(starting->done());
+  time.clock.advance(1ms);
+  ASSERT_TRUE(runLoopUntil([&] { return starting->done(); }));
+  try {
+    starting->result();
+    FAIL() << "the start succeeded";
+  } catch (const WebRtcTimeout& error) {
+    EXPECT_STREQ(error.what(), "gateway did not answer the offer within 15s");
+  }
+  EXPECT_EQ(OpeningWindow::openCount(), 0) << "the window ended after its 10 s";
+}
+
+TEST_F(WebRtcSessionAlone, DisposedWhileParkedFailsTheStartAndRetiresLater) {
+  session->park();
+  session->park();
+  EXPECT_EQ(AudioMode::holder(), session.get());
+  starting.emplace(session->open());
+  ASSERT_TRUE(runLoopUntil([&] { return logged("first host candidate"); }, 10s));
+  EXPECT_FALSE(logged("offer handed to the gateway"));
+  EXPECT_EQ(OpeningWindow::openCount(), 1);
+
+  test::runTask(session->dispose());
+  ASSERT_TRUE(runLoopUntil([&] { return starting->done(); }));
+  EXPECT_EQ(startError(), "webrtc session disposed while parked");
+  EXPECT_EQ(OpeningWindow::openCount(), 0);
+  session->unpark();
+  EXPECT_TRUE(session->isParked()) << "a disposed session is not taken over";
+  EXPECT_EQ(AudioMode::holder(), session.get()) << "held until the connection retires";
+  time.clock.advance(WebRtcSession::retireAfter);
+  test::drainLoop();
+  EXPECT_EQ(WebRtcSession::retiringCount(), 0);
+  EXPECT_EQ(AudioMode::holder(), nullptr);
+}
+
+TEST_F(WebRtcSessionAlone, DisposeOfANeverStartedSessionLetsGoAtOnce) {
+  session->park();
+  bool ready = false;
+  auto watch = session->videoTrackReady.listen([&] { ready = true; });
+  test::runTask(session->dispose());
+  EXPECT_EQ(AudioMode::holder(), nullptr);
+  EXPECT_EQ(WebRtcSession::retiringCount(), 0);
+  EXPECT_TRUE(session->videoTrackReady.isClosed());
+  EXPECT_FALSE(ready);
+  starting.emplace(session->open());
+  EXPECT_EQ(startError(), "webrtc session disposed while starting");
+}
+
+}  // namespace
+}  // namespace zelvo::api
