@@ -8,5 +8,7 @@ class FakeCloud;
 void installApiRoutes(FakeCloud& cloud);
 void installAuthRoutes(FakeCloud& cloud);
 void installPhoneRoutes(FakeCloud& cloud);
+void installDeviceRoutes(FakeCloud& cloud);
+void installFileRoutes(FakeCloud& cloud);
 
 }  // namespace zelvo::fakecloud

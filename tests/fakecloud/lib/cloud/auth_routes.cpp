@@ -26,6 +26,8 @@ void installApiRoutes(FakeCloud& cloud) {
   });
   installAuthRoutes(cloud);
   installPhoneRoutes(cloud);
+  installDeviceRoutes(cloud);
+  installFileRoutes(cloud);
 }
 
 void installAuthRoutes(FakeCloud& cloud) {
