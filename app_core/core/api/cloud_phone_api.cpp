@@ -188,15 +188,37 @@ Task<nlohmann::json> CloudPhoneApi::requestOnce(std::string method, std::string 
     if (auto mark = address.find('?'); mark != std::string::npos) address.resize(mark);
     address += "?" + encodeQuery(options.query);
   }
+  const std::string cacheKey = address.substr(baseUrl_.size());
+  const std::uint64_t generation = generation_;
   std::optional<std::string> bearer = options.bearer;
   if (!bearer && options.auth && currentTokens_) bearer = currentTokens_->accessToken;
   // The bearer and the device id travel only to the API origin, and never in the clear beyond this machine.
   bool credentials = sendsCredentialsTo(address);
   if (!credentials) bearer.reset();
 
+  // Kept answers belong to no account (the empty text) or to the signed-in account; without an id, nothing is kept.
+  std::optional<std::string> account;
+  if (options.revalidate && method == "GET") {
+    if (!options.auth) {
+      account = "";
+    } else if (bearer && currentTokens_ && currentTokens_->accountId) {
+      account = *currentTokens_->accountId;
+    }
+  }
+  std::optional<KeptAnswer> kept;
+  if (account) {
+    if (account->empty() && !keptAnswers_.loaded()) {
+      Future<void> loading = keptAnswers_.loadDisk();
+      co_await loading;
+    }
+    kept = keptAnswers_.read(*account, cacheKey);
+    if (kept && kept->freshAt(appClock().now())) co_return decodeBody(kept->body).value_or(Json::object());
+  }
+
   Exchange answer;
   try {
-    answer = co_await withTimeout(options.limit, exchange(method, address, credentials, bearer, options));
+    std::optional<std::string> ifNoneMatch = kept ? std::optional<std::string>(kept->etag) : std::nullopt;
+    answer = co_await withTimeout(options.limit, exchange(method, address, credentials, bearer, ifNoneMatch, options));
   } catch (const ApiException&) {
     throw;
   } catch (const Cancelled& cancelled) {
@@ -208,6 +230,25 @@ Task<nlohmann::json> CloudPhoneApi::requestOnce(std::string method, std::string 
     throw ApiException::network();
   }
 
+  if (account) {
+    const Instant now = appClock().now();
+    if (answer.status == 304 && kept) {
+      auto maxAge = answer.cacheControl ? KeptAnswers::maxAgeOf(*answer.cacheControl) : kept->maxAge;
+      keptAnswers_.confirmed(*account, cacheKey, now, maxAge);
+      answer.status = 200;
+      answer.text = kept->body;
+    } else if (answer.status >= 200 && answer.status <= 299) {
+      std::string etag(trimWhitespace(answer.etag.value_or("")));
+      if (etag.empty() || KeptAnswers::noStore(answer.cacheControl)) {
+        keptAnswers_.drop(*account, cacheKey);
+      } else if (account->empty() || generation_ == generation) {
+        // An account's answer that arrives after its session ended is returned but not kept.
+        keptAnswers_.keep(*account, cacheKey,
+                          KeptAnswer{std::move(etag), answer.text, now, KeptAnswers::maxAgeOf(answer.cacheControl)});
+      }
+    }
+  }
+
   std::optional<Json> decoded = decodeBody(answer.text);
   if (answer.status < 200 || answer.status > 299) throw typed(answer.status, decoded ? *decoded : Json());
   co_return decoded ? std::move(*decoded) : Json::object();
@@ -215,6 +256,7 @@ Task<nlohmann::json> CloudPhoneApi::requestOnce(std::string method, std::string 
 
 Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::string address, bool credentials,
                                                       std::optional<std::string> bearer,
+                                                      std::optional<std::string> ifNoneMatch,
                                                       const RequestOptions& options) {
   std::unique_ptr<ApiRequest> request = co_await transport_->open(method, address);
   if (credentials) identify(*request);
@@ -222,6 +264,7 @@ Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::s
   request->header("accept-encoding", "gzip");
   if (bearer) request->header("authorization", "Bearer " + *bearer);
   if (options.idempotencyKey) request->header("Idempotency-Key", *options.idempotencyKey);
+  if (ifNoneMatch) request->header("if-none-match", *ifNoneMatch);
   if (options.body) {
     request->header("content-type", "application/json; charset=utf-8");
     co_await request->add(toBytes(options.body->dump()));
@@ -229,6 +272,8 @@ Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::s
   std::unique_ptr<ApiResponse> response = co_await request->close();
   Exchange result;
   result.status = response->statusCode();
+  result.etag = response->header("etag");
+  result.cacheControl = response->header("cache-control");
   result.text = co_await textOf(*response);
   co_return result;
 }

@@ -23,6 +23,7 @@
 #include "core/api/dto/phone_views.h"
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/endpoint_types.h"
+#include "core/api/kept_answers.h"
 #include "core/api/session_callbacks.h"
 #include "core/api/token_store.h"
 #include "core/api/transfer_control.h"
@@ -41,6 +42,7 @@ struct RequestOptions {
   std::map<std::string, std::string> query;
   bool retryOnUnauthorized = true;
   std::optional<std::string> bearer;  // overrides the session's access token (one attempt only)
+  bool revalidate = false;            // GET only: serve a fresh kept answer, else revalidate it by its ETag
 };
 
 // The one client of the service's HTTP API: builds the address and headers, attaches the session's bearer (only
@@ -73,13 +75,31 @@ class CloudPhoneApi {
   const std::optional<AuthTokens>& currentTokens() const { return currentTokens_; }
   std::uint64_t generation() const { return generation_; }
   TokenStore& tokenStore() { return *tokenStore_; }
-  // Takes `tokens` as the session and writes them to the token store.
-  [[nodiscard]] Task<void> adopt(AuthTokens tokens);
+  // Takes `tokens` as the session and writes them to the token store; `arrived` records when a new access token
+  // was first seen, which times its refresh.
+  [[nodiscard]] Task<void> adopt(AuthTokens tokens, bool arrived = true);
+  // Takes the tokens of a sign-in (no account id yet) and reports a suspension it carries.
+  [[nodiscard]] Task<void> adoptSignIn(const AuthSession& session);
   // Drops the session locally; clears the token store unless another process has stored another session since.
   [[nodiscard]] Task<void> signOut();
   // Refreshes the session once (shared by every concurrent caller); true when refreshed or taken over from the
   // store and still the same session generation.
   [[nodiscard]] Task<bool> tryRefresh();
+  // True from 80 % of the access token's life measured from its arrival (or under 60 s left); never for a token
+  // without a readable lifetime or one that ensureFreshAccess already tried.
+  bool accessStale() const;
+  // As stale, from 70 % of its life (or under 120 s left); never again for a token the early renewal tried.
+  bool accessAgeing() const;
+  void noteAgeingTried();
+  // True while a refresh runs, else accessStale().
+  bool accessNeedsRenewing() const { return refreshing_.has_value() || accessStale(); }
+  // Waits for a running refresh (ignoring its failure), or refreshes a stale access token once.
+  [[nodiscard]] Task<void> ensureFreshAccess();
+  // In a viewer-window process: asks the owning window for its current access token instead of refreshing.
+  using BorrowedToken = std::function<Task<std::optional<std::string>>()>;
+  void setBorrowedToken(BorrowedToken source) { borrowedToken_ = std::move(source); }
+  static constexpr std::chrono::seconds kBorrowLimit{12};
+  KeptAnswers& keptAnswers() { return keptAnswers_; }
 
   // Whether the session's bearer and device id may travel with a request to `address`: the same scheme, host and
   // port as the base address, and never plain http except to a loopback host.
@@ -192,10 +212,12 @@ class CloudPhoneApi {
   static std::string headerSafe(std::string_view text);
 
  private:
-  enum class RefreshOutcome { refreshed, tookOver, declined, refused, failed };
+  enum class RefreshOutcome { refreshed, tookOver, declined, refused, lost, failed };
   struct Exchange {
     int status = 0;
     std::string text;
+    std::optional<std::string> etag;
+    std::optional<std::string> cacheControl;
   };
 
   [[nodiscard]] Task<nlohmann::json> withAuthRepair(std::string method, std::string path, RequestOptions options);
@@ -207,7 +229,7 @@ class CloudPhoneApi {
     out->emplace(co_await std::move(task));
   }
   [[nodiscard]] Task<Exchange> exchange(std::string method, std::string address, bool credentials,
-                                        std::optional<std::string> bearer,
+                                        std::optional<std::string> bearer, std::optional<std::string> ifNoneMatch,
                                         const RequestOptions& options);
   void identify(ApiRequest& request) const;
 
@@ -227,11 +249,14 @@ class CloudPhoneApi {
   std::map<std::string, KeptImage> images_;
   void noteSuspended(const ApiException& error, std::uint64_t generation);
 
+  [[nodiscard]] Task<RefreshOutcome> borrowRefresh(std::uint64_t generation);
   [[nodiscard]] Task<void> runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done);
   [[nodiscard]] Task<RefreshOutcome> refreshUnderGuard(std::uint64_t generation, AuthTokens tokens);
   [[nodiscard]] Task<void> clearUnderGuard(std::optional<AuthTokens> old);
   [[nodiscard]] Task<void> logoutQuietly(std::string accessToken);
   void dropSession();
+  void noteArrival(const std::string& accessToken);
+  bool ageingBy(double share, std::chrono::seconds margin) const;
 
   std::unique_ptr<TokenStore> tokenStore_;
   std::unique_ptr<ApiTransport> transport_;
@@ -240,6 +265,11 @@ class CloudPhoneApi {
   std::optional<Future<RefreshOutcome>> refreshing_;
   std::uint64_t generation_ = 0;
   SessionCallbacks* callbacks_ = nullptr;
+  BorrowedToken borrowedToken_;
+  KeptAnswers keptAnswers_;
+  std::map<std::string, Instant> arrivals_;
+  std::optional<std::string> staleTriedToken_;
+  std::optional<std::string> ageingTriedToken_;
   AliveGuard alive_;
 };
 

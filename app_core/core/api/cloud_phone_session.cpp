@@ -4,7 +4,9 @@
 #include "core/api/cloud_phone_api.h"
 #include "core/api/dto/api_account.h"
 #include "core/api/dto/json_view.h"
+#include "core/api/token_lifetime.h"
 #include "core/util/async/spawn.h"
+#include "core/util/async/with_timeout.h"
 
 namespace zelvo::api {
 
@@ -21,10 +23,9 @@ Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::stri
 
 Task<void> CloudPhoneApi::withRepair(std::function<Task<void>()> attempt) {
   const std::uint64_t generation = generation_;
-  if (refreshing_) {
-    Future<RefreshOutcome> running = *refreshing_;
+  if (accessNeedsRenewing()) {
     try {
-      co_await running;
+      co_await ensureFreshAccess();
     } catch (const Cancelled&) {
       throw;
     } catch (const std::exception&) {
@@ -84,25 +85,102 @@ Task<bool> CloudPhoneApi::tryRefresh() {
       generation_ == generation;
 }
 
+Task<void> CloudPhoneApi::ensureFreshAccess() {
+  if (refreshing_) {
+    Future<RefreshOutcome> running = *refreshing_;
+    try {
+      co_await running;
+    } catch (const Cancelled&) {
+      throw;
+    } catch (const std::exception&) {
+      // waiting for it is all this call wants
+    }
+    co_return;
+  }
+  if (!accessStale()) co_return;
+  staleTriedToken_ = currentTokens_->accessToken;
+  co_await tryRefresh();
+}
+
+bool CloudPhoneApi::ageingBy(double share, std::chrono::seconds margin) const {
+  const std::string& token = currentTokens_->accessToken;
+  auto lifetime = tokenLifetime(token);
+  if (!lifetime) return false;
+  const Instant now = appClock().now();
+  auto arrival = arrivals_.find(token);
+  if (arrival != arrivals_.end() && lifetime->issuedAt) {
+    auto life = lifetime->expiresAt - *lifetime->issuedAt;
+    auto age = now - arrival->second;
+    return age >= std::chrono::duration_cast<Instant::duration>(life * share) || life - age < margin;
+  }
+  return lifetime->expiresAt - now < margin;
+}
+
+bool CloudPhoneApi::accessStale() const {
+  if (!currentTokens_ || currentTokens_->accessToken.empty()) return false;
+  if (currentTokens_->accessToken == staleTriedToken_) return false;
+  return ageingBy(0.8, std::chrono::seconds(60));
+}
+
+bool CloudPhoneApi::accessAgeing() const {
+  if (!currentTokens_ || currentTokens_->accessToken.empty()) return false;
+  if (currentTokens_->accessToken == ageingTriedToken_) return false;
+  if (accessStale()) return true;
+  if (currentTokens_->accessToken == staleTriedToken_) return false;
+  return ageingBy(0.7, std::chrono::seconds(120));
+}
+
+void CloudPhoneApi::noteAgeingTried() {
+  if (currentTokens_) ageingTriedToken_ = currentTokens_->accessToken;
+}
+
+void CloudPhoneApi::noteArrival(const std::string& accessToken) {
+  if (arrivals_.size() > 8) arrivals_.clear();
+  arrivals_[accessToken] = appClock().now();
+}
+
+Task<CloudPhoneApi::RefreshOutcome> CloudPhoneApi::borrowRefresh(std::uint64_t generation) {
+  std::optional<std::string> token;
+  try {
+    token = co_await withTimeout(kBorrowLimit, borrowedToken_());
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+  }
+  if (!token || token->empty()) throw ApiException::invalidRefresh();
+  if (generation_ != generation) co_return RefreshOutcome::declined;
+  noteArrival(*token);
+  currentTokens_ = AuthTokens{*token, "", std::nullopt};
+  co_return RefreshOutcome::refreshed;
+}
+
 Task<void> CloudPhoneApi::runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done) {
   RefreshOutcome outcome = RefreshOutcome::failed;
   std::exception_ptr error;
   // Named, not a temporary of the await: GCC 12 copies a closure temporary of a co_await expression bitwise.
   auto refresh = [this, generation, tokens] { return refreshUnderGuard(generation, tokens); };
+  const bool borrowed = static_cast<bool>(borrowedToken_);
   try {
-    outcome = co_await tokenStore_->guard(std::move(refresh));
+    if (borrowed) {
+      outcome = co_await borrowRefresh(generation);
+    } else {
+      outcome = co_await tokenStore_->guard(std::move(refresh));
+    }
   } catch (const Cancelled&) {
     throw;  // the client is going; waiters see the refresh abandoned
   } catch (const ApiException& refusal) {
     bool refused = refusal.isInvalidRefresh() || refusal.isUnauthorized() ||
                    (refusal.status() >= 400 && refusal.status() <= 499 && !refusal.isRateLimited() &&
                     !refusal.retryable());
-    outcome = refused ? RefreshOutcome::refused : RefreshOutcome::failed;
+    outcome = borrowed ? RefreshOutcome::lost : refused ? RefreshOutcome::refused : RefreshOutcome::failed;
   } catch (...) {
     error = std::current_exception();
   }
   if (outcome == RefreshOutcome::refused && generation_ == generation) {
     co_await signOut();
+    if (callbacks_) callbacks_->onSessionLost();
+  } else if (outcome == RefreshOutcome::lost && generation_ == generation) {
+    // The owning window keeps its own tokens: only this process lets go of the session.
+    currentTokens_.reset();
     if (callbacks_) callbacks_->onSessionLost();
   }
   refreshing_.reset();
@@ -164,9 +242,21 @@ Task<void> CloudPhoneApi::logoutQuietly(std::string accessToken) {
   }
 }
 
-Task<void> CloudPhoneApi::adopt(AuthTokens tokens) {
+Task<void> CloudPhoneApi::adopt(AuthTokens tokens, bool arrived) {
+  if (arrived && (!currentTokens_ || currentTokens_->accessToken != tokens.accessToken))
+    noteArrival(tokens.accessToken);
   currentTokens_ = tokens;
   co_await tokenStore_->write(std::move(tokens));
+}
+
+Task<void> CloudPhoneApi::adoptSignIn(const AuthSession& session) {
+  std::optional<ApiSuspension> suspension = session.suspension;
+  std::optional<std::string> accountId;
+  const Json& account = session.account.json();
+  if (auto id = account.find("id"); id != account.end() && id->is_string() && !id->get_ref<const std::string&>().empty())
+    accountId = id->get<std::string>();
+  co_await adopt(AuthTokens{session.accessToken, session.refreshToken, std::nullopt});
+  if (suspension && callbacks_) callbacks_->onSuspended(*suspension, accountId);
 }
 
 void CloudPhoneApi::dropSession() {
@@ -177,6 +267,7 @@ void CloudPhoneApi::dropSession() {
 Task<void> CloudPhoneApi::signOut() {
   std::optional<AuthTokens> old = currentTokens_;
   dropSession();
+  if (old && old->accountId) keptAnswers_.forget(*old->accountId);
   auto clear = [this, old] { return clearUnderGuard(old); };  // named: see runRefresh
   co_await tokenStore_->guard(std::move(clear));
 }

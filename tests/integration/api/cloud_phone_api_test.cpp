@@ -216,7 +216,7 @@ TEST_F(Pipeline, EmailAndUpdateCallbacksFireInOrder) {
   EXPECT_EQ(callbacks.order, (std::vector<std::string>{"email", "update"}));
 }
 
-TEST_F(Pipeline, DISABLED_NoAnswerInTimeIsANetworkErrorWithOneLine) {
+TEST_F(Pipeline, NoAnswerInTimeIsANetworkErrorWithOneLine) {
   test::VirtualTime time;
   std::vector<std::string> lines;
   auto sink = addDebugLogSink([&](const std::string& line) { lines.push_back(line); });
@@ -224,7 +224,7 @@ TEST_F(Pipeline, DISABLED_NoAnswerInTimeIsANetworkErrorWithOneLine) {
   RunningTask running(api->request("GET", "/v1/x", {.auth = false}));
   ASSERT_TRUE(test::runLoopUntil([&] { return !cloud.requests().empty(); }, std::chrono::seconds(10)));
   time.clock.advance(std::chrono::seconds(29));
-  test::runLoopUntil([] { return false; }, std::chrono::milliseconds(20));
+  test::drainLoop();
   EXPECT_FALSE(running.done());
   time.clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(test::runLoopUntil([&] { return running.done(); }, std::chrono::seconds(5)));
