@@ -114,7 +114,7 @@ CloudPhone phoneFromSnapshot(const Json& row) {
     phone.sharedFrom = std::move(from);
   }
   const std::string quality = text(row, "quality");
-  phone.stream.quality = models::parseStreamQualityChoice(quality.empty() ? std::nullopt
+  phone.stream.quality = parseStreamQualityChoice(quality.empty() ? std::nullopt
                                                                           : std::optional<std::string_view>(quality));
   phone.stream.width = integer(row, "width");
   phone.stream.height = integer(row, "height");

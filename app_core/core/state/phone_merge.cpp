@@ -68,7 +68,7 @@ CloudPhone mergePhone(const CloudPhone* old, const PhoneAnswer& answer, const Ca
                       bool viewerSeeded, Instant now, MergeNotes& notes) {
   const api::ApiDevice& dev = answer.device;
   const std::optional<api::ApiSubscription>& sub = answer.subscription;
-  const bool shared = dev.has("shared_from");
+  const bool shared = dev.json().contains("shared_from");
   const bool listAnswer = answer.listed;
   const bool keepCatalogue = old && !catalogue.loaded && (viewerSeeded || old->fromSnapshot);
   const bool catalogueReady = !catalogue.awaited;
@@ -112,7 +112,7 @@ CloudPhone mergePhone(const CloudPhone* old, const PhoneAnswer& answer, const Ca
   } else {
     phone.term = old ? old->term : models::BillingTerm::month;
   }
-  if (sub && sub->has("price_cents")) {
+  if (sub && sub->json().contains("price_cents")) {
     phone.renewalCents = sub->priceCents();
   } else {
     phone.renewalCents = old ? old->renewalCents : -1;
@@ -136,11 +136,13 @@ CloudPhone mergePhone(const CloudPhone* old, const PhoneAnswer& answer, const Ca
   phone.trial = dev.isTrial();
   phone.bonusHours = dev.bonusHours();
   if (auto reason = dev.suspensionReason()) phone.suspensionReason = models::suspensionReasonFromApiId(*reason);
-  phone.maintenance = models::MaintenanceWindow::fromJson(dev.find("maintenance"));
+  auto maintenance = dev.json().find("maintenance");
+  phone.maintenance =
+      models::MaintenanceWindow::fromJson(maintenance == dev.json().end() ? nullptr : &*maintenance);
   phone.upgrading = dev.upgrading() || (old && old->upgrading);
 
   if (dev.carriesRestartSchedule()) {
-    JsonRef schedule = dev.restartSchedule();
+    api::JsonRef schedule = dev.restartSchedule();
     if (schedule) phone.restartSchedule = models::RestartSchedule::fromJson(*schedule);
     notes.carriesSchedule = true;
   } else {
@@ -182,7 +184,7 @@ CloudPhone mergePhone(const CloudPhone* old, const PhoneAnswer& answer, const Ca
     phone.networkHistory = old->networkHistory;
   }
 
-  const bool answerIsFull = answer.detail || sub || (shared && dev.has("renews_on"));
+  const bool answerIsFull = answer.detail || sub || (shared && dev.json().contains("renews_on"));
   phone.listed = answerIsFull ? false : (old && !old->fromSnapshot) ? old->listed : answer.listed;
   phone.fromSnapshot = false;
   if (!listAnswer && !dev.carriesModel()) notes.lacksModel = true;

@@ -6,7 +6,7 @@
 
 #include "core/api/dto/instant_text.h"
 #include "core/api/local_store.h"
-#include "run_task.h"
+#include "support/run_task.h"
 
 namespace zelvo {
 namespace {

@@ -1,5 +1,6 @@
 #include "core/state/device_list_view.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <unordered_set>
