@@ -19,8 +19,10 @@
 #include "core/api/auth_tokens.h"
 #include "core/api/dto/biometric_views.h"
 #include "core/api/dto/bulk_views.h"
+#include "core/api/dto/device_login_views.h"
 #include "core/api/dto/file_views.h"
 #include "core/api/dto/phone_views.h"
+#include "core/api/dto/sign_in_views.h"
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/endpoint_types.h"
 #include "core/api/kept_answers.h"
@@ -79,7 +81,7 @@ class CloudPhoneApi {
   // was first seen, which times its refresh.
   [[nodiscard]] Task<void> adopt(AuthTokens tokens, bool arrived = true);
   // Takes the tokens of a sign-in (no account id yet) and reports a suspension it carries.
-  [[nodiscard]] Task<void> adoptSignIn(const AuthSession& session);
+  [[nodiscard]] Task<void> adoptSignIn(AuthSession session);
   // Drops the session locally; clears the token store unless another process has stored another session since.
   [[nodiscard]] Task<void> signOut();
   // Refreshes the session once (shared by every concurrent caller); true when refreshed or taken over from the
@@ -211,6 +213,40 @@ class CloudPhoneApi {
   // Double quotes as "%22", CR and LF removed.
   static std::string headerSafe(std::string_view text);
 
+  // ---- Sign-in and session endpoints (auth_endpoints.cpp) ----
+  // Public: no bearer, no session repair. A sign-in takes the session only once its whole answer was read.
+  [[nodiscard]] Task<LoginResult> login(std::string email, std::string password);
+  [[nodiscard]] Task<LoginResult> loginWithGoogle(std::string idToken, std::vector<std::string> agreements);
+  [[nodiscard]] Task<AuthSession> verifyTwoFactor(std::string challenge, std::string code);
+  [[nodiscard]] Task<void> sendTwoFactorCode(std::string challenge);
+  // `dateOfBirth` is DateOfBirth::wire of the given date. ("register" is a reserved word.)
+  [[nodiscard]] Task<AuthSession> registerAccount(std::string email, std::string password,
+                                                  std::vector<std::string> agreements,
+                                                  std::optional<std::string> dateOfBirth);
+  [[nodiscard]] Task<void> requestPasswordReset(std::string email);
+  [[nodiscard]] Task<void> verifyEmail(std::string email, std::string code);
+  [[nodiscard]] Task<ApiDeviceLoginStart> startDeviceLogin(std::string deviceName);
+  [[nodiscard]] Task<ApiDeviceLoginPoll> pollDeviceLogin(std::string requestId, std::string deviceSecret);
+  // Approving another computer from this signed-in one.
+  [[nodiscard]] Task<ApiDeviceLoginRequest> deviceLoginRequest(std::string requestId);
+  [[nodiscard]] Task<void> approveDeviceLogin(std::string requestId, std::string userCode);
+  [[nodiscard]] Task<void> denyDeviceLogin(std::string requestId);
+  // Tells the service that this session ends (refreshing once if the access token is refused); leaves the local
+  // session to the caller's signOut. A borrowed session is never logged out.
+  [[nodiscard]] Task<void> logout(std::optional<std::string> pushToken = std::nullopt);
+  // Local session operations.
+  [[nodiscard]] Task<bool> restoreSession();
+  [[nodiscard]] Task<void> resumeSession(AuthTokens tokens);
+  [[nodiscard]] Task<void> tagAccount(std::string accountId);
+  void adoptBorrowedSession(std::string accessToken);
+  [[nodiscard]] Task<void> detachSession();
+  [[nodiscard]] Task<void> forceSignOut();
+  void forgetAnswers(const std::string& accountId) { keptAnswers_.forget(accountId); }
+  // The realtime channel's token source: none while signed out or when the forced refresh did not succeed.
+  [[nodiscard]] Task<std::optional<std::string>> realtimeToken(bool forceRefresh = false);
+  void refreshUserAgent();
+  // ---- end of sign-in and session endpoints ----
+
  private:
   enum class RefreshOutcome { refreshed, tookOver, declined, refused, lost, failed };
   struct Exchange {
@@ -249,6 +285,7 @@ class CloudPhoneApi {
   std::map<std::string, KeptImage> images_;
   void noteSuspended(const ApiException& error, std::uint64_t generation);
 
+  [[nodiscard]] Task<LoginResult> signInFrom(nlohmann::json answer);
   [[nodiscard]] Task<RefreshOutcome> borrowRefresh(std::uint64_t generation);
   [[nodiscard]] Task<void> runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done);
   [[nodiscard]] Task<RefreshOutcome> refreshUnderGuard(std::uint64_t generation, AuthTokens tokens);

@@ -249,13 +249,15 @@ Task<void> CloudPhoneApi::adopt(AuthTokens tokens, bool arrived) {
   co_await tokenStore_->write(std::move(tokens));
 }
 
-Task<void> CloudPhoneApi::adoptSignIn(const AuthSession& session) {
+Task<void> CloudPhoneApi::adoptSignIn(AuthSession session) {
   std::optional<ApiSuspension> suspension = session.suspension;
   std::optional<std::string> accountId;
   const Json& account = session.account.json();
-  if (auto id = account.find("id"); id != account.end() && id->is_string() && !id->get_ref<const std::string&>().empty())
-    accountId = id->get<std::string>();
-  co_await adopt(AuthTokens{session.accessToken, session.refreshToken, std::nullopt});
+  if (auto id = account.find("id"); id != account.end() && id->is_string()) {
+    if (const auto& text = id->get_ref<const std::string&>(); !text.empty()) accountId = text;
+  }
+  AuthTokens tokens{session.accessToken, session.refreshToken, std::nullopt};  // named: see runRefresh
+  co_await adopt(std::move(tokens));
   if (suspension && callbacks_) callbacks_->onSuspended(*suspension, accountId);
 }
 

@@ -1,12 +1,12 @@
 #include "core/api/token_lifetime.h"
 
 #include <glib.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace zelvo::api {
 namespace {

@@ -6,83 +6,13 @@
 #include <regex>
 #include <set>
 
-#include "cloud/fake_cloud.h"
-#include "cloud/seed.h"
-#include "core/api/client_identity.h"
-#include "core/api/key_value_store.h"
-#include "core/api/local_store.h"
 #include "core/util/debug_log.h"
-#include "support/main_loop.h"
-#include "support/run_task.h"
-#include "support/temp_folder.h"
+#include "pipeline_fixture.h"
 
-namespace zelvo::api {
+namespace zelvo::api::test_pipeline {
 namespace {
 
-using fakecloud::Answer;
 using fakecloud::BodyEncoding;
-using nlohmann::json;
-using test::runTask;
-using test::RunningTask;
-
-struct RecordedCallbacks : SessionCallbacks {
-  void onSessionLost() override { ++lost; }
-  void onSessionChanged() override { ++changed; }
-  void onUpdateRequired(const ApiException&) override { order.push_back("update"); }
-  void onEmailNotVerified() override { order.push_back("email"); }
-  void onSuspended(const ApiSuspension&, const std::optional<std::string>&) override { ++suspended; }
-  void onArrived(const std::optional<std::string>&) override { ++arrived; }
-  int lost = 0, changed = 0, suspended = 0, arrived = 0;
-  std::vector<std::string> order;
-};
-
-class Pipeline : public ::testing::Test {
- protected:
-  Pipeline() {
-    ClientIdentity::_reset();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path() / "local"));
-    runTask(ClientIdentity::load());
-    api = makeClient();
-  }
-  ~Pipeline() override {
-    LocalStore::setBacking(nullptr);
-    ClientIdentity::_reset();
-  }
-
-  std::unique_ptr<CloudPhoneApi> makeClient(std::unique_ptr<TokenStore> store = nullptr) {
-    CloudPhoneApi::Options options;
-    options.tokens = std::move(store);
-    options.baseUrl = cloud.origin();
-    auto client = std::make_unique<CloudPhoneApi>(std::move(options));
-    client->setCallbacks(&callbacks);
-    return client;
-  }
-  std::unique_ptr<TokenStore> sharedStore() {
-    return std::make_unique<SecureTokenStore>(std::make_unique<FileKeyValueStore>(temp.path() / "tokens"));
-  }
-  AuthTokens signIn() {
-    auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
-    return {issued.accessToken, issued.refreshToken, issued.accountId};
-  }
-  json get(const std::string& path, RequestOptions options = {}) {
-    return runTask(api->request("GET", path, std::move(options)));
-  }
-  ApiException failureOf(const std::string& path, RequestOptions options = {}) {
-    try {
-      get(path, std::move(options));
-    } catch (const ApiException& error) {
-      return error;
-    }
-    ADD_FAILURE() << "no failure";
-    return ApiException::network();
-  }
-  size_t refreshes() const { return cloud.requestsTo("POST", "/v1/auth/refresh").size(); }
-
-  test::TempFolder temp;
-  fakecloud::FakeCloud cloud;
-  RecordedCallbacks callbacks;
-  std::unique_ptr<CloudPhoneApi> api;
-};
 
 // Our headers, in the order they were received, lower-cased.
 std::vector<std::string> ourHeaders(const fakecloud::Request& request) {
@@ -136,7 +66,7 @@ TEST_F(Pipeline, HeadersPerRequestKind) {
     }
     if (c.options.body) {
       EXPECT_EQ(request.header("content-type"), "application/json; charset=utf-8");
-      EXPECT_EQ(request.json(), *c.options.body);
+      EXPECT_EQ(request.body, c.options.body->dump());
       EXPECT_EQ(request.header("idempotency-key"), "idem_k");
     }
   }
@@ -377,4 +307,4 @@ TEST_F(Pipeline, SignOutLeavesAnotherProcessSessionStored) {
 }
 
 }  // namespace
-}  // namespace zelvo::api
+}  // namespace zelvo::api::test_pipeline

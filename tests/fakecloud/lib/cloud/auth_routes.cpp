@@ -2,7 +2,6 @@
 #include "cloud/fake_cloud.h"
 
 namespace zelvo::fakecloud {
-namespace {
 
 nlohmann::json signedIn(const IssuedTokens& tokens, const Account& account) {
   return {{"access_token", tokens.accessToken},
@@ -15,8 +14,6 @@ std::string text(const nlohmann::json& body, const char* key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
 
-}  // namespace
-
 void installApiRoutes(FakeCloud& cloud) {
   cloud.route("GET", "/healthz", [](const Request&) {
     Answer answer;
@@ -25,21 +22,13 @@ void installApiRoutes(FakeCloud& cloud) {
     return answer;
   });
   installAuthRoutes(cloud);
+  installSignInRoutes(cloud);
   installPhoneRoutes(cloud);
   installDeviceRoutes(cloud);
   installFileRoutes(cloud);
 }
 
 void installAuthRoutes(FakeCloud& cloud) {
-  cloud.route("POST", "/v1/auth/login", [&cloud](const Request& request) {
-    const nlohmann::json body = request.json();
-    if (!body.is_object()) return Answer::error(400, "invalid_body", "The request could not be read.");
-    const Account* account = cloud.accounts().findByEmail(text(body, "email"));
-    if (!account || account->password.empty() || account->password != text(body, "password"))
-      return Answer::error(401, "invalid_credentials", "The e-mail address or password is not right.");
-    return Answer::json(signedIn(cloud.accounts().signIn(account->id), *account));
-  });
-
   cloud.route("POST", "/v1/auth/refresh", [&cloud](const Request& request) {
     const auto tokens = cloud.accounts().refresh(text(request.json(), "refresh_token"));
     if (!tokens) return Answer::error(401, "invalid_refresh", "Your session ended. Sign in again.");
