@@ -132,6 +132,12 @@ std::string CloudPhoneApi::encodeQuery(const std::map<std::string, std::string>&
   return out;
 }
 
+std::string CloudPhoneApi::segment(std::string_view text) {
+  std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE),
+                                                   g_free);
+  return escaped.get();
+}
+
 Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
   try {
     Bytes bytes = co_await response.readAll();

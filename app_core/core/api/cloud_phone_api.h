@@ -4,22 +4,31 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/api/api_exception.h"
 #include "core/api/api_transport.h"
 #include "core/api/auth_tokens.h"
+#include "core/api/dto/biometric_views.h"
+#include "core/api/dto/bulk_views.h"
 #include "core/api/dto/device_login_views.h"
+#include "core/api/dto/file_views.h"
+#include "core/api/dto/phone_views.h"
 #include "core/api/dto/sign_in_views.h"
+#include "core/api/dto/stream_session_views.h"
+#include "core/api/endpoint_types.h"
 #include "core/api/kept_answers.h"
 #include "core/api/session_callbacks.h"
 #include "core/api/token_store.h"
+#include "core/api/transfer_control.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/task.h"
@@ -29,7 +38,7 @@ namespace zelvo::api {
 // How one JSON request is sent.
 struct RequestOptions {
   bool auth = true;
-  std::optional<nlohmann::ordered_json> body;  // keys in the order given
+  std::optional<nlohmann::ordered_json> body;  // keys go out in the order they were set
   std::optional<std::string> idempotencyKey;
   std::chrono::microseconds limit = std::chrono::seconds(30);
   std::map<std::string, std::string> query;
@@ -109,6 +118,100 @@ class CloudPhoneApi {
   static std::optional<nlohmann::json> decodeBody(std::string_view text);
   // The exception of an error answer, with the callbacks fired.
   ApiException typed(int status, const nlohmann::json& body);
+  // One URI path segment: every byte outside the unreserved characters percent-encoded ("a/b" gives "a%2Fb").
+  static std::string segment(std::string_view text);
+
+  // ---- Stream sessions (stream_session_endpoints.cpp) ----------------------------------------------------------
+  [[nodiscard]] Task<ApiStreamSession> createStreamSession(std::string phoneId);
+  [[nodiscard]] Task<ApiStreamSession> createBackgroundStreamSession(std::string phoneId);
+  // The view always names `sessionId`, whatever the answer says.
+  [[nodiscard]] Task<ApiStreamSession> reissueStreamTicket(std::string sessionId);
+  [[nodiscard]] Task<nlohmann::json> closeStreamSession(std::string sessionId);
+  // Join a running refresh, then open a connection to the API ahead of use; never throws, logs a failure.
+  [[nodiscard]] Task<void> warmConnection();
+  // Four connections opened at once at start-up; never throws, logs each failure.
+  [[nodiscard]] Task<void> preconnect();
+  // Set once the service turned out to have no ticket re-issue route.
+  bool noTicketReissue = false;
+
+  // ---- Phones (phone_endpoints.cpp) ----------------------------------------------------------------------------
+  [[nodiscard]] Task<Page<ApiDevice>> devices(std::optional<std::string> cursor);
+  [[nodiscard]] Task<ApiDeviceDetail> device(std::string phoneId);
+  [[nodiscard]] Task<ApiDevice> createDevice(NewPhoneOrder order, std::string idempotencyKey);
+  [[nodiscard]] Task<nlohmann::json> renameDevice(std::string phoneId, std::string name);
+  [[nodiscard]] Task<nlohmann::json> setDeviceModel(std::string phoneId, std::string model);
+  [[nodiscard]] Task<ApiProfileApply> applyDeviceProfile(std::string phoneId, std::string profileId);
+  [[nodiscard]] Task<ApiDevice> updateDeviceStream(std::string phoneId, StreamSettingsChange change);
+  [[nodiscard]] Task<nlohmann::json> deleteDevice(std::string phoneId);
+  [[nodiscard]] Task<std::vector<ApiDeviceProfile>> deviceProfiles();
+  [[nodiscard]] Task<ApiDevice> setRestartSchedule(std::string phoneId, nlohmann::json schedule);
+  [[nodiscard]] Task<nlohmann::json> clearRestartSchedule(std::string phoneId);
+  [[nodiscard]] Task<nlohmann::json> startDevice(std::string phoneId);
+  [[nodiscard]] Task<nlohmann::json> stopDevice(std::string phoneId);
+  [[nodiscard]] Task<nlohmann::json> restartDevice(std::string phoneId);
+  [[nodiscard]] Task<bool> lockDevice(std::string phoneId);
+  [[nodiscard]] Task<ResetMode> resetDevice(std::string phoneId, ResetMode mode);
+  // Waits up to 310 s; repeat a lost answer with the same key.
+  [[nodiscard]] Task<ApiBulkPower> bulkPower(PowerAction action, std::vector<std::string> phoneIds,
+                                             std::string idempotencyKey);
+  // The picture, none when the service has none (204), the kept bytes on a 304.
+  [[nodiscard]] Task<std::optional<Bytes>> deviceThumbnail(std::string phoneId, bool small = false);
+  std::optional<std::string> smallThumbnailEtag(const std::string& phoneId) const;
+  void seedSmallThumbnail(const std::string& phoneId, std::string etag, Bytes bytes);
+  [[nodiscard]] Task<std::optional<ApiThumbnail>> refreshThumbnail(std::string phoneId);
+  [[nodiscard]] Task<ApiScreenshot> screenshot(std::string phoneId);
+  [[nodiscard]] Task<ApiBiometricState> biometric(std::string phoneId);
+  [[nodiscard]] Task<bool> setBiometric(std::string phoneId, bool enabled);
+  [[nodiscard]] Task<nlohmann::json> enrollBiometric(std::string phoneId);
+  [[nodiscard]] Task<ApiBiometricLog> biometricLog(std::string phoneId, std::optional<std::string> before);
+  [[nodiscard]] Task<nlohmann::json> biometricWake(std::string phoneId);
+  [[nodiscard]] Task<ApiBiometricChallenge> biometricChallenge(std::string phoneId, std::string promptId);
+  [[nodiscard]] Task<nlohmann::json> biometricTouch(std::string phoneId, std::string challengeId,
+                                                    nlohmann::json credential);
+
+  // ---- Phone files (file_endpoints.cpp) ------------------------------------------------------------------------
+  [[nodiscard]] Task<std::vector<ApiFileEntry>> listFiles(std::string phoneId, std::string folder);
+  [[nodiscard]] Task<Bytes> downloadFile(std::string phoneId, std::string path,
+                                         std::shared_ptr<TransferControl> control);
+  // Streams the file to `destination` (replaced only once every byte arrived); gives the number of bytes.
+  [[nodiscard]] Task<std::int64_t> downloadFile(std::string phoneId, std::string path,
+                                                std::shared_ptr<TransferControl> control,
+                                                std::filesystem::path destination);
+  [[nodiscard]] Task<ApiFileRecord> uploadFile(std::string phoneId, std::shared_ptr<TransferControl> control,
+                                               std::string destinationPath, UploadSource source);
+  [[nodiscard]] Task<ApiFileEntry> renameFile(std::string phoneId, std::string path, std::string newName);
+  [[nodiscard]] Task<ApiFileEntry> makeFolder(std::string phoneId, std::string path);
+  [[nodiscard]] Task<ApiFileOpResult> deleteFiles(std::string phoneId, std::vector<std::string> paths);
+  [[nodiscard]] Task<ApiFileOpResult> copyFiles(std::string phoneId, std::vector<std::string> paths,
+                                                std::string destinationFolder);
+  [[nodiscard]] Task<ApiFileOpResult> moveFiles(std::string phoneId, std::vector<std::string> paths,
+                                                std::string destinationFolder);
+  // Answers once the phone has installed the app.
+  [[nodiscard]] Task<nlohmann::json> installApk(std::string phoneId, std::shared_ptr<TransferControl> control,
+                                                UploadSource source);
+
+  // ---- Bytes: pictures, uploads, downloads (transfer_endpoints.cpp) --------------------------------------------
+  struct ImageFetch {
+    std::string accept = "image/jpeg";
+    bool needsBytes = false;  // an empty picture is then the "empty_image" error
+  };
+  [[nodiscard]] Task<std::optional<Bytes>> fetchImage(std::string key, std::string address, ImageFetch how);
+  struct UploadOptions {
+    std::string contentType = "application/octet-stream";
+    std::shared_ptr<TransferControl> control;
+    std::vector<std::pair<std::string, std::string>> fields;  // text parts, in order
+  };
+  // Multipart POST to the base address + `path`, streamed chunk by chunk; the answer's JSON object.
+  [[nodiscard]] Task<nlohmann::json> upload(std::string path, std::string fileField, UploadSource source,
+                                            UploadOptions options);
+  // GET of the base address + `path`, the body written to `sink` as it arrives.
+  [[nodiscard]] Task<void> download(std::string path, std::map<std::string, std::string> query,
+                                    std::shared_ptr<TransferControl> control, ByteSink& sink);
+  [[nodiscard]] Task<Bytes> invoicePdfBytes(std::string invoiceId);
+  // An image MIME type from the leading bytes, or none.
+  static std::optional<std::string> imageTypeOf(const Bytes& bytes);
+  // Double quotes as "%22", CR and LF removed.
+  static std::string headerSafe(std::string_view text);
 
   // ---- Sign-in and session endpoints (auth_endpoints.cpp) ----
   // Public: no bearer, no session repair. A sign-in takes the session only once its whole answer was read.
@@ -154,10 +257,32 @@ class CloudPhoneApi {
   };
 
   [[nodiscard]] Task<nlohmann::json> withAuthRepair(std::string method, std::string path, RequestOptions options);
+  // Session repair around any attempt: one refresh and one resend after a 401. The attempt may run twice.
+  [[nodiscard]] Task<void> withRepair(std::function<Task<void>()> attempt);
+  // Awaits `task` and keeps its value, for an attempt of `withRepair`.
+  template <class T>
+  static Task<void> keepInto(Task<T> task, std::optional<T>* out) {
+    out->emplace(co_await std::move(task));
+  }
   [[nodiscard]] Task<Exchange> exchange(std::string method, std::string address, bool credentials,
                                         std::optional<std::string> bearer, std::optional<std::string> ifNoneMatch,
                                         const RequestOptions& options);
   void identify(ApiRequest& request) const;
+
+  // Transfers (transfer_endpoints.cpp).
+  struct KeptImage {
+    std::string etag;
+    Bytes bytes;
+  };
+  [[nodiscard]] Task<std::optional<Bytes>> fetchImageOnce(std::string key, std::string address, ImageFetch how);
+  [[nodiscard]] Task<nlohmann::json> uploadOnce(std::string address, std::string fileField, UploadSource source,
+                                                UploadOptions options, std::string boundary);
+  [[nodiscard]] Task<void> downloadOnce(std::string address, std::shared_ptr<TransferControl> control,
+                                        ByteSink* sink);
+  [[nodiscard]] Task<Bytes> invoicePdfOnce(std::string address);
+  // The bearer for `address`: the session's access token, only towards the API origin.
+  std::optional<std::string> bearerFor(std::string_view address) const;
+  std::map<std::string, KeptImage> images_;
   void noteSuspended(const ApiException& error, std::uint64_t generation);
 
   [[nodiscard]] Task<LoginResult> signInFrom(nlohmann::json answer);

@@ -13,6 +13,15 @@ namespace zelvo::api {
 using Json = nlohmann::json;
 
 Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::string path, RequestOptions options) {
+  std::optional<Json> answer;
+  auto attempt = [this, &answer, method, path, options] {
+    return keepInto(requestOnce(method, path, options), &answer);
+  };
+  co_await withRepair(std::move(attempt));
+  co_return std::move(*answer);
+}
+
+Task<void> CloudPhoneApi::withRepair(std::function<Task<void>()> attempt) {
   const std::uint64_t generation = generation_;
   if (accessNeedsRenewing()) {
     try {
@@ -28,7 +37,8 @@ Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::stri
 
   std::optional<ApiException> failure;
   try {
-    co_return co_await requestOnce(method, path, options);
+    co_await attempt();
+    co_return;
   } catch (const ApiException& error) {
     failure = error;
   }
@@ -38,7 +48,8 @@ Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::stri
     if (!renewed) renewed = co_await tryRefresh();
     if (renewed) {
       try {
-        co_return co_await requestOnce(method, path, options);
+        co_await attempt();
+        co_return;
       } catch (const ApiException& error) {
         failure = error;
       }

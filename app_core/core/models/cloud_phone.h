@@ -31,6 +31,7 @@ struct CloudPhone {
   std::string name;
   std::string model;
   std::optional<std::string> modelProfile;
+  bool modelOnDevice = false;
   std::string androidRaw;  // as the service sent it; empty when none
   std::optional<RestartSchedule> restartSchedule;
   std::optional<SharedFrom> sharedFrom;  // another account shares this phone with the user
@@ -46,6 +47,13 @@ struct CloudPhone {
   std::optional<MaintenanceWindow> maintenance;
   double storageUsedGb = 0;
   bool storageKnown = false;
+  // Live figures from realtime events; only this client knows them, so every merge carries them over.
+  std::int64_t cpuPercent = 0;
+  double memoryGb = 0;
+  double networkMbps = 0;
+  std::string uptime;
+  std::optional<Instant> metricsAt;
+  std::vector<double> networkHistory;
   Instant renews;
   std::int64_t daysLeft = 0;
   BillingTerm term = BillingTerm::month;
@@ -73,6 +81,7 @@ struct CloudPhone {
   StreamPreference stream;
   std::int64_t lastUsed = 0;
   std::int64_t renewalCents = -1;  // -1: unknown
+  std::string renewalCoupon;
   std::optional<SuspensionReason> suspensionReason;
 
   // The renewal price when known (0 included), else the term's price in the plan; currency units.

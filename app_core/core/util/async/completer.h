@@ -10,6 +10,7 @@
 
 #include "core/util/async/main_context.h"
 #include "core/util/async/suspension.h"
+#include "core/util/async/task.h"
 
 namespace zelvo {
 
@@ -126,5 +127,11 @@ class Completer {
 
   std::shared_ptr<Producer> producer_;
 };
+
+// A Future as a Task, for what takes tasks (withTimeout, withCancellation).
+template <typename T>
+Task<T> awaitFuture(Future<T> future) {
+  co_return co_await future;
+}
 
 }  // namespace zelvo

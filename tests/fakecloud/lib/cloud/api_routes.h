@@ -20,5 +20,7 @@ void installApiRoutes(FakeCloud& cloud);
 void installAuthRoutes(FakeCloud& cloud);
 void installSignInRoutes(FakeCloud& cloud);
 void installPhoneRoutes(FakeCloud& cloud);
+void installDeviceRoutes(FakeCloud& cloud);
+void installFileRoutes(FakeCloud& cloud);
 
 }  // namespace zelvo::fakecloud

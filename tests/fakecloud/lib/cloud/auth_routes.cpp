@@ -24,6 +24,8 @@ void installApiRoutes(FakeCloud& cloud) {
   installAuthRoutes(cloud);
   installSignInRoutes(cloud);
   installPhoneRoutes(cloud);
+  installDeviceRoutes(cloud);
+  installFileRoutes(cloud);
 }
 
 void installAuthRoutes(FakeCloud& cloud) {

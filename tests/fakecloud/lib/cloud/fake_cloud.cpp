@@ -284,9 +284,16 @@ void FakeCloud::finish(SoupServerMessage* message, const Request& request, const
       soup_message_headers_replace(headers, "content-encoding", "br");
       break;
   }
-  soup_server_message_set_response(message, answer.contentType.empty() ? "application/octet-stream"
-                                                                        : answer.contentType.c_str(),
-                                   SOUP_MEMORY_COPY, body.data(), body.size());
+  const char* type = answer.contentType.empty() ? "application/octet-stream" : answer.contentType.c_str();
+  if (answer.stallAfter && *answer.stallAfter < body.size()) {
+    // The head announces every byte, the body stops short and stays open: libsoup waits for more that never comes.
+    soup_message_headers_set_content_type(headers, type, nullptr);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(body.size()));
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, body.data(),
+                             *answer.stallAfter);
+    return;
+  }
+  soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
 }  // namespace zelvo::fakecloud

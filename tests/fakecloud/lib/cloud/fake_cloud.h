@@ -3,6 +3,7 @@
 #include "cloud/accounts.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
+#include "cloud/phone_files.h"
 #include "cloud/phones.h"
 #include "cloud/realtime_hub.h"
 #include "cloud/stream_sessions.h"
@@ -65,6 +66,7 @@ class FakeCloud {
 
   AccountStore& accounts() { return accounts_; }
   PhoneStore& phones() { return phones_; }
+  PhoneFiles& files() { return files_; }
   StreamSessions& streams() { return streams_; }
   RealtimeHub& realtime() { return realtime_; }
 
@@ -99,6 +101,7 @@ class FakeCloud {
   Options options_;
   AccountStore accounts_;
   PhoneStore phones_;
+  PhoneFiles files_;
   StreamSessions streams_;
   RealtimeHub realtime_{accounts_};
   GPtr<SoupServer> server_;

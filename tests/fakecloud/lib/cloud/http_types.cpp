@@ -98,6 +98,11 @@ Answer& Answer::withEncoding(BodyEncoding value) {
   return *this;
 }
 
+Answer& Answer::stalledAfter(std::size_t bytes) {
+  stallAfter = bytes;
+  return *this;
+}
+
 std::string gzipCompress(std::string_view data) {
   GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1);
   std::string out;

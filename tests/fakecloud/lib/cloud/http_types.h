@@ -43,6 +43,8 @@ struct Answer {
   std::optional<std::string> etag;  // sent as "etag"; a matching "if-none-match" turns the answer into a 304
   BodyEncoding encoding = BodyEncoding::identity;
   bool drop = false;  // close the connection instead of answering (after the delay)
+  // Announce the whole body's length, send only this many bytes of it and then nothing more: a stalled transfer.
+  std::optional<std::size_t> stallAfter;
 
   static Answer json(const nlohmann::json& body, int status = 200);
   // The service's error form {"error": {"code", "message", "retryable", "details"}}.
@@ -55,6 +57,7 @@ struct Answer {
   Answer& withDelay(std::chrono::milliseconds value);
   Answer& withEtag(std::string value);
   Answer& withEncoding(BodyEncoding value);
+  Answer& stalledAfter(std::size_t bytes);
 };
 
 // Encoders for scripted answer bodies.

@@ -1,5 +1,6 @@
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
+#include "cloud/route_helpers.h"
 #include "cloud/seed.h"
 
 #include <glib.h>
@@ -8,19 +9,6 @@
 
 namespace zelvo::fakecloud {
 namespace {
-
-using Handler = std::function<Answer(const Request&, const std::string& accountId)>;
-
-// Wraps a route that needs a signed-in account.
-Responder signedIn(FakeCloud& cloud, Handler handler) {
-  return [&cloud, handler = std::move(handler)](const Request& request) {
-    auto who = cloud.authorize(request);
-    if (auto* refusal = std::get_if<Answer>(&who)) return *refusal;
-    return handler(request, std::get<std::string>(who));
-  };
-}
-
-Answer noSuchPhone() { return Answer::error(404, "device_not_found", "This phone was not found."); }
 
 std::string etagOf(const std::string& body) {
   gchar* sum = g_compute_checksum_for_string(G_CHECKSUM_SHA1, body.c_str(), static_cast<gssize>(body.size()));

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvo::api {
+
+// One page of a listing and the cursor of the next one.
+template <class T>
+struct Page {
+  std::vector<T> items;
+  std::optional<std::string> nextCursor;
+};
+
+// The kind of a phone reset; its name is its wire text.
+enum class ResetMode { soft, factory };
+std::string_view wireName(ResetMode mode);
+
+enum class PowerAction { start, stop, restart };
+std::string_view wireName(PowerAction action);
+
+// What to change of a phone's stream settings; every part may be absent.
+struct StreamSettingsChange {
+  bool clearQuality = false;     // back to the service's choice; wins over `quality`
+  bool clearResolution = false;  // wins over `width` and `height`
+  std::optional<std::int64_t> height;
+  std::optional<std::string> quality;
+  std::optional<std::int64_t> width;
+};
+
+// What a new phone is bought with.
+struct NewPhoneOrder {
+  std::string plan;
+  std::string region;
+  std::string androidVersion;
+  std::string name;
+  std::string term;                  // the term's service identifier
+  std::optional<std::string> offer;  // an offer id; when not empty it replaces term and coupon
+  std::optional<std::string> coupon;
+  bool autoRenew = true;
+};
+
+}  // namespace zelvo::api

@@ -1,0 +1,113 @@
+// A phone's shared storage: listing, transfers, changes, and installing apps.
+#include <chrono>
+#include <map>
+#include <utility>
+
+#include "core/api/cloud_phone_api.h"
+
+namespace zelvo::api {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// The service finishes the whole operation on the phone before it answers.
+constexpr auto kManyPathsLimit = std::chrono::seconds(310);
+
+std::string filesPath(const std::string& phoneId, std::string_view rest = {}) {
+  return "/v1/devices/" + CloudPhoneApi::segment(phoneId) + "/files" + std::string(rest);
+}
+
+RequestOptions change(OrderedJson body) {
+  RequestOptions options;
+  options.body = std::move(body);
+  options.idempotencyKey = CloudPhoneApi::newIdempotencyKey();
+  return options;
+}
+
+RequestOptions changeOfMany(OrderedJson body) {
+  RequestOptions options = change(std::move(body));
+  options.limit = kManyPathsLimit;
+  return options;
+}
+
+ApiFileEntry entryOf(Json answer) {
+  auto entry = answer.find("entry");
+  if (entry != answer.end() && entry->is_object()) return ApiFileEntry(Json(*entry));
+  return ApiFileEntry(std::move(answer));
+}
+
+}  // namespace
+
+Task<std::vector<ApiFileEntry>> CloudPhoneApi::listFiles(std::string phoneId, std::string folder) {
+  RequestOptions options;
+  options.query["path"] = folder;
+  JsonReader answer(co_await request("GET", filesPath(phoneId), options));
+  co_return answer.readEachView<ApiFileEntry>("entries");
+}
+
+Task<Bytes> CloudPhoneApi::downloadFile(std::string phoneId, std::string path,
+                                        std::shared_ptr<TransferControl> control) {
+  MemorySink sink;
+  std::map<std::string, std::string> query{{"path", path}};
+  co_await download(filesPath(phoneId, "/content"), query, std::move(control), sink);
+  co_return sink.take();
+}
+
+Task<std::int64_t> CloudPhoneApi::downloadFile(std::string phoneId, std::string path,
+                                               std::shared_ptr<TransferControl> control,
+                                               std::filesystem::path destination) {
+  FileSink sink(std::move(destination));
+  std::map<std::string, std::string> query{{"path", path}};
+  co_await download(filesPath(phoneId, "/content"), query, std::move(control), sink);
+  co_return sink.written();
+}
+
+Task<ApiFileRecord> CloudPhoneApi::uploadFile(std::string phoneId, std::shared_ptr<TransferControl> control,
+                                              std::string destinationPath, UploadSource source) {
+  UploadOptions options;
+  options.control = std::move(control);
+  options.fields = {{"path", destinationPath}};
+  const std::int64_t size = source.sizeBytes;
+  Json answer = co_await upload(filesPath(phoneId), "file", std::move(source), std::move(options));
+  auto file = answer.find("file");
+  if (file != answer.end() && file->is_object()) co_return ApiFileRecord(Json(*file));
+  // The caller shows the new file at once, from what was sent.
+  co_return ApiFileRecord(Json{{"path", destinationPath}, {"size_bytes", size}});
+}
+
+Task<ApiFileEntry> CloudPhoneApi::renameFile(std::string phoneId, std::string path, std::string newName) {
+  RequestOptions options = change({{"path", path}, {"name", newName}});
+  co_return entryOf(co_await request("POST", filesPath(phoneId, "/rename"), options));
+}
+
+Task<ApiFileEntry> CloudPhoneApi::makeFolder(std::string phoneId, std::string path) {
+  RequestOptions options = change({{"path", path}});
+  co_return entryOf(co_await request("POST", filesPath(phoneId, "/mkdir"), options));
+}
+
+Task<ApiFileOpResult> CloudPhoneApi::deleteFiles(std::string phoneId, std::vector<std::string> paths) {
+  RequestOptions options = changeOfMany({{"paths", paths}});
+  co_return ApiFileOpResult(co_await request("POST", filesPath(phoneId, "/delete"), options));
+}
+
+Task<ApiFileOpResult> CloudPhoneApi::copyFiles(std::string phoneId, std::vector<std::string> paths,
+                                               std::string destinationFolder) {
+  RequestOptions options = changeOfMany({{"paths", paths}, {"to", destinationFolder}});
+  co_return ApiFileOpResult(co_await request("POST", filesPath(phoneId, "/copy"), options));
+}
+
+Task<ApiFileOpResult> CloudPhoneApi::moveFiles(std::string phoneId, std::vector<std::string> paths,
+                                               std::string destinationFolder) {
+  RequestOptions options = changeOfMany({{"paths", paths}, {"to", destinationFolder}});
+  co_return ApiFileOpResult(co_await request("POST", filesPath(phoneId, "/move"), options));
+}
+
+Task<Json> CloudPhoneApi::installApk(std::string phoneId, std::shared_ptr<TransferControl> control,
+                                     UploadSource source) {
+  UploadOptions options;
+  options.control = std::move(control);
+  co_return co_await upload("/v1/devices/" + segment(phoneId) + "/apks", "apk", std::move(source), std::move(options));
+}
+
+}  // namespace zelvo::api

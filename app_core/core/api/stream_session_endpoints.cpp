@@ -1,0 +1,94 @@
+// Stream sessions for the viewer and the warm-up, and connections opened ahead of use.
+#include <utility>
+
+#include "core/api/cloud_phone_api.h"
+#include "core/util/async/completer.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo::api {
+namespace {
+
+constexpr int kConnectionsAhead = 4;
+
+}  // namespace
+
+Task<ApiStreamSession> CloudPhoneApi::createStreamSession(std::string phoneId) {
+  RequestOptions options;
+  options.idempotencyKey = newIdempotencyKey();
+  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + segment(phoneId) + "/sessions", options));
+}
+
+Task<ApiStreamSession> CloudPhoneApi::createBackgroundStreamSession(std::string phoneId) {
+  RequestOptions options;
+  options.body = nlohmann::json{{"background", true}};
+  options.idempotencyKey = newIdempotencyKey();
+  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + segment(phoneId) + "/sessions", options));
+}
+
+Task<ApiStreamSession> CloudPhoneApi::reissueStreamTicket(std::string sessionId) {
+  RequestOptions options;
+  nlohmann::json answer = co_await request("POST", "/v1/sessions/" + segment(sessionId) + "/ticket", options);
+  // The holder keeps its session: the view names the session asked for even when the answer names none or another.
+  answer["session_id"] = sessionId;
+  co_return ApiStreamSession(std::move(answer));
+}
+
+Task<nlohmann::json> CloudPhoneApi::closeStreamSession(std::string sessionId) {
+  RequestOptions options;
+  co_return co_await request("DELETE", "/v1/sessions/" + segment(sessionId), options);
+}
+
+Task<void> CloudPhoneApi::warmConnection() {
+  try {
+    // A refresh under way is joined, so the connection is opened with the session the next request will use.
+    if (refreshing_) {
+      Future<RefreshOutcome> running = *refreshing_;
+      try {
+        co_await running;
+      } catch (const Cancelled&) {
+        throw;
+      } catch (const std::exception&) {
+        // the refresh's failure is not the warming's
+      }
+    }
+    co_await openConnection();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    debugLog("api", std::string("connection not warmed (") + error.what() + ")");
+  }
+}
+
+namespace {
+
+Task<void> openAhead(CloudPhoneApi* api, Completer<void> done) {
+  try {
+    co_await api->openConnection();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    debugLog("api", std::string("connection not opened ahead (") + error.what() + ")");
+  }
+  done.complete();
+}
+
+}  // namespace
+
+Task<void> CloudPhoneApi::preconnect() {
+  std::vector<Future<void>> openings;
+  for (int i = 0; i < kConnectionsAhead; ++i) {
+    Completer<void> done;
+    openings.push_back(done.future());
+    spawn("api", "preconnect", openAhead(this, std::move(done)), alive_.token());
+  }
+  for (const Future<void>& opening : openings) {
+    try {
+      co_await opening;
+    } catch (const Abandoned&) {
+      // the client went away
+    }
+  }
+}
+
+}  // namespace zelvo::api

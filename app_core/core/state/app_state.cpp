@@ -1,0 +1,116 @@
+// The app state itself: construction, notification, the session generation, the client callbacks and dispose.
+#include "core/state/app_state.h"
+
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo {
+
+AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
+  // Until the service's catalogue arrives the built-in one serves (the catalogue loader fills plans_ and
+  // regions_).
+  api_->setCallbacks(this);
+}
+
+AppState::~AppState() {
+  dispose();
+  // The client outlives us; it must not call into a freed state.
+  api_->setCallbacks(nullptr);
+}
+
+void AppState::notifyListeners() {
+  if (!disposed_) Listenable::notifyListeners();
+}
+
+void AppState::dispose() {
+  if (disposed_) return;
+  // Steps of areas built later join here: the viewer's picture-wait timer, the warm phone ("the store is going"),
+  // the flags, the release-check timer, the checkout reads, the realtime channel, provisioning and transfer
+  // timers.
+  disposed_ = true;
+  detailQueue_.clear();
+}
+
+void AppState::beginSession(std::optional<std::string> account) {
+  signedIn_ = true;
+  accountId_ = std::move(account);
+}
+
+void AppState::endSession() {
+  ++sessionGeneration_;
+  signedIn_ = false;
+  accountId_.reset();
+  supportOnly_ = false;
+  devices_.clear();
+  devicesLoaded_ = false;
+  devicesFailed_ = false;
+  storedListAccount_.reset();
+  detailQueue_.clear();
+  goneDevices_.clear();
+  handedOverDevices_.clear();
+  notifyListeners();
+}
+
+std::optional<std::string> AppState::sessionAccount() const {
+  const std::optional<api::AuthTokens>& tokens = api_->currentTokens();
+  if (!tokens || !tokens->accountId) return std::nullopt;
+  if (accountId_ && *accountId_ != *tokens->accountId) return std::nullopt;
+  return tokens->accountId;
+}
+
+bool AppState::stillCurrent(std::uint64_t generation) const {
+  return signedIn_ && !disposed_ && generation == sessionGeneration_;
+}
+
+bool AppState::borrowedSession() const {
+  const std::optional<api::AuthTokens>& tokens = api_->currentTokens();
+  return tokens && tokens->refreshToken.empty();
+}
+
+void AppState::onSessionLost() { spawn("sign-out", "session lost", loseSession(), alive_.token()); }
+
+void AppState::onSessionChanged() { spawn("sign-out", "session changed", loseSession(), alive_.token()); }
+
+void AppState::onUpdateRequired(const api::ApiException& /*error*/) {
+  if (updateRequired_) return;
+  updateRequired_ = true;
+  // The release checks take the error's address and versions and read the release from the service.
+  notifyListeners();
+}
+
+void AppState::onEmailNotVerified() {
+  if (!emailVerified_) return;
+  emailVerified_ = false;
+  notifyListeners();
+}
+
+void AppState::onSuspended(const api::ApiSuspension& /*suspension*/, const std::optional<std::string>& /*accountId*/) {
+  if (disposed_) return;
+  // Support-only mode keeps the suspension per account and shows its screen.
+  supportOnly_ = true;
+  notifyListeners();
+}
+
+void AppState::onArrived(const std::optional<std::string>& accountId) {
+  if (!supportOnly_ || disposed_) return;
+  const std::optional<std::string> ours = accountId_ ? accountId_ : api_->currentTokens() ? api_->currentTokens()->accountId : std::nullopt;
+  if (accountId && ours && *accountId != *ours) return;
+  supportOnly_ = false;
+  notifyListeners();
+}
+
+Task<void> AppState::loseSession() {
+  if (!signedIn_ || disposed_) co_return;
+  if (borrowedSession()) {
+    // A viewer window's session belongs to the main window: only stop using it.
+    signedIn_ = false;
+    notifyListeners();
+    co_return;
+  }
+  // Remembered accounts drop this account's card and kept suspension here, and continue with the next account.
+  co_await forgetDeviceList();
+  endSession();
+  if (toLogin) toLogin();
+}
+
+}  // namespace zelvo

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/api/cloud_phone_api.h"
+#include "core/api/session_callbacks.h"
+#include "core/models/cloud_phone.h"
+#include "core/models/plan.h"
+#include "core/models/region.h"
+#include "core/state/device_list_store.h"
+#include "core/state/phone_merge.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/completer.h"
+#include "core/util/async/task.h"
+#include "core/util/listenable.h"
+
+namespace zelvo {
+
+// The one change-notifying model of a window process: it owns the session's data, performs every action through
+// the service client and tells its listeners of each change. Answers that arrive after the session they belong to
+// ended (sessionGeneration), after sign-out or after dispose are dropped.
+class AppState : public Listenable, private api::SessionCallbacks {
+ public:
+  explicit AppState(api::CloudPhoneApi& api);
+  ~AppState() override;
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // Tells every listener at once; nothing after dispose.
+  void notifyListeners();
+  void dispose();
+
+  api::CloudPhoneApi& api() { return *api_; }
+  bool disposed() const { return disposed_; }
+  std::uint64_t sessionGeneration() const { return sessionGeneration_; }
+
+  // ---- Session (the life cycle fills these) ----------------------------------------------------------------------
+  bool signedIn() const { return signedIn_; }
+  const std::optional<std::string>& accountId() const { return accountId_; }
+  bool supportOnly() const { return supportOnly_; }
+  // Marks the start of a session for `account` (none while the account is not known yet).
+  void beginSession(std::optional<std::string> account);
+  // Ends the session: raises the generation first, so every load that started earlier drops its answer.
+  void endSession();
+  // The account under which this device keeps copies of the session (phone-list snapshot, list pictures).
+  std::optional<std::string> sessionAccount() const;
+
+  // Hooks into the app shell, installed after construction.
+  std::function<void(std::optional<std::string> message)> toHome;
+  std::function<void()> toLogin;
+  std::optional<std::string> pendingInvite;
+
+  // ---- Phone list ------------------------------------------------------------------------------------------------
+  const std::vector<models::CloudPhone>& devices() const { return devices_; }
+  bool devicesLoaded() const { return devicesLoaded_; }
+  bool devicesFailed() const { return devicesFailed_; }
+  void setDevicesFailed(bool failed) { devicesFailed_ = failed; }
+  const std::optional<std::string>& storedListAccount() const { return storedListAccount_; }
+  bool refreshingDevices() const { return refreshingDevices_; }
+  bool devicesLoading() const { return signedIn_ && !devicesLoaded_; }
+  bool serviceCarriesModel() const { return serviceCarriesModel_; }
+  bool serviceCarriesStream() const { return serviceCarriesStream_; }
+  bool serviceCarriesRestartSchedule() const { return serviceCarriesRestartSchedule_; }
+  // The phone pages take an id out of these when they leave the page of a phone that went away.
+  std::set<std::string>& goneDevices() { return goneDevices_; }
+  std::set<std::string>& handedOverDevices() { return handedOverDevices_; }
+
+  // The whole list from the service, merged; a failure reaches the caller.
+  [[nodiscard]] Task<void> loadDevices();
+  // loadDevices, then the detail reads it started.
+  [[nodiscard]] Task<void> loadDevicesWhole();
+  // The list screens' timer: one at a time.
+  [[nodiscard]] Task<void> refreshDevices();
+  // Pull to refresh: a service failure is swallowed.
+  [[nodiscard]] Task<void> refresh();
+  // Reads one phone's detail and merges it, or removes the phone the service has no more.
+  [[nodiscard]] Task<void> syncDevice(std::string id, bool handedOver = false);
+  // True when the phone is known with its detail (read now when needed).
+  [[nodiscard]] Task<bool> ensureDevice(std::string id);
+  // Ends at once unless a stored snapshot is shown unanswered; then when that changes, or after 15 s.
+  [[nodiscard]] Task<void> storedDevicesAnswered();
+  // Shows the stored snapshot of `account` until the service answers (the session restore calls it).
+  [[nodiscard]] Task<void> showStoredDevices(std::string account);
+
+  // The merge of one service answer into the list (no notification).
+  const models::CloudPhone& upsert(const api::ApiDevice& device, std::optional<api::ApiSubscription> subscription,
+                                   bool detail = false, bool listed = false);
+  const models::CloudPhone* deviceOrNull(const std::string& id) const;
+  // The phone of a known id; std::out_of_range otherwise.
+  const models::CloudPhone& device(const std::string& id) const;
+  void markUsed(const std::string& id);
+  std::vector<models::CloudPhone> byRecentlyUsed() const;
+  // Screens hold actions on a phone until the service has answered for it and the catalogue is settled.
+  bool phoneSettled(const models::CloudPhone& phone) const;
+  void forget(const std::string& id);
+  // Forgets the stored lists, kept answers and pictures of this session's accounts.
+  [[nodiscard]] Task<void> forgetDeviceList();
+  void keepDeviceList();
+
+  // ---- Catalogue (the catalogue loader fills these) --------------------------------------------------------------
+  const std::vector<models::Plan>& plans() const { return plans_; }
+  const std::vector<models::Region>& regions() const { return regions_; }
+  bool catalogueLoaded() const { return catalogueLoaded_; }
+  bool catalogueAwaited() const { return catalogueLoading_ || catalogueFailed_; }
+  bool viewerSeeded() const { return viewerSeeded_; }
+
+  DeviceListStore& deviceListStore() { return deviceListStore_; }
+
+ private:
+  // Client callbacks.
+  void onSessionLost() override;
+  void onSessionChanged() override;
+  void onUpdateRequired(const api::ApiException& error) override;
+  void onEmailNotVerified() override;
+  void onSuspended(const api::ApiSuspension& suspension, const std::optional<std::string>& accountId) override;
+  void onArrived(const std::optional<std::string>& accountId) override;
+
+  [[nodiscard]] Task<void> loseSession();
+  [[nodiscard]] Task<void> runDetailLanes(Completer<void> done);
+  [[nodiscard]] Task<void> detailLane(Completer<void> end);
+  void readDetails(const std::vector<std::string>& ids);
+  // Whether an answer asked for under `generation` may still change the state.
+  bool stillCurrent(std::uint64_t generation) const;
+  bool borrowedSession() const;
+  CatalogueLookup catalogue() const { return {plans_, regions_, catalogueLoaded_, catalogueAwaited()}; }
+
+  api::CloudPhoneApi* api_;
+  std::uint64_t sessionGeneration_ = 0;
+  bool disposed_ = false;
+  bool signedIn_ = false;
+  std::optional<std::string> accountId_;
+  bool supportOnly_ = false;
+  bool emailVerified_ = true;
+  bool updateRequired_ = false;
+
+  std::vector<models::CloudPhone> devices_;
+  bool devicesLoaded_ = false;
+  bool devicesFailed_ = false;
+  std::optional<std::string> storedListAccount_;
+  std::vector<std::string> detailQueue_;
+  std::optional<Future<void>> detailReads_;
+  std::set<std::string> goneDevices_;
+  std::set<std::string> handedOverDevices_;
+  bool refreshingDevices_ = false;
+  bool serviceCarriesModel_ = true;
+  bool serviceCarriesStream_ = true;
+  bool serviceCarriesRestartSchedule_ = true;
+
+  std::vector<models::Plan> plans_;
+  std::vector<models::Region> regions_;
+  bool catalogueLoaded_ = false;
+  bool catalogueLoading_ = false;
+  bool catalogueFailed_ = false;
+  bool viewerSeeded_ = false;
+
+  DeviceListStore deviceListStore_;
+  AliveGuard alive_;
+};
+
+}  // namespace zelvo

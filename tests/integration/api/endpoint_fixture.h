@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+#include "core/api/client_identity.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
+#include "support/main_loop.h"
+#include "support/run_task.h"
+#include "support/temp_folder.h"
+
+namespace zelvo::api::test {
+
+// A signed-in service client against a fresh fake cloud.
+class Endpoints : public ::testing::Test {
+ protected:
+  Endpoints() {
+    ClientIdentity::_reset();
+    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path() / "local"));
+    zelvo::test::runTask(ClientIdentity::load());
+    CloudPhoneApi::Options options;
+    options.baseUrl = cloud.origin();
+    api = std::make_unique<CloudPhoneApi>(std::move(options));
+    auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
+    zelvo::test::runTask(api->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
+  }
+  ~Endpoints() override {
+    api.reset();
+    LocalStore::setBacking(nullptr);
+    ClientIdentity::_reset();
+  }
+
+  template <class T>
+  T run(Task<T> task) {
+    return zelvo::test::runTask(std::move(task));
+  }
+  // The service error a task ends with; a test failure when it succeeds.
+  template <class T>
+  ApiException failureOf(Task<T> task) {
+    try {
+      zelvo::test::runTask(std::move(task));
+    } catch (const ApiException& error) {
+      return error;
+    }
+    ADD_FAILURE() << "no failure";
+    return ApiException::network();
+  }
+  // The one request sent to a route.
+  fakecloud::Request only(std::string_view method, std::string_view pathTemplate) {
+    auto sent = cloud.requestsTo(method, pathTemplate);
+    EXPECT_EQ(sent.size(), 1u) << method << " " << pathTemplate;
+    return sent.empty() ? fakecloud::Request{} : sent.back();
+  }
+  std::string bearer() const { return api->currentTokens()->accessToken; }
+
+  zelvo::test::TempFolder temp;
+  fakecloud::FakeCloud cloud;
+  std::unique_ptr<CloudPhoneApi> api;
+};
+
+inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace zelvo::api::test
