@@ -38,8 +38,8 @@ struct NewPhoneOrder {
   std::string androidVersion;
   std::string name;
   std::string term;                  // the term's service identifier
-  std::optional<std::string> offer;  // an offer id; when not empty it replaces term and coupon
-  std::optional<std::string> coupon;
+  std::string offer;  // an offer id; when not empty it replaces term and coupon
+  std::string coupon;  // sent only when not empty
   bool autoRenew = true;
 };
 

@@ -67,14 +67,14 @@ Task<ApiDeviceDetail> CloudPhoneApi::device(std::string phoneId) {
 
 Task<ApiDevice> CloudPhoneApi::createDevice(NewPhoneOrder order, std::string idempotencyKey) {
   OrderedJson body{{"plan", order.plan}, {"region", order.region}, {"android_version", order.androidVersion}};
-  const bool withOffer = order.offer && !order.offer->empty();
+  const bool withOffer = !order.offer.empty();
   if (withOffer) {
-    body["offer"] = *order.offer;
+    body["offer"] = order.offer;
   } else {
     body["term"] = order.term;
   }
   body["name"] = order.name;
-  if (!withOffer && order.coupon && !order.coupon->empty()) body["coupon"] = *order.coupon;
+  if (!withOffer && !order.coupon.empty()) body["coupon"] = order.coupon;
   if (!order.autoRenew) body["auto_renew"] = false;
   RequestOptions options = withBody(body);
   options.idempotencyKey = std::move(idempotencyKey);
@@ -182,8 +182,10 @@ Task<ApiBulkPower> CloudPhoneApi::bulkPower(PowerAction action, std::vector<std:
 // ---- Pictures ------------------------------------------------------------------------------------------------------
 
 Task<std::optional<Bytes>> CloudPhoneApi::deviceThumbnail(std::string phoneId, bool small) {
+  std::string key = (small ? "small:" : "device:") + phoneId;
   std::string address = baseUrl_ + phonePath(phoneId, "/thumbnail") + (small ? "?size=small" : "");
-  co_return co_await fetchImage((small ? "small:" : "device:") + phoneId, address, ImageFetch{"image/jpeg", true});
+  ImageFetch how{"image/jpeg", true};
+  co_return co_await fetchImage(std::move(key), std::move(address), std::move(how));
 }
 
 std::optional<std::string> CloudPhoneApi::smallThumbnailEtag(const std::string& phoneId) const {

@@ -92,48 +92,62 @@ TEST_F(Endpoints, PhonesArePagedAndRead) {
 TEST_F(Endpoints, NewPhoneBodies) {
   struct Case {
     const char* name;
-    NewPhoneOrder order;
+    const char* offer;
+    const char* coupon;
+    bool autoRenew;
     std::string body;
   };
   const Case cases[] = {
-      {"offer wins over term and coupon",
-       {"pro", "eu-west", "Android 14", "Mine", "month", "off_1", "SAVE", true},
+      {"offer wins over term and coupon", "off_1", "SAVE", true,
        R"({"plan":"pro","region":"eu-west","android_version":"Android 14","offer":"off_1","name":"Mine"})"},
-      {"empty offer: term and coupon",
-       {"pro", "eu-west", "Android 14", "Mine", "month", "", "SAVE", true},
+      {"empty offer: term and coupon", "", "SAVE", true,
        R"({"plan":"pro","region":"eu-west","android_version":"Android 14","term":"month","name":"Mine","coupon":"SAVE"})"},
-      {"auto-renew off",
-       {"basic", "us-east", "Android 13", "B", "year", std::nullopt, "", false},
-       R"({"plan":"basic","region":"us-east","android_version":"Android 13","term":"year","name":"B","auto_renew":false})"},
+      {"auto-renew off, empty coupon", "", "", false,
+       R"({"plan":"pro","region":"eu-west","android_version":"Android 14","term":"month","name":"Mine","auto_renew":false})"},
   };
+  NewPhoneOrder order;
+  order.plan = "pro";
+  order.region = "eu-west";
+  order.androidVersion = "Android 14";
+  order.name = "Mine";
+  order.term = "month";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ApiDevice made = run(api->createDevice(c.order, "idem_caller"));
+    order.offer = c.offer;
+    order.coupon = c.coupon;
+    order.autoRenew = c.autoRenew;
+    ApiDevice made = run(api->createDevice(order, "idem_caller"));
     auto sent = cloud.requestsTo("POST", "/v1/devices").back();
     EXPECT_EQ(sent.body, c.body);
     EXPECT_EQ(sent.header("idempotency-key"), "idem_caller");
-    EXPECT_EQ(made.name(), c.order.name);
+    EXPECT_EQ(made.name(), "Mine");
   }
   cloud.script("POST", "/v1/devices", Answer::json({{"id", "x"}}), 1);
-  EXPECT_THROW(run(api->createDevice(cases[0].order, "k")), JsonTypeError);
+  EXPECT_THROW(run(api->createDevice(order, "k")), JsonTypeError);
 }
-
 TEST_F(Endpoints, StreamSettingsBodies) {
   struct Case {
     const char* name;
-    StreamSettingsChange change;
+    bool clear;          // both quality and resolution
+    const char* quality;  // none when null
+    std::int64_t width;   // none when 0
+    std::int64_t height;  // none when 0
     std::string body;
   };
   const Case cases[] = {
-      {"clears send nulls", {true, true, 1920, "high", 1080}, R"({"stream_quality":null,"resolution":null})"},
-      {"quality and size",
-       {false, false, 1920, "high", 1080},
+      {"clears send nulls", true, "high", 1080, 1920, R"({"stream_quality":null,"resolution":null})"},
+      {"quality and size", false, "high", 1080, 1920,
        R"({"stream_quality":"high","resolution":{"width":1080,"height":1920}})"},
-      {"width without height", {false, false, std::nullopt, std::nullopt, 1080}, "{}"},
+      {"width without height", false, nullptr, 1080, 0, "{}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run(api->updateDeviceStream("ph_work", c.change)).id(), "ph_work");
+    StreamSettingsChange change;
+    change.clearQuality = change.clearResolution = c.clear;
+    if (c.quality) change.quality = c.quality;
+    if (c.width) change.width = c.width;
+    if (c.height) change.height = c.height;
+    EXPECT_EQ(run(api->updateDeviceStream("ph_work", change)).id(), "ph_work");
     EXPECT_EQ(cloud.requestsTo("PATCH", "/v1/devices/{phone}").back().body, c.body);
   }
   run(api->applyDeviceProfile("ph_work", "pixel-8"));

@@ -77,34 +77,30 @@ TEST_F(Endpoints, PictureRedirectsCarryNoCredentials) {
   EXPECT_TRUE(cloud.requestsTo("GET", "/cdn/hop4").empty());
 }
 
+// The bytes of a literal, embedded zeros included.
+template <std::size_t N>
+Bytes raw(const char (&text)[N]) {
+  return Bytes(text, text + N - 1);
+}
+
 TEST_F(Endpoints, ImageTypes) {
-  auto bytes = [](std::string_view text) { return bytesOf(text); };
-  const std::pair<Bytes, std::optional<std::string>> cases[] = {
-      {bytes(std::string_view("\x89PNG\r\n\x1a\n\0", 9)), "image/png"},
-      {bytes("\x89PNG\r\n\x1a\n"), std::nullopt},  // exactly the 8 signature bytes
-      {bytes("\xFF\xD8\xFF\xE0"), "image/jpeg"},
-      {bytes("GIF89a!"), "image/gif"},
-      {bytes("RIFF\x10\0\0\0WEBPVP8 "), "image/webp"},
-      {bytes("RIFF\x10\0\0\0WAVEfmt "), std::nullopt},
-      {bytes("BMx"), "image/bmp"},
-      {bytes(std::string_view("II*\0\x08", 5)), "image/tiff"},
-      {bytes(std::string_view("\0\0\0\x1c"
-                              "ftypavif",
-                              12)),
-       "image/avif"},
-      {bytes(std::string_view("\0\0\0\x1c"
-                              "ftypmif1",
-                              12)),
-       "image/heic"},
-      {bytes(std::string_view("\0\0\0\x1c"
-                              "ftypisom",
-                              12)),
-       std::nullopt},
-      {bytes("<html><body>"), std::nullopt},
+  const std::pair<Bytes, const char*> cases[] = {
+      {raw("\x89PNG\r\n\x1a\n\0"), "image/png"},
+      {raw("\x89PNG\r\n\x1a\n"), nullptr},  // exactly the 8 signature bytes
+      {raw("\xFF\xD8\xFF\xE0"), "image/jpeg"},
+      {raw("GIF89a!"), "image/gif"},
+      {raw("RIFF\x10\0\0\0WEBPVP8 "), "image/webp"},
+      {raw("RIFF\x10\0\0\0WAVEfmt "), nullptr},
+      {raw("BMx"), "image/bmp"},
+      {raw("II*\0\x08"), "image/tiff"},
+      {raw("\0\0\0\x1c" "ftypavif"), "image/avif"},
+      {raw("\0\0\0\x1c" "ftypmif1"), "image/heic"},
+      {raw("\0\0\0\x1c" "ftypisom"), nullptr},
+      {raw("<html><body>"), nullptr},
   };
   for (const auto& [input, type] : cases) {
     SCOPED_TRACE(textOf(input));
-    EXPECT_EQ(CloudPhoneApi::imageTypeOf(input), type);
+    EXPECT_EQ(CloudPhoneApi::imageTypeOf(input), type ? std::optional<std::string>(type) : std::nullopt);
   }
 }
 
@@ -179,6 +175,10 @@ TEST_F(Endpoints, PhoneFilesRoundTrip) {
   ApiFileRecord made = run(api->uploadFile("ph_work", nullptr, "/sdcard/b", UploadSource::bytes("b", bytesOf("12"))));
   EXPECT_EQ(made.json(), json({{"path", "/sdcard/b"}, {"size_bytes", 2}}));
 
+  std::ofstream(temp.path() / "disk.bin") << std::string(200000, 'd');  // several chunks
+  run(api->uploadFile("ph_work", nullptr, "/sdcard/disk.bin", UploadSource::file(temp.path() / "disk.bin")));
+  EXPECT_EQ(cloud.files().of("ph_work")["/sdcard/disk.bin"].content, std::string(200000, 'd'));
+
   EXPECT_EQ(textOf(run(api->downloadFile("ph_work", "/sdcard/Download/a b.txt", nullptr))), "hello");
   EXPECT_EQ(cloud.requests().back().query, "path=%2Fsdcard%2FDownload%2Fa+b.txt");
   EXPECT_TRUE(failureOf(api->downloadFile("ph_work", "/none", nullptr)).isFileNotFound());
@@ -203,8 +203,17 @@ TEST_F(Endpoints, DownloadToFileReplacesOnlyWhenComplete) {
   EXPECT_EQ(std::filesystem::file_size(destination), 300000u);
 
   std::ofstream(temp.path() / "kept.bin") << "old";
-  cloud.script("GET", "/v1/devices/{phone}/files/content", Answer::dropped(), 1);
-  EXPECT_EQ(failureOf(api->downloadFile("ph_work", "/big.bin", nullptr, temp.path() / "kept.bin")).code(), "network");
+  // Bytes already written when the download ends early: the partial file goes, the old one stays.
+  Answer stalled;
+  stalled.body = std::string(1000, 'x');
+  stalled.contentType = "application/octet-stream";
+  cloud.script("GET", "/v1/devices/{phone}/files/content", stalled.stalledAfter(100), 1);
+  auto control = std::make_shared<TransferControl>();
+  control->onProgress = [control = control.get()](std::int64_t done, std::int64_t) {
+    if (done > 0) control->cancel();
+  };
+  EXPECT_EQ(failureOf(api->downloadFile("ph_work", "/big.bin", control, temp.path() / "kept.bin")).code(),
+            "cancelled");
   std::ifstream kept(temp.path() / "kept.bin");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
   for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
