@@ -64,7 +64,7 @@ class RealtimeChannelTest : public testing::Test {
 
   // A channel against the fake service; every opened address is recorded.
   void start(RealtimeChannel::SocketOpener open = {}) {
-    if (!open) open = [this](std::string url) { return connectSocket(std::move(url)); };
+    if (!open) open = [](std::string url) { return connectSocket(std::move(url)); };
     RealtimeChannel::Options options{cloud.realtimeUrl(),
                                      [this, open](std::string url) {
                                        opened.push_back(url);
