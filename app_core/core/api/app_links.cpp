@@ -101,7 +101,10 @@ std::optional<LinkAddress> LinkAddress::parse(std::string_view text) {
   address.text = owned;
   address.scheme = asciiLower(zelvo::api::text(g_uri_get_scheme(uri.get())));
   address.host = asciiLower(zelvo::api::text(g_uri_get_host(uri.get())));
-  if (int port = g_uri_get_port(uri.get()); port >= 0) address.port = port;
+  // Normalising gives the scheme's default port even when none is written; only another one counts.
+  const int port = g_uri_get_port(uri.get());
+  const int defaultPort = address.scheme == "https" ? 443 : address.scheme == "http" ? 80 : -1;
+  if (port >= 0 && port != defaultPort) address.port = port;
   address.hasUserInfo = g_uri_get_userinfo(uri.get()) != nullptr;
   const std::string path = zelvo::api::text(g_uri_get_path(uri.get()));
   for (std::size_t start = 0; start <= path.size();) {
