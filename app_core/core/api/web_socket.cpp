@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/api/socket_prewarm.h"
+#include "core/platform/host.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/gio.h"
 #include "core/util/gptr.h"
@@ -152,6 +154,10 @@ struct Upgrade {
 
 }  // namespace
 
+void AppSocket::prewarm(std::string uri) {
+  if (!Host::underTest()) prewarmSocket(std::move(uri));
+}
+
 SocketRefused::SocketRefused(int status)
     : std::runtime_error("SocketRefused: HTTP " + std::to_string(status)), status_(status) {}
 
@@ -161,12 +167,16 @@ Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders he
   SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message.get());
   for (const auto& [name, value] : headers) soup_message_headers_replace(requestHeaders, name.c_str(), value.c_str());
 
+  auto warming = takeWarmSession(url);
+  GPtr<SoupSession> session = co_await std::move(warming);
+  if (!session) session = gRef(socketSession());
+
   CancellationToken token = co_await currentCancellation();
   auto upgrade = std::make_unique<Upgrade>();
   upgrade->message = gRef(message.get());
   upgrade->url = std::move(url);
   auto result = upgrade->done.future();
-  soup_session_websocket_connect_async(socketSession(), message.get(), nullptr, nullptr, G_PRIORITY_DEFAULT,
+  soup_session_websocket_connect_async(session.get(), message.get(), nullptr, nullptr, G_PRIORITY_DEFAULT,
                                        token.gCancellable(), &Upgrade::finish, upgrade.release());
   co_return co_await result;
 }

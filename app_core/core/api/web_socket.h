@@ -51,11 +51,15 @@ class AppSocket {
   // Read after the socket ended; none / "" when the closing handshake carried none.
   virtual std::optional<int> closeCode() const = 0;
   virtual std::string closeReason() const = 0;
+
+  // Warms a connection to the socket's host for a socket opened soon after (prewarmSocket); nothing under test.
+  static void prewarm(std::string uri);
 };
 
 using SocketHeaders = std::map<std::string, std::string>;
 
-// Opens a WebSocket to `url` (ws or wss) with the given request headers. Fails with SocketRefused when the server
+// Opens a WebSocket to `url` (ws or wss) with the given request headers, through the connection a recent warm-up of
+// its host left open when there is one. Fails with SocketRefused when the server
 // answered the upgrade with an HTTP status, otherwise with the transport's error (its text names the address
 // after the redaction of debug lines; callers holding further secrets scrub it themselves).
 Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders headers = {});

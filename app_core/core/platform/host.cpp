@@ -20,7 +20,7 @@ std::string_view envValue(const char* name) {
 
 // The account's home folder. Used instead of the shared temporary folder, where another user could create our data
 // folder first.
-std::filesystem::path passwordDatabaseHome() {
+std::filesystem::path passwordDatabaseHome(std::string_view below) {
   long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
   passwd entry{};
@@ -31,7 +31,7 @@ std::filesystem::path passwordDatabaseHome() {
   if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
     return {};
   }
-  return std::filesystem::path(found->pw_dir) / ".local/share";
+  return std::filesystem::path(found->pw_dir) / below;
 }
 
 }  // namespace
@@ -43,7 +43,18 @@ std::filesystem::path Host::appData() {
   if (auto home = envValue("HOME"); !home.empty()) {
     return std::filesystem::path(home) / ".local/share" / kFolderName;
   }
-  auto base = passwordDatabaseHome();
+  auto base = passwordDatabaseHome(".local/share");
+  return base.empty() ? base : base / kFolderName;
+}
+
+std::filesystem::path Host::appCache() {
+  if (auto xdg = envValue("XDG_CACHE_HOME"); !xdg.empty()) {
+    return std::filesystem::path(xdg) / kFolderName;
+  }
+  if (auto home = envValue("HOME"); !home.empty()) {
+    return std::filesystem::path(home) / ".cache" / kFolderName;
+  }
+  auto base = passwordDatabaseHome(".cache");
   return base.empty() ? base : base / kFolderName;
 }
 

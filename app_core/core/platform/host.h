@@ -14,6 +14,10 @@ class Host {
   // no home folder can be found at all. Not created here: see ensurePrivateFolder.
   static std::filesystem::path appData();
 
+  // The cache folder, the same way: $XDG_CACHE_HOME, else $HOME/.cache, else the password database's home folder
+  // followed by ".cache", each followed by "/CloudPhone"; empty when no home folder can be found. Not created here.
+  static std::filesystem::path appCache();
+
   // True only when the test-mode variable equals its exact value, so a stray variable never switches a shipped build.
   static bool underTest();
 

@@ -27,10 +27,25 @@ std::string accountHome() {
 
 struct FolderCase {
   const char* name;
-  std::optional<std::string> xdgDataHome;
+  std::optional<std::string> xdgHome;
   std::optional<std::string> home;
   std::string expected;  // "<account>" stands for the home folder in the password database
 };
+
+template <std::size_t N>
+void expectFolders(const char* xdgVariable, const FolderCase (&cases)[N], std::filesystem::path (*folder)()) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    env.set(xdgVariable, c.xdgHome).set("HOME", c.home);
+    std::string expected = c.expected;
+    if (expected.starts_with("<account>")) {
+      expected.replace(0, 9, accountHome());
+    }
+    EXPECT_EQ(folder(), expected);
+    EXPECT_FALSE(folder().string().starts_with(g_get_tmp_dir()));
+  }
+}
 
 TEST(HostTest, DataFolderFollowsTheEnvironmentOnEveryCall) {
   const FolderCase cases[] = {
@@ -41,17 +56,16 @@ TEST(HostTest, DataFolderFollowsTheEnvironmentOnEveryCall) {
       {"neither", std::nullopt, std::nullopt, "<account>/.local/share/CloudPhone"},
       {"XDG empty, no HOME", "", std::nullopt, "<account>/.local/share/CloudPhone"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedEnv env;
-    env.set("XDG_DATA_HOME", c.xdgDataHome).set("HOME", c.home);
-    std::string expected = c.expected;
-    if (expected.starts_with("<account>")) {
-      expected.replace(0, 9, accountHome());
-    }
-    EXPECT_EQ(Host::appData(), expected);
-    EXPECT_FALSE(Host::appData().string().starts_with(g_get_tmp_dir()));
-  }
+  expectFolders("XDG_DATA_HOME", cases, &Host::appData);
+}
+
+TEST(HostTest, CacheFolderFollowsTheEnvironmentToo) {
+  const FolderCase cases[] = {
+      {"XDG set", "/cache/xdg", "/home/someone", "/cache/xdg/CloudPhone"},
+      {"XDG empty, HOME set", "", "/home/someone", "/home/someone/.cache/CloudPhone"},
+      {"neither", std::nullopt, std::nullopt, "<account>/.cache/CloudPhone"},
+  };
+  expectFolders("XDG_CACHE_HOME", cases, &Host::appCache);
 }
 
 TEST(HostTest, TestModeOnlyForTheExactValue) {

@@ -140,14 +140,17 @@ void RealtimeHub::prune() {
 int64_t RealtimeHub::push(nlohmann::json event, const std::optional<std::string>& accountId) {
   if (!event.contains("seq")) event["seq"] = ++seq_;
   if (!event.contains("at")) event["at"] = isoFromNow(0);
-  const std::string text = event.dump();
+  pushRaw(event.dump(), accountId);
+  return event["seq"].is_number_integer() ? event["seq"].get<int64_t>() : 0;
+}
+
+void RealtimeHub::pushRaw(const std::string& text, const std::optional<std::string>& accountId) {
   for (const auto& connection : connections_) {
     if (connection->closed || !connection->accountId) continue;
     if (accountId && *connection->accountId != *accountId) continue;
     if (soup_websocket_connection_get_state(connection->socket.get()) != SOUP_WEBSOCKET_STATE_OPEN) continue;
     soup_websocket_connection_send_text(connection->socket.get(), text.c_str());
   }
-  return event["seq"].is_number_integer() ? event["seq"].get<int64_t>() : 0;
 }
 
 void RealtimeHub::closeAll(int code, const std::string& reason) {

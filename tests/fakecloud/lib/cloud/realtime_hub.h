@@ -45,6 +45,8 @@ class RealtimeHub {
   // Sends an event to every authenticated socket (of one account when given). A missing "seq" is filled with the
   // next number of the hub's own sequence, a missing "at" with now; the seq used is returned.
   int64_t push(nlohmann::json event, const std::optional<std::string>& accountId = std::nullopt);
+  // Sends a text frame as it is (malformed events, text that is not JSON) to every authenticated socket.
+  void pushRaw(const std::string& text, const std::optional<std::string>& accountId = std::nullopt);
   void closeAll(int code, const std::string& reason);
   void closeAccount(std::string_view accountId, int code, const std::string& reason);
 
