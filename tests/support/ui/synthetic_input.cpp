@@ -32,6 +32,11 @@ void clickAt(Gtk::Window& window, int x, int y) {
   deliver();
 }
 
+void moveTo(Gtk::Window& window, int x, int y) {
+  movePointer(window, x, y);
+  deliver();
+}
+
 void pressKey(Gtk::Window& window, guint keyval) {
   movePointer(window, 1, 1);
   gdk_window_focus(window.get_window()->gobj(), GDK_CURRENT_TIME);

@@ -8,6 +8,9 @@ namespace zelvo::test {
 // button goes down and up, so the toolkit routes the click to whatever lies there, as it would a user's.
 void clickAt(Gtk::Window& window, int x, int y);
 
+// Moves the pointer to (x, y) of the window, as a user's hand would, and lets the toolkit handle the crossing.
+void moveTo(Gtk::Window& window, int x, int y);
+
 // A press and release of a key while the window has the keyboard focus.
 void pressKey(Gtk::Window& window, guint keyval);
 
