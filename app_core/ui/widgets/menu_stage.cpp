@@ -214,8 +214,10 @@ void MenuStage::submenuChanged(std::optional<int> row) {
   std::unique_ptr<Gtk::Widget> content = surface_->content().rows[*row].submenu(*this);
   if (!content) return;
   auto scroll = scroller(*content);
+  // A window of its own, so that the pointer entering any row of the card is an entry into the card too.
   auto card = std::make_unique<Gtk::EventBox>();
-  card->set_visible_window(false);
+  card->set_visible_window(true);
+  card->set_app_paintable(true);
   card->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::POINTER_MOTION_MASK);
   auto stay = [this] { hover_.stay(); };
   card->signal_enter_notify_event().connect([stay](GdkEventCrossing*) {
@@ -240,13 +242,19 @@ bool MenuStage::insideCards(double x, double y) const {
   return inside(layer_->mainRect()) || (layer_->submenu() && inside(layer_->submenuRect()));
 }
 
+bool MenuStage::outside(GdkEventButton* event) const {
+  // A click inside a card reaches here from the card's own windows, with coordinates of those windows.
+  const bool own = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) == reinterpret_cast<const GtkWidget*>(gobj());
+  return own && !insideCards(event->x, event->y);
+}
+
 bool MenuStage::on_button_press_event(GdkEventButton* event) {
-  pressedOutside_ = event->type == GDK_BUTTON_PRESS && !insideCards(event->x, event->y);
+  pressedOutside_ = event->type == GDK_BUTTON_PRESS && outside(event);
   return true;
 }
 
 bool MenuStage::on_button_release_event(GdkEventButton* event) {
-  const bool dismiss = pressedOutside_ && !insideCards(event->x, event->y);
+  const bool dismiss = pressedOutside_ && outside(event);
   pressedOutside_ = false;
   if (dismiss) {
     if (auto* route = dynamic_cast<PopupRoute*>(Navigator::routeOf(*this))) route->dismiss();

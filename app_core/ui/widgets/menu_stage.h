@@ -28,6 +28,7 @@ class MenuStage : public Gtk::EventBox {
   // The open submenu's row, and its card while it shows.
   std::optional<int> openRow() const { return hover_.openRow(); }
   Gtk::Widget* submenuCard() const;
+  Gtk::Widget* submenuContent() const { return submenuContent_.get(); }
   // The main card's rectangle in the stage's coordinates, once laid out.
   Gtk::Allocation cardRect() const;
 
@@ -39,6 +40,7 @@ class MenuStage : public Gtk::EventBox {
   void onHover(int row);
   void submenuChanged(std::optional<int> row);
   bool insideCards(double x, double y) const;
+  bool outside(GdkEventButton* event) const;
 
   void dropSubmenu();
 

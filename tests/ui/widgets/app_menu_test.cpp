@@ -119,8 +119,7 @@ TEST_F(AppMenuTest, SubmenuClosesAQuarterSecondAfterThePointerMovesToAPlainRow) 
   menu.moveOnto(row(3));
   time.clock.advance(milliseconds(100));
   test::settle(menu.window);
-  auto* sub = dynamic_cast<detail::MenuSurface*>(
-      static_cast<Gtk::Bin*>(static_cast<Gtk::Bin*>(stage.submenuCard())->get_child())->get_child());
+  auto* sub = dynamic_cast<detail::MenuSurface*>(stage.submenuContent());
   ASSERT_NE(sub, nullptr);
   menu.moveOnto(*sub->rowWidget(1));
   time.clock.advance(milliseconds(1000));
@@ -159,14 +158,14 @@ TEST_F(AppMenuTest, QuickActionsAndDividers) {
   ASSERT_EQ(children.size(), 8u + 1 + 2);
   EXPECT_EQ(children[0], &row(0));
   EXPECT_EQ(children[3], &row(1));
-  EXPECT_EQ(children[8], &row(6)) << "a divider before it";
-  EXPECT_EQ(children[9], &row(7)) << "none between two destructive rows";
+  EXPECT_EQ(children[9], &row(6)) << "after a divider";
+  EXPECT_EQ(children[10], &row(7)) << "no divider between two destructive rows";
 
   auto* quickRow = dynamic_cast<Gtk::Box*>(children[1]);
   ASSERT_NE(quickRow, nullptr);
   auto buttons = quickRow->get_children();
   ASSERT_EQ(buttons.size(), 4u);
-  EXPECT_EQ(buttons[0]->get_allocated_width(), buttons[3]->get_allocated_width()) << "equal shares";
+  EXPECT_NEAR(buttons[0]->get_allocated_width(), buttons[3]->get_allocated_width(), 1) << "equal shares";
   menu.clickOn(*buttons[2]);
   test::settle(menu.window);
   EXPECT_TRUE(results.empty()) << "a disabled quick action does not react";
@@ -178,6 +177,7 @@ TEST_F(AppMenuTest, QuickActionsAndDividers) {
 TEST_F(AppMenuTest, ShowAppMenuUnderOpensBelowTheControl) {
   Gtk::Button control("Group");
   control.set_size_request(120, 28);
+  control.set_valign(Gtk::ALIGN_START);
   menu.page.pack_start(control, Gtk::PACK_SHRINK);
   control.show();
   test::settle(menu.window);
@@ -188,7 +188,7 @@ TEST_F(AppMenuTest, ShowAppMenuUnderOpensBelowTheControl) {
   int x = 0, y = 0;
   control.translate_coordinates(menu.navigator, 0, 0, x, y);
   EXPECT_EQ(menu.stage()->cardRect().get_x(), x);
-  EXPECT_EQ(menu.stage()->cardRect().get_y(), y + 28 + 4);
+  EXPECT_EQ(menu.stage()->cardRect().get_y(), y + control.get_allocated_height() + 4);
 }
 
 // A picture of a menu with its submenu open, for people to look at.

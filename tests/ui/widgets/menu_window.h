@@ -39,6 +39,8 @@ class MenuWindow {
     host.add(navigator);
     window.add(host);
     test::showAndWaitForDraw(window);
+    // Away from where menus open, whatever an earlier test left under the pointer.
+    test::moveTo(window, width - 4, height - 4);
   }
   ~MenuWindow() { setMotionEnabled(true); }
 
