@@ -107,8 +107,7 @@ class MenuSurface::Row {
       case MenuRowKind::actionable: {
         PressScale::Options options;
         options.onTap = [this] { pressed(); };
-        options.pressedScale = 1;
-        options.minSize = 0;
+        options.pressedScale = 1;  // no minimum size: the row spans the card
         options.focusRadius = 10;
         options.enabled = item.enabled;
         options.semanticLabel = accessibleName(item, ", ");

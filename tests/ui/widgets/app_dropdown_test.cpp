@@ -180,6 +180,7 @@ TEST_F(DropdownTest, Screenshot) {
                             .placeholder = "Region"});
   Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
   Gtk::Box toolbar(Gtk::ORIENTATION_HORIZONTAL, 8);
+  toolbar.set_halign(Gtk::ALIGN_END);  // the menu opens at the right, the rows' titles stay in sight
   toolbar.pack_start(dropdown, Gtk::PACK_SHRINK);
   toolbar.pack_start(empty, Gtk::PACK_SHRINK);
   column.pack_start(toolbar, Gtk::PACK_SHRINK);
