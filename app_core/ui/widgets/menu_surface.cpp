@@ -260,8 +260,8 @@ std::unique_ptr<Gtk::Widget> makeQuickButton(const MenuItem& item, std::function
     outer = std::move(box);
   }
   Tooltip::attach(*outer, accessibleName(item, ". "), kTipDelay);
-  parts.push_back(std::move(face));
   outer->show();
+  parts.push_back(std::move(face));
   return outer;
 }
 
@@ -308,7 +308,10 @@ MenuSurface::MenuSurface(MenuContent content, std::function<void(int)> onHover)
   }
 }
 
-MenuSurface::~MenuSurface() = default;
+MenuSurface::~MenuSurface() {
+  // Last made, first destroyed: a quick button goes before the face it holds.
+  while (!parts_.empty()) parts_.pop_back();
+}
 
 void MenuSurface::setOpenRow(std::optional<int> row) {
   for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->setOpen(row && *row == static_cast<int>(i));

@@ -65,6 +65,9 @@ DropdownPill::DropdownPill(std::string label, std::function<void()> onPress)
   face_.show();
 }
 
+// The face leaves the surface before it is destroyed, not while the surface still holds it.
+DropdownPill::~DropdownPill() { remove(); }
+
 void DropdownPill::setLook(std::string text, bool chosen) {
   text_ = std::move(text);
   chosen_ = chosen;
@@ -110,6 +113,8 @@ SelectField::SelectField(std::function<void()> onPress)
   add(face_);
   face_.show();
 }
+
+SelectField::~SelectField() { remove(); }
 
 void SelectField::setLook(const std::string& label, std::string text, bool enabled) {
   text_ = std::move(text);

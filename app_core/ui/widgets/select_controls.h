@@ -16,6 +16,7 @@ namespace zelvo::ui::detail {
 class DropdownPill : public PressScale {
  public:
   DropdownPill(std::string label, std::function<void()> onPress);
+  ~DropdownPill() override;
   void setLook(std::string text, bool chosen);
   bool chosen() const { return chosen_; }
   const std::string& text() const { return text_; }
@@ -32,7 +33,8 @@ class DropdownPill : public PressScale {
 // A select field 232 x 32 showing the current option.
 class SelectField : public PressScale {
  public:
-  SelectField(std::function<void()> onPress);
+  explicit SelectField(std::function<void()> onPress);
+  ~SelectField() override;
   void setLook(const std::string& label, std::string text, bool enabled);
   const std::string& text() const { return text_; }
 
