@@ -12,6 +12,7 @@
 #include "core/api/client_identity.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
+#include "core/util/form_encoding.h"
 #include "core/util/trim.h"
 
 namespace zelvo::api {
@@ -108,34 +109,7 @@ std::string CloudPhoneApi::newIdempotencyKey() {
 }
 
 std::string CloudPhoneApi::encodeQuery(const std::map<std::string, std::string>& query) {
-  auto encode = [](std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-      if (g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else if (c == ' ') {
-        out += '+';
-      } else {
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
-    }
-    return out;
-  };
-  std::string out;
-  for (const auto& [name, value] : query) {
-    if (!out.empty()) out += '&';
-    out += encode(name) + "=" + encode(value);
-  }
-  return out;
-}
-
-std::string CloudPhoneApi::segment(std::string_view text) {
-  std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE),
-                                                   g_free);
-  return escaped.get();
+  return formEncode(std::vector<std::pair<std::string, std::string>>(query.begin(), query.end()));
 }
 
 Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {

@@ -26,6 +26,7 @@
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/endpoint_types.h"
 #include "core/api/kept_answers.h"
+#include "core/api/path_segment.h"
 #include "core/api/session_callbacks.h"
 #include "core/api/token_store.h"
 #include "core/api/transfer_control.h"
@@ -118,8 +119,6 @@ class CloudPhoneApi {
   static std::optional<nlohmann::json> decodeBody(std::string_view text);
   // The exception of an error answer, with the callbacks fired.
   ApiException typed(int status, const nlohmann::json& body);
-  // One URI path segment: every byte outside the unreserved characters percent-encoded ("a/b" gives "a%2Fb").
-  static std::string segment(std::string_view text);
 
   // ---- Stream sessions (stream_session_endpoints.cpp) ----------------------------------------------------------
   [[nodiscard]] Task<ApiStreamSession> createStreamSession(std::string phoneId);

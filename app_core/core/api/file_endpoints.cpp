@@ -15,7 +15,7 @@ using OrderedJson = nlohmann::ordered_json;
 constexpr auto kManyPathsLimit = std::chrono::seconds(310);
 
 std::string filesPath(const std::string& phoneId, std::string_view rest = {}) {
-  return "/v1/devices/" + CloudPhoneApi::segment(phoneId) + "/files" + std::string(rest);
+  return "/v1/devices/" + pathSegment(phoneId) + "/files" + std::string(rest);
 }
 
 RequestOptions change(OrderedJson body) {
@@ -107,7 +107,7 @@ Task<Json> CloudPhoneApi::installApk(std::string phoneId, std::shared_ptr<Transf
                                      UploadSource source) {
   UploadOptions options;
   options.control = std::move(control);
-  co_return co_await upload("/v1/devices/" + segment(phoneId) + "/apks", "apk", std::move(source), std::move(options));
+  co_return co_await upload("/v1/devices/" + pathSegment(phoneId) + "/apks", "apk", std::move(source), std::move(options));
 }
 
 }  // namespace zelvo::api

@@ -15,7 +15,7 @@ using OrderedJson = nlohmann::ordered_json;
 constexpr auto kBulkLimit = std::chrono::seconds(310);
 
 std::string phonePath(const std::string& phoneId, std::string_view rest = {}) {
-  return "/v1/devices/" + CloudPhoneApi::segment(phoneId) + std::string(rest);
+  return "/v1/devices/" + pathSegment(phoneId) + std::string(rest);
 }
 
 RequestOptions withBody(const OrderedJson& body) {

@@ -16,19 +16,19 @@ constexpr int kConnectionsAhead = 4;
 Task<ApiStreamSession> CloudPhoneApi::createStreamSession(std::string phoneId) {
   RequestOptions options;
   options.idempotencyKey = newIdempotencyKey();
-  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + segment(phoneId) + "/sessions", options));
+  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + pathSegment(phoneId) + "/sessions", options));
 }
 
 Task<ApiStreamSession> CloudPhoneApi::createBackgroundStreamSession(std::string phoneId) {
   RequestOptions options;
   options.body = nlohmann::json{{"background", true}};
   options.idempotencyKey = newIdempotencyKey();
-  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + segment(phoneId) + "/sessions", options));
+  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + pathSegment(phoneId) + "/sessions", options));
 }
 
 Task<ApiStreamSession> CloudPhoneApi::reissueStreamTicket(std::string sessionId) {
   RequestOptions options;
-  nlohmann::json answer = co_await request("POST", "/v1/sessions/" + segment(sessionId) + "/ticket", options);
+  nlohmann::json answer = co_await request("POST", "/v1/sessions/" + pathSegment(sessionId) + "/ticket", options);
   // The holder keeps its session: the view names the session asked for even when the answer names none or another.
   answer["session_id"] = sessionId;
   co_return ApiStreamSession(std::move(answer));
@@ -36,7 +36,7 @@ Task<ApiStreamSession> CloudPhoneApi::reissueStreamTicket(std::string sessionId)
 
 Task<nlohmann::json> CloudPhoneApi::closeStreamSession(std::string sessionId) {
   RequestOptions options;
-  co_return co_await request("DELETE", "/v1/sessions/" + segment(sessionId), options);
+  co_return co_await request("DELETE", "/v1/sessions/" + pathSegment(sessionId), options);
 }
 
 Task<void> CloudPhoneApi::warmConnection() {

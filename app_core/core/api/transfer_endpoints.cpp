@@ -333,7 +333,7 @@ Task<void> CloudPhoneApi::downloadOnce(std::string address, std::shared_ptr<Tran
 
 Task<Bytes> CloudPhoneApi::invoicePdfBytes(std::string invoiceId) {
   std::optional<Bytes> pdf;
-  auto attempt = [this, &pdf, address = baseUrl_ + "/v1/billing/invoices/" + segment(invoiceId) + "/pdf"] {
+  auto attempt = [this, &pdf, address = baseUrl_ + "/v1/billing/invoices/" + pathSegment(invoiceId) + "/pdf"] {
     return keepInto(invoicePdfOnce(address), &pdf);
   };
   co_await withRepair(std::move(attempt));
