@@ -53,6 +53,7 @@ Task<Page<ApiDevice>> CloudPhoneApi::devices(std::optional<std::string> cursor) 
   RequestOptions options;
   if (cursor) options.query["cursor"] = *cursor;
   options.query["limit"] = "100";
+  options.revalidate = !cursor;  // only the first page is kept and revalidated by its ETag
   JsonReader answer(co_await request("GET", "/v1/devices", options));
   Page<ApiDevice> page;
   page.items = answer.readEachView<ApiDevice>("devices");
