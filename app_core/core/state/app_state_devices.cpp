@@ -18,6 +18,9 @@ namespace {
 constexpr int kDetailLanes = 4;
 constexpr auto kStoredListPatience = std::chrono::seconds(15);
 
+// The service names a missing phone "device_not_found"; "not_found" is its general form.
+bool phoneMissing(const api::ApiException& error) { return error.isDeviceNotFound() || error.isNotFound(); }
+
 std::optional<api::ApiSubscription> subscriptionIn(const api::ApiDevice& device) {
   auto it = device.json().find("subscription");
   if (it == device.json().end() || !it->is_object()) return std::nullopt;
@@ -149,7 +152,7 @@ Task<void> AppState::syncDevice(std::string id, bool handedOver) {
   try {
     detail = co_await api_->device(id);
   } catch (const api::ApiException& error) {
-    if (error.code() != "not_found") co_return;  // the record stays as it was
+    if (!phoneMissing(error)) co_return;  // the record stays as it was
     notFound = true;
   }
   if (!stillCurrent(generation)) co_return;
@@ -177,7 +180,7 @@ Task<bool> AppState::ensureDevice(std::string id) {
   try {
     detail = co_await api_->device(id);
   } catch (const api::ApiException& error) {
-    if (error.code() == "not_found" || error.status() == 403) co_return false;
+    if (phoneMissing(error) || error.status() == 403) co_return false;
     throw;
   }
   api::ApiDevice device = detail->device();

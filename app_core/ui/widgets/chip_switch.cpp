@@ -102,8 +102,13 @@ void AppSwitch::updateAccessible() {
   auto accessible = get_accessible();
   if (!accessible) return;
   accessible->set_role(Atk::ROLE_TOGGLE_BUTTON);
-  // Inside a row whose title names it, the row announces title and switch together.
-  accessible->set_name(RowNamesSwitch::of(*this) ? "" : options_.semanticLabel.value_or(""));
+  // Inside a row whose title names it, the row announces title and switch together. Without a label of its own,
+  // a name its owner gave it stays.
+  if (RowNamesSwitch::of(*this)) {
+    accessible->set_name("");
+  } else if (options_.semanticLabel) {
+    accessible->set_name(*options_.semanticLabel);
+  }
 }
 
 PressAccessibleFacts AppSwitch::accessibleFacts() const {

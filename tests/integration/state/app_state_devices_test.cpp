@@ -79,7 +79,9 @@ TEST_F(AppStateDevices, LoadsEveryPageThenEveryDetailAndKeepsTheSnapshot) {
   EXPECT_EQ(cloud.requestsTo("GET", "/v1/devices/{phone}").size(), served.size());
   std::optional<std::string> snapshot = stored();
   ASSERT_TRUE(snapshot);
-  EXPECT_EQ(json::parse(*snapshot)["phones"].size(), served.size());
+  const auto live = std::count_if(state->devices().begin(), state->devices().end(),
+                                  [](const auto& phone) { return !phone.lapsedAt(appClock().now()); });
+  EXPECT_EQ(json::parse(*snapshot)["phones"].size(), static_cast<std::size_t>(live));
 }
 
 TEST_F(AppStateDevices, RepeatedCursorEndsPagingAndTheFirstOccurrenceWins) {
@@ -146,7 +148,10 @@ TEST_F(AppStateDevices, AnswersOfAnEndedSessionAreDropped) {
 
 TEST_F(AppStateDevices, StoredSnapshotShowsUntilTheServiceAnswers) {
   runTask(state->loadDevicesWhole());
-  const std::size_t count = state->devices().size();
+  const auto count = static_cast<std::size_t>(std::count_if(
+      state->devices().begin(), state->devices().end(),
+      [](const models::CloudPhone& phone) { return !phone.lapsedAt(appClock().now()); }));
+  ASSERT_GT(count, 0u);
   state->endSession();
   state->beginSession(std::string(fakecloud::kDemoAccountId));
 
