@@ -126,8 +126,11 @@ class CloudPhoneApi {
   // The view always names `sessionId`, whatever the answer says.
   [[nodiscard]] Task<ApiStreamSession> reissueStreamTicket(std::string sessionId);
   [[nodiscard]] Task<nlohmann::json> closeStreamSession(std::string sessionId);
-  // Join a running refresh, then open a connection to the API ahead of use; never throws, logs a failure.
+  // Refreshes a stale session (or joins a running refresh), renews an ageing one ahead, then opens a connection to
+  // the API ahead of use; never throws, logs a failure.
   [[nodiscard]] Task<void> warmConnection();
+  // Refreshes an ageing access token once, ahead of its end; never throws, logs a failure.
+  [[nodiscard]] Task<void> renewAhead();
   // Four connections opened at once at start-up; never throws, logs each failure.
   [[nodiscard]] Task<void> preconnect();
   // Set once the service turned out to have no ticket re-issue route.

@@ -41,23 +41,30 @@ Task<nlohmann::json> CloudPhoneApi::closeStreamSession(std::string sessionId) {
 
 Task<void> CloudPhoneApi::warmConnection() {
   try {
-    // A refresh under way is joined, so the connection is opened with the session the next request will use.
-    if (refreshing_) {
-      Future<RefreshOutcome> running = *refreshing_;
-      try {
-        co_await running;
-      } catch (const Cancelled&) {
-        throw;
-      } catch (const std::exception&) {
-        // the refresh's failure is not the warming's
-      }
-    }
+    // The connection is opened with the session the next request will use.
+    co_await ensureFreshAccess();
+    co_await renewAhead();
     co_await openConnection();
   } catch (const Cancelled&) {
     throw;
   } catch (const std::exception& error) {
     debugLog("api", std::string("connection not warmed (") + error.what() + ")");
   }
+}
+
+Task<void> CloudPhoneApi::renewAhead() {
+  if (refreshing_ || !currentTokens_ || !accessAgeing()) co_return;
+  if (currentTokens_->refreshToken.empty() && !borrowedToken_) co_return;
+  noteAgeingTried();  // each access token is renewed ahead at most once
+  std::string failure;
+  try {
+    if (!co_await tryRefresh()) failure = "the session was not refreshed";
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog("api", "not renewed ahead (" + failure + ")");
 }
 
 namespace {

@@ -160,5 +160,31 @@ TEST_F(Pipeline, WarmingOpensAConnectionWithoutCredentials) {
   EXPECT_FALSE(sent[0].header("accept"));
 }
 
+TEST_F(Pipeline, AnAgeingTokenIsRenewedAheadOnce) {
+  cloud.accounts().setAccessLifetime(seconds(100));  // under 120 s of life: ageing, not yet stale
+  runTask(api->adopt(signIn()));
+  ASSERT_TRUE(api->accessAgeing());
+  ASSERT_FALSE(api->accessStale());
+  cloud.script("POST", "/v1/auth/refresh", Answer::error(503, "unavailable", "Later.", true));
+  runTask(api->renewAhead());
+  runTask(api->renewAhead());  // the same token: not again
+  EXPECT_EQ(refreshes(), 1u);
+
+  AuthTokens borrowed = signIn();
+  borrowed.refreshToken.clear();  // a session without a refresh token and no token source renews nothing
+  runTask(api->adopt(borrowed));
+  runTask(api->renewAhead());
+  EXPECT_EQ(refreshes(), 1u);
+}
+
+TEST_F(Pipeline, WarmingRefreshesAStaleSessionFirst) {
+  cloud.accounts().setAccessLifetime(seconds(50));
+  runTask(api->adopt(signIn()));
+  cloud.accounts().setAccessLifetime(seconds(3600));  // the renewed token is neither stale nor ageing
+  runTask(api->warmConnection());
+  EXPECT_EQ(refreshes(), 1u);
+  EXPECT_EQ(cloud.requestsTo("GET", "/healthz").size(), 1u);
+}
+
 }  // namespace
 }  // namespace zelvo::api::test_pipeline
