@@ -6,6 +6,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "modal_test_support.h"
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
@@ -13,6 +14,7 @@
 #include "ui/theme/fonts.h"
 #include "ui/theme/panel_ground.h"
 #include "ui/theme/pango_text.h"
+#include "ui/widgets/confirmation_sheet.h"
 
 namespace zelvo::ui {
 namespace {
@@ -207,6 +209,23 @@ TEST_F(SidePanelTest, WhatLiesAboveThePanelGetsEscapeFirst) {
   pressKey(window_, GDK_KEY_Escape);
   ASSERT_TRUE(test::runLoopUntil([&] { return results_.size() == 1; }));
   settle(window_);
+  EXPECT_EQ(navigator_.depth(), 1u);
+}
+
+TEST_F(SidePanelTest, EscapeWithAConfirmationSheetOverThePanelClosesOnlyTheSheet) {
+  open();
+  auto confirmed = test_support::watch(showConfirmationSheet(*page_, "Delete file?", "It cannot be brought back.", "Delete"));
+  settle(window_);
+  ASSERT_EQ(navigator_.depth(), 3u);
+  pressKey(window_, GDK_KEY_Escape);
+  ASSERT_TRUE(test::runLoopUntil([&] { return confirmed->settled(); }));
+  EXPECT_FALSE(*confirmed->value);
+  settle(window_);
+  EXPECT_EQ(navigator_.depth(), 2u);
+  EXPECT_TRUE(results_.empty());
+
+  pressKey(window_, GDK_KEY_Escape);
+  ASSERT_TRUE(test::runLoopUntil([&] { return results_.size() == 1; }));
   EXPECT_EQ(navigator_.depth(), 1u);
 }
 
