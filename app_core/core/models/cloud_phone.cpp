@@ -19,6 +19,10 @@ double CloudPhone::termPrice() const {
 
 std::string CloudPhone::priceLine() const { return Fmt::price(termPrice()) + std::string(term.suffix()); }
 
+std::int64_t wholeDaysLeft(Instant renews, Instant now) {
+  return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::days>(renews - now).count(), 0);
+}
+
 bool CloudPhone::lapsedAt(Instant moment) const { return status == DeviceStatus::expired || renews <= moment; }
 
 bool CloudPhone::expiringSoon(Instant now) const {

@@ -106,4 +106,7 @@ struct CloudPhone {
   PictureBytes detailPicture() const;
 };
 
+// Whole days from `now` until `renews`, truncated; 0 when that lies in the past.
+std::int64_t wholeDaysLeft(Instant renews, Instant now);
+
 }  // namespace zelvo::models

@@ -127,6 +127,7 @@ class AppState : public Listenable, private api::SessionCallbacks {
   void readDetails(const std::vector<std::string>& ids);
   // Whether an answer asked for under `generation` may still change the state.
   bool stillCurrent(std::uint64_t generation) const;
+  std::vector<models::CloudPhone>::iterator phoneAt(const std::string& id);
   bool borrowedSession() const;
   CatalogueLookup catalogue() const { return {plans_, regions_, catalogueLoaded_, catalogueAwaited()}; }
 

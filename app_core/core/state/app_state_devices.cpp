@@ -193,7 +193,7 @@ Task<bool> AppState::ensureDevice(std::string id) {
 const CloudPhone& AppState::upsert(const api::ApiDevice& device, std::optional<api::ApiSubscription> subscription,
                                    bool detail, bool listed) {
   const std::string id = device.id();
-  auto at = std::find_if(devices_.begin(), devices_.end(), [&id](const CloudPhone& phone) { return phone.id == id; });
+  auto at = phoneAt(id);
   const CloudPhone* old = at == devices_.end() ? nullptr : &*at;
   MergeNotes notes;
   PhoneAnswer answer{device, std::move(subscription), detail, listed};
@@ -211,8 +211,12 @@ const CloudPhone& AppState::upsert(const api::ApiDevice& device, std::optional<a
   return *at;
 }
 
+std::vector<CloudPhone>::iterator AppState::phoneAt(const std::string& id) {
+  return std::find_if(devices_.begin(), devices_.end(), [&id](const CloudPhone& phone) { return phone.id == id; });
+}
+
 const CloudPhone* AppState::deviceOrNull(const std::string& id) const {
-  auto at = std::find_if(devices_.begin(), devices_.end(), [&id](const CloudPhone& phone) { return phone.id == id; });
+  auto at = const_cast<AppState*>(this)->phoneAt(id);
   return at == devices_.end() ? nullptr : &*at;
 }
 
@@ -222,7 +226,7 @@ const CloudPhone& AppState::device(const std::string& id) const {
 }
 
 void AppState::markUsed(const std::string& id) {
-  auto at = std::find_if(devices_.begin(), devices_.end(), [&id](const CloudPhone& phone) { return phone.id == id; });
+  auto at = phoneAt(id);
   if (at == devices_.end()) return;
   std::int64_t highest = 0;
   for (const CloudPhone& phone : devices_) highest = std::max(highest, phone.lastUsed);

@@ -62,11 +62,6 @@ const Json& object(const Json& row, const char* key) {
   return *value;
 }
 
-std::int64_t wholeDaysUntil(Instant moment, Instant now) {
-  auto days = std::chrono::duration_cast<std::chrono::days>(moment - now).count();
-  return days < 0 ? 0 : days;
-}
-
 }  // namespace
 
 CloudPhone phoneFromSnapshot(const Json& row) {
@@ -155,7 +150,7 @@ std::optional<CloudPhone> DeviceListStore::phone(const Json& row, Instant now) {
   if (auto it = row.find("renews"); it != row.end() && it->is_string()) renews = api::parseInstant(it->get<std::string>());
   if (!renews) return std::nullopt;
   Json copy = row;
-  copy["days"] = wholeDaysUntil(*renews, now);
+  copy["days"] = models::wholeDaysLeft(*renews, now);
   CloudPhone phone = phoneFromSnapshot(copy);
   phone.fromSnapshot = true;
   phone.autoRenew = flag(row, "auto");

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/text/rune_limit.h"
 #include "core/util/form_encoding.h"
 #include "core/util/trim.h"
 
@@ -15,7 +16,7 @@ using models::DeviceFilter;
 using models::RenewFilter;
 using models::ShareFilter;
 
-constexpr std::size_t kQueryLimit = 100;  // code points
+constexpr int kQueryLimit = 100;  // code points
 
 inline constexpr api::WireEnum<ShareFilter, 2> kShareFilters{"ShareFilter",
                                                              {{
@@ -24,14 +25,10 @@ inline constexpr api::WireEnum<ShareFilter, 2> kShareFilters{"ShareFilter",
                                                              }}};
 
 // The first `limit` code points of valid UTF-8; invalid text is cut at its first bad byte.
-std::string firstCodePoints(std::string_view text, std::size_t limit) {
+std::string firstCodePoints(std::string_view text, int limit) {
   const char* end = nullptr;
   g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end);
-  text = text.substr(0, static_cast<std::size_t>(end - text.data()));
-  const char* p = text.data();
-  const char* const stop = text.data() + text.size();
-  for (std::size_t n = 0; n < limit && p < stop; ++n) p = g_utf8_next_char(p);
-  return std::string(text.data(), static_cast<std::size_t>(p - text.data()));
+  return std::string(runePrefix(text.substr(0, static_cast<std::size_t>(end - text.data())), limit));
 }
 
 template <typename E, std::size_t N>

@@ -15,11 +15,6 @@ std::int64_t millisOf(Instant instant) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
 }
 
-std::int64_t wholeDaysUntil(Instant moment, Instant now) {
-  auto days = std::chrono::duration_cast<std::chrono::days>(moment - now).count();
-  return std::max<std::int64_t>(days, 0);
-}
-
 // The three ways a catalogue entry is chosen: kept from the old record, looked up, or matched by key.
 template <typename Entry, typename Lookup, typename Key>
 Entry catalogueEntry(const CloudPhone* old, bool keepCatalogue, bool catalogueReady, const std::string& key,
@@ -49,8 +44,6 @@ models::Region CatalogueLookup::regionFor(const std::string& code) const {
   }
   return models::Region::named(code);
 }
-
-DeviceStatus statusOfState(std::string_view state) { return DeviceStatus::fromState(state); }
 
 std::string androidLabel(const std::string& version) {
   if (asciiLower(version).rfind("android", 0) == 0) return version;
@@ -98,12 +91,12 @@ CloudPhone mergePhone(const CloudPhone* old, const PhoneAnswer& answer, const Ca
       old, keepCatalogue, catalogueReady, dev.planId(), planOf, [](const models::Plan& p) { return p.id; },
       [&](const std::string& id) { return catalogue.planFor(id); }, &models::Plan::named);
   const std::string state = dev.state();
-  phone.status = statusOfState(state);
+  phone.status = DeviceStatus::fromState(state);
 
   std::optional<Instant> renews = sub ? sub->renewsOn() : std::nullopt;
   if (!renews && shared) renews = dev.renewsOn();
   phone.renews = renews ? *renews : old ? old->renews : now;
-  phone.daysLeft = wholeDaysUntil(phone.renews, now);
+  phone.daysLeft = models::wholeDaysLeft(phone.renews, now);
 
   if (sub) {
     phone.term = models::BillingTerm::fromApiId(sub->term());

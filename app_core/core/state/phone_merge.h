@@ -50,8 +50,6 @@ struct MergeNotes {
 models::CloudPhone mergePhone(const models::CloudPhone* old, const PhoneAnswer& answer,
                               const CatalogueLookup& catalogue, bool viewerSeeded, Instant now, MergeNotes& notes);
 
-// The phone's status from the service's "state"; upgrading is never read from it.
-models::DeviceStatus statusOfState(std::string_view state);
 // "Android 15" from "15"; a version that already begins with "android" (any case) as given.
 std::string androidLabel(const std::string& version);
 // A value's text form; none for an absent value or an empty text.
