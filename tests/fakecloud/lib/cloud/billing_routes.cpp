@@ -74,7 +74,7 @@ void installCatalogue(FakeCloud& cloud) {
                                      {"total_cents", 899}});
               }));
   cloud.route("GET", "/v1/billing/payment-options", [](const Request&) {
-    return Answer::json({{"options", {{"checkout", true}, {"play", false}}}});
+    return Answer::json({{"payment_options", {{"checkout", true}, {"play", false}}}});
   });
 }
 

@@ -178,8 +178,9 @@ void installTransfers(FakeCloud& cloud, std::shared_ptr<Sharing> state) {
 
 void installSharingRoutes(FakeCloud& cloud) {
   auto state = std::make_shared<Sharing>();
-  installOwnShares(cloud, state);
+  // Before the phone routes: "bulk" would otherwise be read as a phone id.
   installIncoming(cloud, state);
+  installOwnShares(cloud, state);
   installTransfers(cloud, state);
 }
 
