@@ -82,11 +82,12 @@ HelpLink::HelpLink(Options options)
                paintIconAt(canvas, icons::externalLink, AppColors::textSecondary(), (width - 13) / 2,
                            (height - 13) / 2, 13);
              }) {
-  row_.set_halign(Gtk::ALIGN_START);
-  row_.set_margin_start(options.paddingX);
-  row_.set_margin_end(options.paddingX);
-  row_.set_margin_top(options.paddingY);
-  row_.set_margin_bottom(options.paddingY);
+  // The padding lies around the press surface, which hugs the row.
+  set_halign(Gtk::ALIGN_START);
+  set_margin_start(options.paddingX);
+  set_margin_end(options.paddingX);
+  set_margin_top(options.paddingY);
+  set_margin_bottom(options.paddingY);
   text_.set_valign(Gtk::ALIGN_CENTER);
   glyph_.set_valign(Gtk::ALIGN_CENTER);
   row_.pack_start(text_, false, true);

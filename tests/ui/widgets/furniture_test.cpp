@@ -152,8 +152,7 @@ TEST_F(OpenArticle, SiteArticlesOpenInTheAppUntilClosed) {
   spawn("test", "open", run(&w_.navigator, "/kb/reset-password", &done));
   test::settle(w_.window);
   ASSERT_EQ(w_.navigator.depth(), 2u);
-  auto* page = dynamic_cast<ArticleScreen*>(&dynamic_cast<PageRoute&>(*w_.navigator.current()).widget());
-  if (!page) page = kit_test::findFirst<ArticleScreen>(w_.navigator.current()->widget());
+  auto* page = kit_test::findFirst<ArticleScreen>(w_.navigator.current()->widget());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->kind(), ArticleKind::guide);
   EXPECT_EQ(page->slug(), "reset-password");
@@ -181,9 +180,27 @@ TEST_F(OpenArticle, OtherAddressesGoToTheBrowserAndAFailureShowsTheAddress) {
 }
 
 TEST_F(OpenArticle, HelpLinkIsALinkThatOpensItsArticle) {
-  HelpLink link({.label = "How proxies work", .url = "https://zelvo.cloud/kb/proxies"});
+  auto owner = std::make_unique<HelpLink>(HelpLink::Options{.label = "How proxies work",
+                                                            .url = "https://www.zelvo.cloud/news/proxies-2",
+                                                            .paddingX = 16,
+                                                            .paddingY = 12});
+  HelpLink& link = *owner;
+  link.set_halign(Gtk::ALIGN_START);
+  link.set_valign(Gtk::ALIGN_START);
+  w_.navigator.push(std::make_unique<PageRoute>(std::move(owner)));
+  kit_test::waitUntilDrawn(w_.window, link);
   EXPECT_EQ(link.get_accessible()->get_name(), "How proxies work. Opens the help centre");
   EXPECT_EQ(link.get_accessible()->get_role(), Atk::ROLE_LINK);
+  test::saveScreenshot(w_.window, "help_link");
+
+  auto [x, y] = kit_test::origin(link);
+  test::clickAt(w_.window, x + 20, y + 17);
+  ASSERT_TRUE(test::runLoopUntil([&] { return w_.navigator.depth() == 3; }));
+  auto* page = kit_test::findFirst<ArticleScreen>(w_.navigator.current()->widget());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->kind(), ArticleKind::news);
+  EXPECT_EQ(page->slug(), "proxies-2");
+  EXPECT_TRUE(browser_.targets.empty());
 }
 
 }  // namespace

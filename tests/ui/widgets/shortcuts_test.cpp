@@ -8,6 +8,7 @@
 #include "kit_window.h"
 #include "modal_test_support.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/theme/fonts.h"
 #include "ui/widgets/key_hint.h"
 #include "ui/widgets/pane_toolbar.h"
 #include "widget_search.h"
@@ -80,6 +81,7 @@ class KeyBadges : public ::testing::Test {
 };
 
 TEST_F(KeyBadges, HoldingControlFor350MillisecondsShowsThemUntilAnyOtherKey) {
+  registerBundledFonts();
   Gtk::Window window;
   kit_test::paintGround(window, theme::AppColors::palette());
   Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 12);
