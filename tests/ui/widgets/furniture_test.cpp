@@ -86,7 +86,7 @@ TEST_F(TextScale, ToolbarButtonsMeasureWhatTheyDraw) {
 
 TEST(PaneToolbarWindow, IconOnlyButtonStillAnnouncesItsLabel) {
   Gtk::Window window;
-  ToolbarButton edit({.icon = &icons::pencil, .label = "Edit groups", .showLabel = false});
+  ToolbarButton edit({.icon = &icons::pencil, .label = "Edit groups", .onTap = [] {}, .showLabel = false});
   edit.set_halign(Gtk::ALIGN_START);
   edit.set_valign(Gtk::ALIGN_START);
   window.add(edit);
@@ -128,7 +128,7 @@ TEST(ToolbarSearchWindow, ClearButtonFollowsTheQueryNotTheController) {
   TextController controller("typed");
   ToolbarSearch empty({.controller = &controller, .query = "", .hint = "Search phones"});
   EXPECT_EQ(empty.clearButton(), nullptr);
-  ToolbarSearch some({.controller = &controller, .query = "typed", .hint = "Search phones"});
+  ToolbarSearch some({.controller = &controller, .query = "typed", .onClear = [] {}, .hint = "Search phones"});
   ASSERT_NE(some.clearButton(), nullptr);
   EXPECT_EQ(some.clearButton()->get_accessible()->get_name(), "Clear search");
 }
