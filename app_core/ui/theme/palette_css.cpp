@@ -19,6 +19,12 @@ std::string css(Color color) {
   return text;
 }
 
+}  // namespace
+
+std::string cssColor(Color color) { return css(color); }
+
+namespace {
+
 std::vector<std::pair<const char*, Color>> roles(const AppPalette& p) {
   const bool dark = p.brightness == theme::Brightness::dark;
   return {

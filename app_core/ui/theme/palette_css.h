@@ -10,4 +10,7 @@ namespace zelvo::ui {
 // for grounds (.bg-<role>) and for ink (.fg-<role>), and the window's ground, text, caret and selection.
 std::string paletteCss(const theme::AppPalette& palette);
 
+// One colour as a CSS value, "rgba(r,g,b,a)".
+std::string cssColor(theme::Color color);
+
 }  // namespace zelvo::ui

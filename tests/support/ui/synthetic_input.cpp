@@ -38,11 +38,19 @@ void movePointerTo(Gtk::Window& window, int x, int y) {
 }
 
 void pressKey(Gtk::Window& window, guint keyval) {
+  keyDown(window, keyval);
+  keyUp(window, keyval);
+}
+
+void keyDown(Gtk::Window& window, guint keyval) {
   movePointer(window, 1, 1);
   gdk_window_focus(window.get_window()->gobj(), GDK_CURRENT_TIME);
-  KeyCode code = XKeysymToKeycode(xDisplay(), keyval);
-  XTestFakeKeyEvent(xDisplay(), code, True, CurrentTime);
-  XTestFakeKeyEvent(xDisplay(), code, False, CurrentTime);
+  XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), keyval), True, CurrentTime);
+  deliver();
+}
+
+void keyUp(Gtk::Window&, guint keyval) {
+  XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), keyval), False, CurrentTime);
   deliver();
 }
 

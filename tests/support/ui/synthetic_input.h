@@ -14,6 +14,10 @@ void movePointerTo(Gtk::Window& window, int x, int y);
 // A press and release of a key while the window has the keyboard focus.
 void pressKey(Gtk::Window& window, guint keyval);
 
+// A key going down, or coming up, alone, while the window has the keyboard focus: for holding a key.
+void keyDown(Gtk::Window& window, guint keyval);
+void keyUp(Gtk::Window& window, guint keyval);
+
 // Lets the window finish laying out and drawing after a change.
 void settle(Gtk::Window& window);
 
