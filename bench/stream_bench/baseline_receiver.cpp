@@ -264,9 +264,7 @@ RoundResult runBaseline(const ReceiverPlan& plan) {
   meter.markOpen();
   viewer.open(plan.phoneId);
   const bool finished =
-      runLoopUntil([&] { return meter.isDone() || !viewer.failure().empty(); },
-                   std::chrono::milliseconds(
-                       static_cast<int>((plan.meter.settleSeconds + plan.meter.measureSeconds) * 1000) + 30000));
+      runLoopUntil([&] { return meter.isDone() || !viewer.failure().empty(); }, plan.meter.runLimit());
   if (!viewer.failure().empty()) throw std::runtime_error(viewer.failure());
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
   return meter.result();

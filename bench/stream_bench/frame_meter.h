@@ -4,6 +4,7 @@
 // picture, the age of every stamped picture at the moment it is handed to the viewer, and the process's CPU time
 // and peak memory while the pictures flow.
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,11 @@ struct MeterPlan {
   // Pictures in this first stretch after the first one are not measured (decoder and jitter buffer settle).
   double settleSeconds = 1.0;
   double measureSeconds = 5.0;
+
+  // How long a receiver may take for its whole run: the measured video and half a minute for the open.
+  std::chrono::milliseconds runLimit() const {
+    return std::chrono::milliseconds(static_cast<int>((settleSeconds + measureSeconds) * 1000) + 30000);
+  }
 };
 
 // One receiver's run; every time is in milliseconds.

@@ -1,23 +1,23 @@
 // stream_bench: our media session against a minimal webrtcbin receiver, both watching the service double's phone.
-// The driver serves the double (API, gateway and phone) in this process and runs every receiver as a child of its
-// own, so that the phone's encoding never counts as the receiver's CPU and each peak memory is the receiver's.
+// The driver starts the double (API, gateway and phone) and every receiver as children of their own, so that the
+// phone's encoding never counts as the receiver's CPU and each peak memory is the receiver's.
 
 #include <gio/gio.h>
 #include <gst/gst.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "cloud/fake_cloud.h"
 #include "core/util/gptr.h"
-#include "gateway/gateway_server.h"
 #include "main_loop_run.h"
 #include "receivers.h"
 #include "report.h"
@@ -27,11 +27,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Pictures of the first seconds are not measured: the phone's first pictures arrive in a burst.
+constexpr double kSettleSeconds = 2.0;
+
 struct Options {
   int rounds = 5;
   double seconds = 5;
   std::string phone = "ph_work";
-  std::optional<std::string> receiver;  // set in a child: "ours" or "baseline"
+  std::optional<std::string> only;       // measure one receiver
+  std::optional<std::string> fakecloud;  // the double's program; by default the build's
+  std::optional<std::string> receiver;   // set in a child: "ours" or "baseline"
 };
 
 // One measured receiver. A warmed open adds {"ours-warmed", "ours", "warmed"} here once the warm-up exists.
@@ -46,8 +51,10 @@ void usage() {
   std::fprintf(stderr,
                "usage: stream_bench [--rounds N] [--seconds S] [--phone ID]\n"
                "  --rounds N    rounds of each receiver (default 5)\n"
-               "  --seconds S   seconds of video measured per round, after 1 s of settling (default 5)\n"
-               "  --phone ID    the double's phone to open (default ph_work)\n");
+               "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
+               "  --phone ID    the double's phone to open (default ph_work)\n"
+               "  --only NAME   measure one receiver: ours or baseline\n"
+               "  --fakecloud PATH  the service double's program (default: the build's)\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -62,6 +69,10 @@ std::optional<Options> parse(int argc, char** argv) {
       options.seconds = std::atof(value.c_str());
     } else if (arg == "--phone") {
       options.phone = value;
+    } else if (arg == "--fakecloud") {
+      options.fakecloud = value;
+    } else if (arg == "--only") {
+      options.only = value;
     } else if (arg == "--receiver") {
       options.receiver = value;
     } else if (arg == "--open") {
@@ -81,7 +92,7 @@ int runReceiver(const Options& options) {
     std::fprintf(stderr, "stream_bench: ZELVO_API_ORIGIN is not set\n");
     return 2;
   }
-  ReceiverPlan plan{origin, options.phone, OpenKind::cold, MeterPlan{1.0, options.seconds}};
+  ReceiverPlan plan{origin, options.phone, OpenKind::cold, MeterPlan{kSettleSeconds, options.seconds}};
   try {
     const RoundResult result = *options.receiver == "ours" ? runOurs(plan) : runBaseline(plan);
     std::printf("%s\n", result.toJson().dump().c_str());
@@ -160,25 +171,81 @@ std::optional<RoundResult> runChild(const std::string& self, const Side& side, c
   return RoundResult::fromJson(line);
 }
 
+// The service double as a child of its own, one per receiver run: every run meets a fresh phone, and the phone's
+// encoding never counts as the receiver's CPU.
+class CloudChild {
+ public:
+  CloudChild(const std::string& program, const std::filesystem::path& envFile) {
+    const char* argv[] = {program.c_str(), "--env-file", envFile.c_str(), "--quiet", nullptr};
+    GError* error = nullptr;
+    child_.reset(g_subprocess_newv(argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE), &error));
+    if (!child_) {
+      const std::string reason = error->message;
+      g_clear_error(&error);
+      throw std::runtime_error("cannot start " + program + ": " + reason);
+    }
+    runLoopUntil([&] { return std::filesystem::exists(envFile); }, 20s);
+    gchar* text = nullptr;
+    if (g_file_get_contents(envFile.c_str(), &text, nullptr, nullptr)) {
+      const std::string contents = text;
+      g_free(text);
+      const std::string key = "ZELVO_API_ORIGIN=";
+      if (const auto at = contents.find(key); at != std::string::npos) {
+        origin_ = contents.substr(at + key.size(), contents.find('\n', at) - at - key.size());
+      }
+    }
+    if (origin_.empty()) throw std::runtime_error("the service double did not start");
+  }
+  ~CloudChild() {
+    g_subprocess_send_signal(child_.get(), SIGTERM);
+    bool ended = false;
+    g_subprocess_wait_async(
+        child_.get(), nullptr, [](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; },
+        &ended);
+    if (!runLoopUntil([&] { return ended; }, 5s)) {
+      g_subprocess_force_exit(child_.get());
+      runLoopUntil([&] { return ended; }, 5s);
+    }
+  }
+  CloudChild(const CloudChild&) = delete;
+  CloudChild& operator=(const CloudChild&) = delete;
+
+  const std::string& origin() const { return origin_; }
+
+ private:
+  GPtr<GSubprocess> child_;
+  std::string origin_;
+};
+
 int runDriver(const Options& options, const std::string& self) {
-  fakecloud::FakeCloud cloud;
-  fakecloud::GatewayServer gateway(cloud.server(),
-                                   [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
   gchar* made = g_dir_make_tmp("stream-bench-XXXXXX", nullptr);
   if (made == nullptr) return 1;
   const std::filesystem::path home = made;
   g_free(made);
+  const std::string cloudProgram =
+      options.fakecloud
+          ? *options.fakecloud
+          : (std::filesystem::path(self).parent_path() / ".." / "tests" / "fakecloud" / "fakecloud").string();
 
-  std::printf("stream_bench: %d rounds of %.1f s of video (after 1 s settling), phone %s of the double on 127.0.0.1\n",
-              options.rounds, options.seconds, options.phone.c_str());
+  std::printf(
+      "stream_bench: %d rounds of %.1f s of video (after %.0f s settling), phone %s of the double on 127.0.0.1\n",
+      options.rounds, options.seconds, kSettleSeconds, options.phone.c_str());
   std::map<std::string, Rounds> results;
   int failures = 0;
+  int runs = 0;
   for (int round = 1; round <= options.rounds; ++round) {
     // The order alternates so that neither receiver always runs on a machine the other just warmed.
     std::vector<Side> order = kSides;
     if (round % 2 == 0) std::reverse(order.begin(), order.end());
     for (const Side& side : order) {
-      const auto result = runChild(self, side, options, cloud.origin(), home);
+      if (options.only && *options.only != side.name) continue;
+      std::optional<RoundResult> result;
+      try {
+        CloudChild cloud(cloudProgram, home / ("cloud-" + std::to_string(++runs) + ".env"));
+        result = runChild(self, side, options, cloud.origin(), home);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "stream_bench: %s\n", error.what());
+      }
       if (!result) {
         ++failures;
         continue;

@@ -56,9 +56,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   Started<void> dial(link->connect(api::GatewaySession{stream.gatewayUrl(), stream.ticket()}));
   Started<void> start(session.start(stream));
   const bool finished =
-      runLoopUntil([&] { return meter.isDone() || dial.failed() || start.failed(); },
-                   std::chrono::milliseconds(
-                       static_cast<int>((plan.meter.settleSeconds + plan.meter.measureSeconds) * 1000) + 30000));
+      runLoopUntil([&] { return meter.isDone() || dial.failed() || start.failed(); }, plan.meter.runLimit());
   if (dial.failed()) dial.result();
   if (start.failed()) start.result();
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
