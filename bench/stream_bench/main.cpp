@@ -163,7 +163,11 @@ std::optional<RoundResult> runChild(const std::string& self, const Side& side, c
     std::fprintf(stderr, "stream_bench: the %s receiver failed\n%s", side.name.c_str(), run.err.c_str());
     return std::nullopt;
   }
-  const nlohmann::json line = nlohmann::json::parse(run.out, nullptr, false);
+  // The result is the last line; anything a library printed before it is not.
+  std::string last = run.out;
+  while (!last.empty() && last.back() == '\n') last.pop_back();
+  last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+  const nlohmann::json line = nlohmann::json::parse(last, nullptr, false);
   if (!line.is_object()) {
     std::fprintf(stderr, "stream_bench: the %s receiver printed no result\n", side.name.c_str());
     return std::nullopt;
