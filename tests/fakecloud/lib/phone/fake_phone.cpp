@@ -54,6 +54,7 @@ FakePhone::FakePhone(PhoneOptions options, PhoneEvents events)
 FakePhone::~FakePhone() {
   if (framesOpening_ != 0) g_source_remove(framesOpening_);
   if (pipeline_) {
+    releaseMedia();
     // Stops every streaming and signalling thread before the guard goes, so nothing posts afterwards.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     g_signal_handlers_disconnect_by_data(webrtc_, this);
@@ -118,6 +119,7 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
   keepIceOnLoopback(webrtc_);
 
   sendOnly(codecs);
+  holdMedia();
 
   GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_.get()), "venc");
   GstPad* encoderInput = gst_element_get_static_pad(encoder, "sink");
@@ -173,6 +175,29 @@ void FakePhone::sendOnly(const OfferedCodecs& codecs) {
   }
   g_value_unset(&item);
   gst_iterator_free(pads);
+}
+
+void FakePhone::holdMedia() {
+  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    if (GstPad* peer = gst_pad_get_peer(static_cast<GstPad*>(g_value_get_object(&item)))) {
+      const gulong probe = gst_pad_add_probe(
+          peer, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+          [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+      heldPads_.emplace_back(GPtr<GstPad>(peer), probe);
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+}
+
+void FakePhone::releaseMedia() {
+  for (const auto& [pad, probe] : heldPads_) {
+    gst_pad_remove_probe(pad.get(), probe);
+  }
+  heldPads_.clear();
 }
 
 void FakePhone::receiveNewSections(const std::string& sdp) {
@@ -271,7 +296,14 @@ void FakePhone::createAnswer() {
 }
 
 void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
-  g_signal_emit_by_name(webrtc_, "set-local-description", answer, nullptr);
+  GstPromise* applied = gst_promise_new_with_change_func(
+      [](GstPromise*, gpointer self) {  // webrtcbin's thread
+        auto* phone = static_cast<FakePhone*>(self);
+        phone->hop_.post([phone] { phone->releaseMedia(); });
+      },
+      this, nullptr);
+  g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);
+  gst_promise_unref(applied);
   answerMids_.clear();
   for (guint m = 0; m < gst_sdp_message_medias_len(answer->sdp); ++m) {
     const gchar* mid = gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(answer->sdp, m), "mid");

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "phone/glib_handles.h"
@@ -69,6 +70,10 @@ class FakePhone {
  private:
   bool buildPipeline(const std::string& sdp);
   void sendOnly(const OfferedCodecs& codecs);
+  // The media waits at webrtcbin's door until the first answer is applied: caps that reach webrtcbin between the
+  // offer and the answer make it link a transceiver that has no transport yet, and GStreamer 1.22 aborts on that.
+  void holdMedia();
+  void releaseMedia();
   void receiveNewSections(const std::string& sdp);
   void setRemoteOffer(const std::string& sdp);
   void createAnswer();
@@ -99,6 +104,7 @@ class FakePhone {
   std::vector<std::string> inputMessages_;
   std::vector<std::string> hostSections_;
   std::vector<std::vector<std::uint8_t>> pendingPictures_;
+  std::vector<std::pair<GPtr<GstPad>, gulong>> heldPads_;
   std::uint32_t nextFrameId_ = 1;
   bool framesOpen_ = false;
   guint framesOpening_ = 0;  // the settle timer after the channel opened

@@ -1,0 +1,76 @@
+#pragma once
+
+// What one receiver measures, the same way for our session and for the baseline: the open time to the first
+// picture, the age of every stamped picture at the moment it is handed to the viewer, and the process's CPU time
+// and peak memory while the pictures flow.
+
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvo::bench {
+
+struct MeterPlan {
+  // Pictures in this first stretch after the first one are not measured (decoder and jitter buffer settle).
+  double settleSeconds = 1.0;
+  double measureSeconds = 5.0;
+
+  // How long a receiver may take for its whole run: the measured video and half a minute for the open.
+  std::chrono::milliseconds runLimit() const {
+    return std::chrono::milliseconds(static_cast<int>((settleSeconds + measureSeconds) * 1000) + 30000);
+  }
+};
+
+// One receiver's run; every time is in milliseconds.
+struct RoundResult {
+  double openMs = 0;
+  double latencyP50Ms = 0;
+  double latencyP95Ms = 0;
+  // CPU seconds (user + system, the whole receiving process) per second of video in the measured stretch.
+  double cpuPerVideoSecond = 0;
+  double peakRssMb = 0;
+  double fps = 0;
+  int pictures = 0;
+  int stamped = 0;
+
+  nlohmann::json toJson() const;
+  static RoundResult fromJson(const nlohmann::json& json);
+};
+
+// The luma of a BGRx picture's top rows, read back into the phone's stamp; none when the picture carries none.
+std::optional<std::uint32_t> readStampBgrx(const std::uint8_t* pixels, int stride, int width, int height);
+
+// Fed on the main thread with each picture as the viewer receives it.
+class FrameMeter {
+ public:
+  explicit FrameMeter(MeterPlan plan) : plan_(plan) {}
+
+  // "Open this phone": the open time runs from here to the first picture.
+  void markOpen();
+  void onPicture(const std::uint8_t* pixels, int stride, int width, int height);
+
+  bool hasFirstPicture() const { return firstAt_.has_value(); }
+  bool isDone() const { return windowEnd_.has_value(); }
+  RoundResult result() const;
+
+ private:
+  MeterPlan plan_;
+  std::int64_t openAt_ = 0;
+  std::optional<std::int64_t> firstAt_;
+  std::optional<std::int64_t> windowStart_;
+  std::optional<std::int64_t> windowEnd_;
+  double cpuAtStart_ = 0;
+  double cpuAtEnd_ = 0;
+  int pictures_ = 0;
+  std::vector<std::int64_t> agesMicros_;
+};
+
+// User + system CPU seconds of this process so far.
+double processCpuSeconds();
+// The process's peak resident memory so far, in MB.
+double peakRssMb();
+
+}  // namespace zelvo::bench

@@ -1,0 +1,27 @@
+#pragma once
+
+// The two receivers the benchmark compares, each run in a process of its own so that its CPU time and peak memory
+// are its own. Both sign in before the clock starts and feed the same FrameMeter.
+
+#include <string>
+
+#include "frame_meter.h"
+
+namespace zelvo::bench {
+
+// How a phone is opened. A warmed open adds its warm-up to the ours receiver's preparation (before the clock).
+enum class OpenKind { cold };
+
+struct ReceiverPlan {
+  std::string apiOrigin;
+  std::string phoneId;
+  OpenKind open = OpenKind::cold;
+  MeterPlan meter;
+};
+
+// The app's own path: CloudPhoneApi's stream session, GatewayConnection and WebRtcSession into a FrameSink.
+RoundResult runOurs(const ReceiverPlan& plan);
+// A minimal receiver on plain libsoup and webrtcbin, no app layers.
+RoundResult runBaseline(const ReceiverPlan& plan);
+
+}  // namespace zelvo::bench

@@ -1,0 +1,76 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace zelvo::bench {
+namespace {
+
+struct Row {
+  const char* label;
+  std::function<double(const RoundResult&)> value;
+  const char* goal;  // for the ratio ours / baseline; empty when there is none
+};
+
+std::string cell(const Spread& spread) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%8.2f [%.2f-%.2f]", spread.median, spread.low, spread.high);
+  return text;
+}
+
+Spread spreadFor(const Rounds& rounds, const std::function<double(const RoundResult&)>& value) {
+  std::vector<double> values;
+  for (const auto& round : rounds) values.push_back(value(round));
+  return spreadOf(std::move(values));
+}
+
+}  // namespace
+
+Spread spreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  const double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+void printReport(const std::map<std::string, Rounds>& results) {
+  static const Row rows[] = {
+      {"latency p50 (ms)", [](const RoundResult& r) { return r.latencyP50Ms; }, "<= 1.05"},
+      {"latency p95 (ms)", [](const RoundResult& r) { return r.latencyP95Ms; }, ""},
+      {"cold open (ms)", [](const RoundResult& r) { return r.openMs; }, "<= 0.85"},
+      {"CPU s per video s", [](const RoundResult& r) { return r.cpuPerVideoSecond; }, "<= 1.00"},
+      {"peak RSS (MB)", [](const RoundResult& r) { return r.peakRssMb; }, ""},
+      {"pictures per s", [](const RoundResult& r) { return r.fps; }, ""},
+  };
+  const auto ours = results.find("ours");
+  const auto baseline = results.find("baseline");
+  std::printf("\n%-18s  %-28s  %-28s  %-13s  %s\n", "median [min-max]", "ours", "baseline", "ours/baseline", "goal");
+  for (const Row& row : rows) {
+    std::string oursCell = "-", baselineCell = "-", ratio = "-";
+    Spread mine, theirs;
+    if (ours != results.end() && !ours->second.empty()) {
+      mine = spreadFor(ours->second, row.value);
+      oursCell = cell(mine);
+    }
+    if (baseline != results.end() && !baseline->second.empty()) {
+      theirs = spreadFor(baseline->second, row.value);
+      baselineCell = cell(theirs);
+    }
+    if (oursCell != "-" && baselineCell != "-" && theirs.median > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", mine.median / theirs.median);
+      ratio = text;
+    }
+    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", row.label, oursCell.c_str(), baselineCell.c_str(), ratio.c_str(),
+                row.goal);
+  }
+  // A warmed open is measured on our side only; its goal is absolute.
+  if (const auto warmed = results.find("ours-warmed"); warmed != results.end() && !warmed->second.empty()) {
+    const Spread open = spreadFor(warmed->second, [](const RoundResult& r) { return r.openMs; });
+    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", "warmed open (ms)", cell(open).c_str(), "-", "-", "<= 150 ms");
+  }
+}
+
+}  // namespace zelvo::bench
