@@ -52,7 +52,10 @@ TEST_F(OpenTimesTest, EstimatesFromTheMedianOrElseFromTheRoundTrip) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.first) + " " + testing::PrintToString(c.again));
+    test::drainLoop();
+    test::runTask(LocalStore::remove("open_times"));
     OpenTimes times;
+    test::runTask(awaitFuture(times.load()));
     for (int ms : c.first) times.record("eu", std::chrono::milliseconds(ms), false);
     for (int ms : c.again) times.record("eu", std::chrono::milliseconds(ms), true);
     EXPECT_EQ(estimate(times, c.rtt, c.reopen), c.expected);

@@ -53,7 +53,7 @@ Future<void> OpenTimes::load() {
   if (loading_) return *loading_;
   Completer<void> done;
   loading_ = done.future();
-  spawn("open times", "load", read(std::move(done)));
+  spawn("open times", "load", read(std::move(done)), alive_.token());
   return *loading_;
 }
 
@@ -79,9 +79,14 @@ void OpenTimes::record(const std::string& region, std::chrono::microseconds dura
   write();
 }
 
-void OpenTimes::write() const {
-  nlohmann::json stored = {{"first", first_}, {"again", again_}};
-  spawn("open times", "write", LocalStore::write(kKey, stored.dump()));
+void OpenTimes::write() {
+  // Both maps are written whole: a write before the stored history was read would lose it.
+  auto afterLoad = [](OpenTimes* self, Future<void> loaded) -> Task<void> {
+    co_await loaded;
+    nlohmann::json stored = {{"first", self->first_}, {"again", self->again_}};
+    co_await LocalStore::write(kKey, stored.dump());
+  };
+  spawn("open times", "write", afterLoad(this, load()), alive_.token());
 }
 
 void OpenTimes::notePing(const std::string& region, int milliseconds) {

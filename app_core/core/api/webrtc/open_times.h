@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/task.h"
 
@@ -41,13 +42,14 @@ class OpenTimes {
   using History = std::map<std::string, std::vector<int>>;
 
   Task<void> read(Completer<void> done);
-  void write() const;
+  void write();
   std::optional<int> firstOpen(const std::string& region, std::optional<int> roundTrip) const;
 
   History first_;
   History again_;
   std::map<std::string, int> lastRoundTrip_;
   std::optional<Future<void>> loading_;
+  AliveGuard alive_;
 };
 
 }  // namespace zelvo::api
