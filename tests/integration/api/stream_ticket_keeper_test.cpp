@@ -97,7 +97,9 @@ TEST_F(TicketKeeper, RefusalsSortIntoTryLaterNewSessionAndPassedOn) {
       EXPECT_FALSE(renew());
     }
     EXPECT_EQ(keeper.reusable().has_value(), c.stillReusable);
-    if (!c.logged.empty()) EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
+    if (!c.logged.empty()) {
+      EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
+    }
     EXPECT_FALSE(api->noTicketReissue);
   }
 }
