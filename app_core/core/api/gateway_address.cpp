@@ -91,4 +91,21 @@ std::optional<std::string> gatewayKey(std::string_view address) {
   return std::string(lowered.get()) + ":" + std::to_string(port > 0 ? port : defaultPort);
 }
 
+std::optional<std::string> gatewaySocketBase(std::string_view address) {
+  std::string text(address);
+  std::unique_ptr<GUri, UriDeleter> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!uri) return std::nullopt;
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
+  if (!scheme || !host || !*host) return std::nullopt;
+  const char* socketScheme = nullptr;
+  if (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "wss") == 0) socketScheme = "wss";
+  if (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "ws") == 0) socketScheme = "ws";
+  if (!socketScheme) return std::nullopt;
+  std::unique_ptr<char, decltype(&g_free)> joined(
+      g_uri_join(G_URI_FLAGS_NONE, socketScheme, nullptr, host, g_uri_get_port(uri.get()), "", nullptr, nullptr),
+      &g_free);
+  return std::string(joined.get());
+}
+
 }  // namespace zelvo::api

@@ -34,6 +34,14 @@ TEST(GatewayAddress, KeysNameHostAndPort) {
   EXPECT_EQ(gatewayKey("not an address"), std::nullopt);
 }
 
+TEST(GatewayAddress, SocketBasesKeepHostAndExplicitPortOnly) {
+  EXPECT_EQ(gatewaySocketBase("https://GW.example/x?y=1"), "wss://GW.example");
+  EXPECT_EQ(gatewaySocketBase("http://gw:8080/v1/connect"), "ws://gw:8080");
+  EXPECT_EQ(gatewaySocketBase("wss://[::1]:9443"), "wss://[::1]:9443");
+  EXPECT_EQ(gatewaySocketBase("ftp://gw"), std::nullopt);
+  EXPECT_EQ(gatewaySocketBase("https:///nohost"), std::nullopt);
+}
+
 TEST(GatewayEnd, SentencesAndFacts) {
   struct Case {
     GatewayEnd end;

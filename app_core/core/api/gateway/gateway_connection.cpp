@@ -94,6 +94,7 @@ GatewayCapabilities GatewayCapabilities::fromNames(const nlohmann::json& names) 
 GatewayConnection::GatewayConnection() : clock_(appClock()) {}
 
 GatewayConnection::~GatewayConnection() {
+  dropPreconnect();
   // An owner that never disposed: the socket still closes, so the gateway frees the phone.
   if (socket_) closeQuietly(std::move(socket_), kNormalClose, "viewer closed");
 }
@@ -116,6 +117,16 @@ void GatewayConnection::rememberPreconnectRefused(const std::vector<std::string>
 
 std::function<void(const std::string&)>& GatewayConnection::onPreconnectRefused() {
   return statics().onPreconnectRefused;
+}
+
+void GatewayConnection::closeSocketQuietly(std::shared_ptr<AppSocket> socket, std::optional<int> code,
+                                           std::string reason) {
+  closeQuietly(std::move(socket), code, std::move(reason));
+}
+
+void GatewayConnection::resetPreconnectForTest() {
+  statics().noPreconnect.clear();
+  busyUntil().clear();
 }
 
 void GatewayConnection::refusesPreconnect(const std::string& key) {
@@ -156,14 +167,25 @@ Task<void> GatewayConnection::connect(std::optional<GatewaySession> session) {
   errorMessage_.reset();
   if (disposed_) throw GatewayError(kGatewayDisposed);
 
-  auto socket = co_await dialWithTicket(*session_, false);
+  auto socket = co_await takePreconnected();
+  if (!alive) throw GatewayError(kGatewayDisposed);
+  const bool ticketAsMessage = socket != nullptr;  // that socket is listened to since it opened
+  if (!socket) socket = co_await dialWithTicket(*session_, false);
   if (!alive || disposed_) {
     closeQuietly(std::move(socket), std::nullopt, {});
     throw GatewayError(kGatewayDisposed);
   }
   socket_ = socket;
-  listenTo(socket);
+  if (!ticketAsMessage) listenTo(socket);
   watchForSilence(socket);
+  authPending_.reset();
+  if (ticketAsMessage) {
+    authPending_.emplace();
+    Payload auth;
+    auth["ticket"] = session_->ticket;
+    auth["resume"] = false;
+    socket->add(frameText("auth", auth));
+  }
 
   // Offers first, then candidates, then the rest: the gateway never sees a candidate before its offer.
   auto queued = std::move(*preSocketQueue_);
@@ -201,6 +223,7 @@ Task<void> GatewayConnection::resume(GatewaySession session) {
 Task<void> GatewayConnection::dispose(bool handOver, std::string reason) {
   auto alive = alive_.watch();
   disposed_ = true;
+  dropPreconnect();
   stopHeartbeat();
   settleForeground(false);
   if (auto socket = std::exchange(socket_, nullptr)) {
@@ -260,14 +283,21 @@ void GatewayConnection::listenTo(const std::shared_ptr<AppSocket>& socket) {
 void GatewayConnection::onFrame(AppSocket* socket, const SocketFrame& frame) {
   if (disposed_ || socket != socket_.get()) return;
   armSilence(kSilenceLimit);
+  heardOnCurrentSocket();
   if (frame.binary) return;
   auto message = nlohmann::json::parse(frame.data, nullptr, false);
   if (message.is_object()) handle(message);
 }
 
 void GatewayConnection::socketEnded(AppSocket* socket, std::exception_ptr error, bool silent) {
+  if (preconnect_ && preconnect_->socket.get() == socket && socket != socket_.get()) {
+    preconnectEnded(preconnect_, socket);
+    return;
+  }
   if (!socket_ || socket != socket_.get()) return;
   GatewayEnd end{socket->closeCode(), socket->closeReason(), silent, errorCode_, errorMessage_};
+  if (fallBackToTicket(end)) return;
+  authPending_.reset();
   stopHeartbeat();
   auto keep = std::exchange(socket_, nullptr);
   settleForeground(false);
@@ -307,6 +337,7 @@ void GatewayConnection::send(const std::string& type, Payload payload) {
     if (type != "ping" && preSocketQueue_) preSocketQueue_->push_back({type, std::move(payload)});
     return;
   }
+  if (authPending_ && type != "ping") authPending_->push_back({type, payload});
   socket_->add(frameText(type, payload));
 }
 

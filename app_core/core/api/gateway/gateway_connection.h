@@ -97,6 +97,13 @@ class GatewayConnection {
   void park();
   void unpark();
 
+  // Opens a socket to the gateway at `address` before the session's ticket exists; `connect` then sends the ticket
+  // as the first message on it. False when nothing is dialled (no gateway in the address, one that refuses this or
+  // is busy, a link already connected or with a session, or a socket ahead already under way).
+  bool preconnect(const std::string& address);
+  void dropPreconnect();
+  bool isPreconnecting(const std::string& address) const;
+
   const GatewayCapabilities& capabilities() const { return capabilities_; }
   bool multiTouch() const { return capabilities_.multiTouch; }
   bool canSetRotation() const { return capabilities_.canSetRotation; }
@@ -118,6 +125,8 @@ class GatewayConnection {
   static void rememberPreconnectRefused(const std::vector<std::string>& keys);
   // Runs once for each gateway key newly recorded as refusing.
   static std::function<void(const std::string&)>& onPreconnectRefused();
+  // Forgets refusing and busy gateways (tests).
+  static void resetPreconnectForTest();
 
   EventStream<GatewayEnd> ended;
   EventStream<std::chrono::microseconds, StreamQuality> quality;
@@ -145,7 +154,26 @@ class GatewayConnection {
     Payload payload;
   };
 
+  // One socket opened ahead of its ticket.
+  struct Preconnect {
+    std::string key;
+    std::string base;
+    bool ended = false;  // its dial failed or its socket closed
+    Future<void> dial;   // over once the dial attempt is, either way
+    std::shared_ptr<AppSocket> socket;
+    bool abandoned = false;
+  };
+
   Task<std::shared_ptr<AppSocket>> dialWithTicket(GatewaySession session, bool resume);
+  // Socket opened ahead (gateway_preconnect.cpp).
+  Task<void> dialAhead(std::shared_ptr<Preconnect> ahead);
+  Task<std::shared_ptr<AppSocket>> takePreconnected();
+  void preconnectEnded(const std::shared_ptr<Preconnect>& ahead, AppSocket* socket);
+  bool fallBackToTicket(const GatewayEnd& end);
+  Task<void> redialWithTicket();
+  void heardOnCurrentSocket();
+  static std::map<std::string, Instant, std::less<>>& busyUntil();
+  static void closeSocketQuietly(std::shared_ptr<AppSocket> socket, std::optional<int> code, std::string reason);
   void send(const std::string& type, Payload payload);
   void listenTo(const std::shared_ptr<AppSocket>& socket);
   void onFrame(AppSocket* socket, const SocketFrame& frame);
@@ -189,6 +217,9 @@ class GatewayConnection {
   GatewayCapabilities capabilities_;
   bool qualityFromGateway_ = false;
   std::optional<int> viewerCount_;
+  std::shared_ptr<Preconnect> preconnect_;
+  std::optional<std::vector<Outgoing>> authPending_;
+  bool fellBackAfterRefusal_ = false;
   AliveGuard alive_;
 };
 

@@ -33,4 +33,16 @@ class FrameSink {
   virtual void showFrame(const VideoFrame& frame) = 0;
 };
 
+// A sink that hands pictures on to another one chosen later (a media session made before its viewer exists).
+class RelayFrameSink final : public FrameSink {
+ public:
+  void setTarget(FrameSink* target) { target_ = target; }
+  void showFrame(const VideoFrame& frame) override {
+    if (target_) target_->showFrame(frame);
+  }
+
+ private:
+  FrameSink* target_ = nullptr;
+};
+
 }  // namespace zelvo::api

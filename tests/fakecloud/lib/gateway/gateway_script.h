@@ -36,6 +36,8 @@ struct GatewayScript {
   std::optional<std::chrono::milliseconds> dropAfter;
   // Closes with 4401 when the ticket comes as the first message instead of in the address.
   bool refuseAuthMessage = false;
+  // Answers the upgrade with this HTTP status instead (429: too busy), counted in `refusedUpgrades`.
+  std::optional<int> refuseUpgrade;
   // Message types answered with "unknown_type", beside those the gateway never knows.
   std::set<std::string> unsupported;
   // Sent as "viewers" after each answer; none sends nothing.

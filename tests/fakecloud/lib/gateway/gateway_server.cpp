@@ -29,6 +29,16 @@ std::optional<std::string> ticketOf(SoupServerMessage* message) {
 
 GatewayServer::GatewayServer(SoupServer* server, TicketCheck check) : server_(server), check_(std::move(check)) {
   soup_server_add_websocket_handler(server_, kPath, nullptr, nullptr, &GatewayServer::onConnect, this, nullptr);
+  soup_server_add_early_handler(server_, kPath, &GatewayServer::onEarly, this, nullptr);
+}
+
+void GatewayServer::onEarly(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+  auto* self = static_cast<GatewayServer*>(data);
+  if (!self->script_.refuseUpgrade) {
+    return;
+  }
+  ++self->refusedUpgrades_;
+  soup_server_message_set_status(message, static_cast<guint>(*self->script_.refuseUpgrade), nullptr);
 }
 
 GatewayServer::~GatewayServer() {

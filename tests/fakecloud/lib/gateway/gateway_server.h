@@ -33,6 +33,9 @@ class GatewayServer {
   // Sends a message to every accepted connection that is still open.
   void broadcast(std::string_view type, const nlohmann::json& payload);
 
+  // Upgrades answered with the scripted HTTP status.
+  int refusedUpgrades() const { return refusedUpgrades_; }
+
   // Called when a connection's ticket was accepted.
   std::function<void(GatewayPeer&)> onAccepted;
 
@@ -40,7 +43,11 @@ class GatewayServer {
   static void onConnect(SoupServer* server, SoupServerMessage* message, const char* path,
                         SoupWebsocketConnection* connection, gpointer self);
 
+  static void onEarly(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
+                      gpointer self);
+
   SoupServer* server_;
+  int refusedUpgrades_ = 0;
   TicketCheck check_;
   GatewayScript script_;
   std::vector<std::unique_ptr<GatewayPeer>> peers_;
