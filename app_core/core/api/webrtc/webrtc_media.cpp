@@ -282,6 +282,7 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
   auto* shared = static_cast<Shared*>(data);
   const std::string encoding = encodingOf(pad);
+  noteStream(shared, pad, encoding);
   std::string description;
   bool video = false;
   bool audio = false;
@@ -337,6 +338,23 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   gst_element_sync_state_with_parent(branch);
   if (video) shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
   if (audio) shared->post([](WebRtcSession& self) { self.onAudioTrack(); });
+}
+
+void WebRtcSession::noteStream(Shared* shared, GstPad* pad, const std::string& encoding) {
+  // Streaming thread: the statistics tell streams apart only by ssrc, so remember each one's kind.
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) return;
+  const GstStructure* structure = gst_caps_get_structure(caps, 0);
+  guint ssrc = 0;
+  gint clockRate = 0;
+  const bool known = gst_structure_get_uint(structure, "ssrc", &ssrc) && gst_structure_get_int(structure, "clock-rate", &clockRate);
+  gst_caps_unref(caps);
+  const auto kind = kindForClockRate(clockRate);
+  if (!known || !kind) return;
+  shared->post([ssrc, kind = *kind, encoding](WebRtcSession& self) {
+    self.streamFacts_.kindBySsrc[ssrc] = kind;
+    if (kind == "video") self.streamFacts_.videoEncoding = encoding;
+  });
 }
 
 void WebRtcSession::deliverFrame() {
