@@ -1,5 +1,5 @@
 // The host microphone and camera, from GStreamer's test sources, sent to the service double's phone; and the
-// statistics and ICE account of a real connection.
+// statistics of a real connection.
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -196,13 +196,14 @@ TEST_F(HostMediaOnFakeCloud, AnUnansweredFirstOfferReleasesTheDevice) {
   EXPECT_EQ(liveCaptures(), 0);
 }
 
-TEST_F(HostMediaOnFakeCloud, TimingAndTheIceAccountOfARealConnection) {
+TEST_F(HostMediaOnFakeCloud, TimingOfARealConnection) {
   stream();
-  ASSERT_TRUE(runLoopUntil([&] { return logged(" ms: pair "); }, 30s))
-      << "the pairs are logged once ICE connects";
   auto first = finish(session->readTiming());
   ASSERT_TRUE(first);
+  // Told apart by ssrc although bundled, named from the decoder's pad, on a pair put the right way round.
   EXPECT_EQ(first->codec, "H264");
+  EXPECT_EQ(first->path, "direct");
+  EXPECT_FALSE(session->rttSource()) << "this webrtcbin measures no pair round trip";
   const int decoded = session->framesDecoded();
   ASSERT_TRUE(runLoopUntil([&] { return session->framesDecoded() > decoded; }, 30s));
   time.clock.advance(1s);

@@ -26,15 +26,15 @@ std::string describe(const CaptureConstraints& constraints, const CaptureSources
     if (source.empty()) source = installed({"pipewiresrc", "pulsesrc", "autoaudiosrc"});
     if (source.empty()) throw std::runtime_error("no microphone source is installed");
     // Echo cancellation, noise suppression and gain control are the sound server's when it offers them.
-    return source + " ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2";
+    return source + " ! audioconvert ! audioresample ! capsfilter caps=\"audio/x-raw,rate=48000,channels=2\"";
   }
   std::string source = sources.camera;
   if (source.empty()) source = installed({"pipewiresrc", "v4l2src"});
   if (source.empty()) throw std::runtime_error("no camera source is installed");
   // The size and rate are ideals: scale and pace whatever the device gives.
-  return source + " ! videoconvert ! videoscale ! videorate ! video/x-raw,format=I420,width=" +
+  return source + " ! videoconvert ! videoscale ! videorate ! capsfilter caps=\"video/x-raw,format=I420,width=" +
          std::to_string(constraints.width) + ",height=" + std::to_string(constraints.height) +
-         ",framerate=" + std::to_string(constraints.fps) + "/1";
+         ",framerate=" + std::to_string(constraints.fps) + "/1\"";
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ constexpr auto kOfferLimit = 15s;
 
 // Opus at the payload type the receiving section uses; H.264 baseline on a type of its own.
 constexpr const char* kMicChain =
-    "queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! "
-    "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000";
+    "queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! capsfilter caps=\"application/x-rtp,"
+    "media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2\"";
 constexpr const char* kCameraChain =
     "queue ! videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=60 ! "
-    "video/x-h264,profile=constrained-baseline ! rtph264pay pt=123 config-interval=-1 ! "
-    "application/x-rtp,media=video,encoding-name=H264,payload=123,clock-rate=90000";
+    "video/x-h264,profile=constrained-baseline ! rtph264pay pt=123 config-interval=-1 ! capsfilter caps=\""
+    "application/x-rtp,media=video,encoding-name=H264,payload=123,clock-rate=90000\"";
 
 const char* deviceName(CaptureKind kind) { return kind == CaptureKind::microphone ? "microphone" : "camera"; }
 

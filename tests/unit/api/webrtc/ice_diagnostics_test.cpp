@@ -30,7 +30,10 @@ StatsReports pair(const char* id, const char* local, const char* remote, int req
 
 StatsReports reading(std::vector<StatsReports> reports) {
   StatsReports all = StatsReports::object();
-  for (auto& report : reports) all[report["id"].get<std::string>()] = std::move(report);
+  for (auto& report : reports) {
+    const std::string id = report["id"];
+    all[id] = std::move(report);
+  }
   return all;
 }
 
