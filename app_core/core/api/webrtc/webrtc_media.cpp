@@ -282,6 +282,7 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
   auto* shared = static_cast<Shared*>(data);
   const std::string encoding = encodingOf(pad);
+  noteStream(shared, pad, encoding);
   std::string description;
   bool video = false;
   bool audio = false;
@@ -337,6 +338,47 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   gst_element_sync_state_with_parent(branch);
   if (video) shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
   if (audio) shared->post([](WebRtcSession& self) { self.onAudioTrack(); });
+}
+
+void WebRtcSession::noteStream(Shared* shared, GstPad* pad, const std::string& encoding) {
+  // Streaming thread: the statistics tell streams apart only by ssrc, so remember each one's kind from its caps.
+  struct Noted {
+    Shared* shared;
+    std::string encoding;
+  };
+  static const auto note = [](const Noted& noted, GstCaps* caps) {
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    guint ssrc = 0;
+    gint clockRate = 0;
+    if (!gst_structure_get_uint(structure, "ssrc", &ssrc) || !gst_structure_get_int(structure, "clock-rate", &clockRate)) {
+      return false;
+    }
+    const auto kind = kindForClockRate(clockRate);
+    if (!kind) return true;
+    noted.shared->post([ssrc, kind = *kind, encoding = noted.encoding](WebRtcSession& self) {
+      self.streamFacts_.kindBySsrc[ssrc] = kind;
+      if (kind == "video") self.streamFacts_.videoEncoding = encoding;
+    });
+    return true;
+  };
+  if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+    const bool noted = note(Noted{shared, encoding}, caps);
+    gst_caps_unref(caps);
+    if (noted) return;
+  }
+  // Not known yet: the caps event that comes with the first packet carries them.
+  auto waiting = std::make_unique<Noted>(Noted{shared, encoding});
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        if (caps != nullptr) note(*static_cast<Noted*>(data), caps);
+        return GST_PAD_PROBE_REMOVE;
+      },
+      waiting.release(), [](gpointer data) { std::unique_ptr<Noted>(static_cast<Noted*>(data)); });
 }
 
 void WebRtcSession::deliverFrame() {

@@ -39,6 +39,13 @@ struct WebRtcSession::Shared {
   }
 };
 
+// An upstream sender of the host microphone or camera: the encoding chain linked to webrtcbin, and the captured
+// source feeding it (none while the device is off). Both live in the session's pipeline.
+struct WebRtcSession::HostSender {
+  GstElement* chain = nullptr;
+  GPtr<GstElement> track;
+};
+
 // "input" as the sender sees it. The channel's properties are safe to read from the main thread.
 class WebRtcSession::ChannelInput : public InputChannel {
  public:

@@ -89,6 +89,9 @@ WebRtcSession::WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOpt
   shared_->watch = alive_.watch();
   shared_->session = this;
   shared_->audioSink = options_.audioSink;
+  roundTripWatch_ = link_.quality.listen([this](std::chrono::microseconds roundTrip, StreamQuality) {
+    gatewayRoundTrip_ = roundTrip;
+  });
 }
 
 WebRtcSession::~WebRtcSession() { disposeNow(); }
@@ -138,6 +141,7 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   }
   openingWindow_.begin(clock_);
   startedAt_ = clock_.monotonicNow();
+  diagnostics_.start();
   if (!parked_) AudioMode::letSessionGo();
   prepareCertificate();
 
@@ -176,6 +180,7 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   applyAnswer(answer);
   recordStep("applied");
   iceLog("answer applied");
+  spawn(std::string(kArea), "watching the first checks", watchFirstChecks(), alive_.token());
   logAnswer(answer);
 }
 
@@ -207,11 +212,7 @@ void WebRtcSession::logAnswer(const std::string& answer) {
 
 void WebRtcSession::recordStep(const std::string& step) { openSteps_.emplace(step, clock_.monotonicNow()); }
 
-void WebRtcSession::iceLog(const std::string& text) {
-  const auto elapsed = startedAt_ ? clock_.monotonicNow() - *startedAt_ : std::chrono::microseconds(0);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  debugLog("webrtc[ice] +" + std::to_string(millis) + " ms", text);
-}
+void WebRtcSession::iceLog(const std::string& text) { diagnostics_.log(text); }
 
 // Parking.
 
@@ -330,6 +331,7 @@ void WebRtcSession::onIceState(IceConnectionState state) {
   if (connected && !iceConnectedOnce_) {
     iceConnectedOnce_ = true;
     recordStep("ice");
+    spawn(std::string(kArea), "logging the candidate pairs", logPairs(), alive_.token());
   }
   if (!disposed_) iceConnectionState.emit(state);
 }
@@ -380,6 +382,8 @@ Task<void> WebRtcSession::dispose() {
 void WebRtcSession::disposeNow() {
   if (disposed_) return;
   disposed_ = true;
+  releaseHostMedia();
+  statsWaits_.clear();
   releaseOffer();
   openingWindow_.end();
   audioWarmTimer_.cancel();

@@ -18,15 +18,21 @@
 #include "core/api/video_codec.h"
 #include "core/api/webrtc/frame_reassembler.h"
 #include "core/api/webrtc/frame_sink.h"
+#include "core/api/webrtc/host_capture.h"
+#include "core/api/webrtc/ice_diagnostics.h"
 #include "core/api/webrtc/input_sender.h"
 #include "core/api/webrtc/opening_window.h"
+#include "core/api/webrtc/stream_timing.h"
+#include "core/api/webrtc/webrtc_stats.h"
 #include "core/api/webrtc/webrtc_states.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
+#include "core/util/async/serial_chain.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
 #include "core/util/gptr.h"
+#include "core/util/scoped_connection.h"
 
 typedef struct _GstWebRTCDataChannel GstWebRTCDataChannel;
 typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
@@ -42,6 +48,8 @@ struct WebRtcOptions {
   std::string audioSink = "autoaudiosink";
   // The viewer's low-latency audio preference (the audio configuration has no effect on this platform).
   bool lowLatencyAudio = false;
+  // Where the host microphone and camera are captured from (the machine's devices unless set).
+  CaptureSources capture;
 };
 
 // The gateway sent no answer in time.
@@ -110,6 +118,22 @@ class WebRtcSession {
   // A still of the picture; this platform has none.
   std::optional<std::vector<std::uint8_t>> captureFrame() const { return std::nullopt; }
 
+  // One reading of the media statistics; none without a connection, once disposed, or when the reading fails.
+  Task<std::optional<StreamTiming>> readTiming();
+  // "ice" or "ice avg" when the last reading's round trip came from the pair statistics; otherwise none, and any
+  // round trip in the reading is the gateway link's own ping.
+  const std::optional<std::string>& rttSource() const { return timingCounters_.rttSource; }
+
+  // The host microphone and camera sent upstream. A start gives true when the device is live, false when a stop or a
+  // newer start overtook it or the session ended; it fails with "no connection", a capture error, or the gateway not
+  // answering the first offer that adds the device. Stops never fail.
+  Task<bool> startMic();
+  Task<void> stopMic();
+  Task<bool> startCamera(CameraRequest request);
+  Task<void> stopCamera();
+  bool isMicOn() const { return micStream_ != nullptr; }
+  bool isCameraOn() const { return cameraStream_ != nullptr; }
+
   // Ends the session: nothing more is shown, played or fired, the event streams close, and the connection retires.
   Task<void> dispose();
   // Connections of disposed sessions of the process not closed yet.
@@ -169,6 +193,23 @@ class WebRtcSession {
   void warmAudioUp();
   void setAudioEnabled(bool enabled);
   static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
+  static void noteStream(Shared* shared, GstPad* pad, const std::string& encoding);
+
+  // Statistics and the ICE account (webrtc_session_stats.cpp).
+  Task<StatsReports> readStats();
+  void onStatsReply(int request, std::optional<StatsReports> reports);
+  Task<void> watchFirstChecks();
+  Task<void> logPairs();
+
+  // Host microphone and camera (webrtc_session_host.cpp).
+  struct HostSender;
+  Task<std::unique_ptr<CapturedStream>> capture(CaptureConstraints constraints);
+  Task<void> sendTrack(CaptureKind kind);
+  Task<void> renegotiate(CaptureKind kind, Completer<void> done);
+  Task<void> addSenderAndOffer(CaptureKind kind);
+  void attach(HostSender& sender, CapturedStream& stream);
+  void emptySender(HostSender* sender);
+  void releaseHostMedia();
 
   // Negotiation and lifecycle (webrtc_session.cpp).
   Task<std::string> awaitAnswer(std::string offer);
@@ -216,6 +257,20 @@ class WebRtcSession {
   std::optional<std::pair<int, int>> shownSize_;
   int framesShown_ = 0;
   int framesJoined_ = 0;
+  IceDiagnostics diagnostics_{clock_};
+  StreamFacts streamFacts_;
+  TimingCounters timingCounters_;
+  std::optional<std::chrono::microseconds> gatewayRoundTrip_;
+  ScopedConnection roundTripWatch_;
+  std::map<int, Completer<StatsReports>> statsWaits_;
+  int nextStatsRequest_ = 0;
+  std::unique_ptr<HostSender> micSender_;
+  std::unique_ptr<HostSender> cameraSender_;
+  std::unique_ptr<CapturedStream> micStream_;
+  std::unique_ptr<CapturedStream> cameraStream_;
+  int micGeneration_ = 0;
+  int cameraGeneration_ = 0;
+  SerialChain renegotiations_{"webrtc"};
   AliveGuard alive_;
 };
 

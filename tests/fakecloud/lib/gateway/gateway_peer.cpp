@@ -196,6 +196,9 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
     send("error", {{"code", *script_.busyCode}, {"message", "The phone is busy"}, {"retrying", true}});
     return;
   }
+  if (phone_ && script_.ignoreReoffers) {
+    return;
+  }
   if (!phone_) {
     PhoneEvents events;
     events.answer = [this](const std::string& text) { answer(text); };

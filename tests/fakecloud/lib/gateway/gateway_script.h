@@ -42,6 +42,8 @@ struct GatewayScript {
   std::set<std::string> unsupported;
   // Sent as "viewers" after each answer; none sends nothing.
   std::optional<int> viewers = 1;
+  // Leaves every offer after the first unanswered, as a gateway that cannot take the host's microphone or camera.
+  bool ignoreReoffers = false;
   // The phone's clipboard, answered to "clipboard_get".
   std::string clipboardText;
   PhoneOptions phone;

@@ -1,0 +1,265 @@
+// The host microphone and camera, captured and sent upstream on the session's own connection. The first start of
+// a device renegotiates through the gateway; later starts swap the source feeding the existing sender.
+
+#include "core/api/gateway/gateway_connection.h"
+#include "core/api/webrtc/webrtc_media_shared.h"
+#include "core/util/async/with_timeout.h"
+
+namespace zelvo::api {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kArea = "webrtc";
+constexpr auto kOfferLimit = 15s;
+
+// Opus at the payload type the receiving section uses; H.264 baseline on a type of its own.
+constexpr const char* kMicChain =
+    "queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! capsfilter caps=\"application/x-rtp,"
+    "media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2\"";
+constexpr const char* kCameraChain =
+    "queue ! videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=60 ! "
+    "video/x-h264,profile=constrained-baseline ! rtph264pay pt=123 config-interval=-1 ! capsfilter caps=\""
+    "application/x-rtp,media=video,encoding-name=H264,payload=123,clock-rate=90000\"";
+
+const char* deviceName(CaptureKind kind) { return kind == CaptureKind::microphone ? "microphone" : "camera"; }
+
+Task<std::string> answerWithin(Future<std::string> answer) { co_return co_await answer; }
+
+// Resumes on a later turn of the main loop, so that a stop asked meanwhile is seen.
+Task<void> nextTurn() {
+  Completer<void> turn;
+  Future<void> turned = turn.future();
+  postToMain([turn]() mutable { turn.complete(); });
+  co_await turned;
+}
+
+GstElement* makeChain(const char* description) {
+  GError* error = nullptr;
+  GstElement* chain = gst_parse_bin_from_description(description, TRUE, &error);
+  if (chain == nullptr) {
+    const std::string message = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    throw std::runtime_error("the sending chain could not be made: " + message);
+  }
+  g_clear_error(&error);
+  return chain;
+}
+
+}  // namespace
+
+Task<std::unique_ptr<CapturedStream>> WebRtcSession::capture(CaptureConstraints constraints) {
+  auto alive = alive_.watch();
+  if (disposed_ || webrtc_ == nullptr) throw std::runtime_error("no connection");
+  std::unique_ptr<CapturedStream> stream = openCapture(constraints, options_.capture);
+  co_await nextTurn();
+  if (!alive) co_return nullptr;
+  if (disposed_) {
+    stream->release();
+    co_return nullptr;
+  }
+  co_return stream;
+}
+
+void WebRtcSession::attach(HostSender& sender, CapturedStream& stream) {
+  emptySender(&sender);
+  gst_bin_add(GST_BIN(pipeline_.get()), stream.bin());
+  if (!gst_element_link(stream.bin(), sender.chain)) throw std::runtime_error("the captured track could not be sent");
+  gst_element_sync_state_with_parent(stream.bin());
+  sender.track = gRef(stream.bin());
+}
+
+void WebRtcSession::emptySender(HostSender* sender) {
+  if (sender == nullptr || !sender->track) return;
+  GPtr<GstElement> track = std::move(sender->track);
+  // Stopped before it is cut off, so its thread never pushes into nothing.
+  if (gst_element_set_state(track.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE) {
+    debugLog(kArea, "sender would not empty (the source did not stop)");
+  }
+  gst_element_unlink(track.get(), sender->chain);
+}
+
+Task<void> WebRtcSession::addSenderAndOffer(CaptureKind kind) {
+  auto alive = alive_.watch();
+  if (disposed_ || webrtc_ == nullptr) throw std::runtime_error("no connection");
+  auto sender = std::make_unique<HostSender>();
+  sender->chain = makeChain(kind == CaptureKind::microphone ? kMicChain : kCameraChain);
+  gst_bin_add(GST_BIN(pipeline_.get()), sender->chain);
+  GstPad* sink = gst_element_request_pad_simple(webrtc_, "sink_%u");
+  GstPad* source = gst_element_get_static_pad(sender->chain, "src");
+  const bool linked = sink != nullptr && gst_pad_link(source, sink) == GST_PAD_LINK_OK;
+  if (sink != nullptr) {
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(sink, "transceiver", &transceiver, nullptr);
+    if (transceiver != nullptr) {
+      g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+      gst_object_unref(transceiver);
+    }
+    gst_object_unref(sink);
+  }
+  gst_object_unref(source);
+  if (!linked) throw std::runtime_error("webrtcbin refused the " + std::string(deviceName(kind)) + " track");
+  gst_element_sync_state_with_parent(sender->chain);
+  const auto& stream = kind == CaptureKind::microphone ? micStream_ : cameraStream_;
+  if (stream) attach(*sender, *stream);
+
+  const std::string offer = co_await createOffer();
+  if (!alive || disposed_) throw std::runtime_error("no connection");
+  const std::string trackKind = kind == CaptureKind::microphone ? "audio" : "video";
+  debugLog(kArea, "offering the " + std::string(deviceName(kind)) + " upstream");
+  std::optional<std::string> codec;
+  if (videoCodec_) codec = std::string(codecWireName(*videoCodec_));
+  std::string answer;
+  try {
+    answer = co_await withTimeout(kOfferLimit, answerWithin(link_.negotiate(offer, std::move(codec))), clock_);
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+  }
+  if (!alive || disposed_) throw std::runtime_error("no connection");
+  if (answer.empty()) throw WebRtcTimeout("gateway did not answer the " + trackKind + " offer within 15s");
+  applyAnswer(answer);
+  (kind == CaptureKind::microphone ? micSender_ : cameraSender_) = std::move(sender);
+}
+
+Task<void> WebRtcSession::renegotiate(CaptureKind kind, Completer<void> done) {
+  std::exception_ptr failure;
+  try {
+    co_await addSenderAndOffer(kind);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    done.fail(failure);
+  } else {
+    done.complete();
+  }
+}
+
+Task<void> WebRtcSession::sendTrack(CaptureKind kind) {
+  const auto& sender = kind == CaptureKind::microphone ? micSender_ : cameraSender_;
+  const auto& stream = kind == CaptureKind::microphone ? micStream_ : cameraStream_;
+  if (sender) {
+    if (stream) attach(*sender, *stream);
+    co_return;
+  }
+  Completer<void> done;
+  Future<void> finished = done.future();
+  auto step = [this, kind, done] { return renegotiate(kind, done); };
+  (void)renegotiations_.then(std::string("offering the ") + deviceName(kind), std::move(step));
+  co_await finished;
+}
+
+Task<bool> WebRtcSession::startMic() {
+  auto alive = alive_.watch();
+  if (micStream_) co_return true;
+  const int generation = ++micGeneration_;
+  std::unique_ptr<CapturedStream> stream = co_await capture(CaptureConstraints::microphone());
+  if (!alive || !stream) co_return false;
+  if (micGeneration_ != generation) {
+    stream->release();
+    debugLog(kArea, "microphone open overtaken; released");
+    co_return false;
+  }
+  micStream_ = std::move(stream);
+  const CapturedStream* ours = micStream_.get();
+  const bool firstSend = !micSender_;
+  std::exception_ptr failure;
+  try {
+    co_await sendTrack(CaptureKind::microphone);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive || disposed_) co_return false;
+  if (failure) {
+    // Nothing goes up without the offer: keep no device open and show no "on" for it.
+    if (firstSend && micStream_.get() == ours) {
+      micStream_.reset();
+      debugLog(kArea, "microphone released (its offer failed)");
+    }
+    std::rethrow_exception(failure);
+  }
+  if (micGeneration_ == generation) {
+    debugLog(kArea, "microphone live");
+    co_return true;
+  }
+  if (!micStream_) emptySender(micSender_.get());
+  debugLog(kArea, "microphone open overtaken; released");
+  co_return false;
+}
+
+Task<void> WebRtcSession::stopMic() {
+  ++micGeneration_;
+  if (micStream_) {
+    std::unique_ptr<CapturedStream> stream = std::move(micStream_);
+    emptySender(micSender_.get());
+    stream->release();
+    debugLog(kArea, "microphone stopped");
+  }
+  co_return;
+}
+
+Task<bool> WebRtcSession::startCamera(CameraRequest request) {
+  auto alive = alive_.watch();
+  const int generation = ++cameraGeneration_;
+  const CaptureConstraints constraints = CaptureConstraints::camera(request);
+  std::unique_ptr<CapturedStream> stream = co_await capture(constraints);
+  if (!alive || !stream) co_return false;
+  if (cameraGeneration_ != generation) {
+    stream->release();
+    debugLog(kArea, "camera open overtaken; released");
+    co_return false;
+  }
+  std::unique_ptr<CapturedStream> previous = std::move(cameraStream_);
+  cameraStream_ = std::move(stream);
+  const CapturedStream* ours = cameraStream_.get();
+  const bool firstSend = !cameraSender_;
+  std::exception_ptr failure;
+  try {
+    co_await sendTrack(CaptureKind::camera);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (previous) previous->release();
+  if (!alive || disposed_) co_return false;
+  if (failure) {
+    if (firstSend && cameraStream_.get() == ours) {
+      cameraStream_.reset();
+      debugLog(kArea, "camera released (its offer failed)");
+    }
+    std::rethrow_exception(failure);
+  }
+  if (cameraGeneration_ == generation) {
+    debugLog(kArea, std::string("camera live (") + (constraints.facing == CameraFacing::front ? "front" : "back") + ")");
+    co_return true;
+  }
+  if (!cameraStream_) emptySender(cameraSender_.get());
+  debugLog(kArea, "camera open overtaken; released");
+  co_return false;
+}
+
+Task<void> WebRtcSession::stopCamera() {
+  ++cameraGeneration_;
+  if (cameraStream_) {
+    std::unique_ptr<CapturedStream> stream = std::move(cameraStream_);
+    emptySender(cameraSender_.get());
+    stream->release();
+    debugLog(kArea, "camera stopped");
+  }
+  co_return;
+}
+
+void WebRtcSession::releaseHostMedia() {
+  // The synchronous form of stopCamera and stopMic, for dispose.
+  ++cameraGeneration_;
+  ++micGeneration_;
+  for (auto* device : {&cameraStream_, &micStream_}) {
+    if (!*device) continue;
+    const bool camera = device == &cameraStream_;
+    std::unique_ptr<CapturedStream> stream = std::move(*device);
+    emptySender(camera ? cameraSender_.get() : micSender_.get());
+    stream->release();
+    debugLog(kArea, camera ? "camera stopped" : "microphone stopped");
+  }
+}
+
+}  // namespace zelvo::api
