@@ -7,8 +7,7 @@
 namespace zelvo {
 
 AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
-  // Until the service's catalogue arrives the built-in one serves (the catalogue loader fills plans_ and
-  // regions_).
+  // Until the service's catalogue arrives the built-in one serves.
   api_->setCallbacks(this);
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,8 +19,10 @@
 #include "core/models/plan.h"
 #include "core/models/region.h"
 #include "core/state/account_cards.h"
+#include "core/state/catalogue.h"
 #include "core/state/device_list_store.h"
 #include "core/state/phone_merge.h"
+#include "core/state/phone_pictures.h"
 #include "core/state/suspension_record.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
@@ -192,12 +195,58 @@ class AppState : public Listenable, private api::SessionCallbacks {
   [[nodiscard]] Task<void> forgetDeviceList();
   void keepDeviceList();
 
-  // ---- Catalogue (the catalogue loader fills these) --------------------------------------------------------------
-  const std::vector<models::Plan>& plans() const { return plans_; }
-  const std::vector<models::Region>& regions() const { return regions_; }
-  bool catalogueLoaded() const { return catalogueLoaded_; }
-  bool catalogueAwaited() const { return catalogueLoading_ || catalogueFailed_; }
+  // ---- Phone pictures (app_state_pictures.cpp) -------------------------------------------------------------------
+  // The list screens' timer and the return to the foreground: fresh thumbnails for up to four stale pictures.
+  [[nodiscard]] Task<void> refreshStalePreviews();
+  // Asks the service for a fresh thumbnail of one phone and queues its list picture; failures reach the caller.
+  [[nodiscard]] Task<void> refreshPreview(std::string id);
+  // The phone page's large picture, fetched once per thumbnail etag.
+  void ensureFullPreview(const std::string& id);
+  // The viewer's first picture: the last screen, else (after the stream connected, at most 3 s) the full picture.
+  [[nodiscard]] Task<void> ensureOpeningPicture(std::string id, Future<void> streamConnected);
+  [[nodiscard]] Task<void> loadLastScreen(std::string id);
+  void keepLastScreen(const std::string& id, const api::Bytes& bytes, std::optional<double> aspect);
+  [[nodiscard]] Task<api::ApiScreenshot> takeScreenshot(std::string id);
+  // Re-reads the phone 2 s after its viewer closed, which brings the thumbnail taken during the stream.
+  void previewSyncAfterStream(std::string id);
+  void forgetPreviews();
+  // Session start: ends when no list picture waits or is fetched, or after `limit`.
+  [[nodiscard]] Task<void> previewsSettled(std::chrono::microseconds limit);
+  // Session start: stores the list pictures fetched before the account was known.
+  void keepListPicturesWaiting();
+  // Shows the cached list picture of a phone until the service answers.
+  void recallListPicture(const std::string& account, const std::string& id);
+  api::ListPictureCache& listPictures() { return *pictures_.listPictures; }
+  api::ScreenCache& screens() { return *pictures_.screens; }
+
+  // ---- Catalogue (app_state_catalogue.cpp) -----------------------------------------------------------------------
+  const std::vector<models::Plan>& plans() const { return catalogue_.plans; }
+  const std::vector<models::Region>& regions() const { return catalogue_.regions; }
+  const std::map<std::string, models::RegionLatency>& regionLatency() const { return catalogue_.latency; }
+  const std::vector<models::SpecialOffer>& specialOffers() const { return catalogue_.offers; }
+  bool catalogLoaded() const { return catalogue_.loadedAt.has_value(); }
+  bool catalogLoading() const { return catalogue_.loading; }
+  // Screens wait for the catalogue while it was never loaded and a load runs or failed.
+  bool catalogueAwaited() const { return !catalogLoaded() && (catalogue_.loading || catalogue_.loadFailed); }
+  bool catalogFailed() const { return !catalogLoaded() && catalogue_.loadFailed; }
   bool viewerSeeded() const { return viewerSeeded_; }
+  // Loads plans and regions unless loaded within 600 s; concurrent callers share one load. Never fails.
+  [[nodiscard]] Task<void> ensureCatalogue();
+  // Plans and regions from the service; the failure reaches the caller.
+  [[nodiscard]] Task<void> loadCatalog();
+  // The regions alone; never fails.
+  [[nodiscard]] Task<void> refreshRegions();
+  // Measures the regions' round trips unless measured within 300 s or a phone is viewed (unless `picker`).
+  [[nodiscard]] Task<void> ensureRegionLatency(bool picker = false);
+  // Concurrent callers share one run unless `force`.
+  [[nodiscard]] Task<void> measureRegionLatency(bool force = false);
+  [[nodiscard]] Task<void> loadSpecialOffers();
+  std::vector<models::SpecialOffer> specialOffersFor(const models::Plan& plan) const;
+  void offerRefused(const std::string& id);
+  void freeTrialRefused();
+  [[nodiscard]] Task<void> retryCatalogue();
+  // Pull to refresh of the store; service failures are swallowed.
+  [[nodiscard]] Task<void> refreshStore();
 
   DeviceListStore& deviceListStore() { return deviceListStore_; }
 
@@ -253,7 +302,31 @@ class AppState : public Listenable, private api::SessionCallbacks {
   bool stillCurrent(std::uint64_t generation) const;
   std::vector<models::CloudPhone>::iterator phoneAt(const std::string& id);
   bool borrowedSession() const;
-  CatalogueLookup catalogue() const { return {plans_, regions_, catalogueLoaded_, catalogueAwaited()}; }
+  CatalogueLookup catalogue() const {
+    return {catalogue_.plans, catalogue_.regions, catalogLoaded(), catalogueAwaited()};
+  }
+
+  // Phone pictures.
+  void fetchPreview(const std::string& id, std::string etag, std::optional<Instant> capturedAt);
+  void pumpPreviews();
+  [[nodiscard]] Task<void> runPreview(std::string id, PreviewAsk ask);
+  [[nodiscard]] Task<void> loadPreview(std::string id, PreviewAsk ask);
+  [[nodiscard]] Task<void> fetchFullPreview(std::string id, std::string etag);
+  bool showStoredScreen(const std::string& id);
+  bool showCachedListPicture(const std::string& account, const std::string& id);
+  void settlePreviewWaiters();
+  [[nodiscard]] Task<void> syncAfterStream(std::string id);
+  void keepListPicture(const std::string& id);
+  void dropListPicture(const std::string& id);
+  void endPictureSession();
+
+  // Catalogue.
+  [[nodiscard]] Task<void> shareCatalogLoad(Completer<void> done);
+  [[nodiscard]] Task<void> runLatency(std::uint64_t run, Completer<void> done);
+  [[nodiscard]] Task<void> measureEachRegion();
+  [[nodiscard]] Task<void> measureRegion(std::string code, std::string address);
+  void applyCatalogue(std::vector<models::Plan> plans, std::vector<models::Region> regions);
+  void endOffersSession();
 
   api::CloudPhoneApi* api_;
   std::uint64_t sessionGeneration_ = 0;
@@ -301,12 +374,12 @@ class AppState : public Listenable, private api::SessionCallbacks {
   bool serviceCarriesStream_ = true;
   bool serviceCarriesRestartSchedule_ = true;
 
-  std::vector<models::Plan> plans_;
-  std::vector<models::Region> regions_;
-  bool catalogueLoaded_ = false;
-  bool catalogueLoading_ = false;
-  bool catalogueFailed_ = false;
+  PictureBook pictures_;
+  CatalogueBook catalogue_;
   bool viewerSeeded_ = false;
+  // The viewer support's share: viewers open now, and the wait for an opening phone's first picture.
+  int openViewers_ = 0;
+  std::optional<Future<void>> pictureWait_;
 
   DeviceListStore deviceListStore_;
   AliveGuard alive_;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/state/app_state.h"
+#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/timer.h"
 #include "core/util/async/with_timeout.h"
@@ -65,7 +66,7 @@ Task<void> AppState::loadDevices() {
   }
   for (const std::string& id : gone) {
     goneDevices_.insert(id);
-    // The phone pictures drop the list picture kept for this account here.
+    dropListPicture(id);
   }
   std::erase_if(devices_, [&ids](const CloudPhone& phone) { return !ids.count(phone.id); });
   storedListAccount_.reset();
@@ -203,8 +204,13 @@ const CloudPhone& AppState::upsert(const api::ApiDevice& device, std::optional<a
   if (notes.lacksModel) serviceCarriesModel_ = false;
   if (notes.lacksStream) serviceCarriesStream_ = false;
   if (notes.carriesSchedule) serviceCarriesRestartSchedule_ = *notes.carriesSchedule;
-  // Sharing maps "pending_transfer" to the phone's outgoing ownership offer here; the phone pictures drop the
-  // stored list picture (dropStoredListPicture), queue the new thumbnail (fetchPreview) and load the last screen.
+  // Sharing maps "pending_transfer" to the phone's outgoing ownership offer here.
+  if (notes.dropStoredListPicture) dropListPicture(id);
+  if (notes.fetchPreview) fetchPreview(id, notes.previewEtag, notes.previewCapturedAt);
+  // A later step, so that the merge itself tells nobody.
+  postToMain(alive_.watch(), [this, id] {
+    if (showStoredScreen(id)) notifyListeners();
+  });
   if (at == devices_.end()) {
     devices_.push_back(std::move(phone));
     return devices_.back();
@@ -249,8 +255,9 @@ bool AppState::phoneSettled(const CloudPhone& phone) const {
 }
 
 void AppState::forget(const std::string& id) {
-  // Provisioning timers, the stored list picture, file transfers, installs, shares and the phone's notifications
-  // are dropped here by their areas.
+  // Provisioning timers, file transfers, installs, shares and the phone's notifications are dropped here by their
+  // areas.
+  dropListPicture(id);
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
   notifyListeners();
 }
@@ -269,7 +276,7 @@ Task<void> AppState::forgetDeviceList() {
   for (const std::string& account : accounts) {
     api_->keptAnswers().forget(account);
     removals.push_back(deviceListStore_.forget(account));
-    // The list-picture cache forgets the account here.
+    pictures_.listPictures->forget(account);
   }
   for (Future<void>& removal : removals) co_await removal;
 }
@@ -295,7 +302,10 @@ Task<void> AppState::showStoredDevices(std::string account) {
   if (devicesLoaded_ && !devicesFailed_) co_return;
   devices_ = std::move(stored);
   storedListAccount_ = std::move(account);
-  // The phone pictures read each phone's last screen and kept list picture here.
+  for (const CloudPhone& phone : devices_) {
+    showStoredScreen(phone.id);
+    showCachedListPicture(*storedListAccount_, phone.id);
+  }
   notifyListeners();
 }
 

@@ -305,7 +305,7 @@ Task<void> AppState::endSession(bool forget) {
   }
   storedListAccount_.reset();
   detailQueue_.clear();
-  // The picture queues, the pictures awaiting the account and the full pictures asked for are cleared here.
+  endPictureSession();
   signedIn_ = false;
   accountLoaded_ = false;
   devicesLoaded_ = false;
@@ -314,9 +314,9 @@ Task<void> AppState::endSession(bool forget) {
   devices_.clear();
   goneDevices_.clear();
   handedOverDevices_.clear();
-  // The session's other data resets here by area: saved proxies, picture times and the last-screen cache,
-  // notifications, invitations and ownership offers, special offers, preferences and the viewer tour,
-  // notification settings, transfers, installs and support tickets.
+  endOffersSession();
+  // The session's other data resets here by area: saved proxies, notifications, invitations and ownership offers,
+  // preferences and the viewer tour, notification settings, transfers, installs and support tickets.
   avatar_.reset();
   avatarShownEtag_.reset();
   avatarEtag_.reset();
