@@ -29,6 +29,8 @@ void AppState::dispose() {
   // timers.
   disposed_ = true;
   detailQueue_.clear();
+  provisionTimers_.clear();
+  pictureWaitTimer_.cancel();
 }
 
 void AppState::beginSession(std::optional<std::string> account) {
@@ -48,6 +50,7 @@ void AppState::endSession() {
   detailQueue_.clear();
   goneDevices_.clear();
   handedOverDevices_.clear();
+  tourSeen_ = false;
   notifyListeners();
 }
 

@@ -247,7 +247,8 @@ bool AppState::phoneSettled(const CloudPhone& phone) const {
 }
 
 void AppState::forget(const std::string& id) {
-  // Provisioning timers, the stored list picture, file transfers, installs, shares and the phone's notifications
+  stopProvisionWatch(id);
+  // The stored list picture, file transfers, installs, shares and the phone's notifications
   // are dropped here by their areas.
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
   notifyListeners();
