@@ -132,7 +132,8 @@ std::optional<Future<api::ApiStreamSession>> AppState::takeEarlySession(const st
   earlySession_.reset();
   if (appClock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
   // Too old to trust its ticket: the service still holds it open, so close it.
-  spawn("viewer", "close a stale early session", closeWhenAnswered(*api_, std::move(early.session)));
+  spawn("viewer", "close a stale early session", closeWhenAnswered(*api_, std::move(early.session)),
+        alive_.token());
   return std::nullopt;
 }
 
@@ -140,7 +141,7 @@ void AppState::dropEarlySession(const std::string& deviceId) {
   if (!earlySession_ || earlySession_->deviceId != deviceId) return;
   Future<api::ApiStreamSession> session = std::move(earlySession_->session);
   earlySession_.reset();
-  spawn("viewer", "close a dropped early session", closeWhenAnswered(*api_, std::move(session)));
+  spawn("viewer", "close a dropped early session", closeWhenAnswered(*api_, std::move(session)), alive_.token());
 }
 
 Task<void> AppState::closeWhenAnswered(api::CloudPhoneApi& api, Future<api::ApiStreamSession> session) {

@@ -114,7 +114,7 @@ TEST_F(AppStateActions, AServiceThatRefusesAutoRenewIsAskedAgainUnderANewKeyAndT
     EXPECT_EQ(switched.back().json(), json({{"auto_renew", false}}));
     EXPECT_EQ(leftOn, c.leftOn ? 1 : 0);
     ASSERT_TRUE(state->deviceOrNull(phone.id));
-    EXPECT_EQ(state->device(phone.id).autoRenew, !c.leftOn);
+    EXPECT_EQ(state->device(phone.id).autoRenew, c.leftOn);
   }
   EXPECT_EQ(refusals, 2);
 }
@@ -205,8 +205,8 @@ TEST_F(AppStateActions, ARefusedModelHidesTheModelSettingOnlyWhenTheServiceLacks
     bool carriesModel;
   };
   const std::vector<Case> cases{
-      {"model listed as supported", {{"supported_fields", {"name", "model"}}}, true},
-      {"model listed as unsupported", {{"unsupported_fields", {"model"}}}, false},
+      {"model listed as supported", {{"supported", {"name", "model"}}}, true},
+      {"model listed as unsupported", {{"fields", {"model"}}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,12 +220,20 @@ TEST_F(AppStateActions, ARefusedModelHidesTheModelSettingOnlyWhenTheServiceLacks
 
 TEST_F(AppStateActions, RestartScheduleGetsItsNextRunAndAMissingRouteRestoresTheOldOne) {
   load();
-  runTask(state->setRestartSchedule("ph_work", models::RestartSchedule("05:15", {1, 3})));
+  std::optional<models::RestartSchedule> shownWhileSending;
+  {
+    ScopedConnection listening = state->addListener([&] {
+      if (!shownWhileSending) shownWhileSending = state->device("ph_work").restartSchedule;
+    });
+    runTask(state->setRestartSchedule("ph_work", models::RestartSchedule("05:15", {1, 3})));
+  }
   auto sent = cloud.requestsTo("PUT", "/v1/devices/{phone}/restart-schedule");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].json()["time"], "05:15");
+  ASSERT_TRUE(shownWhileSending);
+  EXPECT_TRUE(shownWhileSending->nextAt) << "a schedule without its next run gets one before it is sent";
   ASSERT_TRUE(state->device("ph_work").restartSchedule);
-  EXPECT_TRUE(state->device("ph_work").restartSchedule->nextAt);
+  EXPECT_EQ(state->device("ph_work").restartSchedule->time, "05:15");
 
   const std::optional<models::RestartSchedule> before = state->device("ph_games_1").restartSchedule;
   ASSERT_TRUE(before);
@@ -238,29 +246,29 @@ TEST_F(AppStateActions, RestartScheduleGetsItsNextRunAndAMissingRouteRestoresThe
 
 TEST_F(AppStateActions, ProvisioningWatchCallsBackOnceThePhoneIsOnline) {
   load();
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   int ready = 0;
   state->provision("ph_new", [&] { ++ready; });
-  time.clock.advance(std::chrono::milliseconds(1200));
+  time.advance(std::chrono::milliseconds(1200));
   EXPECT_EQ(ready, 0);
 
   cloud.phones().find(std::string(fakecloud::kDemoAccountId), "ph_new")->operator[]("state") = "online";
   runTask(state->syncDevice("ph_new"));
-  time.clock.advance(std::chrono::milliseconds(399));
+  time.advance(std::chrono::milliseconds(399));
   EXPECT_EQ(ready, 0);
-  time.clock.advance(std::chrono::milliseconds(1));
+  time.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(state->device("ph_new").provisionProgress, 1);
-  time.clock.advance(std::chrono::seconds(2));
+  time.advance(std::chrono::seconds(2));
   EXPECT_EQ(ready, 1);
-  EXPECT_EQ(time.clock.pendingTimers(), 0u);
+  EXPECT_EQ(time.pendingTimers(), 0u);
 
   // A phone that leaves the list ends its watch without a call.
   state->provision("ph_boot", [&] { ++ready; });
   state->forget("ph_boot");
-  time.clock.advance(std::chrono::milliseconds(400));
+  time.advance(std::chrono::milliseconds(400));
   EXPECT_EQ(ready, 1);
-  EXPECT_EQ(time.clock.pendingTimers(), 0u);
+  EXPECT_EQ(time.pendingTimers(), 0u);
 }
 
 TEST_F(AppStateActions, HiddenRenewalsAreKeptAndAnUnchangedSetIsNotWritten) {

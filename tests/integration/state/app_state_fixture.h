@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cloud/fake_cloud.h"
@@ -11,6 +12,8 @@
 #include "core/api/key_value_store.h"
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
+#include "core/util/virtual_clock.h"
+#include "support/main_loop.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 
@@ -37,12 +40,31 @@ class AppStateFixture : public ::testing::Test {
     api::ClientIdentity::_reset();
   }
 
+  // Switches the process to virtual time from now on (starting at the real time, so issued tokens stay fresh).
+  VirtualClock& virtualTime() {
+    if (!clock) {
+      clock.emplace(appClock().now());
+      setAppClock(&*clock);
+    }
+    return *clock;
+  }
+  // The app state goes first: its timers belong to the virtual clock.
+  // Requests it cancels finish on the loop before their client goes.
+  void TearDown() override {
+    state.reset();
+    if (clock) setAppClock(nullptr);
+    bool settled = false;
+    Timer wait = SystemClock().startTimer(std::chrono::milliseconds(100), [&] { settled = true; });
+    runLoopUntil([&] { return settled; });
+  }
+
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
     for (const auto& phone : state->devices()) out.push_back(phone.id);
     return out;
   }
 
+  std::optional<VirtualClock> clock;  // outlives everything that may hold one of its timers
   TempFolder temp;
   fakecloud::FakeCloud cloud;
   std::unique_ptr<api::CloudPhoneApi> client;

@@ -18,27 +18,34 @@ class AppStateViewer : public test::AppStateFixture {
  protected:
   void load() { runTask(state->loadDevicesWhole()); }
   std::size_t count(const char* method, const char* path) { return cloud.requestsTo(method, path).size(); }
+  // Gives requests that were wrongly started time to reach the service.
+  void settle() {
+    bool waited = false;
+    auto timer = SystemClock().startTimer(std::chrono::milliseconds(150), [&] { waited = true; });
+    runLoopUntil([&] { return waited; });
+  }
 };
 
 TEST_F(AppStateViewer, WarmingTwiceWithinTwentySecondsWarmsTheServiceConnectionOnce) {
   load();
   test::ScopedEnv env;
   env.set(Host::kTestModeVariable, std::nullopt);
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   const std::size_t before = count("GET", "/healthz");
 
   state->warmForOpen();
-  runLoopUntil([&] { return count("GET", "/healthz") == before + 1; });
-  time.clock.advance(std::chrono::seconds(19));
+  EXPECT_TRUE(runLoopUntil([&] { return count("GET", "/healthz") == before + 1; }));
+  time.advance(std::chrono::seconds(19));
   state->warmForOpen();
-  time.clock.advance(std::chrono::milliseconds(999));
+  time.advance(std::chrono::milliseconds(999));
   state->warmForOpen(false);
-  runLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+  settle();
   EXPECT_EQ(count("GET", "/healthz"), before + 1);
 
-  time.clock.advance(std::chrono::milliseconds(1));
+  time.advance(std::chrono::milliseconds(1));
   state->warmForOpen();
   EXPECT_TRUE(runLoopUntil([&] { return count("GET", "/healthz") == before + 2; }));
+  settle();  // the warm-up reads its answer to the end
 }
 
 TEST_F(AppStateViewer, WarmingIsOffUnderTest) {
@@ -47,7 +54,7 @@ TEST_F(AppStateViewer, WarmingIsOffUnderTest) {
   env.set(Host::kTestModeVariable, Host::kTestModeValue);
   const std::size_t before = count("GET", "/healthz");
   state->warmForOpen();
-  runLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+  settle();
   EXPECT_EQ(count("GET", "/healthz"), before);
 }
 
@@ -64,7 +71,7 @@ TEST_F(AppStateViewer, GatewayToWarmPrefersTheLastGatewayThenTheRegionProbe) {
 
 TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder) {
   load();
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   struct Case {
     std::chrono::seconds age;
     bool served;
@@ -75,7 +82,7 @@ TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder)
     const std::size_t closed = count("DELETE", "/v1/sessions/{session}");
     state->askSessionEarly("ph_work");
     ASSERT_TRUE(runLoopUntil([&] { return count("POST", "/v1/devices/{phone}/sessions") == asked + 1; }));
-    time.clock.advance(c.age);
+    time.advance(c.age);
 
     EXPECT_FALSE(state->takeEarlySession("ph_social")) << "another phone's session stays";
     std::optional<Future<api::ApiStreamSession>> session = state->takeEarlySession("ph_work");
@@ -86,12 +93,13 @@ TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder)
       EXPECT_FALSE(taken.sessionId().empty());
     } else {
       EXPECT_TRUE(runLoopUntil([&] { return count("DELETE", "/v1/sessions/{session}") == closed + 1; }));
+      settle();  // the close reads its answer
     }
   }
 }
 
 TEST_F(AppStateViewer, ThePictureWaitEndsWithThePictureOrAfterEightSeconds) {
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   auto waiting = [&] {
     auto running = std::make_unique<test::RunningTask<void>>(state->pictureWait());
     return running;
@@ -100,11 +108,11 @@ TEST_F(AppStateViewer, ThePictureWaitEndsWithThePictureOrAfterEightSeconds) {
 
   state->viewerOpen(true);
   auto first = waiting();
-  time.clock.advance(std::chrono::seconds(5));
+  time.advance(std::chrono::seconds(5));
   state->viewerOpen(true);  // a second phone restarts the 8 s but keeps the one wait
-  time.clock.advance(std::chrono::seconds(7));
+  time.advance(std::chrono::seconds(7));
   EXPECT_FALSE(first->done());
-  time.clock.advance(std::chrono::seconds(1));
+  time.advance(std::chrono::seconds(1));
   runLoopUntil([&] { return first->done(); });
   EXPECT_TRUE(first->done());
 
@@ -131,7 +139,7 @@ TEST_F(AppStateViewer, AutomaticQualityOverAServiceChoiceResetsItAndManualChoice
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].json(), json({{"stream_quality", "high"}}));
   EXPECT_EQ(state->streamQualityMode("ph_work"), StreamQualityChoice::high);
-  runLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+  settle();
   EXPECT_EQ(runTask(api::LocalStore::read("stream_quality_manual")), std::optional<std::string>(R"({"ph_work":"high"})"));
 }
 
