@@ -28,6 +28,8 @@ void AppState::dispose() {
   // timers.
   disposed_ = true;
   detailQueue_.clear();
+  provisionTimers_.clear();
+  pictureWaitTimer_.cancel();
 }
 
 void AppState::beginSession(std::optional<std::string> account) {

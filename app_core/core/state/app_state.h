@@ -13,10 +13,13 @@
 
 #include "core/api/account_vault.h"
 #include "core/api/cloud_phone_api.h"
+#include "core/api/passkey_authenticator.h"
 #include "core/api/session_callbacks.h"
 #include "core/api/dto/sign_in_views.h"
 #include "core/models/cloud_phone.h"
 #include "core/models/plan.h"
+#include "core/models/restart_schedule.h"
+#include "core/models/stream_quality_choice.h"
 #include "core/models/region.h"
 #include "core/state/account_cards.h"
 #include "core/state/catalogue.h"
@@ -248,6 +251,104 @@ class AppState : public Listenable, private api::SessionCallbacks {
   // Pull to refresh of the store; service failures are swallowed.
   [[nodiscard]] Task<void> refreshStore();
 
+  // ---- Phone actions -------------------------------------------------------------------------------------------
+  struct ProvisionFailure {
+    std::string deviceName;  // "your phone" when nobody knows the name
+    bool removed = false;    // the phone was taken away and its payment returned
+  };
+  // What a new phone is bought with; the caller keeps `idempotencyKey` for a retry of the same attempt.
+  struct PhonePurchase {
+    std::string plan;
+    std::string region;
+    std::string androidVersion;  // "Android 15" or "15"; only its digits are sent
+    std::string name;
+    std::optional<models::BillingTerm> term;  // a month when not given
+    std::string offer;                        // a special offer's id; replaces term and coupon
+    std::string coupon;
+    bool autoRenew = true;
+    std::string idempotencyKey;
+    std::function<void()> onAutoRenewLeftOn;  // auto-renew could not be switched off after buying
+  };
+
+  [[nodiscard]] Task<models::CloudPhone> createDevice(PhonePurchase purchase);
+  // Watches the phone every 400 ms until it is online (then `onReady`) or gone; replaces an earlier watch.
+  void provision(const std::string& id, std::function<void()> onReady = {});
+  [[nodiscard]] Task<void> setAutoRenew(std::string id, bool on);
+  void applySubscription(const std::string& id, const api::ApiSubscription& subscription);
+  void start(const std::string& id);
+  [[nodiscard]] Task<void> startNow(std::string id);
+  [[nodiscard]] Task<void> powerOffNow(std::string id);
+  [[nodiscard]] Task<void> restart(std::string id);
+  [[nodiscard]] Task<bool> lock(std::string id);
+  // Phone id -> failure text, in the order of `ids`; empty when every phone did as asked.
+  [[nodiscard]] Task<std::vector<std::pair<std::string, std::string>>> bulkPower(api::PowerAction action,
+                                                                               std::vector<std::string> ids,
+                                                                               std::string idempotencyKey);
+  [[nodiscard]] Task<void> rename(std::string id, std::string name);
+  [[nodiscard]] Task<void> setModel(std::string id, std::string model);
+  [[nodiscard]] Task<std::pair<api::ProfileApplyOutcome, std::string>> applyDeviceProfile(std::string id,
+                                                                                        std::string profileId);
+  std::optional<api::ApiDeviceProfile> profileOf(const models::CloudPhone& phone) const;
+  [[nodiscard]] Task<void> loadDeviceProfiles();
+  [[nodiscard]] Task<void> setRestartSchedule(std::string id, std::optional<models::RestartSchedule> schedule);
+  [[nodiscard]] Task<api::ResetMode> resetDevice(std::string id, api::ResetMode mode);
+  [[nodiscard]] Task<void> deleteDevice(std::string id);
+  // Leaves a phone another account shares with this one; nothing for an own phone.
+  [[nodiscard]] Task<void> leaveSharedDevice(std::string id);
+  void setRenewalHidden(const std::string& id, bool hidden);
+  void showAllRenewals();
+
+  const std::map<std::string, ProvisionFailure>& provisionFailures() const { return provisionFailures_; }
+  bool usesBulkPower() const { return usesBulkPower_; }
+  bool lockSupported() const { return lockSupported_; }
+  const std::set<std::string>& lockUnsupportedDevices() const { return lockUnsupportedDevices_; }
+  const std::set<std::string>& lockedDevices() const { return lockedDevices_; }
+  const std::vector<api::ApiDeviceProfile>& deviceProfiles() const { return deviceProfiles_; }
+  bool profilesSupported() const { return profilesSupported_; }
+  bool profilesLoaded() const { return profilesLoaded_; }
+  const std::set<std::string>& hiddenRenewals() const { return hiddenRenewals_; }
+
+  // ---- Viewer support ------------------------------------------------------------------------------------------
+  // Warms what opening a phone needs: the service connection (at most once per 20 s) and up to two gateway hosts.
+  void warmForOpen(bool api = true, std::optional<std::string> deviceId = std::nullopt);
+  // The address a phone's gateway is warmed through: its last gateway's "/ping", else its region's probe.
+  std::optional<std::string> gatewayToWarm(const models::CloudPhone& phone) const;
+  void askSessionEarly(const std::string& deviceId);
+  // The early session when it is for this phone and at most 30 s old; an older one is closed on the service.
+  std::optional<Future<api::ApiStreamSession>> takeEarlySession(const std::string& deviceId);
+  void dropEarlySession(const std::string& deviceId);
+  // Seeds the list with the phone row a viewer window was handed; false when the row is not usable.
+  bool seedViewerPhone(const nlohmann::json& row);
+  [[nodiscard]] Task<void> bootstrapForViewer(bool seeded);
+
+  void viewerOpen(bool open);
+  void viewerPictured();
+  int openViewers() const { return openViewers_; }
+  // Background loads that would compete with a first picture wait on this (at most 8 s); ready when none.
+  [[nodiscard]] Task<void> pictureWait();
+
+  StreamQualityChoice streamQualityMode(const std::string& deviceId) const;
+  [[nodiscard]] Task<void> setStreamQualityMode(std::string deviceId, StreamQualityChoice choice);
+  [[nodiscard]] Task<void> releaseQualityCeiling(std::string deviceId);
+  [[nodiscard]] Task<void> updateDeviceStream(std::string deviceId, api::StreamSettingsChange change);
+
+  bool viewerTourSeen() const;
+  [[nodiscard]] Task<void> markViewerTourSeen();
+  void resetViewerTour();
+  bool fullscreenPhone() const { return fullscreenPhone_.value_or(false); }
+  [[nodiscard]] Task<void> setFullscreenPhone(bool on);
+
+  [[nodiscard]] Task<api::ApiBiometricState> loadFingerprint(std::string deviceId);
+  [[nodiscard]] Task<void> enrollFingerprint(std::string deviceId);
+  [[nodiscard]] Task<bool> setFingerprintUnlock(std::string deviceId, bool on);
+  [[nodiscard]] Task<api::ApiBiometricLog> fingerprintLog(std::string deviceId, std::optional<std::string> before);
+  [[nodiscard]] Task<void> wakeForFingerprint(std::string deviceId);
+  [[nodiscard]] Task<void> confirmFingerprint(std::string deviceId, std::string promptId);
+  const std::map<std::string, int>& fingerprintChanges() const { return fingerprintChanges_; }
+  void setPasskeyAuthenticator(std::shared_ptr<const api::PasskeyAuthenticator> authenticator) {
+    passkeys_ = std::move(authenticator);
+  }
+
   DeviceListStore& deviceListStore() { return deviceListStore_; }
 
  private:
@@ -268,8 +369,6 @@ class AppState : public Listenable, private api::SessionCallbacks {
   [[nodiscard]] Task<void> applyAccount(api::ApiAccount account);
   [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> enterUnlessChallenged(api::LoginResult result);
   [[nodiscard]] Task<void> logoutWithin(std::string area);
-  // The viewer support waits here for the first picture of a phone being opened.
-  [[nodiscard]] Task<void> viewerPictureWait();
   // The push token registered for this session; the notifications area holds it.
   std::optional<std::string> heldPushToken() const { return std::nullopt; }
   std::optional<std::string> tokensAccount() const;
@@ -377,9 +476,44 @@ class AppState : public Listenable, private api::SessionCallbacks {
   PictureBook pictures_;
   CatalogueBook catalogue_;
   bool viewerSeeded_ = false;
-  // The viewer support's share: viewers open now, and the wait for an opening phone's first picture.
+
+  // Phone actions.
+  void watchProvisioning(const std::string& id, std::function<void()> onReady);
+  void stopProvisionWatch(const std::string& id);
+  [[nodiscard]] Task<void> runProfileLoad(Completer<void> done);
+  void saveRenewalsHidden();
+
+  std::map<std::string, Timer> provisionTimers_;
+  std::map<std::string, ProvisionFailure> provisionFailures_;
+  bool usesBulkPower_ = true;
+  bool lockSupported_ = true;
+  std::set<std::string> lockUnsupportedDevices_;
+  std::set<std::string> lockedDevices_;
+  std::vector<api::ApiDeviceProfile> deviceProfiles_;
+  bool profilesSupported_ = true;
+  bool profilesLoaded_ = false;
+  std::optional<Future<void>> profilesLoading_;
+  std::set<std::string> hiddenRenewals_;
+
+  // Viewer support.
+  struct EarlySession {
+    MonotonicTime askedAt;
+    std::string deviceId;
+    Future<api::ApiStreamSession> session;
+  };
+  [[nodiscard]] static Task<void> closeWhenAnswered(api::CloudPhoneApi& api, Future<api::ApiStreamSession> session);
+  void saveQualityModes();
+
+  std::optional<MonotonicTime> lastApiWarm_;
+  std::optional<EarlySession> earlySession_;
   int openViewers_ = 0;
-  std::optional<Future<void>> pictureWait_;
+  std::optional<Completer<void>> pictureWait_;
+  Timer pictureWaitTimer_;
+  std::map<std::string, StreamQualityChoice> qualityModes_;
+  bool tourSeen_ = false;
+  std::optional<bool> fullscreenPhone_;
+  std::map<std::string, int> fingerprintChanges_;
+  std::shared_ptr<const api::PasskeyAuthenticator> passkeys_;
 
   DeviceListStore deviceListStore_;
   AliveGuard alive_;

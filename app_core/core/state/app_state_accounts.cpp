@@ -163,7 +163,7 @@ void AppState::tendOthersSoon() {
 }
 
 Task<void> AppState::tendSoon() {
-  co_await viewerPictureWait();
+  co_await pictureWait();
   try {
     co_await tendOthers();
   } catch (const Cancelled&) {

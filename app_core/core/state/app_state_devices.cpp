@@ -255,8 +255,8 @@ bool AppState::phoneSettled(const CloudPhone& phone) const {
 }
 
 void AppState::forget(const std::string& id) {
-  // Provisioning timers, file transfers, installs, shares and the phone's notifications are dropped here by their
-  // areas.
+  stopProvisionWatch(id);
+  // File transfers, installs, shares and the phone's notifications are dropped here by their areas.
   dropListPicture(id);
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
   notifyListeners();

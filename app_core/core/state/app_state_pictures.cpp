@@ -77,11 +77,7 @@ Task<void> AppState::runPreview(std::string id, PreviewAsk ask) {
 Task<void> AppState::loadPreview(std::string id, PreviewAsk ask) {
   const std::uint64_t generation = sessionGeneration_;
   if (std::optional<std::string> account = sessionAccount()) recallListPicture(*account, id);
-  if (pictureWait_) {
-    // An opening phone goes first.
-    Future<void> wait = *pictureWait_;
-    co_await wait;
-  }
+  co_await pictureWait();  // an opening phone goes first
   if (!stillCurrent(generation)) co_return;
   const std::optional<std::string> keptBefore = api_->smallThumbnailEtag(id);
   std::optional<api::Bytes> bytes = co_await api_->deviceThumbnail(id, true);

@@ -215,10 +215,8 @@ Task<void> AppState::bootstrap() {
   if (secondFailure) std::rethrow_exception(secondFailure);
 }
 
-Task<void> AppState::viewerPictureWait() { co_return; }
-
 Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
-  co_await viewerPictureWait();
+  co_await pictureWait();
   if (!stillCurrent(generation) || supportOnly()) co_return;
   // Started here once their areas land: saved proxies, special offers, ensurePreferences and the push token; once
   // the list pictures settle (5 s at most) the region latencies; then the payment options and the store billings.
@@ -317,6 +315,7 @@ Task<void> AppState::endSession(bool forget) {
   endOffersSession();
   // The session's other data resets here by area: saved proxies, notifications, invitations and ownership offers,
   // preferences and the viewer tour, notification settings, transfers, installs and support tickets.
+  tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();
   avatarEtag_.reset();

@@ -13,6 +13,8 @@ struct GDeleter {
   void operator()(GSource* source) const { g_source_unref(source); }
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
   void operator()(GMainContext* context) const { g_main_context_unref(context); }
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+  void operator()(char* text) const { g_free(text); }
   template <typename T>
   void operator()(T* object) const {
     g_object_unref(object);

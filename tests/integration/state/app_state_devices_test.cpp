@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-#include "cloud/fake_cloud.h"
-#include "cloud/seed.h"
-#include "core/api/client_identity.h"
-#include "core/api/key_value_store.h"
-#include "core/api/local_store.h"
-#include "core/state/app_state.h"
 #include "core/util/virtual_clock.h"
+#include "integration/state/signed_in_fixture.h"
 #include "support/main_loop.h"
-#include "support/run_task.h"
-#include "support/temp_folder.h"
 
 namespace zelvo {
 namespace {
@@ -25,39 +18,11 @@ json phone(const std::string& id, const std::string& name) {
   return {{"id", id}, {"name", name}, {"state", "online"}, {"region", "eu-west"}, {"plan", "pro"}};
 }
 
-class AppStateDevices : public ::testing::Test {
+class AppStateDevices : public test::SignedInAppState {
  protected:
-  AppStateDevices() {
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
-    runTask(api::ClientIdentity::load());
-    api::CloudPhoneApi::Options options;
-    options.baseUrl = cloud.origin();
-    client = std::make_unique<api::CloudPhoneApi>(std::move(options));
-    auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
-    runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
-    state = std::make_unique<AppState>(*client);
-    state->beginSession(std::string(fakecloud::kDemoAccountId));
-  }
-  ~AppStateDevices() override {
-    state.reset();
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
-  }
-
-  std::vector<std::string> ids() const {
-    std::vector<std::string> out;
-    for (const auto& phone : state->devices()) out.push_back(phone.id);
-    return out;
-  }
   std::optional<std::string> stored() {
     return runTask(api::LocalStore::read(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))));
   }
-
-  test::TempFolder temp;
-  fakecloud::FakeCloud cloud;
-  std::unique_ptr<api::CloudPhoneApi> client;
-  std::unique_ptr<AppState> state;
 };
 
 TEST_F(AppStateDevices, LoadsEveryPageThenEveryDetailAndKeepsTheSnapshot) {

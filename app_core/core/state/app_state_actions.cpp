@@ -1,0 +1,468 @@
+// Phone actions: buying, watching a set-up, power, lock, names, models and profiles, restart schedules, reset,
+// delete and hidden renewal reminders. A change the service confirms later is shown at once and put back (or
+// re-read) when the call fails; the service's error then reaches the caller unchanged.
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
+
+#include "core/api/local_store.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/trim.h"
+
+namespace zelvo {
+
+using models::CloudPhone;
+using models::DeviceStatus;
+
+namespace {
+
+constexpr auto kProvisionLook = std::chrono::milliseconds(400);
+constexpr char kRenewalHiddenKey[] = "renewal_hidden";
+constexpr char kDefaultName[] = "My Cloud Phone";
+constexpr char kFreshUptime[] = "0d 0h";
+
+std::string digitsOf(const std::string& text) {
+  std::string digits;
+  std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
+               [](char c) { return c >= '0' && c <= '9'; });
+  return digits;
+}
+
+// The bulk route and the optional ones count as missing on a bare 404 or a 405.
+bool routeMissing(const api::ApiException& error) { return error.isRouteMissing() || error.status() == 405; }
+
+}  // namespace
+
+// ---- Buying and set-up ---------------------------------------------------------------------------------------------
+
+Task<CloudPhone> AppState::createDevice(PhonePurchase purchase) {
+  api::NewPhoneOrder order;
+  order.plan = purchase.plan;
+  order.region = purchase.region;
+  order.androidVersion = digitsOf(purchase.androidVersion);
+  order.name = std::string(trimWhitespace(purchase.name));
+  if (order.name.empty()) order.name = kDefaultName;
+  order.offer = purchase.offer;
+  if (order.offer.empty()) {
+    const models::BillingTerm term = purchase.term.value_or(models::BillingTerm::month);
+    order.term = std::string(term.apiId().value_or(*models::BillingTerm(models::BillingTerm::month).apiId()));
+    order.coupon = purchase.coupon;
+  }
+  // Say "auto_renew" only when it is off; an older service that refuses the field buys without it.
+  order.autoRenew = purchase.autoRenew;
+  bool switchOffAfter = false;
+  std::optional<api::ApiDevice> bought;
+  try {
+    bought = co_await api_->createDevice(order, purchase.idempotencyKey);
+  } catch (const api::ApiException& error) {
+    if (purchase.autoRenew || !error.isUnknownField()) throw;
+    switchOffAfter = true;
+  }
+  if (switchOffAfter) {
+    // A different body under the same key would be refused as a conflict (or answered with the first attempt's
+    // error): the retry is a new attempt.
+    order.autoRenew = true;
+    bought = co_await api_->createDevice(order, api::CloudPhoneApi::newIdempotencyKey());
+  }
+
+  CloudPhone phone = upsert(*bought, std::nullopt);
+  if (!purchase.autoRenew && !switchOffAfter) {
+    phoneAt(phone.id)->autoRenew = false;
+    phone.autoRenew = false;
+  }
+  // The wallet (when offered) and the special offers reload here once their areas land.
+  notifyListeners();
+  if (switchOffAfter) {
+    bool leftOn = false;
+    try {
+      co_await setAutoRenew(phone.id, false);
+      if (const CloudPhone* now = deviceOrNull(phone.id)) phone = *now;
+    } catch (const api::ApiException&) {
+      leftOn = true;
+    }
+    if (leftOn && purchase.onAutoRenewLeftOn) purchase.onAutoRenewLeftOn();
+  }
+  co_return phone;
+}
+
+void AppState::provision(const std::string& id, std::function<void()> onReady) {
+  stopProvisionWatch(id);
+  watchProvisioning(id, std::move(onReady));
+}
+
+void AppState::watchProvisioning(const std::string& id, std::function<void()> onReady) {
+  // It sends nothing itself: the status arrives by realtime events and list refreshes.
+  provisionTimers_[id] = appClock().startTimer(kProvisionLook, [this, id, onReady = std::move(onReady)]() mutable {
+    auto at = phoneAt(id);
+    if (disposed_ || at == devices_.end()) {
+      provisionTimers_.erase(id);
+      return;
+    }
+    if (at->status != DeviceStatus::online) {
+      watchProvisioning(id, std::move(onReady));
+      return;
+    }
+    at->provisionProgress = 1;
+    // The callback may start another watch for this id; take ours out first.
+    std::function<void()> ready = std::move(onReady);
+    provisionTimers_.erase(id);
+    notifyListeners();
+    if (ready) ready();
+  });
+}
+
+void AppState::stopProvisionWatch(const std::string& id) { provisionTimers_.erase(id); }
+
+// ---- Auto-renew and shared phones ----------------------------------------------------------------------------------
+
+Task<void> AppState::setAutoRenew(std::string id, bool on) {
+  auto at = phoneAt(id);
+  if (at == devices_.end()) throw std::out_of_range("no phone " + id + " in the list");
+  const bool before = at->autoRenew;
+  at->autoRenew = on;
+  notifyListeners();
+  std::optional<api::ApiSubscription> subscription;
+  try {
+    subscription = co_await api_->updateSubscription(id, on, std::nullopt);
+  } catch (const api::ApiException&) {
+    if (auto now = phoneAt(id); now != devices_.end()) now->autoRenew = before;
+    notifyListeners();
+    spawn("phones", "re-read after auto-renew", syncDevice(id), alive_.token());
+    throw;
+  }
+  applySubscription(id, *subscription);
+}
+
+Task<void> AppState::leaveSharedDevice(std::string id) {
+  const CloudPhone* phone = deviceOrNull(id);
+  if (!phone || !phone->sharedFrom) co_return;
+  if (phone->sharedFrom->id.empty()) {
+    // A phone restored from the snapshot or seeded for a viewer carries no share id: read it before leaving.
+    co_await syncDevice(id);
+    phone = deviceOrNull(id);
+    if (!phone || !phone->sharedFrom) co_return;
+    if (phone->sharedFrom->id.empty()) {
+      throw api::ApiException("unknown", "This phone's share could not be read. Try again in a moment.", true, 0);
+    }
+  }
+  const std::string shareId = phone->sharedFrom->id;
+  co_await api_->leaveShare(shareId);
+  // The pending share invitations with this share id are dropped here once sharing lands.
+  forget(id);
+}
+
+// ---- Power and lock ------------------------------------------------------------------------------------------------
+
+void AppState::start(const std::string& id) {
+  auto quietly = [](AppState* self, std::string phone) -> Task<void> {
+    try {
+      co_await self->startNow(std::move(phone));
+    } catch (const api::ApiException&) {
+      // the re-read already shows what the phone does
+    }
+  };
+  spawn("phones", "start", quietly(this, id), alive_.token());
+}
+
+Task<void> AppState::startNow(std::string id) {
+  if (auto at = phoneAt(id); at != devices_.end()) at->status = DeviceStatus::starting;
+  notifyListeners();
+  std::optional<api::ApiException> failure;
+  try {
+    co_await api_->startDevice(id);
+  } catch (const api::ApiException& error) {
+    failure = error;
+  }
+  if (!failure) co_return;
+  co_await syncDevice(id);
+  throw *failure;
+}
+
+Task<void> AppState::powerOffNow(std::string id) {
+  if (auto at = phoneAt(id); at != devices_.end()) at->status = DeviceStatus::stopping;
+  notifyListeners();
+  std::optional<api::ApiException> failure;
+  try {
+    co_await api_->stopDevice(id);
+  } catch (const api::ApiException& error) {
+    failure = error;
+  }
+  if (!failure) co_return;
+  co_await syncDevice(id);
+  throw *failure;
+}
+
+Task<void> AppState::restart(std::string id) {
+  std::optional<DeviceStatus> before;
+  if (auto at = phoneAt(id); at != devices_.end()) {
+    before = at->status;
+    at->status = DeviceStatus::stopping;
+  }
+  notifyListeners();
+  std::optional<api::ApiException> failure;
+  try {
+    co_await api_->restartDevice(id);
+  } catch (const api::ApiException& error) {
+    failure = error;
+  }
+  if (!failure) {
+    if (auto at = phoneAt(id); at != devices_.end()) at->uptime = kFreshUptime;
+    co_return;
+  }
+  if (auto at = phoneAt(id); at != devices_.end() && before && !disposed_) {
+    at->status = *before;
+    notifyListeners();
+  }
+  co_await syncDevice(id);
+  throw *failure;
+}
+
+Task<bool> AppState::lock(std::string id) {
+  try {
+    const bool locked = co_await api_->lockDevice(id);
+    if (locked && lockedDevices_.insert(id).second) notifyListeners();
+    co_return locked;
+  } catch (const api::ApiException& error) {
+    if (error.isRouteMissing() && lockSupported_) {
+      lockSupported_ = false;
+      notifyListeners();
+    } else if (error.status() == 501 && lockUnsupportedDevices_.insert(id).second) {
+      notifyListeners();
+    }
+    throw;
+  }
+}
+
+Task<std::vector<std::pair<std::string, std::string>>> AppState::bulkPower(api::PowerAction action,
+                                                                         std::vector<std::string> ids,
+                                                                         std::string idempotencyKey) {
+  constexpr char kNoAnswer[] = "No answer for this phone. Check it in a moment.";
+  constexpr char kSomethingWrong[] = "Something went wrong.";
+  const DeviceStatus shown = action == api::PowerAction::start ? DeviceStatus::starting : DeviceStatus::stopping;
+  std::map<std::string, DeviceStatus> before;
+  for (const std::string& id : ids) {
+    if (auto at = phoneAt(id); at != devices_.end()) {
+      before.emplace(id, at->status);
+      at->status = shown;
+    }
+  }
+  notifyListeners();
+  auto putBack = [this, &before](const std::string& id) {
+    auto was = before.find(id);
+    auto at = phoneAt(id);
+    if (was != before.end() && at != devices_.end()) at->status = was->second;
+  };
+
+  std::vector<std::string> unique;
+  std::unordered_set<std::string> seen;
+  for (const std::string& id : ids) {
+    if (seen.insert(id).second) unique.push_back(id);
+  }
+  std::optional<api::ApiBulkPower> answer;
+  try {
+    answer = co_await api_->bulkPower(action, unique, idempotencyKey);
+  } catch (const api::ApiException& error) {
+    if (error.isBulkUnavailable()) usesBulkPower_ = false;
+    if (!disposed_) {
+      for (const auto& [id, status] : before) putBack(id);
+      notifyListeners();
+    }
+    throw;
+  }
+
+  std::map<std::string, std::string> failures;
+  std::unordered_set<std::string> answered;
+  for (const api::ApiBulkPowerLine& line : answer->results()) {
+    const std::string id = line.deviceId();
+    answered.insert(id);
+    if (!line.ok()) {
+      const std::string message = line.message();
+      failures[id] = message.empty() ? kSomethingWrong : message;
+      putBack(id);
+      continue;
+    }
+    auto at = phoneAt(id);
+    if (at == devices_.end()) continue;
+    if (const std::string state = line.state(); !state.empty()) at->status = DeviceStatus::fromState(state);
+    if (action == api::PowerAction::restart) at->uptime = kFreshUptime;
+  }
+  for (const std::string& id : unique) {
+    if (answered.count(id)) continue;
+    failures[id] = kNoAnswer;
+    putBack(id);
+  }
+
+  std::vector<std::pair<std::string, std::string>> ordered;
+  for (const std::string& id : unique) {
+    if (auto failure = failures.find(id); failure != failures.end()) ordered.emplace_back(id, failure->second);
+  }
+  if (disposed_) co_return ordered;
+  notifyListeners();
+  if (!failures.empty()) spawn("phones", "refresh after bulk power", refreshDevices(), alive_.token());
+  co_return ordered;
+}
+
+// ---- Name, model, profile, schedule --------------------------------------------------------------------------------
+
+Task<void> AppState::rename(std::string id, std::string name) {
+  co_await api_->renameDevice(id, name);
+  if (auto at = phoneAt(id); at != devices_.end()) at->name = std::move(name);
+  notifyListeners();
+}
+
+Task<void> AppState::setModel(std::string id, std::string model) {
+  try {
+    co_await api_->setDeviceModel(id, model);
+  } catch (const api::ApiException& error) {
+    if (error.isUnsupportedField()) {
+      const std::vector<std::string> unsupported = error.unsupportedFields();
+      const std::vector<std::string> supported = error.supportedFields();
+      auto has = [](const std::vector<std::string>& fields) {
+        return std::find(fields.begin(), fields.end(), "model") != fields.end();
+      };
+      if (has(unsupported) || !has(supported)) {
+        serviceCarriesModel_ = false;
+        notifyListeners();
+      }
+    }
+    throw;
+  }
+  if (auto at = phoneAt(id); at != devices_.end()) at->model = std::move(model);
+  notifyListeners();
+}
+
+Task<std::pair<api::ProfileApplyOutcome, std::string>> AppState::applyDeviceProfile(std::string id,
+                                                                                   std::string profileId) {
+  api::ApiProfileApply answer = co_await api_->applyDeviceProfile(id, profileId);
+  if (std::optional<api::ApiDevice> device = answer.device()) {
+    upsert(*device, std::nullopt);
+  } else if (auto at = phoneAt(id); at != devices_.end()) {
+    at->modelProfile = profileId;
+    at->modelOnDevice = false;
+    spawn("phones", "re-read after a profile", syncDevice(id), alive_.token());
+  }
+  notifyListeners();
+  co_return std::pair{answer.outcome(), answer.restartError()};
+}
+
+std::optional<api::ApiDeviceProfile> AppState::profileOf(const CloudPhone& phone) const {
+  if (!profilesLoaded_) return std::nullopt;
+  const std::string wanted = phone.modelProfile.value_or("pixel-9");
+  for (const api::ApiDeviceProfile& profile : deviceProfiles_) {
+    if (profile.id() == wanted) return profile;
+  }
+  return std::nullopt;
+}
+
+Task<void> AppState::loadDeviceProfiles() {
+  if (profilesLoaded_ || !profilesSupported_) co_return;
+  if (!profilesLoading_) {
+    Completer<void> done;
+    profilesLoading_ = done.future();
+    spawn("phones", "device profiles", runProfileLoad(std::move(done)), alive_.token());
+  }
+  Future<void> loading = *profilesLoading_;
+  co_await loading;
+}
+
+Task<void> AppState::runProfileLoad(Completer<void> done) {
+  std::exception_ptr failure;
+  try {
+    deviceProfiles_ = co_await api_->deviceProfiles();
+    profilesLoaded_ = true;
+  } catch (const api::ApiException& error) {
+    // Any other refusal lets the next call try again.
+    if (error.isRouteMissing()) {
+      profilesSupported_ = false;
+      profilesLoaded_ = true;
+    }
+  } catch (const Cancelled&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  profilesLoading_.reset();
+  notifyListeners();
+  if (failure) {
+    done.fail(failure);
+  } else {
+    done.complete();
+  }
+}
+
+Task<void> AppState::setRestartSchedule(std::string id, std::optional<models::RestartSchedule> schedule) {
+  auto at = phoneAt(id);
+  if (at == devices_.end()) throw std::out_of_range("no phone " + id + " in the list");
+  const std::optional<models::RestartSchedule> old = at->restartSchedule;
+  if (schedule) {
+    const Instant now = appClock().now();
+    schedule->timezoneOffsetMinutes = appClock().utcOffsetMinutes(now);
+    if (!schedule->nextAt) schedule->nextAt = schedule->nextAfter(now);
+  }
+  at->restartSchedule = schedule;
+  notifyListeners();
+  try {
+    if (!schedule) {
+      co_await api_->clearRestartSchedule(id);
+    } else {
+      api::ApiDevice answered = co_await api_->setRestartSchedule(id, schedule->toJson());
+      auto given = answered.json().find("restart_schedule");
+      if (given != answered.json().end() && given->is_object()) {
+        if (auto now = phoneAt(id); now != devices_.end()) now->restartSchedule = models::RestartSchedule::fromJson(*given);
+      }
+    }
+  } catch (const api::ApiException& error) {
+    if (auto now = phoneAt(id); now != devices_.end()) now->restartSchedule = old;
+    if (routeMissing(error)) serviceCarriesRestartSchedule_ = false;
+    notifyListeners();
+    throw;
+  }
+  notifyListeners();
+}
+
+// ---- Reset and delete ----------------------------------------------------------------------------------------------
+
+Task<api::ResetMode> AppState::resetDevice(std::string id, api::ResetMode mode) {
+  const api::ResetMode applied = co_await api_->resetDevice(id, mode);
+  if (applied == api::ResetMode::factory) co_await syncDevice(id);
+  co_return applied;
+}
+
+Task<void> AppState::deleteDevice(std::string id) {
+  co_await api_->deleteDevice(id);
+  forget(id);
+}
+
+// ---- Renewal reminders ---------------------------------------------------------------------------------------------
+
+void AppState::setRenewalHidden(const std::string& id, bool hidden) {
+  const bool changed = hidden ? hiddenRenewals_.insert(id).second : hiddenRenewals_.erase(id) > 0;
+  if (!changed) return;
+  notifyListeners();
+  saveRenewalsHidden();
+}
+
+void AppState::showAllRenewals() {
+  if (hiddenRenewals_.empty()) return;
+  hiddenRenewals_.clear();
+  notifyListeners();
+  saveRenewalsHidden();
+}
+
+void AppState::saveRenewalsHidden() {
+  auto save = [](std::set<std::string> ids) -> Task<void> {
+    try {
+      if (ids.empty()) {
+        co_await api::LocalStore::remove(kRenewalHiddenKey);
+      } else {
+        co_await api::LocalStore::write(kRenewalHiddenKey, nlohmann::json(ids).dump());
+      }
+    } catch (const std::exception&) {
+      // a reminder shown again after a restart is all that is lost
+    }
+  };
+  spawn("phones", "hidden renewals", save(hiddenRenewals_));
+}
+
+}  // namespace zelvo

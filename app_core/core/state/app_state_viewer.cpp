@@ -1,0 +1,358 @@
+// The app state's share of opening a phone: warming connections ahead, the early stream session of a viewer window,
+// the seeded phone, the picture wait that holds background loads back, picture quality and stream settings, the
+// viewer tour, full screen and the phone fingerprint actions.
+#include <gio/gio.h>
+
+#include <set>
+
+#include "core/api/gateway/gateway_connection.h"
+#include "core/api/local_store.h"
+#include "core/api/socket_prewarm.h"
+#include "core/platform/host.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/async/started.h"
+#include "core/util/debug_log.h"
+#include "core/util/gptr.h"
+
+namespace zelvo {
+
+using models::CloudPhone;
+
+namespace {
+
+constexpr auto kApiWarmEvery = std::chrono::seconds(20);
+constexpr auto kEarlySessionLife = std::chrono::seconds(30);
+constexpr auto kPictureWaitLimit = std::chrono::seconds(8);
+constexpr std::size_t kWarmHosts = 2;
+constexpr char kQualityKey[] = "stream_quality_manual";
+constexpr char kFullscreenKey[] = "appearance_fullscreen";
+
+// `address` with its path replaced by "/ping" (a secure WebSocket address becomes https); none unless it parses
+// with a host.
+std::optional<std::string> pingAddressOf(const std::string& address) {
+  GError* error = nullptr;
+  GPtr<GUri> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, &error));
+  if (!uri) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  const char* host = g_uri_get_host(uri.get());
+  if (!host || !*host) return std::nullopt;
+  std::string scheme = g_uri_get_scheme(uri.get());
+  if (scheme == "wss") scheme = "https";
+  if (scheme == "ws") scheme = "http";
+  GPtr<char> text(g_uri_join(G_URI_FLAGS_NONE, scheme.c_str(), nullptr, host, g_uri_get_port(uri.get()), "/ping",
+                             nullptr, nullptr));
+  return std::string(text.get());
+}
+
+std::optional<std::string> hostOf(const std::string& address) {
+  GPtr<GUri> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!uri || !g_uri_get_host(uri.get()) || !*g_uri_get_host(uri.get())) return std::nullopt;
+  return std::string(g_uri_get_host(uri.get()));
+}
+
+// A service without the stream fields refuses them with 422 or has no such route.
+bool streamRouteRefused(const api::ApiException& error) { return error.isRouteMissing() || error.status() == 422; }
+
+}  // namespace
+
+// ---- Warming ahead -------------------------------------------------------------------------------------------------
+
+void AppState::warmForOpen(bool api, std::optional<std::string> deviceId) {
+  if (Host::underTest() || !signedIn_ || supportOnly_ || disposed_ || !api_->currentTokens()) return;
+  const MonotonicTime now = appClock().monotonicNow();
+  if (api && (!lastApiWarm_ || now - *lastApiWarm_ >= kApiWarmEvery)) {
+    lastApiWarm_ = now;
+    spawn("viewer", "warm the service connection", api_->warmConnection(), alive_.token());
+  }
+  std::vector<const CloudPhone*> candidates;
+  if (deviceId) {
+    if (const CloudPhone* phone = deviceOrNull(*deviceId)) candidates.push_back(phone);
+  } else {
+    for (const CloudPhone& phone : devices_) {
+      if (phone.status == models::DeviceStatus::online || phone.status == models::DeviceStatus::reconnecting) {
+        candidates.push_back(&phone);
+      }
+    }
+  }
+  std::set<std::string> hosts;
+  for (const CloudPhone* phone : candidates) {
+    std::optional<std::string> address = gatewayToWarm(*phone);
+    if (!address) continue;
+    std::optional<std::string> host = hostOf(*address);
+    if (!host) continue;
+    if (hosts.count(*host)) continue;
+    if (hosts.size() >= kWarmHosts) break;
+    hosts.insert(*host);
+    api::prewarmSocket(*address);
+  }
+}
+
+std::optional<std::string> AppState::gatewayToWarm(const CloudPhone& phone) const {
+  const auto& last = api::GatewayConnection::lastGatewayFor();
+  if (auto known = last.find(phone.id); known != last.end()) {
+    if (std::optional<std::string> ping = pingAddressOf(known->second)) return ping;
+  }
+  for (const models::Region& region : catalogue_.regions) {
+    if (region.code != phone.region.code || !region.probeUrl) continue;
+    if (hostOf(*region.probeUrl)) return region.probeUrl;
+  }
+  return std::nullopt;
+}
+
+// ---- Early stream session of a viewer window -----------------------------------------------------------------------
+
+void AppState::askSessionEarly(const std::string& deviceId) {
+  Completer<api::ApiStreamSession> answer;
+  auto ask = [](api::CloudPhoneApi& api, std::string id, Completer<api::ApiStreamSession> answer) -> Task<void> {
+    const MonotonicTime started = appClock().monotonicNow();
+    std::exception_ptr failure;
+    try {
+      api::ApiStreamSession session = co_await api.createStreamSession(id);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().monotonicNow() - started);
+      debugLog("viewer", "viewer[session]: early, answered in " + std::to_string(took.count()) + " ms");
+      answer.complete(std::move(session));
+      co_return;
+    } catch (const Cancelled&) {
+      throw;
+    } catch (const std::exception& error) {
+      debugLog("viewer", std::string("viewer[session]: early, refused (") + error.what() + ")");
+      failure = std::current_exception();
+    }
+    answer.fail(failure);
+  };
+  earlySession_ = EarlySession{appClock().monotonicNow(), deviceId, answer.future()};
+  spawn("viewer", "early stream session", ask(*api_, deviceId, std::move(answer)), alive_.token());
+}
+
+std::optional<Future<api::ApiStreamSession>> AppState::takeEarlySession(const std::string& deviceId) {
+  if (!earlySession_ || earlySession_->deviceId != deviceId) return std::nullopt;
+  EarlySession early = std::move(*earlySession_);
+  earlySession_.reset();
+  if (appClock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
+  // Too old to trust its ticket: the service still holds it open, so close it.
+  spawn("viewer", "close a stale early session", closeWhenAnswered(*api_, std::move(early.session)),
+        alive_.token());
+  return std::nullopt;
+}
+
+void AppState::dropEarlySession(const std::string& deviceId) {
+  if (!earlySession_ || earlySession_->deviceId != deviceId) return;
+  Future<api::ApiStreamSession> session = std::move(earlySession_->session);
+  earlySession_.reset();
+  spawn("viewer", "close a dropped early session", closeWhenAnswered(*api_, std::move(session)), alive_.token());
+}
+
+Task<void> AppState::closeWhenAnswered(api::CloudPhoneApi& api, Future<api::ApiStreamSession> session) {
+  std::optional<std::string> id;
+  try {
+    id = (co_await session).sessionId();
+  } catch (const std::exception&) {
+    co_return;  // nothing was opened
+  }
+  try {
+    co_await api.closeStreamSession(*id);
+  } catch (const api::ApiException&) {
+    // the service ends unused sessions on its own
+  }
+}
+
+// ---- Viewer window start -------------------------------------------------------------------------------------------
+
+bool AppState::seedViewerPhone(const nlohmann::json& row) {
+  try {
+    CloudPhone phone = phoneFromSnapshot(row);
+    if (row.is_object() && row.value("streamFixed", false)) serviceCarriesStream_ = false;
+    devices_.push_back(std::move(phone));
+    viewerSeeded_ = true;
+    return true;
+  } catch (const std::exception& error) {
+    debugLog("viewer", std::string("viewer window: snapshot not usable (") + error.what() + ")");
+    return false;
+  }
+}
+
+Task<void> AppState::bootstrapForViewer(bool seeded) {
+  // The viewer window borrows the main window's session.
+  signedIn_ = true;
+  // The preferences are ensured here without waiting once they are kept.
+  if (seeded) {
+    // The seeded phone shows already; its plan and region wait for the catalogue.
+    co_await loadCatalog();
+    co_await loadDevicesWhole();
+  } else {
+    Future<void> catalogue = started("viewer", loadCatalog(), alive_.token());
+    co_await loadDevicesWhole();
+    co_await catalogue;
+  }
+  notifyListeners();
+}
+
+// ---- Open viewers and the picture wait -----------------------------------------------------------------------------
+
+void AppState::viewerOpen(bool open) {
+  if (!open) {
+    openViewers_ = std::max(0, openViewers_ - 1);
+    viewerPictured();
+    return;
+  }
+  ++openViewers_;
+  if (!pictureWait_) pictureWait_.emplace();
+  pictureWaitTimer_ = appClock().startTimer(kPictureWaitLimit, [this] { viewerPictured(); });
+}
+
+void AppState::viewerPictured() {
+  pictureWaitTimer_.cancel();
+  std::optional<Completer<void>> wait = std::move(pictureWait_);
+  pictureWait_.reset();
+  if (wait && !wait->isCompleted()) wait->complete();
+}
+
+Task<void> AppState::pictureWait() {
+  if (!pictureWait_) co_return;
+  Future<void> wait = pictureWait_->future();
+  co_await wait;
+}
+
+// ---- Picture quality and stream settings ---------------------------------------------------------------------------
+
+StreamQualityChoice AppState::streamQualityMode(const std::string& deviceId) const {
+  auto mode = qualityModes_.find(deviceId);
+  return mode == qualityModes_.end() ? StreamQualityChoice::automatic : mode->second;
+}
+
+Task<void> AppState::setStreamQualityMode(std::string deviceId, StreamQualityChoice choice) {
+  if (choice == StreamQualityChoice::automatic) {
+    qualityModes_.erase(deviceId);
+  } else {
+    qualityModes_[deviceId] = choice;
+  }
+  notifyListeners();
+  saveQualityModes();
+  const CloudPhone& phone = device(deviceId);
+  api::StreamSettingsChange change;
+  if (choice == StreamQualityChoice::automatic) {
+    if (!phone.stream.quality || *phone.stream.quality == StreamQualityChoice::automatic) co_return;
+    change.clearQuality = true;
+  } else {
+    change.quality = std::string(wireOf(choice));
+  }
+  co_await updateDeviceStream(std::move(deviceId), std::move(change));
+}
+
+Task<void> AppState::releaseQualityCeiling(std::string deviceId) {
+  if (streamQualityMode(deviceId) != StreamQualityChoice::automatic) co_return;
+  const CloudPhone* phone = deviceOrNull(deviceId);
+  if (!phone || phone->sharedFrom) co_return;
+  if (!phone->stream.quality || *phone->stream.quality == StreamQualityChoice::automatic) co_return;
+  api::StreamSettingsChange change;
+  change.clearQuality = true;
+  co_await updateDeviceStream(std::move(deviceId), std::move(change));
+}
+
+Task<void> AppState::updateDeviceStream(std::string deviceId, api::StreamSettingsChange change) {
+  auto at = phoneAt(deviceId);
+  if (at == devices_.end()) throw std::out_of_range("no phone " + deviceId + " in the list");
+  const models::StreamPreference kept = at->stream;
+  at->stream = kept.copyWith(parseStreamQualityChoice(change.quality), change.width, change.height,
+                             change.clearQuality, change.clearResolution);
+  notifyListeners();
+  if (!serviceCarriesStream_) co_return;
+
+  auto putBack = [this, &deviceId, &kept] {
+    if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = kept;
+    notifyListeners();
+  };
+  std::optional<api::ApiDevice> answer;
+  try {
+    answer = co_await api_->updateDeviceStream(deviceId, change);
+  } catch (const api::ApiException& error) {
+    if (!streamRouteRefused(error)) {
+      putBack();
+      throw;
+    }
+    serviceCarriesStream_ = false;
+    putBack();
+    co_return;
+  }
+  if (answer->carriesStream()) {
+    if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = answer->stream();
+  }
+  notifyListeners();
+}
+
+void AppState::saveQualityModes() {
+  nlohmann::json modes = nlohmann::json::object();
+  for (const auto& [id, choice] : qualityModes_) modes[id] = std::string(wireOf(choice));
+  auto save = [](std::string text) -> Task<void> { co_await api::LocalStore::write(kQualityKey, std::move(text)); };
+  spawn("viewer", "picture quality choices", save(modes.dump()));
+}
+
+// ---- Viewer tour and full screen -----------------------------------------------------------------------------------
+
+bool AppState::viewerTourSeen() const {
+  // The preferences' "viewer_tour" mark joins here once preferences are kept.
+  return tourSeen_;
+}
+
+Task<void> AppState::markViewerTourSeen() {
+  if (viewerTourSeen()) co_return;
+  tourSeen_ = true;
+  notifyListeners();
+  // The account preferences learn "viewer_tour": 1 here once preferences are kept.
+  co_return;
+}
+
+void AppState::resetViewerTour() {
+  tourSeen_ = false;
+  notifyListeners();
+}
+
+Task<void> AppState::setFullscreenPhone(bool on) {
+  fullscreenPhone_ = on;
+  notifyListeners();
+  co_await api::LocalStore::write(kFullscreenKey, on ? "1" : "0");
+}
+
+// ---- Fingerprint ---------------------------------------------------------------------------------------------------
+
+Task<api::ApiBiometricState> AppState::loadFingerprint(std::string deviceId) {
+  try {
+    co_return co_await api_->biometric(deviceId);
+  } catch (const api::ApiException& error) {
+    if (!error.isBiometricUnavailable() && !error.isRouteMissing() && error.status() != 405) throw;
+  }
+  co_return api::ApiBiometricState::unavailable();
+}
+
+Task<void> AppState::enrollFingerprint(std::string deviceId) { co_await api_->enrollBiometric(deviceId); }
+
+Task<bool> AppState::setFingerprintUnlock(std::string deviceId, bool on) {
+  const bool enabled = co_await api_->setBiometric(deviceId, on);
+  if (enabled) {
+    ++fingerprintChanges_[deviceId];
+    notifyListeners();
+  }
+  co_return enabled;
+}
+
+Task<api::ApiBiometricLog> AppState::fingerprintLog(std::string deviceId, std::optional<std::string> before) {
+  co_return co_await api_->biometricLog(std::move(deviceId), std::move(before));
+}
+
+Task<void> AppState::wakeForFingerprint(std::string deviceId) { co_await api_->biometricWake(deviceId); }
+
+Task<void> AppState::confirmFingerprint(std::string deviceId, std::string promptId) {
+  api::ApiBiometricChallenge challenge = co_await api_->biometricChallenge(deviceId, promptId);
+  std::shared_ptr<const api::PasskeyAuthenticator> passkeys = passkeys_;
+  const api::PasskeyAuthenticator& authenticator =
+      passkeys ? *passkeys : static_cast<const api::PasskeyAuthenticator&>(api::UnavailablePasskeyAuthenticator::instance());
+  nlohmann::json options = *challenge.options();
+  nlohmann::json credential = co_await authenticator.getAssertion(std::move(options));
+  co_await api_->biometricTouch(deviceId, challenge.challengeId(), std::move(credential));
+  if (lockedDevices_.erase(deviceId) > 0) notifyListeners();
+}
+
+}  // namespace zelvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+#include "core/api/client_identity.h"
+#include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
+#include "core/state/app_state.h"
+#include "core/util/virtual_clock.h"
+#include "support/main_loop.h"
+#include "support/run_task.h"
+#include "support/temp_folder.h"
+
+namespace zelvo::test {
+
+// An app state signed in to fakecloud's demo account, with its local store in a temporary folder.
+class SignedInAppState : public ::testing::Test {
+ protected:
+  SignedInAppState() {
+    api::ClientIdentity::_reset();
+    api::LocalStore::setBacking(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
+    runTask(api::ClientIdentity::load());
+    api::CloudPhoneApi::Options options;
+    options.baseUrl = cloud.origin();
+    client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
+    runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
+    state = std::make_unique<AppState>(*client);
+    state->beginSession(std::string(fakecloud::kDemoAccountId));
+  }
+  ~SignedInAppState() override {
+    state.reset();
+    api::LocalStore::setBacking(nullptr);
+    api::ClientIdentity::_reset();
+  }
+
+  // Switches the process to virtual time from now on (starting at the real time, so issued tokens stay fresh).
+  VirtualClock& virtualTime() {
+    if (!clock) {
+      clock.emplace(appClock().now());
+      setAppClock(&*clock);
+    }
+    return *clock;
+  }
+  // The app state goes first: its timers belong to the virtual clock.
+  // Requests it cancels finish on the loop before their client goes.
+  void TearDown() override {
+    state.reset();
+    if (clock) setAppClock(nullptr);
+    bool settled = false;
+    Timer wait = SystemClock().startTimer(std::chrono::milliseconds(100), [&] { settled = true; });
+    runLoopUntil([&] { return settled; });
+  }
+
+  std::vector<std::string> ids() const {
+    std::vector<std::string> out;
+    for (const auto& phone : state->devices()) out.push_back(phone.id);
+    return out;
+  }
+
+  std::optional<VirtualClock> clock;  // outlives everything that may hold one of its timers
+  TempFolder temp;
+  fakecloud::FakeCloud cloud;
+  std::unique_ptr<api::CloudPhoneApi> client;
+  std::unique_ptr<AppState> state;
+};
+
+}  // namespace zelvo::test
