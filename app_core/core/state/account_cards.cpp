@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/api/local_store.h"
-#include "core/util/async/started_task.h"
+#include "core/util/async/started.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo {
@@ -42,7 +42,7 @@ std::optional<api::Bytes> AccountCards::decodeBase64(const std::string& text) {
 }
 
 Task<void> AccountCards::read() {
-  if (!reading_) reading_ = startTask(readOnce());
+  if (!reading_) reading_ = started("accounts", readOnce());
   co_await *reading_;
 }
 

@@ -7,7 +7,7 @@
 #include "core/models/date_of_birth.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
-#include "core/util/async/started_task.h"
+#include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
 #include "core/util/initials.h"
@@ -185,8 +185,9 @@ Task<void> AppState::bootstrap() {
     co_return;
   }
   const CancellationToken token = alive_.token();
-  // The catalogue load joins this first group; the flags refresh and ensurePreferences start beside it.
-  std::vector<Future<void>> first{startTask(loadDevices(), token), startTask(loadAccount(), token)};
+  // The flags refresh and ensurePreferences start beside the first group.
+  std::vector<Future<void>> first{started("session", loadDevices(), token), started("session", loadAccount(), token),
+                                  started("session", loadCatalog(), token)};
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
   std::vector<Future<void>> second;
@@ -339,7 +340,7 @@ Task<void> AppState::logoutWithin(std::string area) {
 Task<void> AppState::signOutApp(bool sessionEnded) {
   // The service is told first: the logout takes the session's tokens before the session ends below.
   std::optional<Future<void>> telling;
-  if (!sessionEnded) telling = startTask(logoutWithin("sign-out"), alive_.token());
+  if (!sessionEnded) telling = started("session", logoutWithin("sign-out"), alive_.token());
   co_await endSession(true);
   leaveSupportOnlyScreen();
   if (telling) co_await *telling;

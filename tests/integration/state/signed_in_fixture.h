@@ -15,6 +15,7 @@
 #include "core/util/virtual_clock.h"
 #include "support/main_loop.h"
 #include "support/run_task.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace zelvo::test {
@@ -23,6 +24,7 @@ namespace zelvo::test {
 class SignedInAppState : public ::testing::Test {
  protected:
   SignedInAppState() {
+    env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());  // the picture caches stay in the test's folder
     api::ClientIdentity::_reset();
     api::LocalStore::setBacking(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
     runTask(api::ClientIdentity::load());
@@ -65,6 +67,7 @@ class SignedInAppState : public ::testing::Test {
   }
 
   std::optional<VirtualClock> clock;  // outlives everything that may hold one of its timers
+  ScopedEnv env;
   TempFolder temp;
   fakecloud::FakeCloud cloud;
   std::unique_ptr<api::CloudPhoneApi> client;

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+#include "core/api/client_identity.h"
+#include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
+#include "core/state/app_state.h"
+#include "integration/state/signed_in_fixture.h"
+#include "support/main_loop.h"
+#include "support/run_task.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using fakecloud::Answer;
+using fakecloud::Request;
+using nlohmann::json;
+using test::runTask;
+
+const std::string kAccount(fakecloud::kDemoAccountId);
+
+json plansAnswer() {
+  return {{"plans",
+           {{{"id", "starter"}, {"name", "Starter"}, {"vcpu", 2}, {"ram_gb", 4}, {"storage_gb", 32},
+             {"price_cents", 799}, {"android_versions", {"14", "Android 15"}}},
+            {{"id", "pro"}, {"name", "Pro Max"}, {"vcpu", 8}, {"ram_gb", 16}, {"storage_gb", 256},
+             {"price_cents", 2499}, {"android_versions", {"15"}}}}}};
+}
+
+class AppStateCatalogue : public test::SignedInAppState {
+ protected:
+  VirtualClock& clockNow = virtualTime();
+  AppStateCatalogue() {
+    cloud.script("GET", "/v1/plans", Answer::json(plansAnswer()));
+    serveRegions("/probe/eu");
+  }
+
+  // EU and US take orders and are probed on this server; AP is closed.
+  void serveRegions(const std::string& euProbe) {
+    cloud.script("GET", "/v1/regions",
+                 Answer::json({{"regions",
+                                {{{"code", "eu-west"}, {"name", "Frankfurt"}, {"probe_url", cloud.origin() + euProbe}},
+                                 {{"code", "us-east"}, {"name", "Virginia"}, {"probe_url", cloud.origin() + "/probe/us"}},
+                                 {{"code", "ap-south"}, {"name", "Mumbai"}, {"available", false}}}},
+                               {"ice_servers", json::array()}}));
+  }
+  std::size_t requests(const char* path) { return cloud.requestsTo("GET", path).size(); }
+
+};
+
+TEST_F(AppStateCatalogue, TheBuiltInCatalogueServesUntilTheServiceAnswers) {
+  EXPECT_EQ(state->plans(), fallbackCatalogue().plans);
+  EXPECT_EQ(state->regions(), fallbackCatalogue().regions);
+  EXPECT_FALSE(state->catalogLoaded());
+  EXPECT_FALSE(state->catalogueAwaited());
+}
+
+TEST_F(AppStateCatalogue, ConcurrentCallersShareOneLoadThatReplacesTheCatalogueAndThePhonesEntries) {
+  runTask(state->loadDevices());
+  test::RunningTask first(state->ensureCatalogue());
+  test::RunningTask second(state->ensureCatalogue());
+  EXPECT_TRUE(state->catalogueAwaited());
+  ASSERT_TRUE(test::runLoopUntil([&] { return first.done() && second.done(); }));
+  first.result();
+  second.result();
+
+  EXPECT_EQ(requests("/v1/plans"), 1u);
+  EXPECT_EQ(requests("/v1/regions"), 1u);
+  ASSERT_TRUE(state->catalogLoaded());
+  ASSERT_EQ(state->plans().size(), 2u);
+  EXPECT_EQ(state->plans()[0].androidVersions, (std::vector<std::string>{"Android 15", "Android 14"}));
+  EXPECT_EQ(state->regions()[0].name, "Frankfurt");
+  const models::CloudPhone& work = state->device("ph_work");
+  EXPECT_EQ(work.plan.name, "Pro Max");
+  EXPECT_EQ(work.region.name, "Frankfurt");
+
+  // Fresh for 600 s.
+  clockNow.advance(599s);
+  runTask(state->ensureCatalogue());
+  EXPECT_EQ(requests("/v1/plans"), 1u);
+  clockNow.advance(1s);
+  runTask(state->ensureCatalogue());
+  EXPECT_EQ(requests("/v1/plans"), 2u);
+}
+
+TEST_F(AppStateCatalogue, AFailedFirstLoadKeepsTheBuiltInCatalogueUntilARetrySucceeds) {
+  cloud.script("GET", "/v1/regions", Answer::error(503, "unavailable", "Try again later.", true), 1);
+  runTask(state->ensureCatalogue());
+  EXPECT_TRUE(state->catalogFailed());
+  EXPECT_TRUE(state->catalogueAwaited());
+  EXPECT_EQ(state->plans(), fallbackCatalogue().plans);
+
+  int notified = 0;
+  ScopedConnection listening = state->addListener([&] { ++notified; });
+  test::RunningTask retry(state->retryCatalogue());
+  EXPECT_FALSE(state->catalogFailed());
+  EXPECT_GE(notified, 1);
+  ASSERT_TRUE(test::runLoopUntil([&] { return retry.done(); }));
+  EXPECT_TRUE(state->catalogLoaded());
+  EXPECT_FALSE(state->catalogueAwaited());
+}
+
+TEST_F(AppStateCatalogue, AMeasuredRegionShowsItsOldFigureWhileMeasuredAgain) {
+  cloud.script("GET", "/probe/eu", Answer::json(json::object()));
+  cloud.script("GET", "/probe/us", Answer::json(json::object()));
+  runTask(state->ensureCatalogue());
+  runTask(state->ensureRegionLatency());
+  ASSERT_TRUE(state->regionLatency().count("eu-west"));
+  const models::RegionLatency measured = state->regionLatency().at("eu-west");
+  ASSERT_TRUE(measured.ms);
+  EXPECT_FALSE(state->regionLatency().count("ap-south"));  // closed: never probed
+
+  // A region new to the list shows "measuring"; the measured one keeps its figure meanwhile.
+  cloud.script("GET", "/probe/eu", Answer::json(json::object()).withDelay(100ms));
+  cloud.script("GET", "/v1/regions",
+               Answer::json({{"regions",
+                              {{{"code", "eu-west"}, {"probe_url", cloud.origin() + "/probe/eu"}},
+                               {{"code", "sa-east"}, {"probe_url", cloud.origin() + "/probe/eu"}}}}}));
+  runTask(state->refreshRegions());
+  EXPECT_FALSE(state->regionLatency().count("us-east"));  // gone from the list
+  cloud.clearRequests();
+  test::RunningTask again(state->measureRegionLatency(true));
+  ASSERT_TRUE(test::runLoopUntil([&] { return requests("/probe/eu") > 0; }));
+  EXPECT_EQ(state->regionLatency().at("eu-west"), measured);
+  EXPECT_EQ(state->regionLatency().at("sa-east"), (models::RegionLatency{true, std::nullopt}));
+  ASSERT_TRUE(test::runLoopUntil([&] { return again.done(); }));
+  EXPECT_TRUE(state->regionLatency().at("sa-east").ms);
+
+  // Fresh for 300 s.
+  cloud.clearRequests();
+  runTask(state->ensureRegionLatency());
+  EXPECT_EQ(requests("/probe/eu"), 0u);
+}
+
+TEST_F(AppStateCatalogue, TheBuiltInUsRegionEndsWithNoAnswer) {
+  runTask(state->ensureRegionLatency());
+  EXPECT_EQ(state->regionLatency().at("US"), (models::RegionLatency{false, std::nullopt}));
+}
+
+TEST_F(AppStateCatalogue, OffersOfAnEndedSessionAreDroppedAndRefusalsStick) {
+  cloud.script("GET", "/v1/billing/offers",
+               Answer::json({{"offers",
+                              {{{"id", "trial_24h"}, {"plan", "pro"}, {"hours", 24}, {"price_cents", 0}},
+                               {{"id", "week_7d"}, {"plan", "pro"}, {"hours", 168}, {"price_cents", 299}}}}}));
+  runTask(state->loadSpecialOffers());
+  ASSERT_EQ(state->specialOffers().size(), 2u);
+  state->freeTrialRefused();
+  state->offerRefused("week_7d");
+  EXPECT_TRUE(state->specialOffers().empty());
+  runTask(state->loadSpecialOffers());
+  EXPECT_TRUE(state->specialOffers().empty());
+
+  state->endSession();
+  state->beginSession(kAccount);
+  runTask(state->loadSpecialOffers());
+  EXPECT_EQ(state->specialOffers().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zelvo
