@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,13 +18,21 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_transport.h"
 #include "core/api/auth_tokens.h"
+#include "core/api/dto/api_account.h"
 #include "core/api/dto/biometric_views.h"
 #include "core/api/dto/bulk_views.h"
 #include "core/api/dto/device_login_views.h"
 #include "core/api/dto/file_views.h"
+#include "core/api/dto/catalogue_views.h"
+#include "core/api/dto/notification_views.h"
 #include "core/api/dto/phone_views.h"
+#include "core/api/dto/proxy_views.h"
+#include "core/api/dto/sharing_views.h"
 #include "core/api/dto/sign_in_views.h"
 #include "core/api/dto/stream_session_views.h"
+#include "core/api/dto/subscription_views.h"
+#include "core/api/dto/support_views.h"
+#include "core/api/dto/wallet_views.h"
 #include "core/api/endpoint_types.h"
 #include "core/api/kept_answers.h"
 #include "core/api/path_segment.h"
@@ -192,6 +201,171 @@ class CloudPhoneApi {
   [[nodiscard]] Task<nlohmann::json> installApk(std::string phoneId, std::shared_ptr<TransferControl> control,
                                                 UploadSource source);
 
+  // ---- The account (account_endpoints.cpp) ---------------------------------------------------------------------
+  // The account with the account keys that stand beside it merged in; a key inside the account wins.
+  [[nodiscard]] Task<ApiAccount> account();
+  [[nodiscard]] Task<ApiAccount> updateAccount(std::string name);
+  // `dateOfBirth` is DateOfBirth::wire of the chosen date.
+  [[nodiscard]] Task<ApiAccount> setDateOfBirth(std::string dateOfBirth);
+  // Without a password or a code the DELETE carries no body at all.
+  [[nodiscard]] Task<ApiAccountDeletion> deleteAccount(IdentityProof proof);
+  [[nodiscard]] Task<ApiAccount> cancelAccountDeletion(IdentityProof proof);
+  [[nodiscard]] Task<std::optional<Bytes>> avatar();
+  [[nodiscard]] Task<ApiAccount> uploadAvatar(UploadSource source, std::string contentType);
+  [[nodiscard]] Task<nlohmann::json> deleteAvatar();
+  [[nodiscard]] Task<nlohmann::json> preferences();
+  [[nodiscard]] Task<nlohmann::json> updatePreferences(nlohmann::json preferences);
+  [[nodiscard]] Task<ApiNotificationSettings> notificationSettings();
+  [[nodiscard]] Task<ApiNotificationSettings> updateNotificationSettings(nlohmann::json settings);
+  [[nodiscard]] Task<nlohmann::json> registerPushToken(std::string platform, std::string token);
+  [[nodiscard]] Task<std::vector<ApiLegalDocument>> legalDocuments();
+  [[nodiscard]] Task<std::vector<ApiAccountSession>> accountSessions();
+  [[nodiscard]] Task<nlohmann::json> revokeSession(std::string sessionId);
+  // How many other sessions were ended.
+  [[nodiscard]] Task<std::int64_t> revokeOtherSessions();
+  [[nodiscard]] Task<nlohmann::json> changePassword(std::string currentPassword, std::string newPassword);
+  [[nodiscard]] Task<nlohmann::json> requestEmailChange(std::string newEmail, IdentityProof proof,
+                                                        std::optional<std::string> currentEmailCode);
+  [[nodiscard]] Task<ApiAccount> confirmEmailChange(std::string code);
+  [[nodiscard]] Task<nlohmann::json> resendEmailVerification();
+  [[nodiscard]] Task<TwoFactorSetup> setupTwoFactor();
+  [[nodiscard]] Task<nlohmann::json> enableTwoFactor(std::string code);
+  [[nodiscard]] Task<nlohmann::json> disableTwoFactor(std::string code);
+  [[nodiscard]] Task<nlohmann::json> sendEmailTwoFactorCode();
+  [[nodiscard]] Task<nlohmann::json> enableEmailTwoFactor(std::string code);
+  [[nodiscard]] Task<nlohmann::json> disableEmailTwoFactor(std::string code);
+  [[nodiscard]] Task<std::vector<ApiPasskey>> passkeys();
+  [[nodiscard]] Task<nlohmann::json> deletePasskey(std::string passkeyId);
+
+  // ---- Catalogue, wallet and cards (billing_endpoints.cpp) -----------------------------------------------------
+  [[nodiscard]] Task<std::vector<ApiPlan>> plans();
+  // Also keeps the answer's ICE servers (taken again from a kept answer on a 304).
+  [[nodiscard]] Task<std::vector<ApiRegion>> regions();
+  // The ICE server objects of the last regions answer; none when it had no list.
+  const std::optional<std::vector<nlohmann::json>>& iceServers() const { return iceServers_; }
+  // Empty where the service has no offers route.
+  [[nodiscard]] Task<std::vector<ApiOffer>> offers();
+  [[nodiscard]] Task<ApiCouponPreview> previewCoupon(std::string code, std::string planId, std::string termId);
+  [[nodiscard]] Task<ApiPaymentOptions> paymentOptions();
+  [[nodiscard]] Task<ApiWallet> wallet();
+  // The first 50 entries and the cursor after them.
+  [[nodiscard]] Task<Page<ApiWalletEntry>> walletActivity();
+  // The payment provider's page to open; empty when the answer names none.
+  [[nodiscard]] Task<std::string> walletCheckout(std::int64_t amountCents, bool saveCard);
+  // Charges a saved card: repeat an attempt whose answer was lost with the same key.
+  [[nodiscard]] Task<ApiWallet> topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
+                                            std::optional<std::string> paymentMethodId);
+  [[nodiscard]] Task<std::vector<ApiPaymentMethod>> paymentMethods();
+  [[nodiscard]] Task<std::string> paymentMethodSetup();
+  [[nodiscard]] Task<std::vector<ApiPaymentMethod>> setDefaultPaymentMethod(std::string paymentMethodId);
+  [[nodiscard]] Task<nlohmann::json> deletePaymentMethod(std::string paymentMethodId);
+  [[nodiscard]] Task<std::vector<ApiInvoice>> invoices(std::optional<std::string> kind = std::nullopt);
+
+  // ---- Subscriptions (subscription_endpoints.cpp) --------------------------------------------------------------
+  // Each change that moves money carries a fresh idempotency key unless the caller passes the key of the attempt
+  // it repeats.
+  [[nodiscard]] Task<ApiSubscriptionView> subscriptionView(std::string phoneId);
+  [[nodiscard]] Task<ApiSubscription> updateSubscription(std::string phoneId, std::optional<bool> autoRenew,
+                                                         std::optional<std::string> term,
+                                                         std::optional<std::string> idempotencyKey = std::nullopt);
+  [[nodiscard]] Task<ApiSubscription> renewSubscription(std::string phoneId,
+                                                        std::optional<std::string> idempotencyKey = std::nullopt);
+  [[nodiscard]] Task<ApiSubscription> extendSubscription(std::string phoneId, std::string termId,
+                                                         std::optional<std::string> coupon,
+                                                         std::optional<std::string> idempotencyKey = std::nullopt);
+  [[nodiscard]] Task<ApiUpgradeQuote> upgradeQuote(std::string phoneId);
+  [[nodiscard]] Task<ApiUpgradeResult> upgradeSubscription(std::string phoneId, std::string planId,
+                                                           std::optional<std::string> idempotencyKey = std::nullopt);
+  [[nodiscard]] Task<ApiRefundQuote> refundQuote(std::string phoneId);
+  [[nodiscard]] Task<ApiRefundResult> refundSubscription(std::string phoneId, std::string scope,
+                                                         std::optional<std::string> idempotencyKey = std::nullopt);
+  // Waits up to 310 s; `terms` maps a phone id to its term id.
+  [[nodiscard]] Task<ApiBulkRenew> bulkRenew(std::vector<std::string> phoneIds, std::string idempotencyKey,
+                                             std::optional<std::string> term,
+                                             std::map<std::string, std::string> terms = {});
+
+  // ---- Sharing and transfers (sharing_endpoints.cpp) -----------------------------------------------------------
+  [[nodiscard]] Task<std::vector<ApiShare>> deviceShares(std::string phoneId);
+  [[nodiscard]] Task<ApiShare> createShare(std::string phoneId, Recipient recipient, ShareEnd end);
+  [[nodiscard]] Task<ApiShare> updateShare(std::string phoneId, std::string shareId, ShareEnd end);
+  [[nodiscard]] Task<nlohmann::json> revokeShare(std::string phoneId, std::string shareId);
+  [[nodiscard]] Task<nlohmann::json> resendShareInvite(std::string phoneId, std::string shareId);
+  [[nodiscard]] Task<ApiShare> setShareBiometric(std::string phoneId, std::string shareId, bool allowed,
+                                                 IdentityProof proof);
+  [[nodiscard]] Task<std::vector<ApiShare>> incomingShares();
+  [[nodiscard]] Task<ApiShare> acceptShare(std::string shareId);
+  [[nodiscard]] Task<nlohmann::json> declineShare(std::string shareId);
+  [[nodiscard]] Task<nlohmann::json> leaveShare(std::string shareId);
+  // Public: readable while signed out.
+  [[nodiscard]] Task<ApiShareInvite> shareInvite(std::string code);
+  [[nodiscard]] Task<ApiShare> acceptShareInvite(std::string code);
+  // Waits up to 310 s; `recipients` are objects made by the caller. A fresh key when none is given.
+  [[nodiscard]] Task<ApiBulkShare> bulkShare(std::vector<std::string> phoneIds, nlohmann::json recipients,
+                                             ShareEnd end, std::optional<std::string> idempotencyKey);
+  // `carry` is TransferCarry::toJson of what goes with the phone.
+  [[nodiscard]] Task<ApiTransfer> offerTransfer(std::string phoneId, Recipient recipient, nlohmann::json carry,
+                                                std::optional<std::string> message);
+  [[nodiscard]] Task<nlohmann::json> cancelTransfer(std::string phoneId);
+  [[nodiscard]] Task<std::vector<ApiTransfer>> incomingTransfers();
+  [[nodiscard]] Task<ApiTransfer> acceptTransfer(std::string transferId);
+  [[nodiscard]] Task<nlohmann::json> declineTransfer(std::string transferId);
+
+  // ---- Proxies (proxy_endpoints.cpp) ---------------------------------------------------------------------------
+  [[nodiscard]] Task<std::optional<ApiProxy>> deviceProxy(std::string phoneId);
+  // "username" goes out as null when none; "password" only when given.
+  [[nodiscard]] Task<ApiProxyResult> setDeviceProxy(std::string phoneId, ProxyFields proxy,
+                                                    std::vector<std::string> bypass);
+  [[nodiscard]] Task<ApiProxyResult> useSavedProxy(std::string phoneId, std::vector<std::string> bypass,
+                                                   std::string savedProxyId);
+  [[nodiscard]] Task<ApiProxyResult> setDeviceProxyEnabled(std::string phoneId, bool enabled);
+  // Falls back to setting an empty proxy where the service has no DELETE route (404 "unknown" or 405).
+  [[nodiscard]] Task<ApiProxyResult> clearDeviceProxy(std::string phoneId);
+  [[nodiscard]] Task<std::vector<ApiSavedProxy>> savedProxies();
+  [[nodiscard]] Task<ApiSavedProxy> createSavedProxy(std::string name, ProxyFields proxy);
+  [[nodiscard]] Task<std::pair<ApiSavedProxy, std::vector<ApiProxyDeviceApply>>> updateSavedProxy(
+      std::string savedProxyId, std::string name, ProxyFields proxy);
+  [[nodiscard]] Task<std::vector<ApiProxyDeviceApply>> deleteSavedProxy(std::string savedProxyId, bool detach);
+  // At most 500 proxy objects per call, made by the caller.
+  [[nodiscard]] Task<ApiProxyImport> importSavedProxies(nlohmann::json proxies);
+
+  // ---- Support (support_endpoints.cpp) -------------------------------------------------------------------------
+  struct Attachment {
+    UploadSource source;
+    std::string contentType;
+  };
+  [[nodiscard]] Task<std::vector<ApiTicket>> supportTickets();
+  [[nodiscard]] Task<ApiTicketThread> supportTicket(std::string ticketId);
+  // A JSON body without an attachment, a multipart upload with one.
+  [[nodiscard]] Task<ApiTicket> createSupportTicket(NewTicket ticket, std::optional<Attachment> attachment);
+  [[nodiscard]] Task<ApiTicketMessage> replyToSupportTicket(std::string ticketId, std::string body,
+                                                            std::optional<Attachment> attachment);
+  [[nodiscard]] Task<ApiTicket> markSupportTicketRead(std::string ticketId);
+  [[nodiscard]] Task<ApiTicket> rateSupportTicket(std::string ticketId, std::int64_t score);
+  [[nodiscard]] Task<ApiTicket> solveSupportTicket(std::string ticketId);
+  [[nodiscard]] Task<ApiTicket> reopenSupportTicket(std::string ticketId);
+  [[nodiscard]] Task<nlohmann::json> supportContact();
+  // An attachment's picture, kept and revalidated; the session's bearer goes only to the API origin.
+  [[nodiscard]] Task<std::optional<Bytes>> supportAttachment(std::string ticketId, std::string attachmentId,
+                                                             std::string address);
+  // A document's bytes, never kept.
+  [[nodiscard]] Task<std::optional<Bytes>> supportDocument(std::string ticketId, std::string attachmentId,
+                                                           std::string address);
+
+  // ---- News, notifications, releases and flags (notice_endpoints.cpp) ------------------------------------------
+  [[nodiscard]] Task<std::vector<ApiNewsItem>> news();
+  [[nodiscard]] Task<std::vector<ApiNewsItem>> liveIncidents();
+  [[nodiscard]] Task<std::vector<nlohmann::json>> kbIndex();
+  // A public GET of `path` (ids in it already encoded by the caller) on the base address.
+  [[nodiscard]] Task<nlohmann::json> requestPublic(std::string path);
+  [[nodiscard]] Task<NotificationPage> notifications(std::int64_t limit);
+  // Every notification when `all`, else the given ids.
+  [[nodiscard]] Task<nlohmann::json> markNotificationsRead(bool all = false,
+                                                           std::optional<std::vector<std::string>> ids = std::nullopt);
+  // `architecture` is the running build's processor architecture.
+  [[nodiscard]] Task<ApiAppRelease> appRelease(std::optional<std::string> architecture);
+  // The features switched on: keys of "flags" whose value is exactly true.
+  [[nodiscard]] Task<std::set<std::string>> featureFlags();
+
   // ---- Bytes: pictures, uploads, downloads (transfer_endpoints.cpp) --------------------------------------------
   struct ImageFetch {
     std::string accept = "image/jpeg";
@@ -285,6 +459,9 @@ class CloudPhoneApi {
   // The bearer for `address`: the session's access token, only towards the API origin.
   std::optional<std::string> bearerFor(std::string_view address) const;
   std::map<std::string, KeptImage> images_;
+  [[nodiscard]] Task<nlohmann::json> sendTicketFields(std::string path,
+                                                      std::vector<std::pair<std::string, std::string>> fields,
+                                                      std::optional<Attachment> attachment);
   void noteSuspended(const ApiException& error, std::uint64_t generation);
 
   [[nodiscard]] Task<LoginResult> signInFrom(nlohmann::json answer);
@@ -309,6 +486,7 @@ class CloudPhoneApi {
   std::map<std::string, Instant> arrivals_;
   std::optional<std::string> staleTriedToken_;
   std::optional<std::string> ageingTriedToken_;
+  std::optional<std::vector<nlohmann::json>> iceServers_;
   AliveGuard alive_;
 };
 

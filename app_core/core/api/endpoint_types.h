@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/time.h"
+
 namespace zelvo::api {
 
 // One page of a listing and the cursor of the next one.
@@ -41,6 +43,43 @@ struct NewPhoneOrder {
   std::string offer;  // an offer id; when not empty it replaces term and coupon
   std::string coupon;  // sent only when not empty
   bool autoRenew = true;
+};
+
+// What proves the user's identity for a sensitive change; a missing or empty part is not sent.
+struct IdentityProof {
+  std::optional<std::string> password;
+  std::optional<std::string> code;
+};
+
+// When a share ends: an instant wins over a number of days; neither is a share without an end.
+struct ShareEnd {
+  std::optional<Instant> at;
+  std::optional<std::int64_t> days;
+};
+
+// Who receives a share or a phone: the account number, when known, is sent instead of the address.
+struct Recipient {
+  std::string email;
+  std::optional<std::int64_t> accountNumber;
+};
+
+// A proxy address as the proxy routes send it.
+struct ProxyFields {
+  std::string scheme;
+  std::string host;
+  std::int64_t port = 0;
+  std::optional<std::string> username;
+  std::optional<std::string> password;
+};
+
+// A support ticket to open; `phoneId` and `invoiceId` are sent only when given.
+struct NewTicket {
+  std::string subject;
+  std::string body;
+  std::string category;
+  std::string severity;
+  std::optional<std::string> phoneId;
+  std::optional<std::string> invoiceId;
 };
 
 }  // namespace zelvo::api

@@ -40,31 +40,15 @@ void AppState::beginSession(std::optional<std::string> account) {
   accountId_ = std::move(account);
 }
 
-void AppState::endSession() {
-  ++sessionGeneration_;
-  flags().reset();
-  spawn("realtime", "end", endRealtime(), alive_.token());
-  preferences_ = models::Preferences();
-  preferencesLoad_.reset();
-  preferencesLoaded_ = false;
-  signedIn_ = false;
-  accountId_.reset();
-  supportOnly_ = false;
-  devices_.clear();
-  devicesLoaded_ = false;
-  devicesFailed_ = false;
-  storedListAccount_.reset();
-  detailQueue_.clear();
-  goneDevices_.clear();
-  handedOverDevices_.clear();
-  notifyListeners();
+std::optional<std::string> AppState::tokensAccount() const {
+  const std::optional<api::AuthTokens>& tokens = api_->currentTokens();
+  return tokens ? tokens->accountId : std::nullopt;
 }
 
 std::optional<std::string> AppState::sessionAccount() const {
-  const std::optional<api::AuthTokens>& tokens = api_->currentTokens();
-  if (!tokens || !tokens->accountId) return std::nullopt;
-  if (accountId_ && *accountId_ != *tokens->accountId) return std::nullopt;
-  return tokens->accountId;
+  std::optional<std::string> account = tokensAccount();
+  if (!account || (accountId_ && *accountId_ != *account)) return std::nullopt;
+  return account;
 }
 
 bool AppState::stillCurrent(std::uint64_t generation) const {
@@ -86,19 +70,15 @@ void AppState::onEmailNotVerified() {
   notifyListeners();
 }
 
-void AppState::onSuspended(const api::ApiSuspension& /*suspension*/, const std::optional<std::string>& /*accountId*/) {
-  if (disposed_) return;
-  // Support-only mode keeps the suspension per account and shows its screen.
-  supportOnly_ = true;
-  notifyListeners();
+void AppState::onSuspended(const api::ApiSuspension& suspension, const std::optional<std::string>& accountId) {
+  enterSupportOnly(suspension, accountId);
 }
 
 void AppState::onArrived(const std::optional<std::string>& accountId) {
-  if (!supportOnly_ || disposed_) return;
-  const std::optional<std::string> ours = accountId_ ? accountId_ : api_->currentTokens() ? api_->currentTokens()->accountId : std::nullopt;
+  if (!suspension_ || disposed_) return;
+  const std::optional<std::string> ours = accountId_ ? accountId_ : tokensAccount();
   if (accountId && ours && *accountId != *ours) return;
-  supportOnly_ = false;
-  notifyListeners();
+  leaveSupportOnly();
 }
 
 Task<void> AppState::loseSession() {
@@ -109,9 +89,18 @@ Task<void> AppState::loseSession() {
     notifyListeners();
     co_return;
   }
-  // Remembered accounts drop this account's card and kept suspension here, and continue with the next account.
+  const std::string name = displayName();
+  if (accountId_) {
+    const std::string account = *accountId_;
+    co_await dropCard(account);
+    suspensionRecord_.remember(account, std::nullopt);
+  }
   co_await forgetDeviceList();
-  endSession();
+  // The client has dropped the session itself.
+  co_await endSession(false);
+  const bool continued = co_await continueWithNextAccount(name);
+  if (continued) co_return;
+  leaveSupportOnlyScreen();
   if (toLogin) toLogin();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,9 +8,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/api/account_vault.h"
 #include "core/api/cloud_phone_api.h"
+#include "core/api/dto/sign_in_views.h"
 #include "core/api/realtime/realtime_channel.h"
 #include "core/api/session_callbacks.h"
 #include "core/desktop/desktop_updater.h"
@@ -21,14 +25,17 @@
 #include "core/models/preferences.h"
 #include "core/models/region.h"
 #include "core/models/stream_quality_choice.h"
-#include "core/state/feature_flags.h"
+#include "core/state/account_cards.h"
 #include "core/state/device_list_store.h"
+#include "core/state/feature_flags.h"
 #include "core/state/phone_merge.h"
+#include "core/state/suspension_record.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/async/task.h"
 #include "core/util/listenable.h"
+#include "core/util/local_time.h"
 
 namespace zelvo {
 
@@ -50,14 +57,56 @@ class AppState : public Listenable, private api::SessionCallbacks {
   bool disposed() const { return disposed_; }
   std::uint64_t sessionGeneration() const { return sessionGeneration_; }
 
-  // ---- Session (the life cycle fills these) ----------------------------------------------------------------------
+  // ---- Session (app_state_session.cpp) ---------------------------------------------------------------------------
   bool signedIn() const { return signedIn_; }
   const std::optional<std::string>& accountId() const { return accountId_; }
-  bool supportOnly() const { return supportOnly_; }
-  // Marks the start of a session for `account` (none while the account is not known yet).
+  const std::string& accountName() const { return accountName_; }
+  const std::string& accountEmail() const { return accountEmail_; }
+  std::optional<std::int64_t> accountNumber() const { return accountNumber_; }
+  bool hasPassword() const { return hasPassword_; }
+  bool twoFactorEnabled() const { return twoFactorEnabled_; }
+  bool emailTwoFactorEnabled() const { return emailTwoFactorEnabled_; }
+  bool emailVerified() const { return emailVerified_; }
+  bool dateOfBirthRequired() const { return dateOfBirthRequired_; }
+  std::int64_t passkeyCount() const { return passkeyCount_; }
+  bool accountLoaded() const { return accountLoaded_; }
+  bool identityLoading() const;
+  bool accountLoading() const { return signedIn_ && !accountLoaded_; }
+  // The trimmed name, else the e-mail address.
+  std::string displayName() const;
+  // Up to two upper-cased first letters of the display name's words; "?" when there are none.
+  std::string initials() const;
+
+  // Sign-in family: a service failure reaches the calling screen as ApiException. A password or Google sign-in
+  // that needs a second factor gives the challenge; otherwise the session starts.
+  [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> signIn(std::string email, std::string password);
+  [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> signInWithGoogle(
+      std::string idToken, std::vector<std::string> agreements = {});
+  [[nodiscard]] Task<void> verifyTwoFactor(std::string challenge, std::string code);
+  [[nodiscard]] Task<void> resendLoginCode(std::string challenge);
+  [[nodiscard]] Task<void> registerAccount(std::string email, std::string password,
+                                           std::vector<std::string> agreements,
+                                           std::optional<CivilTime> dateOfBirth);
+  [[nodiscard]] Task<void> requestPasswordReset(std::string email);
+  // The start of a session after any sign-in (the device-login approval ends here too).
+  [[nodiscard]] Task<void> enterSignedIn();
+
+  // The stored session, else the first remembered account; true when a session is now active.
+  [[nodiscard]] Task<bool> tryRestore();
+  [[nodiscard]] Task<void> retryFirstLoad();
+  // GET /v1/account, taken into the fields; failures reach the caller.
+  [[nodiscard]] Task<void> loadAccount();
+  [[nodiscard]] Task<void> takeAccount(api::ApiAccount account);
+
+  // Ends the session: raises the generation first, so every load that started earlier drops its answer. With
+  // `forget` (a sign-out of this account) its card, kept suspension and stored lists go and the client signs out.
+  [[nodiscard]] Task<void> endSession(bool forget);
+  [[nodiscard]] Task<void> signOutApp(bool sessionEnded = false);
+  // Signs out and continues with the first remembered account; true when one was taken over.
+  [[nodiscard]] Task<bool> signOutAndContinue();
+  [[nodiscard]] Task<bool> continueWithNextAccount(std::string name);
+  // A viewer window's start on a borrowed session; also the tests' way into a session.
   void beginSession(std::optional<std::string> account);
-  // Ends the session: raises the generation first, so every load that started earlier drops its answer.
-  void endSession();
   // The account under which this device keeps copies of the session (phone-list snapshot, list pictures).
   std::optional<std::string> sessionAccount() const;
 
@@ -65,6 +114,45 @@ class AppState : public Listenable, private api::SessionCallbacks {
   std::function<void(std::optional<std::string> message)> toHome;
   std::function<void()> toLogin;
   std::optional<std::string> pendingInvite;
+
+  // ---- Support-only mode (app_state_support_only.cpp) ------------------------------------------------------------
+  const std::optional<api::ApiSuspension>& suspension() const { return suspension_; }
+  bool supportOnly() const { return suspension_.has_value(); }
+  // Reads the account again (entering or leaving the mode through it); true while still suspended.
+  [[nodiscard]] Task<bool> recheckSupportOnly();
+  void enterSupportOnly(api::ApiSuspension suspension, std::optional<std::string> account = std::nullopt);
+  void leaveSupportOnly();
+  // The end of a session takes the screen away; the kept record stays.
+  void leaveSupportOnlyScreen();
+  SuspensionRecord& suspensionRecord() { return suspensionRecord_; }
+
+  // ---- Remembered accounts (app_state_accounts.cpp, app_state_card.cpp) ---------------------------------------
+  static constexpr std::size_t kMaxAccounts = 5;
+  static constexpr std::chrono::hours kTendEvery{72};
+  const std::vector<api::ParkedAccount>& others() const { return others_; }
+  const std::optional<std::string>& addingFrom() const { return addingFrom_; }
+  const std::optional<api::Bytes>& avatar() const { return avatar_; }
+  const std::optional<std::string>& avatarEtag() const { return avatarEtag_; }
+  // The vault of parked accounts; the main window installs the process-wide one. Not owned.
+  void setVault(api::AccountVault& vault) { vault_ = &vault; }
+  api::AccountVault& vault() { return *vault_; }
+  bool canAddAccount() const { return signedIn_ && others_.size() + 1 < kMaxAccounts; }
+  [[nodiscard]] Task<void> switchAccount(std::string id);
+  [[nodiscard]] Task<void> beginAddAccount();
+  [[nodiscard]] Task<void> cancelAddAccount();
+  [[nodiscard]] Task<void> removeOtherAccount(std::string id);
+  [[nodiscard]] Task<void> reloadOthers();
+  // Refreshes the parked accounts that are due (all of them with `all`), each through a client of its own, and
+  // registers `push` (platform, token) for them when given. Runs one at a time.
+  using PushRegistration = std::pair<std::string, std::string>;
+  [[nodiscard]] Task<void> tendOthers(bool all = false, std::optional<PushRegistration> push = std::nullopt);
+  [[nodiscard]] Task<void> registerPushForOthers(std::string platform, std::string token);
+  // Ends when the tending run under way (if any) has ended.
+  Future<void> tendingIdle() const { return tending_.idle(); }
+  // Keeps the signed-in account's card; the profile actions call it after changing the avatar.
+  void saveCard();
+  [[nodiscard]] Task<void> fetchAvatar();
+  AccountCards& cards() { return cards_; }
 
   // ---- Phone list ------------------------------------------------------------------------------------------------
   const std::vector<models::CloudPhone>& devices() const { return devices_; }
@@ -209,7 +297,42 @@ class AppState : public Listenable, private api::SessionCallbacks {
   void onSuspended(const api::ApiSuspension& suspension, const std::optional<std::string>& accountId) override;
   void onArrived(const std::optional<std::string>& accountId) override;
 
+  // Session.
   [[nodiscard]] Task<void> loseSession();
+  [[nodiscard]] Task<void> bootstrap();
+  void startBootstrap(std::string area);
+  [[nodiscard]] Task<void> bootstrapLogged(std::string area);
+  [[nodiscard]] Task<void> afterFirstLoad(std::uint64_t generation);
+  [[nodiscard]] Task<void> applyAccount(api::ApiAccount account);
+  [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> enterUnlessChallenged(api::LoginResult result);
+  [[nodiscard]] Task<void> logoutWithin(std::string area);
+  // The viewer support waits here for the first picture of a phone being opened.
+  [[nodiscard]] Task<void> viewerPictureWait();
+  // The push token registered for this session; the notifications area holds it.
+  std::optional<std::string> heldPushToken() const { return std::nullopt; }
+  std::optional<std::string> tokensAccount() const;
+
+  // Support-only mode.
+  [[nodiscard]] Task<void> bootstrapSupportOnly();
+  [[nodiscard]] Task<void> settleSupportOnly();
+
+  // Remembered accounts.
+  [[nodiscard]] Task<bool> parkCurrent();
+  [[nodiscard]] Task<bool> resume(api::ParkedAccount parked);
+  void forgetIdentity();
+  Future<void> forgetKept(const std::string& account);
+  void tendOthersSoon();
+  [[nodiscard]] Task<void> tendSoon();
+  [[nodiscard]] Task<void> tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done);
+  [[nodiscard]] Task<void> tendOne(api::ParkedAccount entry, std::optional<PushRegistration> push);
+  // A client of its own for a parked account, over an in-memory token store.
+  std::unique_ptr<api::CloudPhoneApi> clientFor();
+  [[nodiscard]] Task<void> tellSignedOut(api::ParkedAccount entry);
+  [[nodiscard]] Task<void> writeCard(std::string account);
+  [[nodiscard]] Task<bool> showCard(std::optional<std::string> account);
+  [[nodiscard]] Task<void> dropCard(std::string account);
+
+  // Phone list.
   [[nodiscard]] Task<void> runDetailLanes(Completer<void> done);
   [[nodiscard]] Task<void> detailLane(Completer<void> end);
   void readDetails(const std::vector<std::string>& ids);
@@ -220,6 +343,7 @@ class AppState : public Listenable, private api::SessionCallbacks {
   CatalogueLookup catalogue() const { return {plans_, regions_, catalogueLoaded_, catalogueAwaited()}; }
 
   // Realtime.
+  void handleSupportOnlyEvent(const api::RealtimeEvent& event);
   void onRealtimeEvent(const api::DeviceStateEvent& event);
   void onRealtimeEvent(const api::DeviceProgressEvent& event);
   void onRealtimeEvent(const api::DeviceMetricsEvent& event);
@@ -258,11 +382,35 @@ class AppState : public Listenable, private api::SessionCallbacks {
   api::CloudPhoneApi* api_;
   std::uint64_t sessionGeneration_ = 0;
   bool disposed_ = false;
-  bool signedIn_ = false;
-  std::optional<std::string> accountId_;
-  bool supportOnly_ = false;
-  bool emailVerified_ = true;
   bool updateRequired_ = false;
+
+  std::string accountName_;
+  std::string accountEmail_;
+  std::optional<std::int64_t> accountNumber_;
+  bool hasPassword_ = true;
+  bool twoFactorEnabled_ = false;
+  bool emailTwoFactorEnabled_ = false;
+  bool emailVerified_ = true;
+  bool dateOfBirthRequired_ = false;
+  std::int64_t passkeyCount_ = 0;
+  bool signedIn_ = false;
+  bool accountLoaded_ = false;
+  std::optional<std::string> accountId_;
+
+  std::optional<api::ApiSuspension> suspension_;
+  SuspensionRecord suspensionRecord_;
+
+  SerialChain tending_{"accounts"};
+  api::AccountVault ownVault_;
+  api::AccountVault* vault_ = &ownVault_;
+  std::vector<api::ParkedAccount> others_;
+  std::optional<std::string> addingFrom_;
+  std::optional<api::Bytes> avatar_;
+  std::optional<std::string> avatarEtag_;
+  bool avatarFetching_ = false;
+  std::optional<std::string> avatarShownEtag_;
+  AccountCards cards_;
+  std::unique_ptr<api::SessionCallbacks> parkedCallbacks_;
 
   std::vector<models::CloudPhone> devices_;
   bool devicesLoaded_ = false;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kDetailLanes = 4;
 constexpr auto kStoredListPatience = std::chrono::seconds(15);
+// The stored list is worth showing only when it is faster than the service.
+constexpr auto kStoredListLimit = std::chrono::milliseconds(400);
 
 // The service names a missing phone "device_not_found"; "not_found" is its general form.
 bool phoneMissing(const api::ApiException& error) { return error.isDeviceNotFound() || error.isNotFound(); }
@@ -30,11 +32,11 @@ std::optional<api::ApiSubscription> subscriptionIn(const api::ApiDevice& device)
 }  // namespace
 
 Task<void> AppState::loadDevices() {
-  if (supportOnly_) co_return;
+  if (supportOnly()) co_return;
   const std::uint64_t generation = sessionGeneration_;
   if (api_->accessNeedsRenewing()) {
     co_await api_->ensureFreshAccess();
-    if (supportOnly_ || !stillCurrent(generation)) co_return;
+    if (supportOnly() || !stillCurrent(generation)) co_return;
   }
   std::vector<api::ApiDevice> collected;
   std::unordered_set<std::string> ids;
@@ -49,7 +51,7 @@ Task<void> AppState::loadDevices() {
     if (!page.nextCursor || page.nextCursor->empty() || !cursors.insert(*page.nextCursor).second) break;
     cursor = page.nextCursor;
   }
-  if (!stillCurrent(generation) || supportOnly_) co_return;
+  if (!stillCurrent(generation) || supportOnly()) co_return;
 
   std::vector<std::string> needDetail;
   for (const api::ApiDevice& device : collected) {
@@ -145,7 +147,7 @@ Task<void> AppState::detailLane(Completer<void> end) {
 }
 
 Task<void> AppState::syncDevice(std::string id, bool handedOver) {
-  if (supportOnly_) co_return;
+  if (supportOnly()) co_return;
   const std::uint64_t generation = sessionGeneration_;
   std::optional<api::ApiDeviceDetail> detail;
   bool notFound = false;
@@ -280,10 +282,20 @@ void AppState::keepDeviceList() {
 }
 
 Task<void> AppState::showStoredDevices(std::string account) {
-  std::vector<CloudPhone> stored = co_await deviceListStore_.read(account, appClock().now());
-  if (disposed_ || devicesLoaded_ || stored.empty()) co_return;
+  if (supportOnly() || borrowedSession()) co_return;
+  const std::uint64_t generation = sessionGeneration_;
+  std::vector<CloudPhone> stored;
+  try {
+    stored = co_await withTimeout(kStoredListLimit, deviceListStore_.read(account, appClock().now()));
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+    // A slow read counts as nothing stored: the service's answer is on its way.
+  }
+  if (stored.empty() || !stillCurrent(generation) || !devices_.empty()) co_return;
+  if (devicesLoaded_ && !devicesFailed_) co_return;
   devices_ = std::move(stored);
   storedListAccount_ = std::move(account);
+  // The phone pictures read each phone's last screen and kept list picture here.
   notifyListeners();
 }
 

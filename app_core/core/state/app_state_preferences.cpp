@@ -68,7 +68,7 @@ Task<void> AppState::loadPreferences() {
   const std::uint64_t generation = sessionGeneration_;
   nlohmann::json answer;
   try {
-    answer = co_await api_->request("GET", "/v1/account/preferences", {.revalidate = true});
+    answer = co_await api_->preferences();
   } catch (const api::ApiException& error) {
     if (!stillCurrent(generation)) co_return;
     if (!error.isRouteMissing()) throw;
@@ -123,7 +123,7 @@ Task<void> AppState::savePreferences(std::function<void(Preferences&)> change, s
     Preferences service = before;
     std::optional<api::ApiException> readFailure;
     try {
-      service = Preferences::fromJson(co_await api_->request("GET", "/v1/account/preferences", {}));
+      service = Preferences::fromJson(co_await api_->preferences());
     } catch (const api::ApiException& error) {
       readFailure = error;
     }
@@ -136,9 +136,7 @@ Task<void> AppState::savePreferences(std::function<void(Preferences&)> change, s
     }
     // Changes made elsewhere since the last read are kept: only this change goes on top of the service's copy.
     change(service);
-    api::RequestOptions send;
-    send.body = service.toJson();
-    nlohmann::json saved = co_await api_->request("PATCH", "/v1/account/preferences", std::move(send));
+    nlohmann::json saved = co_await api_->updatePreferences(nlohmann::json(service.toJson()));
     if (!stillCurrent(generation)) co_return;
     preferences_ = Preferences::fromJson(saved);
     rememberGroups();

@@ -23,7 +23,7 @@ void AppState::startRealtime() {
   };
   callbacks.onReconnected = [this] {
     // Events missed while the socket was down are made up by reloading what they would have changed.
-    if (supportOnly_) {
+    if (supportOnly()) {
       loadSupportTicketsSoon();
     } else {
       reloadDevicesSoon();
@@ -53,17 +53,21 @@ Task<void> AppState::handleSessionRevoked() {
 
 void AppState::handleRealtimeEvent(const api::RealtimeEvent& event) {
   if (!signedIn_ || disposed_) return;
-  if (supportOnly_) {
-    // Support-only mode keeps notifications and support conversations live, nothing else.
-    if (const auto* notification = std::get_if<api::NotificationEvent>(&event)) {
-      if (notification->kind.starts_with("ticket.")) loadSupportTicketsSoon();
-      loadNotificationsSoon();
-    } else if (const auto* unknown = std::get_if<api::UnknownEvent>(&event)) {
-      if (unknown->type == "notification.read" || unknown->type == "notifications.read") readElsewhere(unknown->message);
-    }
+  if (supportOnly()) {
+    handleSupportOnlyEvent(event);
     return;
   }
   std::visit([this](const auto& typed) { onRealtimeEvent(typed); }, event);
+}
+
+void AppState::handleSupportOnlyEvent(const api::RealtimeEvent& event) {
+  // Support-only mode keeps notifications and support conversations live, nothing else.
+  if (const auto* notification = std::get_if<api::NotificationEvent>(&event)) {
+    if (notification->kind.starts_with("ticket.")) loadSupportTicketsSoon();
+    loadNotificationsSoon();
+  } else if (const auto* unknown = std::get_if<api::UnknownEvent>(&event)) {
+    onRealtimeEvent(*unknown);
+  }
 }
 
 void AppState::onRealtimeEvent(const api::UnknownEvent& event) {

@@ -18,14 +18,6 @@ namespace {
 constexpr auto kReleaseEvery = std::chrono::hours(6);
 constexpr std::string_view kAutoUpdateKey = "auto_update";
 
-Task<api::ApiAppRelease> readRelease(api::CloudPhoneApi& api, std::string arch) {
-  api::RequestOptions options;
-  options.auth = false;
-  options.query = {{"platform", "linux"}, {"arch", std::move(arch)}};
-  nlohmann::json answer = co_await api.request("GET", "/v1/app/release", std::move(options));
-  co_return api::ApiAppRelease::fromAnswer(api::shareJson(std::move(answer)));
-}
-
 // Hands a download's outcome to everyone who waits for it, then lets the next download start.
 Task<void> deliverDownload(Task<bool> download, Completer<bool> done, std::function<void()> ended) {
   const bool ready = co_await std::move(download);
@@ -91,7 +83,7 @@ Task<void> AppState::loadUpdateFlags() {
 Task<void> AppState::loadRelease() {
   std::optional<api::ApiAppRelease> answer;
   try {
-    answer = co_await readRelease(*api_, releaseArch());
+    answer = co_await api_->appRelease(releaseArch());
   } catch (const api::ApiException&) {
     co_return;  // the last known release stays
   }
@@ -108,7 +100,7 @@ Task<UpdateCheck> AppState::checkForUpdate() {
   std::optional<api::ApiAppRelease> answer;
   UpdateCheck result = UpdateCheck::unreachable;
   try {
-    answer = co_await readRelease(*api_, releaseArch());
+    answer = co_await api_->appRelease(releaseArch());
   } catch (const api::ApiException& error) {
     if (disposed_) co_return UpdateCheck::unreachable;
     result = error.status() == 404 ? UpdateCheck::unpublished : UpdateCheck::unreachable;

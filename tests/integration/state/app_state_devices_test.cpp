@@ -139,7 +139,7 @@ TEST_F(AppStateDevices, AnswersOfAnEndedSessionAreDropped) {
   cloud.script("GET", "/v1/devices",
                Answer::json({{"devices", {phone("a", "A")}}, {"next_cursor", nullptr}}).withDelay(std::chrono::milliseconds(50)));
   test::RunningTask loading(state->loadDevices());
-  state->endSession();
+  runTask(state->endSession(false));
   test::runLoopUntil([&] { return loading.done(); });
   loading.result();
   EXPECT_TRUE(state->devices().empty());
@@ -152,7 +152,7 @@ TEST_F(AppStateDevices, StoredSnapshotShowsUntilTheServiceAnswers) {
       state->devices().begin(), state->devices().end(),
       [](const models::CloudPhone& phone) { return !phone.lapsedAt(appClock().now()); }));
   ASSERT_GT(count, 0u);
-  state->endSession();
+  runTask(state->endSession(false));
   state->beginSession(std::string(fakecloud::kDemoAccountId));
 
   runTask(state->showStoredDevices(std::string(fakecloud::kDemoAccountId)));

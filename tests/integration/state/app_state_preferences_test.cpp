@@ -121,7 +121,7 @@ TEST_F(AppStatePreferences, EnsureReadsOncePerSession) {
   EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), 1u);
   EXPECT_TRUE(state->preferencesLoaded());
 
-  state->endSession();
+  runTask(state->endSession(false));
   EXPECT_FALSE(state->preferencesLoaded());
   state->beginSession(std::string(fakecloud::kDemoAccountId));
   runTask(awaitFuture(state->ensurePreferences()));

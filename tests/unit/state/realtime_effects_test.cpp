@@ -132,7 +132,9 @@ TEST(RealtimeState, Table) {
     EXPECT_EQ(outcome.sync, c.sync);
     EXPECT_EQ(outcome.notify, c.notify);
     EXPECT_EQ(phone.settling, phone.status == DeviceStatus::provisioning);
-    if (phone.status == DeviceStatus::online) EXPECT_DOUBLE_EQ(phone.provisionProgress, 1);
+    if (phone.status == DeviceStatus::online) {
+      EXPECT_DOUBLE_EQ(phone.provisionProgress, 1);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace zelvo::fakecloud {
 namespace {
@@ -46,6 +47,10 @@ void AccountStore::add(Account account) { accounts_.push_back(std::move(account)
 const Account* AccountStore::find(std::string_view id) const {
   const auto it = std::ranges::find(accounts_, id, &Account::id);
   return it == accounts_.end() ? nullptr : &*it;
+}
+
+Account* AccountStore::find(std::string_view id) {
+  return const_cast<Account*>(std::as_const(*this).find(id));
 }
 
 const Account* AccountStore::findByEmail(std::string_view email) const {

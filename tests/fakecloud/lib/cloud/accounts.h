@@ -37,6 +37,7 @@ class AccountStore {
  public:
   void add(Account account);
   const Account* find(std::string_view id) const;
+  Account* find(std::string_view id);
   const Account* findByEmail(std::string_view email) const;  // e-mail compared without regard to case
 
   IssuedTokens signIn(const std::string& accountId);

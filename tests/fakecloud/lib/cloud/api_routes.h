@@ -22,5 +22,10 @@ void installSignInRoutes(FakeCloud& cloud);
 void installPhoneRoutes(FakeCloud& cloud);
 void installDeviceRoutes(FakeCloud& cloud);
 void installFileRoutes(FakeCloud& cloud);
+void installAccountRoutes(FakeCloud& cloud);
+void installBillingRoutes(FakeCloud& cloud);
+void installSharingRoutes(FakeCloud& cloud);
+void installProxyRoutes(FakeCloud& cloud);
+void installSupportRoutes(FakeCloud& cloud);
 
 }  // namespace zelvo::fakecloud

@@ -26,6 +26,11 @@ void installApiRoutes(FakeCloud& cloud) {
   installPhoneRoutes(cloud);
   installDeviceRoutes(cloud);
   installFileRoutes(cloud);
+  installAccountRoutes(cloud);
+  installBillingRoutes(cloud);
+  installSharingRoutes(cloud);
+  installProxyRoutes(cloud);
+  installSupportRoutes(cloud);
 }
 
 void installAuthRoutes(FakeCloud& cloud) {

@@ -1,0 +1,250 @@
+// Remembered accounts: parking the account in use and resuming another, making room to sign in one more, removing
+// a parked account, and keeping parked accounts fresh, each through a service client of its own.
+#include <algorithm>
+
+#include "core/api/token_store.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/async/with_timeout.h"
+#include "core/util/debug_log.h"
+#include "core/util/trim.h"
+
+namespace zelvo {
+
+using api::ParkedAccount;
+
+namespace {
+
+constexpr auto kLogoutLimit = std::chrono::seconds(3);
+
+// The client of a parked account tells the app state only that this version is too old; its session is its own.
+class UpdateRequiredRelay final : public api::SessionCallbacks {
+ public:
+  explicit UpdateRequiredRelay(std::function<void(const api::ApiException&)> relay) : relay_(std::move(relay)) {}
+  void onUpdateRequired(const api::ApiException& error) override { relay_(error); }
+
+ private:
+  std::function<void(const api::ApiException&)> relay_;
+};
+
+std::optional<ParkedAccount> entryOf(const std::vector<ParkedAccount>& accounts, const std::string& id) {
+  auto it = std::find_if(accounts.begin(), accounts.end(), [&id](const ParkedAccount& entry) { return entry.id == id; });
+  if (it == accounts.end()) return std::nullopt;
+  return *it;
+}
+
+}  // namespace
+
+Task<bool> AppState::parkCurrent() {
+  const std::optional<api::AuthTokens> tokens = api_->currentTokens();
+  // A borrowed session (no refresh token) belongs to another window.
+  if (!tokens || tokens->refreshToken.empty()) co_return false;
+  const std::optional<std::string> id = accountId_ ? accountId_ : tokens->accountId;
+  if (!id) co_return false;
+  ParkedAccount entry{*id, accountEmail_, accountName_, tokens->withAccount(*id), std::nullopt};
+  co_await vault_->park(std::move(entry));
+  co_return true;
+}
+
+Task<bool> AppState::resume(ParkedAccount parked) {
+  co_await vault_->take(parked.id);
+  co_await api_->resumeSession(parked.tokens.withAccount(parked.id));
+  others_ = co_await vault_->list();
+  accountId_ = parked.id;
+  accountEmail_ = parked.email;
+  accountName_ = parked.name;
+  co_await showCard(parked.id);
+  const bool wasSuspended = suspension_.has_value();
+  std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(parked.id);
+  suspension_ = std::move(kept);
+  signedIn_ = true;
+  if (wasSuspended || suspension_) notifyListeners();
+  co_await showStoredDevices(parked.id);
+  startBootstrap("accounts");
+  co_return true;
+}
+
+Task<void> AppState::switchAccount(std::string id) {
+  if (accountId_ == id) co_return;
+  co_await tending_.idle();
+  others_ = co_await vault_->list();
+  const std::optional<ParkedAccount> entry = entryOf(others_, id);
+  if (!entry) co_return;
+  const bool hadSession = api_->currentTokens().has_value();
+  const bool parked = co_await parkCurrent();
+  if (hadSession && !parked) {
+    // Taking the other account's tokens now would lose this session's for good.
+    debugLog("accounts", "not switched: the account in use could not be parked");
+    co_return;
+  }
+  addingFrom_.reset();
+  co_await endSession(false);
+  forgetIdentity();
+  co_await resume(*entry);
+  if (toHome) toHome("Switched to " + entry->label());
+}
+
+Task<void> AppState::beginAddAccount() {
+  if (!canAddAccount()) co_return;
+  const std::optional<std::string> from = accountId_ ? accountId_ : tokensAccount();
+  const bool parked = co_await parkCurrent();
+  if (!parked) co_return;
+  co_await endSession(false);
+  // The service is not told: the parked tokens stay valid.
+  co_await api_->detachSession();
+  forgetIdentity();
+  others_ = co_await vault_->list();
+  addingFrom_ = from;
+  suspension_.reset();
+  notifyListeners();
+}
+
+Task<void> AppState::cancelAddAccount() {
+  if (!addingFrom_) co_return;
+  const std::string from = *std::exchange(addingFrom_, std::nullopt);
+  const std::optional<ParkedAccount> entry = entryOf(others_, from);
+  if (!entry) co_return;
+  co_await resume(*entry);
+  if (toHome) toHome("Back to " + entry->label());
+}
+
+Task<void> AppState::removeOtherAccount(std::string id) {
+  co_await tending_.idle();
+  std::optional<ParkedAccount> taken = co_await vault_->take(id);
+  co_await reloadOthers();
+  suspensionRecord_.remember(id, std::nullopt);
+  forgetKept(id);
+  // The saved-card press kept for the account is forgotten here.
+  if (taken) co_await tellSignedOut(std::move(*taken));
+}
+
+Task<void> AppState::tellSignedOut(ParkedAccount entry) {
+  std::unique_ptr<api::CloudPhoneApi> client = clientFor();
+  std::string failure;
+  try {
+    co_await client->resumeSession(entry.tokens.withAccount(entry.id));
+    co_await withTimeout(kLogoutLimit, client->logout(heldPushToken()));
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+    failure = "no answer in time";
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  // Removed here all the same.
+  if (!failure.empty()) debugLog("accounts", entry.label() + " not told of the sign-out (" + failure + ")");
+}
+
+Task<void> AppState::reloadOthers() {
+  others_ = co_await vault_->list();
+  notifyListeners();
+}
+
+void AppState::forgetIdentity() {
+  accountId_.reset();
+  accountLoaded_ = false;
+  dateOfBirthRequired_ = false;
+  accountName_.clear();
+  accountEmail_.clear();
+  accountNumber_.reset();
+  // The unread badge goes back to unknown here (the notifications area).
+}
+
+Future<void> AppState::forgetKept(const std::string& account) {
+  api_->forgetAnswers(account);
+  // The list-picture cache forgets the account here too.
+  return deviceListStore_.forget(account);
+}
+
+// ---- Tending parked accounts --------------------------------------------------------------------------------------
+
+void AppState::tendOthersSoon() {
+  if (others_.empty()) return;
+  spawn("accounts", "tending", tendSoon(), alive_.token());
+}
+
+Task<void> AppState::tendSoon() {
+  co_await viewerPictureWait();
+  try {
+    co_await tendOthers();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    // each account's failure was logged by the run
+  }
+}
+
+Task<void> AppState::registerPushForOthers(std::string platform, std::string token) {
+  co_await tendOthers(true, PushRegistration{std::move(platform), std::move(token)});
+}
+
+Task<void> AppState::tendOthers(bool all, std::optional<PushRegistration> push) {
+  Completer<void> done;
+  Future<void> finished = done.future();
+  auto step = [this, all, push, done] { return tendRun(all, push, done); };
+  tending_.then("tending", std::move(step));
+  co_await finished;
+}
+
+Task<void> AppState::tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done) {
+  try {
+    const std::vector<ParkedAccount> entries = co_await vault_->list();
+    const Instant now = appClock().now();
+    for (const ParkedAccount& entry : entries) {
+      const bool due = all || !entry.refreshedAt || now - *entry.refreshedAt > kTendEvery;
+      if (due) co_await tendOne(entry, push);
+    }
+    others_ = co_await vault_->list();
+    notifyListeners();
+    done.complete();
+  } catch (...) {
+    done.fail(std::current_exception());
+  }
+}
+
+Task<void> AppState::tendOne(ParkedAccount entry, std::optional<PushRegistration> push) {
+  std::unique_ptr<api::CloudPhoneApi> client = clientFor();
+  std::string failure;
+  try {
+    co_await client->resumeSession(entry.tokens.withAccount(entry.id));
+    // The client refreshes the tokens on the way when they need it.
+    api::ApiAccount account = co_await client->account();
+    if (push) {
+      api::RequestOptions options;
+      options.body = nlohmann::ordered_json{{"platform", push->first}, {"token", push->second}};
+      co_await client->request("POST", "/v1/push-tokens", std::move(options));
+    }
+    const std::optional<api::AuthTokens>& held = client->currentTokens();
+    const api::AuthTokens tokens = held && !held->refreshToken.empty() ? *held : entry.tokens;
+    co_await vault_->update(entry.id, tokens.withAccount(entry.id), account.email(),
+                            std::string(trimWhitespace(account.name())));
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure.empty()) co_return;
+  debugLog("accounts", entry.label() + " not reached (" + failure + ")");
+  const std::optional<api::AuthTokens> held = client->currentTokens();
+  if (held && !held->refreshToken.empty()) {
+    // Keep a rotated refresh token: the old one no longer works.
+    if (held->refreshToken != entry.tokens.refreshToken) co_await vault_->update(entry.id, held->withAccount(entry.id));
+  } else {
+    // The service refused the account: what is kept for it goes, the entry stays for the user to sign in again.
+    forgetKept(entry.id);
+  }
+}
+
+std::unique_ptr<api::CloudPhoneApi> AppState::clientFor() {
+  if (!parkedCallbacks_) {
+    parkedCallbacks_ = std::make_unique<UpdateRequiredRelay>(
+        [this](const api::ApiException& error) { onUpdateRequired(error); });
+  }
+  api::CloudPhoneApi::Options options;
+  options.tokens = std::make_unique<api::InMemoryTokenStore>();
+  options.baseUrl = api_->baseUrl();
+  auto client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+  client->setCallbacks(parkedCallbacks_.get());
+  return client;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,80 @@
+// The account card: the name, e-mail and avatar of each remembered account, kept on this computer so that the
+// start of a session shows who is signed in before the service answers.
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo {
+
+void AppState::saveCard() {
+  if (!signedIn_ || !accountId_) return;
+  spawn("account card", "keep", writeCard(*accountId_), alive_.token());
+}
+
+Task<void> AppState::writeCard(std::string account) {
+  std::string failure;
+  try {
+    co_await cards_.read();
+    std::vector<std::string> keep;
+    for (const api::ParkedAccount& other : others_) keep.push_back(other.id);
+    AccountCard card{accountName_, accountEmail_, avatarShownEtag_, avatar_};
+    co_await cards_.write(std::move(account), std::move(card), std::move(keep));
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog("account card", "not kept (" + failure + ")");
+}
+
+Task<bool> AppState::showCard(std::optional<std::string> account) {
+  co_await cards_.read();
+  if (!account) account = cards_.current();
+  if (!account) co_return false;
+  std::optional<AccountCard> card = cards_.card(*account);
+  if (!card) co_return false;
+  accountName_ = card->name;
+  accountEmail_ = card->email;
+  avatarShownEtag_ = card->etag;
+  avatarEtag_ = card->etag;
+  avatar_ = std::move(card->avatar);
+  notifyListeners();
+  co_return true;
+}
+
+Task<void> AppState::dropCard(std::string account) {
+  std::string failure;
+  try {
+    co_await cards_.drop(std::move(account));
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog("account card", "not dropped (" + failure + ")");
+}
+
+Task<void> AppState::fetchAvatar() {
+  if (avatarFetching_) co_return;
+  avatarFetching_ = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{avatarFetching_};
+  const std::optional<std::string> etag = avatarEtag_;
+  // An avatar that arrives after the session changed belongs to another account.
+  const std::uint64_t generation = sessionGeneration_;
+  std::optional<api::Bytes> bytes;
+  try {
+    bytes = co_await api_->avatar();
+  } catch (const api::ApiException&) {
+    co_return;
+  }
+  if (disposed_ || !bytes || generation != sessionGeneration_) co_return;
+  avatar_ = std::move(bytes);
+  avatarShownEtag_ = etag;
+  saveCard();
+  notifyListeners();
+}
+
+}  // namespace zelvo

@@ -1,0 +1,377 @@
+// The session life cycle: restoring at start, signing in, the start of a session and its first loads, reading the
+// account, and ending a session by sign-out or by a change of account.
+#include <algorithm>
+#include <exception>
+
+#include "core/api/local_store.h"
+#include "core/models/date_of_birth.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/async/started_task.h"
+#include "core/util/async/with_timeout.h"
+#include "core/util/debug_log.h"
+#include "core/util/initials.h"
+#include "core/util/trim.h"
+
+namespace zelvo {
+
+namespace {
+
+// The service is told of a sign-out within this, or not at all; the local sign-out goes on regardless.
+constexpr auto kLogoutLimit = std::chrono::seconds(3);
+
+// The first failure of loads that ran together, once all of them have ended.
+Task<std::exception_ptr> firstFailureOf(std::vector<Future<void>> loads) {
+  std::exception_ptr failure;
+  for (Future<void>& load : loads) {
+    try {
+      co_await load;
+    } catch (const Cancelled&) {
+      throw;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  co_return failure;
+}
+
+std::string failureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+}  // namespace
+
+bool AppState::identityLoading() const { return signedIn_ && trimWhitespace(accountEmail_).empty(); }
+
+std::string AppState::displayName() const {
+  return trimWhitespace(accountName_).empty() ? accountEmail_ : accountName_;
+}
+
+std::string AppState::initials() const { return initialsOf(displayName()); }
+
+// ---- Signing in ---------------------------------------------------------------------------------------------------
+
+Task<std::optional<api::LoginRequiresTwoFactor>> AppState::signIn(std::string email, std::string password) {
+  api::LoginResult result = co_await api_->login(std::move(email), std::move(password));
+  co_return co_await enterUnlessChallenged(std::move(result));
+}
+
+Task<std::optional<api::LoginRequiresTwoFactor>> AppState::signInWithGoogle(std::string idToken,
+                                                                            std::vector<std::string> agreements) {
+  api::LoginResult result = co_await api_->loginWithGoogle(std::move(idToken), std::move(agreements));
+  co_return co_await enterUnlessChallenged(std::move(result));
+}
+
+Task<std::optional<api::LoginRequiresTwoFactor>> AppState::enterUnlessChallenged(api::LoginResult result) {
+  if (auto* challenge = std::get_if<api::LoginRequiresTwoFactor>(&result)) co_return *challenge;
+  co_await enterSignedIn();
+  co_return std::nullopt;
+}
+
+Task<void> AppState::verifyTwoFactor(std::string challenge, std::string code) {
+  co_await api_->verifyTwoFactor(std::move(challenge), std::move(code));
+  co_await enterSignedIn();
+}
+
+Task<void> AppState::resendLoginCode(std::string challenge) { co_await api_->sendTwoFactorCode(std::move(challenge)); }
+
+Task<void> AppState::registerAccount(std::string email, std::string password, std::vector<std::string> agreements,
+                                     std::optional<CivilTime> dateOfBirth) {
+  std::optional<std::string> wire;
+  if (dateOfBirth) wire = DateOfBirth::wire(*dateOfBirth);
+  co_await api_->registerAccount(std::move(email), std::move(password), std::move(agreements), std::move(wire));
+  co_await enterSignedIn();
+}
+
+Task<void> AppState::requestPasswordReset(std::string email) {
+  co_await api_->requestPasswordReset(std::move(email));
+}
+
+Task<void> AppState::enterSignedIn() {
+  std::exception_ptr failure;
+  try {
+    co_await bootstrap();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // The session stands; the phone list shows its failure with a way to try again.
+  if (!signedIn_ || !api_->currentTokens()) std::rethrow_exception(failure);
+  debugLog("sign-in", "first load failed (" + failureText(failure) + ")");
+}
+
+// ---- Restoring ----------------------------------------------------------------------------------------------------
+
+Task<bool> AppState::tryRestore() {
+  others_ = co_await vault_->list();
+  bool stored = false;
+  std::string failure;
+  try {
+    stored = co_await api_->restoreSession();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) {
+    debugLog("restore", "no session (" + failure + ")");
+    co_return false;
+  }
+  if (!stored) {
+    if (others_.empty()) co_return false;
+    const bool resumed = co_await resume(others_.front());
+    co_return resumed;
+  }
+  accountName_.clear();
+  accountEmail_.clear();
+  const std::optional<std::string> account = tokensAccount();
+  co_await showCard(account);
+  std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(account);
+  suspension_ = std::move(kept);
+  signedIn_ = true;
+  if (suspension_) notifyListeners();
+  startBootstrap("restore");
+  if (account) co_await showStoredDevices(*account);
+  co_return true;
+}
+
+Task<void> AppState::retryFirstLoad() {
+  devicesFailed_ = false;
+  devicesLoaded_ = false;
+  notifyListeners();
+  std::string failure;
+  try {
+    co_await bootstrap();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog("restore", "retry failed (" + failure + ")");
+}
+
+// ---- The start of a session ---------------------------------------------------------------------------------------
+
+void AppState::startBootstrap(std::string area) {
+  spawn(area, "first load", bootstrapLogged(area), alive_.token());
+}
+
+Task<void> AppState::bootstrapLogged(std::string area) {
+  std::string failure;
+  try {
+    co_await bootstrap();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog(area, "first load failed (" + failure + ")");
+}
+
+Task<void> AppState::bootstrap() {
+  signedIn_ = true;
+  spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"));
+  tendOthersSoon();
+  if (suspension_) {
+    co_await bootstrapSupportOnly();
+    co_return;
+  }
+  const CancellationToken token = alive_.token();
+  // The catalogue load joins this first group.
+  std::vector<Future<void>> first{startTask(loadDevices(), token), startTask(loadAccount(), token)};
+  spawn("flags", "refresh", flags().refresh(), token);
+  (void)ensurePreferences();
+  // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
+  // tickets. Its failure does not stop the session.
+  std::vector<Future<void>> second;
+
+  std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
+  if (firstFailure) {
+    if (signedIn_ && !disposed_ && !supportOnly()) {
+      devicesLoaded_ = true;
+      devicesFailed_ = true;
+      notifyListeners();
+    }
+    std::rethrow_exception(firstFailure);
+  }
+  if (suspension_) co_return;  // the account turned out to be suspended meanwhile
+  const std::uint64_t generation = sessionGeneration_;
+  keepDeviceList();
+  // Here the list pictures that waited for the account id are stored and incidents loaded afresh, unawaited.
+  if (preferencesLoaded_) rememberGroups();
+  if (signedIn_ && !disposed_ && !realtimeRunning()) startRealtime();
+  std::exception_ptr secondFailure = co_await firstFailureOf(std::move(second));
+  if (!stillCurrent(generation) || supportOnly()) {
+    if (secondFailure) std::rethrow_exception(secondFailure);
+    co_return;
+  }
+  notifyListeners();
+  spawn("session", "after first load", afterFirstLoad(generation), alive_.token());
+  if (secondFailure) std::rethrow_exception(secondFailure);
+}
+
+Task<void> AppState::viewerPictureWait() { co_return; }
+
+Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
+  co_await viewerPictureWait();
+  if (!stillCurrent(generation) || supportOnly()) co_return;
+  (void)ensurePreferences();
+  // Started here once their areas land: saved proxies, special offers and the push token; once the list pictures
+  // settle (5 s at most) the region latencies; then the payment options and the store billings.
+}
+
+// ---- The account --------------------------------------------------------------------------------------------------
+
+Task<void> AppState::loadAccount() {
+  const std::uint64_t generation = sessionGeneration_;
+  api::ApiAccount account = co_await api_->account();
+  if (!stillCurrent(generation)) co_return;
+  co_await takeAccount(std::move(account));
+}
+
+Task<void> AppState::takeAccount(api::ApiAccount account) {
+  co_await applyAccount(account);
+  twoFactorEnabled_ = account.twofactorEnabled();
+  emailTwoFactorEnabled_ = account.twofactorEmailEnabled();
+  emailVerified_ = account.emailVerified();
+  passkeyCount_ = account.passkeyCount();
+  accountLoaded_ = true;
+  if (std::optional<api::ApiSuspension> suspension = account.suspension()) {
+    enterSupportOnly(std::move(*suspension));
+  } else if (!supportOnly()) {
+    notifyListeners();
+  } else {
+    leaveSupportOnly();
+  }
+}
+
+Task<void> AppState::applyAccount(api::ApiAccount account) {
+  const api::Json& object = account.json();
+  auto idAt = object.find("id");
+  const std::string id = idAt != object.end() && idAt->is_string() ? idAt->get<std::string>() : std::string();
+  if (!id.empty()) {
+    accountId_ = id;
+    if (storedListAccount_ && *storedListAccount_ != id) {
+      // The stored list shown was another account's.
+      std::erase_if(devices_, [](const models::CloudPhone& phone) { return phone.fromSnapshot; });
+      storedListAccount_.reset();
+    }
+    co_await api_->tagAccount(id);
+    const bool parked = std::any_of(others_.begin(), others_.end(),
+                                    [&id](const api::ParkedAccount& other) { return other.id == id; });
+    if (parked) {
+      // Signed in again directly: the account is no longer parked.
+      co_await vault_->take(id);
+      co_await reloadOthers();
+    }
+    // A tapped push of another account that waits for this answer is followed here (the notifications area).
+  }
+  if (object.contains("email")) accountEmail_ = account.email();
+  if (object.contains("number")) accountNumber_ = account.number();
+  if (object.contains("has_password")) hasPassword_ = account.hasPassword();
+  if (object.contains("date_of_birth_required")) dateOfBirthRequired_ = account.dateOfBirthRequired();
+  if (object.contains("name")) accountName_ = std::string(trimWhitespace(account.name()));
+  const std::optional<std::string> etag = account.avatarEtag();
+  if (etag != avatarEtag_ && !supportOnly() && !account.suspension()) {
+    avatarEtag_ = etag;
+    if (!etag) {
+      avatar_.reset();
+    } else {
+      spawn("account card", "avatar", fetchAvatar(), alive_.token());
+    }
+  }
+  saveCard();
+}
+
+// ---- The end of a session -----------------------------------------------------------------------------------------
+
+Task<void> AppState::endSession(bool forget) {
+  ++sessionGeneration_;
+  // The wallet checkout ends, the payment sheet's customer resets and the warm-up is told the account changed here;
+  // so do the kept saved-card press, the saved-card and card-setup switches, a card setup and the loaded payment
+  // methods, each with its area.
+  flags().reset();
+  if (forget) {
+    if (accountId_) {
+      const std::string account = *accountId_;
+      co_await dropCard(account);
+      suspensionRecord_.remember(account, std::nullopt);
+      // The saved-card press kept for the account is forgotten here.
+    }
+    co_await forgetDeviceList();
+  }
+  storedListAccount_.reset();
+  detailQueue_.clear();
+  // The picture queues, the pictures awaiting the account and the full pictures asked for are cleared here.
+  signedIn_ = false;
+  accountLoaded_ = false;
+  devicesLoaded_ = false;
+  devicesFailed_ = false;
+  // Viewer windows close here, with their area.
+  co_await endRealtime();
+  devices_.clear();
+  goneDevices_.clear();
+  handedOverDevices_.clear();
+  // The session's other data resets here by area: saved proxies, picture times and the last-screen cache,
+  // notifications, invitations and ownership offers, special offers, the viewer tour, notification settings,
+  // transfers, installs and support tickets.
+  preferences_ = models::Preferences();
+  preferencesLoad_.reset();
+  preferencesLoaded_ = false;
+  avatar_.reset();
+  avatarShownEtag_.reset();
+  avatarEtag_.reset();
+  if (forget) co_await api_->signOut();
+  notifyListeners();
+}
+
+Task<void> AppState::logoutWithin(std::string area) {
+  std::string failure;
+  try {
+    co_await withTimeout(kLogoutLimit, api_->logout(heldPushToken()));
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+    failure = "no answer in time";
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog(area, "server not told (" + failure + ")");
+}
+
+Task<void> AppState::signOutApp(bool sessionEnded) {
+  // The service is told first: the logout takes the session's tokens before the session ends below.
+  std::optional<Future<void>> telling;
+  if (!sessionEnded) telling = startTask(logoutWithin("sign-out"), alive_.token());
+  co_await endSession(true);
+  leaveSupportOnlyScreen();
+  if (telling) co_await *telling;
+}
+
+Task<bool> AppState::signOutAndContinue() {
+  const std::string name = displayName();
+  // The warm phone closes here ("signing out") once the warm-up lands.
+  spawn("sign-out", "logout", logoutWithin("sign-out"), alive_.token());
+  co_await endSession(true);
+  const bool continued = co_await continueWithNextAccount(name);
+  if (!continued) leaveSupportOnlyScreen();
+  co_return continued;
+}
+
+Task<bool> AppState::continueWithNextAccount(std::string name) {
+  if (others_.empty()) co_return false;
+  api::ParkedAccount next = others_.front();
+  forgetIdentity();
+  co_await resume(next);
+  if (toHome) toHome("Signed out of " + name + ". Now " + next.label());
+  co_return true;
+}
+
+}  // namespace zelvo

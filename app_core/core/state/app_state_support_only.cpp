@@ -1,0 +1,68 @@
+// Support-only mode: an account that the service suspended, or whose deletion is scheduled, reaches only support.
+// The suspension is kept per account on this computer so that the next start shows the right screen at once.
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo {
+
+void AppState::enterSupportOnly(api::ApiSuspension suspension, std::optional<std::string> account) {
+  if (disposed_) return;
+  const bool begins = !suspension_;
+  suspension_ = suspension;
+  if (!account) account = accountId_ ? accountId_ : tokensAccount();
+  if (account) suspensionRecord_.remember(*account, std::move(suspension));
+  if (begins) {
+    // Viewer windows close here (the app shell's viewer host).
+    if (signedIn_ && !borrowedSession()) spawn("support only", "settle", settleSupportOnly(), alive_.token());
+  }
+  notifyListeners();
+}
+
+void AppState::leaveSupportOnly() {
+  const std::optional<std::string> account = accountId_ ? accountId_ : tokensAccount();
+  if (account) suspensionRecord_.remember(*account, std::nullopt);
+  suspension_.reset();
+  // Preferences not loaded in this session are read afresh by the next ensurePreferences.
+  if (!preferencesLoaded_) preferencesLoad_.reset();
+  devicesLoaded_ = false;
+  devicesFailed_ = false;
+  notifyListeners();
+  if (signedIn_ && !disposed_) startBootstrap("support only");
+}
+
+void AppState::leaveSupportOnlyScreen() {
+  if (!suspension_) return;
+  suspension_.reset();
+  notifyListeners();
+}
+
+Task<bool> AppState::recheckSupportOnly() {
+  if (signedIn_) co_await loadAccount();
+  co_return suspension_.has_value();
+}
+
+Task<void> AppState::bootstrapSupportOnly() {
+  std::string failure;
+  try {
+    co_await loadAccount();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  // The mode stays on from the kept record and still settles.
+  if (!failure.empty()) debugLog("support only", "account not read (" + failure + ")");
+  if (suspension_ && signedIn_ && !disposed_) co_await settleSupportOnly();
+}
+
+Task<void> AppState::settleSupportOnly() {
+  const std::uint64_t generation = sessionGeneration_;
+  // The notifications (failure swallowed) and the support tickets load here together, once their areas land.
+  if (!suspension_ || !stillCurrent(generation)) co_return;
+  if (!realtimeRunning()) startRealtime();
+  // The held push token is registered here.
+  notifyListeners();
+}
+
+}  // namespace zelvo

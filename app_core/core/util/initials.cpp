@@ -1,0 +1,31 @@
+#include "core/util/initials.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+namespace zelvo {
+
+std::string initialsOf(std::string_view name) {
+  std::string picked;
+  int words = 0;
+  std::size_t at = 0;
+  while (at < name.size() && words < 2) {
+    const std::size_t end = std::min(name.find(' ', at), name.size());
+    if (end > at) {
+      // One whole character, however many bytes it takes.
+      const char* start = name.data() + at;
+      const char* next = g_utf8_find_next_char(start, name.data() + end);
+      picked.append(start, next ? static_cast<std::size_t>(next - start) : end - at);
+      ++words;
+    }
+    at = end + 1;
+  }
+  if (picked.empty()) return "?";
+  gchar* upper = g_utf8_strup(picked.data(), static_cast<gssize>(picked.size()));
+  std::string out(upper);
+  g_free(upper);
+  return out;
+}
+
+}  // namespace zelvo

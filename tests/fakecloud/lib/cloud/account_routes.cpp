@@ -1,0 +1,211 @@
+// The signed-in account: profile, avatar, preferences, security, passkeys and legal texts.
+#include <map>
+#include <memory>
+
+#include "cloud/api_routes.h"
+#include "cloud/fake_cloud.h"
+#include "cloud/route_helpers.h"
+
+namespace zelvo::fakecloud {
+namespace {
+
+using Json = nlohmann::json;
+
+// What the double keeps of each account beyond its record.
+struct AccountExtras {
+  std::map<std::string, std::string> avatars;  // account id -> picture bytes
+  std::map<std::string, Json> preferences;
+  std::map<std::string, Json> notificationSettings;
+  std::map<std::string, Json> passkeys;  // account id -> list
+  int avatarVersion = 0;
+};
+
+Json accountAnswer(FakeCloud& cloud, const std::string& accountId) {
+  return {{"account", cloud.accounts().find(accountId)->toJson()}};
+}
+
+Answer ok() { return Answer::json({{"ok", true}}); }
+
+Answer invalidCode() { return Answer::error(400, "invalid_code", "That code is not right."); }
+
+// Codes of six digits pass; anything else is refused.
+bool goodCode(const Json& body) {
+  const std::string code = text(body, "code");
+  return code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
+}
+
+Responder codeRoute(FakeCloud& cloud) {
+  return signedIn(cloud, [](const Request& request, const std::string&) {
+    if (!goodCode(request.json())) return invalidCode();
+    return ok();
+  });
+}
+
+void installProfile(FakeCloud& cloud) {
+  cloud.route("PATCH", "/v1/account", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                if (!body.is_object() || !body["name"].is_string()) return unreadableBody();
+                cloud.accounts().find(id)->name = body["name"].get<std::string>();
+                return Answer::json(accountAnswer(cloud, id));
+              }));
+  cloud.route("PUT", "/v1/account/date-of-birth",
+              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                const std::string date = text(request.json(), "date_of_birth");
+                if (date.empty()) return unreadableBody();
+                cloud.accounts().find(id)->extra["date_of_birth"] = date;
+                return Answer::json(accountAnswer(cloud, id));
+              }));
+  cloud.route("DELETE", "/v1/account", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                Account* account = cloud.accounts().find(id);
+                const Json body = request.json();
+                if (!account->password.empty() && text(body, "password") != account->password)
+                  return Answer::error(403, "reauth_required", "Enter your password to continue.");
+                account->extra["deletion"] = {{"purge_at", "2030-01-31T00:00:00Z"}};
+                return Answer::json({{"purge_at", "2030-01-31T00:00:00Z"}, {"devices_deleting", 0}});
+              }));
+  cloud.route("POST", "/v1/account/deletion/cancel",
+              signedIn(cloud, [&cloud](const Request&, const std::string& id) {
+                Account* account = cloud.accounts().find(id);
+                if (!account->extra.contains("deletion"))
+                  return Answer::error(409, "deletion_not_scheduled", "No deletion is scheduled.");
+                account->extra.erase("deletion");
+                return Answer::json(accountAnswer(cloud, id));
+              }));
+}
+
+void installAvatar(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
+  cloud.route("GET", "/v1/account/avatar", signedIn(cloud, [extras](const Request&, const std::string& id) {
+                auto found = extras->avatars.find(id);
+                if (found == extras->avatars.end()) return Answer::empty(204);
+                Answer answer;
+                answer.body = found->second;
+                answer.contentType = "image/jpeg";
+                return answer.withEtag("\"avatar-" + std::to_string(extras->avatarVersion) + "\"");
+              }));
+  cloud.route("POST", "/v1/account/avatar",
+              signedIn(cloud, [&cloud, extras](const Request& request, const std::string& id) {
+                auto parts = parseMultipart(request.header("content-type").value_or(""), request.body);
+                if (!parts) return unreadableBody();
+                for (const FormPart& part : *parts) {
+                  if (part.name != "avatar") continue;
+                  extras->avatars[id] = part.data;
+                  ++extras->avatarVersion;
+                  return Answer::json(accountAnswer(cloud, id));
+                }
+                return unreadableBody();
+              }));
+  cloud.route("DELETE", "/v1/account/avatar", signedIn(cloud, [extras](const Request&, const std::string& id) {
+                extras->avatars.erase(id);
+                ++extras->avatarVersion;
+                return ok();
+              }));
+}
+
+void installSettings(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
+  cloud.route("GET", "/v1/account/preferences", signedIn(cloud, [extras](const Request&, const std::string& id) {
+                const Json& kept = extras->preferences.try_emplace(id, Json{{"theme", "system"}}).first->second;
+                return Answer::json(kept).withEtag("\"prefs-" + std::to_string(std::hash<std::string>{}(kept.dump())) +
+                                                   "\"");
+              }));
+  cloud.route("PATCH", "/v1/account/preferences",
+              signedIn(cloud, [extras](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                if (!body.is_object()) return unreadableBody();
+                Json& kept = extras->preferences.try_emplace(id, Json{{"theme", "system"}}).first->second;
+                kept.update(body);
+                return Answer::json(kept);
+              }));
+  cloud.route("GET", "/v1/account/notification-settings",
+              signedIn(cloud, [extras](const Request&, const std::string& id) {
+                return Answer::json(extras->notificationSettings.try_emplace(id, Json::object()).first->second);
+              }));
+  cloud.route("PATCH", "/v1/account/notification-settings",
+              signedIn(cloud, [extras](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                if (!body.is_object()) return unreadableBody();
+                Json& kept = extras->notificationSettings.try_emplace(id, Json::object()).first->second;
+                kept.update(body);
+                return Answer::json(kept);
+              }));
+  cloud.route("POST", "/v1/push-tokens", signedIn(cloud, [](const Request& request, const std::string&) {
+                if (text(request.json(), "token").empty()) return unreadableBody();
+                return ok();
+              }));
+  cloud.route("GET", "/v1/legal", [](const Request&) {
+    return Answer::json({{"documents",
+                          {{{"key", "terms"}, {"title", "Terms of Service"}, {"url", ""}},
+                           {{"key", "privacy"}, {"title", "Privacy Policy"}, {"url", ""}}}}});
+  });
+}
+
+void installSecurity(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
+  cloud.route("GET", "/v1/account/sessions", signedIn(cloud, [](const Request&, const std::string&) {
+                return Answer::json({{"sessions",
+                                      {{{"id", "sess_here"}, {"current", true}, {"device_label", "This computer"}},
+                                       {{"id", "sess_phone"}, {"current", false}, {"device_label", "Phone"}}}}});
+              }));
+  cloud.route("DELETE", "/v1/account/sessions/{session}", signedIn(cloud, [](const Request& request, const std::string&) {
+                if (request.params.at("session") != "sess_phone")
+                  return Answer::error(404, "not_found", "This session has already ended.");
+                return ok();
+              }));
+  cloud.route("DELETE", "/v1/account/sessions",
+              signedIn(cloud, [](const Request&, const std::string&) { return Answer::json({{"revoked", 1}}); }));
+  cloud.route("POST", "/v1/account/password",
+              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                Account* account = cloud.accounts().find(id);
+                if (text(body, "current_password") != account->password)
+                  return Answer::error(400, "invalid_credentials", "The password is not right.");
+                if (text(body, "new_password").size() < 8)
+                  return Answer::error(400, "weak_password", "Choose a longer password.");
+                account->password = text(body, "new_password");
+                return ok();
+              }));
+  cloud.route("POST", "/v1/account/email/change", signedIn(cloud, [](const Request& request, const std::string&) {
+                if (text(request.json(), "new_email").find('@') == std::string::npos)
+                  return Answer::error(400, "invalid_email", "Enter a valid e-mail address.");
+                return ok();
+              }));
+  cloud.route("POST", "/v1/account/email/change/confirm",
+              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                if (!goodCode(request.json())) return invalidCode();
+                return Answer::json(accountAnswer(cloud, id));
+              }));
+  cloud.route("POST", "/v1/account/verify-email/resend",
+              signedIn(cloud, [](const Request&, const std::string&) { return ok(); }));
+  cloud.route("POST", "/v1/account/2fa/setup", signedIn(cloud, [](const Request&, const std::string&) {
+                return Answer::json({{"otpauth_url", "otpauth://totp/Zelvo?secret=JBSWY3DPEHPK3PXP"},
+                                     {"secret", "JBSWY3DPEHPK3PXP"}});
+              }));
+  for (const char* path : {"/v1/account/2fa/enable", "/v1/account/2fa/disable", "/v1/account/2fa/email/enable",
+                           "/v1/account/2fa/email/disable"})
+    cloud.route("POST", path, codeRoute(cloud));
+  cloud.route("POST", "/v1/account/2fa/email/send",
+              signedIn(cloud, [](const Request&, const std::string&) { return ok(); }));
+  cloud.route("GET", "/v1/account/passkeys", signedIn(cloud, [extras](const Request&, const std::string& id) {
+                return Answer::json({{"passkeys", extras->passkeys.try_emplace(id, Json::array()).first->second}});
+              }));
+  cloud.route("DELETE", "/v1/account/passkeys/{passkey}",
+              signedIn(cloud, [extras](const Request& request, const std::string& id) {
+                Json& list = extras->passkeys.try_emplace(id, Json::array()).first->second;
+                for (auto it = list.begin(); it != list.end(); ++it) {
+                  if (it->value("id", "") != request.params.at("passkey")) continue;
+                  list.erase(it);
+                  return ok();
+                }
+                return Answer::error(404, "not_found", "This passkey is no longer there.");
+              }));
+}
+
+}  // namespace
+
+void installAccountRoutes(FakeCloud& cloud) {
+  auto extras = std::make_shared<AccountExtras>();
+  installProfile(cloud);
+  installAvatar(cloud, extras);
+  installSettings(cloud, extras);
+  installSecurity(cloud, extras);
+}
+
+}  // namespace zelvo::fakecloud

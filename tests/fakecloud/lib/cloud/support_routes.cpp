@@ -1,0 +1,168 @@
+// Support tickets and attachments, news and help, notifications, the app's release and feature flags.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "cloud/api_routes.h"
+#include "cloud/fake_cloud.h"
+#include "cloud/route_helpers.h"
+
+namespace zelvo::fakecloud {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Support {
+  std::map<std::string, Json> tickets;  // ticket id -> ticket with its "messages"
+  std::map<std::string, std::string> attachments;  // "ticket/attachment" -> bytes
+  int next = 0;
+};
+
+Answer ticketNotFound() { return Answer::error(404, "ticket_not_found", "This ticket does not exist."); }
+
+// The fields of a ticket or reply, from a JSON body or the text parts of a multipart one; the attachment's bytes.
+std::optional<Json> fieldsOf(const Request& request, std::optional<std::string>* attachment) {
+  const std::string type = request.header("content-type").value_or("");
+  if (!type.starts_with("multipart/")) {
+    Json body = request.json();
+    return body.is_object() ? std::optional<Json>(body) : std::nullopt;
+  }
+  auto parts = parseMultipart(type, request.body);
+  if (!parts) return std::nullopt;
+  Json fields = Json::object();
+  for (const FormPart& part : *parts) {
+    if (part.filename) {
+      *attachment = part.data;
+    } else {
+      fields[part.name] = part.data;
+    }
+  }
+  return fields;
+}
+
+Json withoutMessages(Json ticket) {
+  ticket.erase("messages");
+  return ticket;
+}
+
+void installTickets(FakeCloud& cloud, std::shared_ptr<Support> state) {
+  cloud.route("GET", "/v1/support/tickets", signedIn(cloud, [state](const Request&, const std::string&) {
+                Json list = Json::array();
+                for (const auto& [id, ticket] : state->tickets) list.push_back(withoutMessages(ticket));
+                return Answer::json({{"tickets", list}});
+              }));
+  cloud.route("POST", "/v1/support/tickets", signedIn(cloud, [state](const Request& request, const std::string&) {
+                std::optional<std::string> attachment;
+                auto fields = fieldsOf(request, &attachment);
+                if (!fields || text(*fields, "subject").empty()) return unreadableBody();
+                const std::string id = "tk_" + std::to_string(++state->next);
+                Json message = {{"id", "msg_" + id}, {"body", text(*fields, "body")}, {"from", "user"}};
+                if (attachment) {
+                  state->attachments[id + "/att_1"] = *attachment;
+                  message["attachment"] = {{"id", "att_1"}};
+                }
+                Json ticket = *fields;
+                ticket["id"] = id;
+                ticket["status"] = "open";
+                ticket["messages"] = Json::array({message});
+                state->tickets[id] = ticket;
+                return Answer::json({{"ticket", withoutMessages(ticket)}}, 201);
+              }));
+  cloud.route("GET", "/v1/support/tickets/{ticket}",
+              signedIn(cloud, [state](const Request& request, const std::string&) {
+                auto it = state->tickets.find(request.params.at("ticket"));
+                if (it == state->tickets.end()) return ticketNotFound();
+                return Answer::json({{"ticket", withoutMessages(it->second)}, {"messages", it->second["messages"]}});
+              }));
+  cloud.route("POST", "/v1/support/tickets/{ticket}/messages",
+              signedIn(cloud, [state](const Request& request, const std::string&) {
+                auto it = state->tickets.find(request.params.at("ticket"));
+                if (it == state->tickets.end()) return ticketNotFound();
+                std::optional<std::string> attachment;
+                auto fields = fieldsOf(request, &attachment);
+                if (!fields || text(*fields, "body").empty()) return unreadableBody();
+                Json& messages = it->second["messages"];
+                Json message = {{"id", "msg_" + std::to_string(messages.size() + 1)},
+                                {"body", text(*fields, "body")},
+                                {"from", "user"}};
+                if (attachment) {
+                  const std::string attachmentId = "att_" + std::to_string(messages.size() + 1);
+                  state->attachments[it->first + "/" + attachmentId] = *attachment;
+                  message["attachment"] = {{"id", attachmentId}};
+                }
+                messages.push_back(message);
+                return Answer::json({{"message", message}}, 201);
+              }));
+  for (const char* action : {"read", "solve", "reopen", "rate"})
+    cloud.route("POST", std::string("/v1/support/tickets/{ticket}/") + action,
+                signedIn(cloud, [state, action = std::string(action)](const Request& request, const std::string&) {
+                  auto it = state->tickets.find(request.params.at("ticket"));
+                  if (it == state->tickets.end()) return ticketNotFound();
+                  if (action == "solve") it->second["status"] = "solved";
+                  if (action == "reopen") it->second["status"] = "open";
+                  if (action == "rate") {
+                    Json body = request.json();
+                    if (!body.is_object() || !body["score"].is_number_integer()) return unreadableBody();
+                    it->second["score"] = body["score"];
+                  }
+                  return Answer::json({{"ticket", withoutMessages(it->second)}});
+                }));
+  cloud.route("GET", "/v1/support/tickets/{ticket}/attachments/{attachment}",
+              signedIn(cloud, [state](const Request& request, const std::string&) {
+                auto it = state->attachments.find(request.params.at("ticket") + "/" + request.params.at("attachment"));
+                if (it == state->attachments.end())
+                  return Answer::error(404, "not_found", "This attachment is no longer there.");
+                Answer answer;
+                answer.body = it->second;
+                answer.contentType = "application/octet-stream";
+                return answer.withEtag("\"att-" + std::to_string(it->second.size()) + "\"");
+              }));
+  cloud.route("GET", "/v1/support/contact", signedIn(cloud, [](const Request&, const std::string&) {
+                return Answer::json({{"email", "support@example.test"}});
+              }));
+}
+
+void installNotices(FakeCloud& cloud) {
+  const Json news = Json::array({{{"id", "post_1"}, {"title", "Faster phones"}, {"kind", "news"}}});
+  cloud.route("GET", "/v1/news", [news](const Request&) { return Answer::json({{"items", news}}); });
+  cloud.route("GET", "/v1/news/live", [](const Request&) { return Answer::json(Json::array()); });
+  cloud.route("GET", "/v1/news/{post}", [news](const Request& request) {
+    for (const Json& post : news)
+      if (post["id"] == request.params.at("post")) return Answer::json({{"post", post}});
+    return Answer::error(404, "not_found", "This post does not exist.");
+  });
+  cloud.route("GET", "/v1/kb", [](const Request&) {
+    return Answer::json({{"categories", {{{"id", "start"}, {"title", "Getting started"}}}}});
+  });
+  cloud.route("GET", "/v1/kb/{article}", [](const Request& request) {
+    return Answer::json({{"id", request.params.at("article")}, {"title", "Help"}, {"body", ""}});
+  });
+  cloud.route("GET", "/v1/notifications", signedIn(cloud, [](const Request& request, const std::string&) {
+                const int limit = std::atoi(request.queryValue("limit").value_or("50").c_str());
+                Json list = Json::array();
+                for (int i = 1; i <= std::min(limit, 2); ++i)
+                  list.push_back({{"id", "nt_" + std::to_string(i)}, {"title", "Notice"}, {"read_at", nullptr}});
+                return Answer::json({{"notifications", list}, {"unread_count", 2}, {"next_cursor", nullptr}});
+              }));
+  cloud.route("POST", "/v1/notifications/read", signedIn(cloud, [](const Request& request, const std::string&) {
+                if (!request.json().is_object()) return unreadableBody();
+                return Answer::json({{"ok", true}});
+              }));
+  cloud.route("GET", "/v1/app/release", [](const Request& request) {
+    if (request.queryValue("platform") != "linux") return unreadableBody();
+    return Answer::json({{"release", {{"version", "1.13.39"}, {"url", ""}, {"notes", ""}}}});
+  });
+  cloud.route("GET", "/v1/flags", signedIn(cloud, [](const Request&, const std::string&) {
+                return Answer::json({{"flags", {{"bulk_share", true}, {"new_store", false}}}});
+              }));
+}
+
+}  // namespace
+
+void installSupportRoutes(FakeCloud& cloud) {
+  installTickets(cloud, std::make_shared<Support>());
+  installNotices(cloud);
+}
+
+}  // namespace zelvo::fakecloud
