@@ -80,7 +80,7 @@ TEST_F(AppStateRealtime, AnUpgradedSubscriptionNotificationReloadsTheList) {
   state->handleRealtimeEvent(api::NotificationEvent{.notificationId = "n1", .kind = "subscription.upgraded"});
   ASSERT_TRUE(test::runLoopUntil([&] { return reads("/v1/devices") == 1; }));
   state->handleRealtimeEvent(api::NotificationEvent{.notificationId = "n2", .kind = "device.ready"});
-  test::runLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+  for (int turn = 0; turn < 20; ++turn) test::drainLoop();
   EXPECT_EQ(reads("/v1/devices"), 1u);
 }
 
