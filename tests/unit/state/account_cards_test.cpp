@@ -47,7 +47,9 @@ TEST_F(AccountCardsTest, AvatarIsKeptUpToTheLimitOnly) {
     std::optional<AccountCard> read = again.card("u1");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->avatar.has_value(), c.kept);
-    if (c.kept) EXPECT_EQ(*read, card);
+    if (c.kept) {
+      EXPECT_EQ(*read, card);
+    }
   }
 }
 
