@@ -2,6 +2,7 @@
 // subscription answers that change a phone in place.
 #include <algorithm>
 
+#include "core/api/api_config.h"
 #include "core/state/app_state.h"
 #include "core/state/realtime_effects.h"
 #include "core/util/async/spawn.h"
@@ -30,8 +31,16 @@ void AppState::startRealtime() {
     }
   };
   callbacks.onRevoked = [this] { spawn("sign-out", "revoked session", handleSessionRevoked(), alive_.token()); };
-  realtime_ = realtimeOptions_ ? std::make_unique<api::RealtimeChannel>(std::move(callbacks), *realtimeOptions_)
-                               : std::make_unique<api::RealtimeChannel>(std::move(callbacks));
+  api::RealtimeChannel::Options options = realtimeOptions_.value_or(api::RealtimeChannel::Options{});
+  if (options.url.empty()) {
+    // A client pointed at another service (a local double) must not reach the configured realtime address.
+    const std::string base = api::ApiConfig::_strip(api_->baseUrl());
+    if (base != api::ApiConfig::_strip(api::ApiConfig::baseUrl())) {
+      if (base.starts_with("https://")) options.url = "wss://" + base.substr(8) + "/v1";
+      if (base.starts_with("http://")) options.url = "ws://" + base.substr(7) + "/v1";
+    }
+  }
+  realtime_ = std::make_unique<api::RealtimeChannel>(std::move(callbacks), std::move(options));
   realtimeSubscription_ =
       realtime_->events().listen([this](const api::RealtimeEvent& event) { handleRealtimeEvent(event); });
   // The loop does not depend on the channel object; disposing the channel ends it.

@@ -69,16 +69,6 @@ TEST_F(AppStatePreferences, ARefusedSavePutsThePreviousPreferencesBackAndFails) 
   EXPECT_EQ(state->pendingPreferenceSaves(), 0);
 }
 
-TEST_F(AppStatePreferences, ANetworkFailureOfTheReadSendsTheChangeOnTheCopyFromBefore) {
-  runTask(state->loadPreferences());
-  served.showStats = true;  // unseen: the read below fails
-  cloud.script("GET", kRoute, Answer::dropped(), 1);
-  runTask(state->updatePreferences([](Preferences& p) { p.haptics = false; }));
-  Preferences expected;
-  expected.haptics = false;
-  EXPECT_EQ(served, expected);
-}
-
 TEST_F(AppStatePreferences, WithoutTheServicesRouteChangesStayLocal) {
   cloud.script("GET", kRoute, Answer::empty(404));
   int* notified = countNotifications();

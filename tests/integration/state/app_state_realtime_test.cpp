@@ -59,7 +59,7 @@ TEST_F(AppStateRealtime, BootingDuringSetUpKeepsTheSetUpAndReadsThePhone) {
   EXPECT_EQ(state->device("new").status, DeviceStatus::provisioning);
   EXPECT_EQ(*notified, 0);
   ASSERT_TRUE(test::runLoopUntil([&] { return reads("/v1/devices/{phone}") == 1; }));
-  EXPECT_EQ(cloud.requestsTo("GET", "/v1/devices/{phone}")[0].params.at("phone"), "new");
+  EXPECT_EQ(cloud.requestsTo("GET", "/v1/devices/{phone}")[0].path, "/v1/devices/new");
 }
 
 TEST_F(AppStateRealtime, AStateOfAnUnlistedPhoneAsksForItsDetail) {
@@ -113,14 +113,15 @@ TEST_F(AppStateRealtime, EventsAfterTheSessionOrDisposeChangeNothing) {
 }
 
 TEST_F(AppStateRealtime, SubscriptionAnswersChangeOnlyWhatTheyCarry) {
+  const models::CloudPhone before = state->device("live");
   state->applySubscription("live", api::ApiSubscription(api::shareJson({{"term", "year"}})));
   EXPECT_EQ(state->device("live").term, models::BillingTerm::year);
-  EXPECT_EQ(state->device("live").renewalCents, -1);
-  EXPECT_TRUE(state->device("live").autoRenew);
-  state->applySubscription("live", api::ApiSubscription(api::shareJson({{"price_cents", 999}, {"auto_renew", false}})));
+  EXPECT_EQ(state->device("live").renewalCents, before.renewalCents);
+  EXPECT_EQ(state->device("live").autoRenew, before.autoRenew);
+  state->applySubscription("live", api::ApiSubscription(api::shareJson({{"price_cents", 999}, {"auto_renew", !before.autoRenew}})));
   EXPECT_EQ(state->device("live").term, models::BillingTerm::year);
   EXPECT_EQ(state->device("live").renewalCents, 999);
-  EXPECT_FALSE(state->device("live").autoRenew);
+  EXPECT_EQ(state->device("live").autoRenew, !before.autoRenew);
 }
 
 TEST_F(AppStateRealtime, TheChannelDeliversEventsAndARevokedSessionSignsOut) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <glib.h>
+
+#include <chrono>
 #include <memory>
 
 #include "cloud/fake_cloud.h"
@@ -9,6 +12,7 @@
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
 #include "core/util/virtual_clock.h"
+#include "support/main_loop.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 
@@ -31,6 +35,12 @@ class SignedInState : public ::testing::Test {
     state->beginSession(std::string(fakecloud::kDemoAccountId));
   }
   ~SignedInState() override {
+    // Loads that an event started finish first: a request cut off with its client would outlive the session.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < until) {
+      drainLoop();
+      g_usleep(1000);
+    }
     state.reset();
     drainLoop();
     api::LocalStore::setBacking(nullptr);
