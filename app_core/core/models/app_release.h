@@ -19,11 +19,15 @@ struct AppRelease {
   std::optional<std::int64_t> size;
 
   static AppRelease from(const api::ApiAppRelease& release);
+  // The answer's release when it is for the processor `arch` ("x64" or "arm64"), else the empty release, logged.
+  static AppRelease forArch(const api::ApiAppRelease& answer, const std::string& arch);
 
   // This build is below the minimum.
   bool blocks() const;
   // This build is below the latest.
   bool isNewerThan() const;
+  // The published size and SHA-256 that a download is checked against; without both nothing is installed.
+  bool verifiable() const;
 
   bool operator==(const AppRelease&) const = default;
 };

@@ -24,9 +24,13 @@ void AppState::notifyListeners() {
 void AppState::dispose() {
   if (disposed_) return;
   // Steps of areas built later join here: the viewer's picture-wait timer, the warm phone ("the store is going"),
-  // the flags, the release-check timer, the checkout reads, the realtime channel, provisioning and transfer
-  // timers.
+  // the checkout reads, provisioning and transfer timers.
+  flags().dispose();
+  releaseTimer_.cancel();
   disposed_ = true;
+  // The channel's own teardown closes the socket and calls nothing back.
+  realtimeSubscription_ = ScopedConnection();
+  realtime_.reset();
   detailQueue_.clear();
   provisionTimers_.clear();
   pictureWaitTimer_.cancel();
@@ -60,13 +64,6 @@ bool AppState::borrowedSession() const {
 void AppState::onSessionLost() { spawn("sign-out", "session lost", loseSession(), alive_.token()); }
 
 void AppState::onSessionChanged() { spawn("sign-out", "session changed", loseSession(), alive_.token()); }
-
-void AppState::onUpdateRequired(const api::ApiException& /*error*/) {
-  if (updateRequired_) return;
-  updateRequired_ = true;
-  // The release checks take the error's address and versions and read the release from the service.
-  notifyListeners();
-}
 
 void AppState::onEmailNotVerified() {
   if (!emailVerified_) return;

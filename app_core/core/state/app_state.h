@@ -16,14 +16,21 @@
 #include "core/api/passkey_authenticator.h"
 #include "core/api/session_callbacks.h"
 #include "core/api/dto/sign_in_views.h"
+#include "core/api/realtime/realtime_channel.h"
+#include "core/desktop/desktop_updater.h"
+#include "core/models/app_notification.h"
+#include "core/models/app_release.h"
 #include "core/models/cloud_phone.h"
+#include "core/models/phone_condition.h"
 #include "core/models/plan.h"
 #include "core/models/restart_schedule.h"
 #include "core/models/stream_quality_choice.h"
+#include "core/models/preferences.h"
 #include "core/models/region.h"
 #include "core/state/account_cards.h"
 #include "core/state/catalogue.h"
 #include "core/state/device_list_store.h"
+#include "core/state/feature_flags.h"
 #include "core/state/phone_merge.h"
 #include "core/state/phone_pictures.h"
 #include "core/state/suspension_record.h"
@@ -351,6 +358,80 @@ class AppState : public Listenable, private api::SessionCallbacks {
 
   DeviceListStore& deviceListStore() { return deviceListStore_; }
 
+  // ---- Realtime --------------------------------------------------------------------------------------------------
+  bool realtimeConnected() const { return realtimeConnected_; }
+  bool realtimeRunning() const { return realtime_ != nullptr; }
+  // The produced and target frame rates of each phone's latest metrics.
+  const std::map<std::string, models::FrameDiagnosis>& frameDiagnoses() const { return frameDiagnoses_; }
+  // Where the channel connects (a local double of the service in tests); the configured address by default.
+  void setRealtimeOptions(api::RealtimeChannel::Options options) { realtimeOptions_ = std::move(options); }
+  // Makes the session's channel and connects it; the session start and support-only mode call it when none runs.
+  void startRealtime();
+  // Stops listening and disposes the channel; `realtimeConnected` is true again. The session end and dispose.
+  [[nodiscard]] Task<void> endRealtime();
+  // Applies one account event (delivered one at a time, in order).
+  void handleRealtimeEvent(const api::RealtimeEvent& event);
+  // Notifications read on another device ({"all": …, "notification_ids": […], "notification_id": …}).
+  void readElsewhere(const nlohmann::json& data);
+  // A subscription answer's term, renewal price and auto-renew written into a listed phone.
+  void applySubscription(const std::string& id, const api::ApiSubscription& subscription);
+
+  // ---- Notifications (their area fills the list; realtime marks rows read) -----------------------------------
+  const std::vector<models::AppNotification>& notifications() const { return notifications_; }
+  // -1 until the service said how many are unread.
+  int unreadBadge() const { return unreadBadge_; }
+
+  // ---- Preferences and local settings ----------------------------------------------------------------------------
+  const models::Preferences& preferences() const { return preferences_; }
+  bool preferencesKept() const { return preferencesKept_; }
+  bool preferencesLoaded() const { return preferencesLoaded_; }
+  const std::optional<Instant>& preferencesReadAt() const { return preferencesReadAt_; }
+  int pendingPreferenceSaves() const { return pendingPreferenceSaves_; }
+  // Ends when every preference save asked for so far has ended; never fails.
+  Future<void> preferenceSaves() const { return preferenceSaves_.idle(); }
+  // The one load of this session; started on first call.
+  Future<void> ensurePreferences();
+  [[nodiscard]] Task<void> loadPreferences();
+  // On return to the foreground: reads again when the last read is 60 s old or older and nothing is being saved.
+  [[nodiscard]] Task<void> refreshPreferences();
+  // Changes the preferences at once and saves them after the saves asked for earlier; fails when the service
+  // refused (the previous preferences are back then). Without the service's route the change stays local.
+  [[nodiscard]] Task<void> updatePreferences(std::function<void(models::Preferences&)> change);
+
+  models::ThemeChoice theme() const { return theme_; }
+  void setTheme(models::ThemeChoice choice);
+  bool developerUnlocked() const { return developerUnlocked_; }
+  void setDeveloperUnlocked(bool on);
+  // Reads the settings this computer keeps (once, at start).
+  [[nodiscard]] Task<void> loadLocalFlags();
+  // Kept phone groups per account, hidden renewal reminders, the full-screen choice and manual stream qualities.
+  const std::map<std::string, std::vector<models::DeviceGroup>>& groupCache() const { return groupCache_; }
+  const std::map<std::string, StreamQualityChoice>& manualQuality() const { return manualQuality_; }
+  FeatureFlags& flags();
+
+  // ---- Releases and updates --------------------------------------------------------------------------------------
+  bool updateRequired() const { return updateRequired_; }
+  const std::optional<models::AppRelease>& release() const { return release_; }
+  bool checkingUpdate() const { return checkingUpdate_; }
+  const std::optional<models::UpdateCheck>& lastUpdateCheck() const { return lastUpdateCheck_; }
+  bool autoUpdate() const { return autoUpdate_; }
+  const std::optional<std::string>& downloadedVersion() const { return downloadedVersion_; }
+  const std::optional<double>& downloadProgress() const { return downloadProgress_; }
+  bool restarting() const { return restarting_; }
+  // The installer of this build (none installs nothing); set once at start.
+  void setUpdater(std::shared_ptr<DesktopUpdater> updater) { updater_ = std::move(updater); }
+  std::string releaseArch() const;
+  bool updateAvailable() const;
+  bool selfUpdating() const;
+  // Reads the update switches and the release now, then the release every 6 hours.
+  void startReleaseChecks();
+  [[nodiscard]] Task<void> loadRelease();
+  [[nodiscard]] Task<models::UpdateCheck> checkForUpdate();
+  void setAutoUpdate(bool on);
+  // True when the release's update is downloaded, checked and kept for the next start.
+  [[nodiscard]] Task<bool> downloadUpdate();
+  [[nodiscard]] Task<void> restartToUpdate();
+
  private:
   // Client callbacks.
   void onSessionLost() override;
@@ -427,6 +508,41 @@ class AppState : public Listenable, private api::SessionCallbacks {
   void applyCatalogue(std::vector<models::Plan> plans, std::vector<models::Region> regions);
   void endOffersSession();
 
+  // Realtime.
+  void handleSupportOnlyEvent(const api::RealtimeEvent& event);
+  void onRealtimeEvent(const api::DeviceStateEvent& event);
+  void onRealtimeEvent(const api::DeviceProgressEvent& event);
+  void onRealtimeEvent(const api::DeviceMetricsEvent& event);
+  void onRealtimeEvent(const api::NotificationEvent& event);
+  void onRealtimeEvent(const api::BillingEvent& event);
+  void onRealtimeEvent(const api::UnknownEvent& event);
+  void syncSoon(const std::string& id, bool handedOver = false);
+  void reloadDevicesSoon();
+  [[nodiscard]] Task<void> handleSessionRevoked();
+
+  // Preferences and releases.
+  [[nodiscard]] Task<void> savePreferences(std::function<void(models::Preferences&)> change,
+                                           std::uint64_t generation);
+  [[nodiscard]] Task<void> loadUpdateFlags();
+  [[nodiscard]] Task<void> fetchUpdateQuietly();
+  [[nodiscard]] Task<bool> runDownload(models::AppRelease release, std::string address);
+  void armReleaseTimer();
+
+  // Steps of areas that are not built yet; each does nothing until its area lands (app_state_area_hooks.cpp).
+  void loadWalletSoon();                                                  // wallet and payment methods
+  void loadInvitationsSoon();                                             // sharing: invitations
+  void loadOwnershipOffersSoon();                                         // sharing: ownership offers
+  void dropOutgoingOffer(const std::string& phoneId);                     // sharing: outgoing ownership offers
+  void loadSupportTicketsSoon();                                          // support conversations
+  void loadNotificationsSoon();                                           // notifications: the list
+  void settledBy(const std::string& kind, const nlohmann::json& payload);  // notifications made moot
+  void resolveRenewal(const std::string& phoneId);                        // renewal notifications
+  void clearTray();                                                       // push tray, by the current state
+  void clearWholeTray();                                                  // push tray, every entry
+  void rememberGroups();                                                  // phone groups
+  void broadcastTheme(const std::string& name);                           // viewer windows
+  void loadOpenTimes();                                                   // streaming: open-time statistics
+
   api::CloudPhoneApi* api_;
   std::uint64_t sessionGeneration_ = 0;
   bool disposed_ = false;
@@ -480,6 +596,8 @@ class AppState : public Listenable, private api::SessionCallbacks {
   // Phone actions.
   void watchProvisioning(const std::string& id, std::function<void()> onReady);
   void stopProvisionWatch(const std::string& id);
+  // A failed set-up as the realtime event tells it; a removed phone leaves the list at once.
+  void recordProvisionFailure(const std::string& phoneId, std::string name, bool removed);
   [[nodiscard]] Task<void> runProfileLoad(Completer<void> done);
   void saveRenewalsHidden();
 
@@ -509,13 +627,47 @@ class AppState : public Listenable, private api::SessionCallbacks {
   int openViewers_ = 0;
   std::optional<Completer<void>> pictureWait_;
   Timer pictureWaitTimer_;
-  std::map<std::string, StreamQualityChoice> qualityModes_;
   bool tourSeen_ = false;
   std::optional<bool> fullscreenPhone_;
   std::map<std::string, int> fingerprintChanges_;
   std::shared_ptr<const api::PasskeyAuthenticator> passkeys_;
 
   DeviceListStore deviceListStore_;
+
+  bool realtimeConnected_ = true;
+  std::unique_ptr<api::RealtimeChannel> realtime_;
+  ScopedConnection realtimeSubscription_;
+  std::optional<api::RealtimeChannel::Options> realtimeOptions_;
+  std::map<std::string, models::FrameDiagnosis> frameDiagnoses_;
+
+  std::vector<models::AppNotification> notifications_;
+  int unreadBadge_ = -1;
+
+  models::Preferences preferences_;
+  bool preferencesKept_ = true;
+  std::optional<Future<void>> preferencesLoad_;
+  bool preferencesLoaded_ = false;
+  std::optional<Instant> preferencesReadAt_;
+  models::ThemeChoice theme_ = models::ThemeChoice::dark;
+  int pendingPreferenceSaves_ = 0;  // before the chain: a save unwinding as the chain goes still counts down
+  SerialChain preferenceSaves_{"preferences"};
+  bool developerUnlocked_ = false;
+  std::map<std::string, std::vector<models::DeviceGroup>> groupCache_;
+  std::map<std::string, StreamQualityChoice> manualQuality_;
+  std::unique_ptr<FeatureFlags> flags_;
+  ScopedConnection flagsListening_;
+
+  std::optional<models::AppRelease> release_;
+  bool checkingUpdate_ = false;
+  std::optional<models::UpdateCheck> lastUpdateCheck_;
+  bool autoUpdate_ = true;
+  std::optional<std::string> downloadedVersion_;
+  std::optional<double> downloadProgress_;
+  bool restarting_ = false;
+  Timer releaseTimer_;
+  std::optional<Future<bool>> updateDownload_;
+  std::shared_ptr<DesktopUpdater> updater_ = std::make_shared<NoDesktopUpdater>();
+
   AliveGuard alive_;
 };
 

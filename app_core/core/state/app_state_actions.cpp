@@ -114,6 +114,10 @@ void AppState::watchProvisioning(const std::string& id, std::function<void()> on
 
 void AppState::stopProvisionWatch(const std::string& id) { provisionTimers_.erase(id); }
 
+void AppState::recordProvisionFailure(const std::string& phoneId, std::string name, bool removed) {
+  provisionFailures_[phoneId] = ProvisionFailure{std::move(name), removed};
+}
+
 // ---- Auto-renew and shared phones ----------------------------------------------------------------------------------
 
 Task<void> AppState::setAutoRenew(std::string id, bool on) {

@@ -188,6 +188,8 @@ Task<void> AppState::bootstrap() {
   // The flags refresh and ensurePreferences start beside the first group.
   std::vector<Future<void>> first{started("session", loadDevices(), token), started("session", loadAccount(), token),
                                   started("session", loadCatalog(), token)};
+  spawn("flags", "refresh", flags().refresh(), token);
+  (void)ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
   std::vector<Future<void>> second;
@@ -204,8 +206,9 @@ Task<void> AppState::bootstrap() {
   if (suspension_) co_return;  // the account turned out to be suspended meanwhile
   const std::uint64_t generation = sessionGeneration_;
   keepDeviceList();
-  // Here the list pictures that waited for the account id are stored, the phone groups kept when preferences are
-  // loaded, realtime started (when still signed in and no channel exists) and incidents loaded afresh, unawaited.
+  // Here the list pictures that waited for the account id are stored and incidents loaded afresh, unawaited.
+  if (preferencesLoaded_) rememberGroups();
+  if (signedIn_ && !disposed_ && !realtimeRunning()) startRealtime();
   std::exception_ptr secondFailure = co_await firstFailureOf(std::move(second));
   if (!stillCurrent(generation) || supportOnly()) {
     if (secondFailure) std::rethrow_exception(secondFailure);
@@ -219,8 +222,9 @@ Task<void> AppState::bootstrap() {
 Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   co_await pictureWait();
   if (!stillCurrent(generation) || supportOnly()) co_return;
-  // Started here once their areas land: saved proxies, special offers, ensurePreferences and the push token; once
-  // the list pictures settle (5 s at most) the region latencies; then the payment options and the store billings.
+  (void)ensurePreferences();
+  // Started here once their areas land: saved proxies, special offers and the push token; once the list pictures
+  // settle (5 s at most) the region latencies; then the payment options and the store billings.
 }
 
 // ---- The account --------------------------------------------------------------------------------------------------
@@ -290,9 +294,10 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
 
 Task<void> AppState::endSession(bool forget) {
   ++sessionGeneration_;
-  // The wallet checkout ends, the payment sheet's customer resets, the warm-up is told the account changed and
-  // the flags reset here; so do the kept saved-card press, the saved-card and card-setup switches, a card setup
-  // and the loaded payment methods, each with its area.
+  // The wallet checkout ends, the payment sheet's customer resets and the warm-up is told the account changed here;
+  // so do the kept saved-card press, the saved-card and card-setup switches, a card setup and the loaded payment
+  // methods, each with its area.
+  flags().reset();
   if (forget) {
     if (accountId_) {
       const std::string account = *accountId_;
@@ -309,14 +314,18 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   devicesLoaded_ = false;
   devicesFailed_ = false;
-  // Viewer windows close and the realtime channel ends here, with their areas.
+  // Viewer windows close here, with their area.
+  co_await endRealtime();
   devices_.clear();
   goneDevices_.clear();
   handedOverDevices_.clear();
   endOffersSession();
   // The session's other data resets here by area: saved proxies, notifications, invitations and ownership offers,
-  // preferences and the viewer tour, notification settings, transfers, installs and support tickets.
+  // notification settings, transfers, installs and support tickets.
   tourSeen_ = false;
+  preferences_ = models::Preferences();
+  preferencesLoad_.reset();
+  preferencesLoaded_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();
   avatarEtag_.reset();

@@ -23,7 +23,8 @@ void AppState::leaveSupportOnly() {
   const std::optional<std::string> account = accountId_ ? accountId_ : tokensAccount();
   if (account) suspensionRecord_.remember(*account, std::nullopt);
   suspension_.reset();
-  // Preferences not loaded in this session are read afresh here (the preferences area forgets its shared load).
+  // Preferences not loaded in this session are read afresh by the next ensurePreferences.
+  if (!preferencesLoaded_) preferencesLoad_.reset();
   devicesLoaded_ = false;
   devicesFailed_ = false;
   notifyListeners();
@@ -59,7 +60,8 @@ Task<void> AppState::settleSupportOnly() {
   const std::uint64_t generation = sessionGeneration_;
   // The notifications (failure swallowed) and the support tickets load here together, once their areas land.
   if (!suspension_ || !stillCurrent(generation)) co_return;
-  // Realtime starts here when no channel exists, and the held push token is registered.
+  if (!realtimeRunning()) startRealtime();
+  // The held push token is registered here.
   notifyListeners();
 }
 

@@ -177,15 +177,16 @@ bool AppState::seedViewerPhone(const nlohmann::json& row) {
 Task<void> AppState::bootstrapForViewer(bool seeded) {
   // The viewer window borrows the main window's session.
   signedIn_ = true;
-  // The preferences are ensured here without waiting once they are kept.
   if (seeded) {
     // The seeded phone shows already; its plan and region wait for the catalogue.
+    (void)ensurePreferences();
     co_await loadCatalog();
     co_await loadDevicesWhole();
   } else {
     Future<void> catalogue = started("viewer", loadCatalog(), alive_.token());
     co_await loadDevicesWhole();
     co_await catalogue;
+    (void)ensurePreferences();
   }
   notifyListeners();
 }
@@ -219,15 +220,15 @@ Task<void> AppState::pictureWait() {
 // ---- Picture quality and stream settings ---------------------------------------------------------------------------
 
 StreamQualityChoice AppState::streamQualityMode(const std::string& deviceId) const {
-  auto mode = qualityModes_.find(deviceId);
-  return mode == qualityModes_.end() ? StreamQualityChoice::automatic : mode->second;
+  auto mode = manualQuality_.find(deviceId);
+  return mode == manualQuality_.end() ? StreamQualityChoice::automatic : mode->second;
 }
 
 Task<void> AppState::setStreamQualityMode(std::string deviceId, StreamQualityChoice choice) {
   if (choice == StreamQualityChoice::automatic) {
-    qualityModes_.erase(deviceId);
+    manualQuality_.erase(deviceId);
   } else {
-    qualityModes_[deviceId] = choice;
+    manualQuality_[deviceId] = choice;
   }
   notifyListeners();
   saveQualityModes();
@@ -285,7 +286,7 @@ Task<void> AppState::updateDeviceStream(std::string deviceId, api::StreamSetting
 
 void AppState::saveQualityModes() {
   nlohmann::json modes = nlohmann::json::object();
-  for (const auto& [id, choice] : qualityModes_) modes[id] = std::string(wireOf(choice));
+  for (const auto& [id, choice] : manualQuality_) modes[id] = std::string(wireOf(choice));
   auto save = [](std::string text) -> Task<void> { co_await api::LocalStore::write(kQualityKey, std::move(text)); };
   spawn("viewer", "picture quality choices", save(modes.dump()));
 }
@@ -293,20 +294,29 @@ void AppState::saveQualityModes() {
 // ---- Viewer tour and full screen -----------------------------------------------------------------------------------
 
 bool AppState::viewerTourSeen() const {
-  // The preferences' "viewer_tour" mark joins here once preferences are kept.
-  return tourSeen_;
+  if (tourSeen_) return true;
+  auto mark = preferences_.extras.find("viewer_tour");
+  return mark != preferences_.extras.end() && mark->is_number() && mark->get<double>() >= 1;
 }
 
 Task<void> AppState::markViewerTourSeen() {
   if (viewerTourSeen()) co_return;
   tourSeen_ = true;
   notifyListeners();
-  // The account preferences learn "viewer_tour": 1 here once preferences are kept.
-  co_return;
+  try {
+    std::function<void(models::Preferences&)> mark = [](models::Preferences& preferences) {
+      preferences.extras["viewer_tour"] = 1;
+    };
+    co_await updatePreferences(std::move(mark));
+  } catch (const api::ApiException&) {
+    // the mark holds for this run; the tour may show once more elsewhere
+  }
 }
 
 void AppState::resetViewerTour() {
   tourSeen_ = false;
+  // Only the copy held here: a later load from the service brings the mark back.
+  preferences_.extras.erase("viewer_tour");
   notifyListeners();
 }
 

@@ -45,6 +45,14 @@ models::Region CatalogueLookup::regionFor(const std::string& code) const {
   return models::Region::named(code);
 }
 
+DeviceStatus settleUpgrade(CloudPhone& phone, DeviceStatus status, bool serverSays) {
+  // A phone marked upgrading shows maintenance as its upgrade; once settled elsewhere the mark goes.
+  if (!phone.upgrading) return status;
+  if (status == DeviceStatus::maintenance) return DeviceStatus::upgrading;
+  if (!status.isTransitional() && !serverSays) phone.upgrading = false;
+  return status;
+}
+
 std::string androidLabel(const std::string& version) {
   if (asciiLower(version).rfind("android", 0) == 0) return version;
   return "Android " + version;
@@ -182,14 +190,7 @@ CloudPhone mergePhone(const CloudPhone* old, const PhoneAnswer& answer, const Ca
   phone.fromSnapshot = false;
   if (!listAnswer && !dev.carriesModel()) notes.lacksModel = true;
 
-  // A phone marked upgrading shows maintenance as its upgrade; once settled elsewhere the mark goes.
-  if (phone.upgrading) {
-    if (phone.status == DeviceStatus::maintenance) {
-      phone.status = DeviceStatus::upgrading;
-    } else if (!phone.status.isTransitional() && !dev.upgrading()) {
-      phone.upgrading = false;
-    }
-  }
+  phone.status = settleUpgrade(phone, phone.status, dev.upgrading());
 
   if (old) {
     phone.listPicture = old->listPicture;

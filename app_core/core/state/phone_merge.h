@@ -50,6 +50,9 @@ struct MergeNotes {
 models::CloudPhone mergePhone(const models::CloudPhone* old, const PhoneAnswer& answer,
                               const CatalogueLookup& catalogue, bool viewerSeeded, Instant now, MergeNotes& notes);
 
+// The status to show for `status` on a phone that may be marked upgrading: maintenance shows as the upgrade, and a
+// settled status clears the mark unless the service still says it upgrades (`serverSays`).
+models::DeviceStatus settleUpgrade(models::CloudPhone& phone, models::DeviceStatus status, bool serverSays = false);
 // "Android 15" from "15"; a version that already begins with "android" (any case) as given.
 std::string androidLabel(const std::string& version);
 // A value's text form; none for an absent value or an empty text.

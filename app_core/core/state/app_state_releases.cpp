@@ -1,0 +1,218 @@
+// Release checks: the published release for this processor, the update gate for a build that is too old, the quiet
+// download of a newer release and the restart into it.
+#include <cmath>
+
+#include "core/api/local_store.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+#include "core/util/trim.h"
+
+namespace zelvo {
+
+using models::AppRelease;
+using models::UpdateCheck;
+
+namespace {
+
+constexpr auto kReleaseEvery = std::chrono::hours(6);
+constexpr std::string_view kAutoUpdateKey = "auto_update";
+
+// Hands a download's outcome to everyone who waits for it, then lets the next download start.
+Task<void> deliverDownload(Task<bool> download, Completer<bool> done, std::function<void()> ended) {
+  const bool ready = co_await std::move(download);
+  ended();
+  done.complete(ready);
+}
+
+}  // namespace
+
+void AppState::onUpdateRequired(const api::ApiException& error) {
+  if (updateRequired_) return;
+  updateRequired_ = true;
+  const std::string url = error.updateUrl();
+  const std::string minimum = error.updateMinimum();
+  const std::string latest = error.updateLatest();
+  if (!url.empty() || !minimum.empty()) {
+    const AppRelease* current = release_ ? &*release_ : nullptr;
+    AppRelease next;
+    next.latest = !latest.empty() ? latest : current ? current->latest : std::string();
+    next.url = !url.empty() ? std::optional<std::string>(url) : current ? current->url : std::nullopt;
+    next.minimum = !minimum.empty() ? minimum : current ? current->minimum : std::string();
+    if (!trimWhitespace(error.message()).empty()) next.message = error.message();
+    // The digest and size describe one file: they stay only when the release still names it.
+    if (current && next.latest == current->latest && next.url == current->url) {
+      next.sha256 = current->sha256;
+      next.size = current->size;
+    }
+    release_ = std::move(next);
+  }
+  notifyListeners();
+  if (!url.empty() && !updater_->canInstall(url)) return;
+  spawn("update", "release read", loadRelease(), alive_.token());
+}
+
+std::string AppState::releaseArch() const { return archFromVersion(runtimeVersion()); }
+
+bool AppState::updateAvailable() const { return release_ && release_->isNewerThan(); }
+
+bool AppState::selfUpdating() const { return updater_->canInstall(release_ ? release_->url.value_or("") : ""); }
+
+void AppState::startReleaseChecks() {
+  spawn("update", "switches", loadUpdateFlags(), alive_.token());
+  spawn("update", "release read", loadRelease(), alive_.token());
+  armReleaseTimer();
+}
+
+void AppState::armReleaseTimer() {
+  releaseTimer_ = appClock().startTimer(kReleaseEvery, [this] {
+    armReleaseTimer();
+    spawn("update", "release read", loadRelease(), alive_.token());
+  });
+}
+
+Task<void> AppState::loadUpdateFlags() {
+  std::shared_ptr<DesktopUpdater> updater = updater_;
+  const std::optional<std::string> stored = co_await api::LocalStore::read(std::string(kAutoUpdateKey));
+  std::optional<std::string> pending = co_await updater->pendingVersion();
+  autoUpdate_ = stored != "0";
+  downloadedVersion_ = std::move(pending);
+  notifyListeners();
+}
+
+Task<void> AppState::loadRelease() {
+  std::optional<api::ApiAppRelease> answer;
+  try {
+    answer = co_await api_->appRelease(releaseArch());
+  } catch (const api::ApiException&) {
+    co_return;  // the last known release stays
+  }
+  if (disposed_) co_return;
+  release_ = AppRelease::forArch(*answer, releaseArch());
+  if (release_->blocks()) updateRequired_ = true;
+  notifyListeners();
+  spawn("update", "quiet download", fetchUpdateQuietly(), alive_.token());
+}
+
+Task<UpdateCheck> AppState::checkForUpdate() {
+  checkingUpdate_ = true;
+  notifyListeners();
+  std::optional<api::ApiAppRelease> answer;
+  UpdateCheck result = UpdateCheck::unreachable;
+  try {
+    answer = co_await api_->appRelease(releaseArch());
+  } catch (const api::ApiException& error) {
+    if (disposed_) co_return UpdateCheck::unreachable;
+    result = error.status() == 404 ? UpdateCheck::unpublished : UpdateCheck::unreachable;
+    lastUpdateCheck_ = result;
+    checkingUpdate_ = false;
+    notifyListeners();
+    co_return result;
+  } catch (...) {
+    checkingUpdate_ = false;
+    notifyListeners();
+    throw;
+  }
+  if (disposed_) co_return UpdateCheck::unreachable;
+  release_ = AppRelease::forArch(*answer, releaseArch());
+  if (release_->blocks()) updateRequired_ = true;
+  result = release_->latest.empty() ? UpdateCheck::unpublished
+           : updateAvailable()      ? UpdateCheck::available
+                                    : UpdateCheck::current;
+  lastUpdateCheck_ = result;
+  checkingUpdate_ = false;
+  notifyListeners();
+  co_return result;
+}
+
+void AppState::setAutoUpdate(bool on) {
+  autoUpdate_ = on;
+  notifyListeners();
+  if (on) {
+    spawn("update", "switch kept", api::LocalStore::remove(std::string(kAutoUpdateKey)));
+    spawn("update", "quiet download", fetchUpdateQuietly(), alive_.token());
+  } else {
+    spawn("update", "switch kept", api::LocalStore::write(std::string(kAutoUpdateKey), "0"));
+  }
+}
+
+Task<void> AppState::fetchUpdateQuietly() {
+  if (autoUpdate_) (void)co_await downloadUpdate();
+}
+
+Task<bool> AppState::downloadUpdate() {
+  const std::string address = release_ ? release_->url.value_or("") : "";
+  // A release that does not publish its size and SHA-256 cannot be checked, so it is never downloaded.
+  if (!release_ || !updateAvailable() || !release_->verifiable() || !updater_->canInstall(address)) co_return false;
+  if (downloadedVersion_ == release_->latest) co_return true;
+  if (!updateDownload_) {
+    Completer<bool> done;
+    updateDownload_ = done.future();
+    auto ended = [this] { updateDownload_.reset(); };
+    spawn("update", "download", deliverDownload(runDownload(*release_, address), done, std::move(ended)),
+          alive_.token());
+  }
+  const Future<bool> running = *updateDownload_;
+  co_return co_await running;
+}
+
+Task<bool> AppState::runDownload(AppRelease release, std::string address) {
+  std::shared_ptr<DesktopUpdater> updater = updater_;
+  const AliveWatch alive = alive_.watch();
+  downloadProgress_ = 0;
+  notifyListeners();
+  auto lastPercent = std::make_shared<int>(0);
+  std::function<void(double)> onProgress = [this, alive, lastPercent](double fraction) {
+    const int percent = static_cast<int>(std::floor(fraction * 100));
+    if (!alive || disposed_ || percent == *lastPercent) return;
+    *lastPercent = percent;
+    downloadProgress_ = fraction;
+    notifyListeners();
+  };
+  std::string failure;
+  try {
+    std::filesystem::path file =
+        co_await updater->download(address, std::move(onProgress), *release.sha256, *release.size, release.latest);
+    co_await updater->keepForLaunch(std::move(file), *release.sha256, *release.size, release.latest);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) {
+    debugLog("update", "download failed (" + failure + ")");
+    if (!disposed_) {
+      downloadProgress_.reset();
+      notifyListeners();
+    }
+    co_return false;
+  }
+  if (disposed_) co_return true;
+  downloadedVersion_ = release.latest;
+  downloadProgress_.reset();
+  notifyListeners();
+  co_return true;
+}
+
+Task<void> AppState::restartToUpdate() {
+  if (restarting_) co_return;
+  restarting_ = true;
+  notifyListeners();
+  std::shared_ptr<DesktopUpdater> updater = updater_;
+  std::optional<PendingUpdate> pending;
+  try {
+    pending = co_await updater->takePending();
+    if (pending) co_await updater->run(*pending);  // installs and restarts; this process ends
+  } catch (...) {
+    // An update that could not be started leaves the app running as it was.
+    restarting_ = false;
+    notifyListeners();
+    throw;
+  }
+  if (pending) co_return;
+  restarting_ = false;
+  downloadedVersion_.reset();
+  notifyListeners();
+}
+
+}  // namespace zelvo

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "signed_in_state.h"
+#include "support/main_loop.h"
+
+namespace zelvo {
+namespace {
+
+using fakecloud::Answer;
+using fakecloud::Request;
+using models::Preferences;
+using nlohmann::json;
+using test::runTask;
+
+constexpr const char* kRoute = "/v1/account/preferences";
+
+// The service's copy of the preferences, read and replaced by the scripted routes.
+class AppStatePreferences : public test::SignedInState {
+ protected:
+  AppStatePreferences() {
+    cloud.script("GET", kRoute, [this](const Request&) { return Answer::json(served.toJson()); });
+    cloud.script("PATCH", kRoute, [this](const Request& request) {
+      served = Preferences::fromJson(request.json());
+      return Answer::json(served.toJson());
+    });
+  }
+
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const Request& request : cloud.requests()) out.push_back(request.method);
+    return out;
+  }
+
+  Preferences served;
+};
+
+TEST_F(AppStatePreferences, TwoSavesRunInTheOrderAskedAndKeepChangesMadeElsewhere) {
+  runTask(state->loadPreferences());
+  served.showStats = true;  // changed on another device since the read
+  cloud.clearRequests();
+
+  test::RunningTask first(state->updatePreferences([](Preferences& p) { p.haptics = false; }));
+  test::RunningTask second(state->updatePreferences([](Preferences& p) { p.fit = models::StreamFit::cover; }));
+  EXPECT_FALSE(state->preferences().haptics);  // shown at once; the second change shows when its turn comes
+  EXPECT_EQ(state->pendingPreferenceSaves(), 2);
+  ASSERT_TRUE(test::runLoopUntil([&] { return first.done() && second.done(); }));
+  first.result();
+  second.result();
+
+  EXPECT_EQ(calls(), (std::vector<std::string>{"GET", "PATCH", "GET", "PATCH"}));
+  EXPECT_FALSE(served.haptics);
+  EXPECT_EQ(served.fit, models::StreamFit::cover);
+  EXPECT_TRUE(served.showStats);
+  EXPECT_EQ(state->preferences(), served);
+  EXPECT_EQ(state->pendingPreferenceSaves(), 0);
+  EXPECT_TRUE(state->preferenceSaves().isReady());
+}
+
+TEST_F(AppStatePreferences, ARefusedSavePutsThePreviousPreferencesBackAndFails) {
+  served.keepAwake = false;
+  runTask(state->loadPreferences());
+  const Preferences before = state->preferences();
+  cloud.script("PATCH", kRoute, Answer::error(400, "invalid_preferences", "Not accepted"));
+  int* notified = countNotifications();
+
+  EXPECT_THROW(runTask(state->updatePreferences([](Preferences& p) { p.showStats = true; })), api::ApiException);
+  EXPECT_EQ(state->preferences(), before);
+  EXPECT_EQ(*notified, 2);  // the change, then the put-back
+  EXPECT_EQ(state->pendingPreferenceSaves(), 0);
+}
+
+TEST_F(AppStatePreferences, WithoutTheServicesRouteChangesStayLocal) {
+  cloud.script("GET", kRoute, Answer::empty(404));
+  int* notified = countNotifications();
+  runTask(state->updatePreferences([](Preferences& p) { p.haptics = false; }));
+  EXPECT_FALSE(state->preferences().haptics);
+  EXPECT_FALSE(state->preferencesKept());
+  EXPECT_EQ(*notified, 2);
+
+  cloud.clearRequests();
+  runTask(state->updatePreferences([](Preferences& p) { p.showStats = true; }));
+  runTask(state->loadPreferences());
+  EXPECT_TRUE(state->preferences().showStats);
+  EXPECT_FALSE(state->preferences().haptics);
+  EXPECT_TRUE(cloud.requests().empty());
+}
+
+TEST_F(AppStatePreferences, ASaveBeforeAnyReadOfTheSessionIsNotSentOverTheServicesCopy) {
+  cloud.script("GET", kRoute, Answer::error(500, "internal", "Down"), 1);
+  EXPECT_THROW(runTask(state->updatePreferences([](Preferences& p) { p.haptics = false; })), api::ApiException);
+  EXPECT_TRUE(state->preferences().haptics);
+  EXPECT_TRUE(cloud.requestsTo("PATCH", kRoute).empty());
+}
+
+TEST_F(AppStatePreferences, RefreshReadsAgainOnlyOnceAMinuteHasPassed) {
+  const std::pair<int, std::size_t> cases[] = {{59, 0}, {60, 1}, {61, 1}};
+  for (const auto& [seconds, reads] : cases) {
+    SCOPED_TRACE(seconds);
+    runTask(state->loadPreferences());
+    cloud.clearRequests();
+    clock->advance(std::chrono::seconds(seconds));
+    runTask(state->refreshPreferences());
+    EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), reads);
+  }
+}
+
+TEST_F(AppStatePreferences, EnsureReadsOncePerSession) {
+  Future<void> load = state->ensurePreferences();
+  runTask(awaitFuture(load));
+  runTask(awaitFuture(state->ensurePreferences()));
+  EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), 1u);
+  EXPECT_TRUE(state->preferencesLoaded());
+
+  runTask(state->endSession(false));
+  EXPECT_FALSE(state->preferencesLoaded());
+  state->beginSession(std::string(fakecloud::kDemoAccountId));
+  runTask(awaitFuture(state->ensurePreferences()));
+  EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), 2u);
+}
+
+TEST_F(AppStatePreferences, LocalSettingsAreReadAtStart) {
+  runTask(api::LocalStore::write("developer_unlocked", "no"));
+  runTask(api::LocalStore::write(
+      "device_groups_cache",
+      R"({"acc":[{"id":"g1","name":"Work","devices":["p1",2]},{"name":"no id"}],"bad":"x"})"));
+  runTask(api::LocalStore::write("renewal_hidden", R"(["p1", 7])"));
+  runTask(api::LocalStore::write("appearance_fullscreen", "0"));
+  runTask(api::LocalStore::write("stream_quality_manual", R"({"p1":"High","p2":"auto","p3":"sharp","p4":"Data saver"})"));
+
+  runTask(state->loadLocalFlags());
+
+  EXPECT_TRUE(state->developerUnlocked());  // present, whatever it says
+  ASSERT_EQ(state->groupCache().at("acc").size(), 1u);
+  EXPECT_EQ(state->groupCache().at("acc")[0].devices, std::vector<std::string>{"p1"});
+  EXPECT_EQ(state->hiddenRenewals(), (std::set<std::string>{"p1", "7"}));
+  EXPECT_EQ(state->fullscreenPhone(), false);
+  EXPECT_EQ(state->manualQuality(), (std::map<std::string, StreamQualityChoice>{
+                                        {"p1", StreamQualityChoice::high}, {"p4", StreamQualityChoice::dataSaver}}));
+}
+
+TEST_F(AppStatePreferences, ThemeAndDeveloperSwitchesAreKeptOnThisComputer) {
+  int* notified = countNotifications();
+  state->setTheme(models::ThemeChoice::dark);  // already the theme
+  EXPECT_EQ(*notified, 0);
+  state->setTheme(models::ThemeChoice::light);
+  state->setDeveloperUnlocked(true);
+  test::drainLoop();
+  EXPECT_EQ(runTask(api::LocalStore::read("appearance_theme")), "light");
+  EXPECT_EQ(runTask(api::LocalStore::read("developer_unlocked")), "1");
+  state->setDeveloperUnlocked(false);
+  test::drainLoop();
+  EXPECT_EQ(runTask(api::LocalStore::read("developer_unlocked")), std::nullopt);
+  EXPECT_EQ(*notified, 3);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "integration/state/signed_in_fixture.h"
+
+#include <chrono>
+#include <memory>
+
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+#include "core/api/client_identity.h"
+#include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
+#include "core/state/app_state.h"
+#include "core/util/virtual_clock.h"
+#include "support/main_loop.h"
+#include "support/run_task.h"
+#include "support/temp_folder.h"
+
+namespace zelvo::test {
+
+// The signed-in app state on a virtual clock that starts now, counting its notifications on request.
+class SignedInState : public SignedInAppState {
+ protected:
+  SignedInState() { virtualTime(); }
+  void TearDown() override {
+    listening = ScopedConnection();
+    SignedInAppState::TearDown();
+  }
+
+  // Counts the state's notifications from now on.
+  int* countNotifications() {
+    listening = state->addListener([this] { ++notified; });
+    return &notified;
+  }
+
+  int notified = 0;
+  ScopedConnection listening;
+};
+
+}  // namespace zelvo::test
