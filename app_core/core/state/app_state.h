@@ -281,7 +281,6 @@ class AppState : public Listenable, private api::SessionCallbacks {
   // Watches the phone every 400 ms until it is online (then `onReady`) or gone; replaces an earlier watch.
   void provision(const std::string& id, std::function<void()> onReady = {});
   [[nodiscard]] Task<void> setAutoRenew(std::string id, bool on);
-  void applySubscription(const std::string& id, const api::ApiSubscription& subscription);
   void start(const std::string& id);
   [[nodiscard]] Task<void> startNow(std::string id);
   [[nodiscard]] Task<void> powerOffNow(std::string id);

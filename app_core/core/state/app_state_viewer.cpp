@@ -61,7 +61,7 @@ bool streamRouteRefused(const api::ApiException& error) { return error.isRouteMi
 // ---- Warming ahead -------------------------------------------------------------------------------------------------
 
 void AppState::warmForOpen(bool api, std::optional<std::string> deviceId) {
-  if (Host::underTest() || !signedIn_ || supportOnly_ || disposed_ || !api_->currentTokens()) return;
+  if (Host::underTest() || !signedIn_ || supportOnly() || disposed_ || !api_->currentTokens()) return;
   const MonotonicTime now = appClock().monotonicNow();
   if (api && (!lastApiWarm_ || now - *lastApiWarm_ >= kApiWarmEvery)) {
     lastApiWarm_ = now;

@@ -154,7 +154,7 @@ TEST_F(AppStateCatalogue, OffersOfAnEndedSessionAreDroppedAndRefusalsStick) {
   runTask(state->loadSpecialOffers());
   EXPECT_TRUE(state->specialOffers().empty());
 
-  state->endSession();
+  runTask(state->endSession(false));
   state->beginSession(kAccount);
   runTask(state->loadSpecialOffers());
   EXPECT_EQ(state->specialOffers().size(), 2u);
