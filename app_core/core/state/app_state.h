@@ -594,6 +594,8 @@ class AppState : public Listenable, private api::SessionCallbacks {
 
   // Phone actions.
   void watchProvisioning(const std::string& id, std::function<void()> onReady);
+  using PowerCall = Task<nlohmann::json> (api::CloudPhoneApi::*)(std::string);
+  [[nodiscard]] Task<void> powerStep(std::string id, models::DeviceStatus shown, PowerCall call);
   void stopProvisionWatch(const std::string& id);
   // A failed set-up as the realtime event tells it; a removed phone leaves the list at once.
   void recordProvisionFailure(const std::string& phoneId, std::string name, bool removed);

@@ -170,29 +170,24 @@ void AppState::start(const std::string& id) {
 }
 
 Task<void> AppState::startNow(std::string id) {
-  if (auto at = phoneAt(id); at != devices_.end()) at->status = DeviceStatus::starting;
-  notifyListeners();
-  std::optional<api::ApiException> failure;
-  try {
-    co_await api_->startDevice(id);
-  } catch (const api::ApiException& error) {
-    failure = error;
-  }
-  if (!failure) co_return;
-  co_await syncDevice(id);
-  throw *failure;
+  co_await powerStep(std::move(id), DeviceStatus::starting, &api::CloudPhoneApi::startDevice);
 }
 
 Task<void> AppState::powerOffNow(std::string id) {
-  if (auto at = phoneAt(id); at != devices_.end()) at->status = DeviceStatus::stopping;
+  co_await powerStep(std::move(id), DeviceStatus::stopping, &api::CloudPhoneApi::stopDevice);
+}
+
+Task<void> AppState::powerStep(std::string id, DeviceStatus shown, PowerCall call) {
+  if (auto at = phoneAt(id); at != devices_.end()) at->status = shown;
   notifyListeners();
   std::optional<api::ApiException> failure;
   try {
-    co_await api_->stopDevice(id);
+    co_await (api_->*call)(id);
   } catch (const api::ApiException& error) {
     failure = error;
   }
   if (!failure) co_return;
+  // What the phone really does replaces the status shown.
   co_await syncDevice(id);
   throw *failure;
 }
