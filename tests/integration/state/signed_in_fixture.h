@@ -51,10 +51,14 @@ class SignedInAppState : public ::testing::Test {
     return *clock;
   }
   // The app state goes first: its timers belong to the virtual clock.
-  // Requests it cancels finish on the loop before their client goes.
+  // Loads the test started in the background end first, so that none is cut off in flight.
   void TearDown() override {
+    settleLoop();
     state.reset();
     if (clock) setAppClock(nullptr);
+    settleLoop();
+  }
+  static void settleLoop() {
     bool settled = false;
     Timer wait = SystemClock().startTimer(std::chrono::milliseconds(100), [&] { settled = true; });
     runLoopUntil([&] { return settled; });
