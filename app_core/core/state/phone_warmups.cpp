@@ -56,12 +56,15 @@ Task<void> connectOn(Future<ApiStreamSession> background, std::string id, api::G
   nlohmann::json servers = nlohmann::json::array();
   for (const auto& server : session.iceServers()) servers.push_back(*server);
   media->updateIceServers(servers);
-  co_await link->connect(api::GatewaySession{gateway, session.ticket()});
+  // Named first: a temporary owning strings inside a co_await expression is copied bitwise by GCC 12.
+  api::GatewaySession target{gateway, session.ticket()};
+  co_await link->connect(std::move(target));
 }
 
 Task<void> startAfter(Future<void> connecting, Future<ApiStreamSession> background, api::WebRtcSession* media) {
   co_await connecting;
-  co_await media->start(co_await background);
+  ApiStreamSession session = co_await background;
+  co_await media->start(std::move(session));
 }
 
 Task<void> disposeBoth(std::shared_ptr<WarmPhone> warm) {
@@ -119,8 +122,9 @@ long long PhoneWarmups::elapsedMs(const WarmPhone& warm) const {
 std::optional<std::string> PhoneWarmups::whyNot(const models::CloudPhone& phone) const {
   if (!host_.signedIn()) return "not signed in";
   if (!host_.phoneSettled(phone)) return "not known yet";
-  if (phone.status != models::DeviceStatus::online) return "not online";
+  // A phone in maintenance is not online either; the maintenance is the reason worth telling.
   if (phone.underMaintenance(clock_.now())) return "in maintenance";
+  if (phone.status != models::DeviceStatus::online) return "not online";
   if (host_.openViewers() > 0) return "a phone is open here";
   if (host_.hasFrameReport(phone.id)) return "being watched";
   if (phone.sharedFrom) return "somebody else's phone";

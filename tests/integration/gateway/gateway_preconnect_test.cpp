@@ -136,10 +136,17 @@ TEST_F(Preconnecting, ABusyGatewayIsLeftAloneForAMinute) {
   time.clock.advance(1s);
   EXPECT_TRUE(other->preconnect(base));
 
-  // The link whose socket ahead was refused dials with the ticket in the address.
+  // The link whose socket ahead was refused dials with the ticket in the address. The other link's socket ahead
+  // may reach the gateway after it, so the dialled peer is the accepted one, not the last one.
   test::runTask(link->connect(GatewaySession{base, kTicket}));
-  ASSERT_TRUE(runLoopUntil([&] { return gateway->lastPeer() && gateway->lastPeer()->isAccepted(); }));
-  EXPECT_EQ(gateway->lastPeer()->ticketWay(), TicketWay::address);
+  auto accepted = [&]() -> const fakecloud::GatewayPeer* {
+    for (const auto& peer : gateway->peers()) {
+      if (peer->isAccepted()) return peer.get();
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(runLoopUntil([&] { return accepted() != nullptr; }));
+  EXPECT_EQ(accepted()->ticketWay(), TicketWay::address);
 }
 
 TEST_F(Preconnecting, ASocketAheadToAnotherGatewayIsClosedAsNotNeeded) {

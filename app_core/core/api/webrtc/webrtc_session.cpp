@@ -127,7 +127,8 @@ void WebRtcSession::prepareCertificate() {
 Task<void> WebRtcSession::open() {
   nlohmann::json session = nlohmann::json::object();
   if (!seededIceServers().is_null()) session["ice_servers"] = seededIceServers();
-  co_await start(ApiStreamSession(std::move(session)));
+  ApiStreamSession seeded(std::move(session));  // named: GCC 12 copies temporaries in co_await bitwise
+  co_await start(std::move(seeded));
 }
 
 Task<void> WebRtcSession::start(ApiStreamSession session) {
