@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "../api/endpoint_fixture.h"
+#include "core/api/api_config.h"
 #include "core/api/video_codec_choice.h"
 #include "core/state/phone_warmups.h"
 #include "core/util/debug_log.h"
@@ -170,6 +171,11 @@ TEST_F(Warmups, TheViewerTakesOnlyThePhoneItOpens) {
 
 // One real background session: the phone answers over WebRTC, but the gateway lacks "background_sessions".
 TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
+  // Gateway addresses on loopback are read against the configured API address: here, the double's.
+  api::ApiConfig::setBaseUrlOverride(cloud.origin());
+  struct Restore {
+    ~Restore() { api::ApiConfig::setBaseUrlOverride(std::nullopt); }
+  } restore;
   api::VideoCodecChoice::resetForTest();
   api::VideoCodecChoice::setProbe([]() -> Task<api::CodecProbe> {
     api::CodecProbe probe;
@@ -209,6 +215,9 @@ TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
   EXPECT_TRUE(test::runLoopUntil([&] { return backgroundAsks() == 2u; }));
   warmups->closeAll("test");
   ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo("DELETE", "/v1/sessions/{session}").size() == 2; }));
+  bool answered = false;  // the close reads its answer before the warm-ups go
+  Timer settle = SystemClock().startTimer(std::chrono::milliseconds(150), [&] { answered = true; });
+  test::runLoopUntil([&] { return answered; });
   warmups.reset();
   time.clock.advance(11s);
   test::drainLoop();
