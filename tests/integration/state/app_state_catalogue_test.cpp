@@ -74,9 +74,10 @@ TEST_F(AppStateCatalogue, ConcurrentCallersShareOneLoadThatReplacesTheCatalogueA
   ASSERT_EQ(state->plans().size(), 2u);
   EXPECT_EQ(state->plans()[0].androidVersions, (std::vector<std::string>{"Android 15", "Android 14"}));
   EXPECT_EQ(state->regions()[0].name, "Frankfurt");
-  const models::CloudPhone& work = state->device("ph_work");
-  EXPECT_EQ(work.plan.name, "Pro Max");
-  EXPECT_EQ(work.region.name, "Frankfurt");
+  // The demo's game farm is on "pro" in us-east: both now named as the service says.
+  const models::CloudPhone& games = state->device("ph_games_1");
+  EXPECT_EQ(games.plan.name, "Pro Max");
+  EXPECT_EQ(games.region.name, "Virginia");
 
   // Fresh for 600 s.
   clockNow.advance(599s);

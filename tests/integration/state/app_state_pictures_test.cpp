@@ -144,7 +144,9 @@ TEST_F(AppStatePictures, StalePicturesAreRefreshedFourAtATimeOnceEvery120Seconds
   auto refreshed = [&] {
     std::vector<std::string> ids;
     for (const Request& request : cloud.requestsTo("POST", "/v1/devices/{phone}/thumbnail/refresh")) {
-      ids.push_back(request.params.at("phone"));
+      // Recorded requests carry their path only; the phone is its fourth segment.
+      const std::string prefix = "/v1/devices/";
+      ids.push_back(request.path.substr(prefix.size(), request.path.find('/', prefix.size()) - prefix.size()));
     }
     std::sort(ids.begin(), ids.end());
     cloud.clearRequests();
