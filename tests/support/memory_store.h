@@ -18,6 +18,7 @@ struct MemoryStoreState {
   // Reads of keys beginning with `slowPrefix` take `readDelay` on the app clock.
   std::string slowPrefix;
   std::chrono::microseconds readDelay{0};
+  int slowReads = 0;  // slow reads begun
 };
 
 // A local store's backing in memory, counting what reaches it.
@@ -27,7 +28,10 @@ class MemoryStore final : public api::KeyValueStore {
 
   Task<std::optional<std::string>> read(std::string key) override {
     std::shared_ptr<MemoryStoreState> state = state_;
-    if (!state->slowPrefix.empty() && key.rfind(state->slowPrefix, 0) == 0) co_await sleepFor(state->readDelay);
+    if (!state->slowPrefix.empty() && key.rfind(state->slowPrefix, 0) == 0) {
+      ++state->slowReads;
+      co_await sleepFor(state->readDelay);
+    }
     auto it = state->values.find(key);
     co_return it == state->values.end() ? std::nullopt : std::optional<std::string>(it->second);
   }

@@ -81,7 +81,8 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   store->readDelay = 401ms;
   cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(100ms));
   test::RunningTask restoring(state->tryRestore());
-  test::drainLoop();
+  // The stored list's time limit counts from the read, which begins after the session is restored.
+  ASSERT_TRUE(test::runLoopUntil([&] { return store->slowReads == 1; }));
   time.clock.advance(400ms);
   test::runLoopUntil([&] { return restoring.done(); });
   EXPECT_TRUE(restoring.result());

@@ -4,10 +4,20 @@
 namespace zelvo::fakecloud {
 
 nlohmann::json signedIn(const IssuedTokens& tokens, const Account& account) {
-  return {{"access_token", tokens.accessToken},
-          {"refresh_token", tokens.refreshToken},
-          {"token_type", "Bearer"},
-          {"account", account.toJson()}};
+  nlohmann::json answer = {{"access_token", tokens.accessToken},
+                           {"refresh_token", tokens.refreshToken},
+                           {"token_type", "Bearer"},
+                           {"account", account.toJson()}};
+  // A held account's sign-in says so beside the account, as the service does, so the client knows at once.
+  const nlohmann::json& extra = account.extra;
+  const bool held = (extra.contains("support_only") && extra["support_only"] == true) ||
+                    (extra.contains("deletion") && extra["deletion"].is_object());
+  if (held) {
+    for (const char* key : {"support_only", "support_email", "suspended_message", "suspended_code", "deletion"}) {
+      if (extra.contains(key)) answer[key] = extra[key];
+    }
+  }
+  return answer;
 }
 
 std::string text(const nlohmann::json& body, const char* key) {
