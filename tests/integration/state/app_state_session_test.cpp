@@ -18,7 +18,9 @@ class AppStateSession : public test::AppStateFixture {
   // app state over the same client, as at the next start.
   void storeSessionAndRestart() {
     signInDemo();
-    ASSERT_TRUE(stored(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))));
+    // The list is kept once every phone's detail has answered.
+    ASSERT_TRUE(test::runLoopUntil(
+        [&] { return stored(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))).has_value(); }));
     state.reset();
     state = newState(*client);
   }
