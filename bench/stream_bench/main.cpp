@@ -259,7 +259,7 @@ int runDriver(const Options& options, const std::string& self) {
       }
       results[side.name].push_back(*result);
       std::printf(
-          "round %d %-9s open %7.1f ms  latency p50 %6.1f p95 %6.1f ms  CPU %.3f s/s  RSS %6.1f MB  "
+          "round %d %-11s open %7.1f ms  latency p50 %6.1f p95 %6.1f ms  CPU %.3f s/s  RSS %6.1f MB  "
           "%5.1f pictures/s (%d of %d stamped)\n",
           round, side.name.c_str(), result->openMs, result->latencyP50Ms, result->latencyP95Ms,
           result->cpuPerVideoSecond, result->peakRssMb, result->fps, result->stamped, result->pictures);
