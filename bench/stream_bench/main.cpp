@@ -37,15 +37,17 @@ struct Options {
   std::optional<std::string> only;       // measure one receiver
   std::optional<std::string> fakecloud;  // the double's program; by default the build's
   std::optional<std::string> receiver;   // set in a child: "ours" or "baseline"
+  OpenKind open = OpenKind::cold;        // set in a child
 };
 
-// One measured receiver. A warmed open adds {"ours-warmed", "ours", "warmed"} here once the warm-up exists.
+// One measured receiver and how it opens the phone.
 struct Side {
   std::string name;
   std::string receiver;
   std::string open;
 };
-const std::vector<Side> kSides = {{"ours", "ours", "cold"}, {"baseline", "baseline", "cold"}};
+const std::vector<Side> kSides = {
+    {"ours", "ours", "cold"}, {"ours-warmed", "ours", "warmed"}, {"baseline", "baseline", "cold"}};
 
 void usage() {
   std::fprintf(stderr,
@@ -53,7 +55,7 @@ void usage() {
                "  --rounds N    rounds of each receiver (default 5)\n"
                "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
                "  --phone ID    the double's phone to open (default ph_work)\n"
-               "  --only NAME   measure one receiver: ours or baseline\n"
+               "  --only NAME   measure one receiver: ours, ours-warmed or baseline\n"
                "  --fakecloud PATH  the service double's program (default: the build's)\n");
 }
 
@@ -76,7 +78,8 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (arg == "--receiver") {
       options.receiver = value;
     } else if (arg == "--open") {
-      if (value != "cold") return std::nullopt;
+      if (value != "cold" && value != "warmed") return std::nullopt;
+      options.open = value == "warmed" ? OpenKind::warmed : OpenKind::cold;
     } else {
       return std::nullopt;
     }
@@ -92,7 +95,7 @@ int runReceiver(const Options& options) {
     std::fprintf(stderr, "stream_bench: ZELVO_API_ORIGIN is not set\n");
     return 2;
   }
-  ReceiverPlan plan{origin, options.phone, OpenKind::cold, MeterPlan{kSettleSeconds, options.seconds}};
+  ReceiverPlan plan{origin, options.phone, options.open, MeterPlan{kSettleSeconds, options.seconds}};
   try {
     const RoundResult result = *options.receiver == "ours" ? runOurs(plan) : runBaseline(plan);
     std::printf("%s\n", result.toJson().dump().c_str());
@@ -256,7 +259,7 @@ int runDriver(const Options& options, const std::string& self) {
       }
       results[side.name].push_back(*result);
       std::printf(
-          "round %d %-9s open %7.1f ms  latency p50 %6.1f p95 %6.1f ms  CPU %.3f s/s  RSS %6.1f MB  "
+          "round %d %-11s open %7.1f ms  latency p50 %6.1f p95 %6.1f ms  CPU %.3f s/s  RSS %6.1f MB  "
           "%5.1f pictures/s (%d of %d stamped)\n",
           round, side.name.c_str(), result->openMs, result->latencyP50Ms, result->latencyP95Ms,
           result->cpuPerVideoSecond, result->peakRssMb, result->fps, result->stamped, result->pictures);

@@ -1,5 +1,6 @@
 // Our media path as the viewer drives it: "open this phone" asks for a stream session, dials the gateway and
-// negotiates, and the picture reaches the viewer through the FrameSink.
+// negotiates, and the picture reaches the viewer through the FrameSink. A warmed open takes over the link and media
+// session the warm-up built while the user was pressing the phone.
 
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_choice.h"
 #include "core/api/webrtc/webrtc_session.h"
+#include "core/models/catalogue_from_views.h"
+#include "core/state/phone_warmups.h"
 #include "main_loop_run.h"
 #include "receivers.h"
 
@@ -32,6 +35,36 @@ struct MeteredSink : api::FrameSink {
   FrameMeter& meter;
 };
 
+// What the warm-up reads of the app: signed in, the phone online and settled, nothing else open or watched.
+class BenchWarmupHost final : public WarmupHost {
+ public:
+  BenchWarmupHost(api::CloudPhoneApi& api, std::vector<models::Region> regions)
+      : api_(api), regions_(std::move(regions)) {}
+
+  bool signedIn() const override { return true; }
+  std::optional<models::CloudPhone> deviceOrNull(const std::string& id) const override {
+    models::CloudPhone phone;
+    phone.id = id;
+    phone.status = models::DeviceStatus::online;
+    return phone;
+  }
+  bool phoneSettled(const models::CloudPhone&) const override { return true; }
+  int openViewers() const override { return 0; }
+  bool hasFrameReport(const std::string&) const override { return false; }
+  std::vector<models::Region> regions() const override { return regions_; }
+  api::CloudPhoneApi& api() override { return api_; }
+  bool lowLatencyAudio() const override { return false; }
+  ScopedConnection listen(std::function<void()>) override { return {}; }
+
+ private:
+  api::CloudPhoneApi& api_;
+  std::vector<models::Region> regions_;
+};
+
+// A press lasts at least this long before the user lets go and the viewer opens; the warm-up makes its offer
+// meanwhile.
+constexpr auto kPressFor = 500ms;
+
 }  // namespace
 
 RoundResult runOurs(const ReceiverPlan& plan) {
@@ -43,25 +76,59 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   api::WebRtcSession::prepareCertificate();
   api::VideoCodecChoice::setReceiverCapabilities(h264Only);
   runToEnd(api::VideoCodecChoice::current(), 10s);
-  // A warmed open would warm the phone here, before the clock starts.
+  // The catalogue loaded at start-up seeds the ICE servers that sessions made ahead start with.
+  std::vector<models::Region> regions;
+  for (const auto& region : runToEnd(cloudApi.regions(), 10s)) regions.push_back(models::regionFrom(region));
+  if (const auto& servers = cloudApi.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
+  const api::WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
+  BenchWarmupHost host(cloudApi, std::move(regions));
+  PhoneWarmups warmups(host);
+  warmups.mediaOptions = options;
+  if (plan.open == OpenKind::warmed) {
+    warmups.begin(plan.phoneId, WarmStage::press, false);
+    const std::shared_ptr<WarmPhone> warm = warmups.current();
+    if (!warm || !warm->connection->isParked() || !warm->media->isParked()) {
+      throw std::runtime_error("the warm-up did not start");
+    }
+    runLoopUntil([] { return false; }, kPressFor);
+    if (warmups.current() != warm) throw std::runtime_error("the warm-up closed before the open");
+  }
 
   FrameMeter meter(plan.meter);
   MeteredSink sink(meter);
-  std::unique_ptr<api::GatewayConnection> link = api::GatewayConnection::pending();
-  api::WebRtcSession session(*link, sink, api::WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
+  // Declared in this order so that the media session goes before the link it talks through.
+  std::shared_ptr<WarmPhone> warm;
+  std::unique_ptr<api::GatewayConnection> link;
+  std::unique_ptr<api::WebRtcSession> session;
+  std::optional<Future<void>> warmStart;
+  if (plan.open == OpenKind::cold) {
+    link = api::GatewayConnection::pending();
+    session = std::make_unique<api::WebRtcSession>(*link, sink, options);
+  }
 
   meter.markOpen();
+  if (plan.open == OpenKind::warmed) {
+    warm = warmups.take(plan.phoneId);
+    if (!warm || warm->backgroundSession) throw std::runtime_error("the warm phone was not there to take");
+    warm->sink.setTarget(&sink);
+    link = std::move(warm->connection);
+    session = std::move(warm->media);
+    warmStart = warm->starting;
+    link->unpark();
+    session->unpark();
+  }
   const api::ApiStreamSession stream = runToEnd(cloudApi.createStreamSession(plan.phoneId), 10s);
-  // Dialling and negotiating overlap: the pending link holds the offer until its socket is up.
+  // Dialling and negotiating overlap: the pending link holds the offer until its socket is up. A warm media session
+  // started with the seeded servers has its offer made already.
   Started<void> dial(link->connect(api::GatewaySession{stream.gatewayUrl(), stream.ticket()}));
-  Started<void> start(session.start(stream));
+  Started<void> start(warmStart ? awaitFuture(*warmStart) : session->start(stream));
   const bool finished =
       runLoopUntil([&] { return meter.isDone() || dial.failed() || start.failed(); }, plan.meter.runLimit());
   if (dial.failed()) dial.result();
   if (start.failed()) start.result();
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
   RoundResult result = meter.result();
-  runToEnd(session.dispose(), 5s);
+  runToEnd(session->dispose(), 5s);
   runToEnd(link->dispose(), 5s);
   return result;
 }

@@ -9,8 +9,8 @@
 
 namespace zelvo::bench {
 
-// How a phone is opened. A warmed open adds its warm-up to the ours receiver's preparation (before the clock).
-enum class OpenKind { cold };
+// How a phone is opened: cold, or warmed (the ours receiver warms the phone as a press would, before the clock).
+enum class OpenKind { cold, warmed };
 
 struct ReceiverPlan {
   std::string apiOrigin;
