@@ -142,6 +142,8 @@ TEST_F(AppStateActions, LeavingASharedPhoneNeverSendsAnEmptyShareId) {
   // An own phone is never left.
   runTask(state->leaveSharedDevice("ph_work"));
   EXPECT_TRUE(cloud.requestsTo("DELETE", "/v1/shares/{share}").empty());
+  settleLoop();  // the picture the detail read asked for arrives before that state goes
+  viewer.reset();
 }
 
 TEST_F(AppStateActions, BulkPowerReportsFailedAndUnansweredPhonesAndPutsTheirStatusBack) {

@@ -36,6 +36,10 @@ class AppStateFixture : public ::testing::Test {
     state = newState(*client);
   }
   ~AppStateFixture() override {
+    // Loads started in the background end first, so that none is cut off in flight.
+    bool settled = false;
+    Timer wait = SystemClock().startTimer(std::chrono::milliseconds(100), [&] { settled = true; });
+    runLoopUntil([&] { return settled; });
     state.reset();
     client.reset();
     api::LocalStore::setBacking(nullptr);

@@ -146,26 +146,25 @@ TEST_F(AppStateViewer, AutomaticQualityOverAServiceChoiceResetsItAndManualChoice
 TEST_F(AppStateViewer, A422TurnsServiceStreamSettingsOffAndTakesTheChangeBackOnce) {
   load();
   const models::StreamPreference before = state->device("ph_work").stream;
-  cloud.script("PATCH", "/v1/devices/{phone}", Answer::error(422, "invalid_body", "No."));
   api::StreamSettingsChange change;
   change.width = 720;
   change.height = 1280;
+
+  // Any other refusal puts the settings back and reaches the caller.
+  cloud.script("PATCH", "/v1/devices/{phone}", Answer::error(409, "device_busy", "Busy."));
+  EXPECT_THROW(runTask(state->updateDeviceStream("ph_work", change)), api::ApiException);
+  EXPECT_TRUE(state->serviceCarriesStream());
+  EXPECT_EQ(state->device("ph_work").stream, before);
+
+  cloud.script("PATCH", "/v1/devices/{phone}", Answer::error(422, "invalid_body", "No."));
   runTask(state->updateDeviceStream("ph_work", change));
   EXPECT_FALSE(state->serviceCarriesStream());
   EXPECT_EQ(state->device("ph_work").stream, before);
 
   // From now on changes stay local.
   runTask(state->updateDeviceStream("ph_work", change));
-  EXPECT_EQ(cloud.requestsTo("PATCH", "/v1/devices/{phone}").size(), 1u);
+  EXPECT_EQ(cloud.requestsTo("PATCH", "/v1/devices/{phone}").size(), 2u);
   EXPECT_EQ(state->device("ph_work").stream.width, 720);
-
-  // Any other refusal puts the settings back and reaches the caller.
-  cloud.script("PATCH", "/v1/devices/{phone}", Answer::error(409, "device_busy", "Busy."));
-  auto fresh = std::make_unique<AppState>(*client);
-  fresh->beginSession(std::string(fakecloud::kDemoAccountId));
-  runTask(fresh->loadDevices());
-  EXPECT_THROW(runTask(fresh->updateDeviceStream("ph_work", change)), api::ApiException);
-  EXPECT_EQ(fresh->device("ph_work").stream, before);
 }
 
 TEST_F(AppStateViewer, ASeededViewerPhoneIsListedAndAnUnusableRowIsNot) {

@@ -13,7 +13,11 @@ Task<GPtr<GInputStream>> send(GPtr<SoupSession> session, GPtr<SoupMessage> messa
         soup_session_send_async(session.get(), message.get(), ioPriority, cancellable, callback, data);
       },
       [&](GAsyncResult* result, GError** error) {
-        return GPtr<GInputStream>(soup_session_send_finish(session.get(), result, error));
+        GPtr<GInputStream> stream(soup_session_send_finish(session.get(), result, error));
+        // libsoup 3.2 can crash closing the body stream a cancelled send still holds once the message is torn
+        // down; that stream is closed only when the send's result is released, so a cancelled result is kept.
+        if (*error && g_error_matches(*error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_object_ref(result);
+        return stream;
       });
 }
 
