@@ -21,6 +21,15 @@ bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds d
   return true;
 }
 
+void runLoopFor(std::chrono::milliseconds span) {
+  bool over = false;
+  g_timeout_add(static_cast<guint>(span.count()), [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &over);
+  while (!over) g_main_context_iteration(g_main_context_default(), TRUE);
+}
+
 void drainLoop() {
   while (g_main_context_iteration(g_main_context_default(), FALSE)) {
   }

@@ -10,6 +10,10 @@ namespace zelvo::test {
 bool runLoopUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// Runs the default main context for `span` of real time, so that work already started (a request reading its
+// answer) ends before the test tears down what it uses.
+void runLoopFor(std::chrono::milliseconds span);
+
 // Dispatches whatever is ready on the default main context without blocking.
 void drainLoop();
 

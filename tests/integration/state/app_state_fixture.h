@@ -37,9 +37,7 @@ class AppStateFixture : public ::testing::Test {
   }
   ~AppStateFixture() override {
     // Loads started in the background end first, so that none is cut off in flight.
-    bool settled = false;
-    Timer wait = SystemClock().startTimer(std::chrono::milliseconds(100), [&] { settled = true; });
-    runLoopUntil([&] { return settled; });
+    runLoopFor(std::chrono::milliseconds(100));
     state.reset();
     client.reset();
     api::LocalStore::setBacking(nullptr);

@@ -19,11 +19,7 @@ class AppStateViewer : public test::SignedInAppState {
   void load() { runTask(state->loadDevicesWhole()); }
   std::size_t count(const char* method, const char* path) { return cloud.requestsTo(method, path).size(); }
   // Gives requests that were wrongly started time to reach the service.
-  void settle() {
-    bool waited = false;
-    auto timer = SystemClock().startTimer(std::chrono::milliseconds(150), [&] { waited = true; });
-    runLoopUntil([&] { return waited; });
-  }
+  void settle() { test::runLoopFor(std::chrono::milliseconds(150)); }
 };
 
 TEST_F(AppStateViewer, WarmingTwiceWithinTwentySecondsWarmsTheServiceConnectionOnce) {

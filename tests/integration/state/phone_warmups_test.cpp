@@ -215,9 +215,7 @@ TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
   EXPECT_TRUE(test::runLoopUntil([&] { return backgroundAsks() == 2u; }));
   warmups->closeAll("test");
   ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo("DELETE", "/v1/sessions/{session}").size() == 2; }));
-  bool answered = false;  // the close reads its answer before the warm-ups go
-  Timer settle = SystemClock().startTimer(std::chrono::milliseconds(150), [&] { answered = true; });
-  test::runLoopUntil([&] { return answered; });
+  test::runLoopFor(std::chrono::milliseconds(150));  // the close reads its answer before the warm-ups go
   warmups.reset();
   time.clock.advance(11s);
   test::drainLoop();

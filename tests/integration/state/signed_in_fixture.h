@@ -58,11 +58,7 @@ class SignedInAppState : public ::testing::Test {
     if (clock) setAppClock(nullptr);
     settleLoop();
   }
-  static void settleLoop() {
-    bool settled = false;
-    Timer wait = SystemClock().startTimer(std::chrono::milliseconds(100), [&] { settled = true; });
-    runLoopUntil([&] { return settled; });
-  }
+  static void settleLoop() { runLoopFor(std::chrono::milliseconds(100)); }
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
