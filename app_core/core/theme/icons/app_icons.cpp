@@ -91,6 +91,11 @@ const IconSpec key{{
     iconPath(stroke, "M16 8l2 2"),
 }};
 
+const IconSpec gear{{
+    iconCircle(stroke, 12, 12, 3),
+    iconPath(stroke, g::gearOutline),
+}};
+
 const IconSpec card{{iconRect(stroke, 3, 5.5, 18, 13, 2), iconPath(stroke, "M3 10h18")}};
 
 const IconSpec download{{

@@ -33,6 +33,7 @@ extern const IconSpec folder;
 extern const IconSpec calendar;
 extern const IconSpec people;      // two people
 extern const IconSpec send;        // a paper plane
+extern const IconSpec gear;        // settings; also the maintenance mark
 
 // Tiles of the phone viewer's drawer.
 extern const IconSpec screenshot;  // corner brackets around a circle
