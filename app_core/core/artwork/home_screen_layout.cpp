@@ -20,25 +20,28 @@ HomeScreenLayout homeScreenLayout(double width, double height) {
 
   const double gridWidth = std::max(0.0, width - 40);
   const double cellWidth = std::max(0.0, (gridWidth - 3 * 8) / kColumns);
+  // Cells narrower than an icon keep it square.
   const double icon = std::min(kIcon, cellWidth);
-  const double rowHeight = kIcon + 6 + 5;
+  const double rowHeight = icon + 6 + 5;
   int index = 0;
   for (const double labelWidth : kLabelWidths) {
     const int row = index / kColumns, column = index % kColumns;
     const double cellX = 20 + column * (cellWidth + 8);
     const double cellY = 210 + row * (rowHeight + 18);
     const double label = std::min(labelWidth, cellWidth);
-    layout.apps.push_back({{cellX + (cellWidth - icon) / 2, cellY, icon, kIcon},
-                           {cellX + (cellWidth - label) / 2, cellY + kIcon + 6, label, 5}});
+    layout.apps.push_back({{cellX + (cellWidth - icon) / 2, cellY, icon, icon},
+                           {cellX + (cellWidth - label) / 2, cellY + icon + 6, label, 5}});
     ++index;
   }
 
   layout.dock = {16, height - 14 - 64, std::max(0.0, width - 32), 64};
   const double inner = std::max(0.0, layout.dock.width - 20);
-  const double space = std::max(0.0, (inner - 4 * kDockIcon) / 4);  // equal space around each icon
+  // A box too narrow for four whole icons shrinks them rather than spilling out of the dock.
+  const double dockIcon = std::min(kDockIcon, inner / 4);
+  const double space = (inner - 4 * dockIcon) / 4;  // equal space around each icon
   for (int i = 0; i < 4; ++i) {
-    layout.dockIcons.push_back({layout.dock.x + 10 + space / 2 + i * (kDockIcon + space),
-                                layout.dock.y + (64 - kDockIcon) / 2, kDockIcon, kDockIcon});
+    layout.dockIcons.push_back({layout.dock.x + 10 + space / 2 + i * (dockIcon + space),
+                                layout.dock.y + (64 - dockIcon) / 2, dockIcon, dockIcon});
   }
   return layout;
 }

@@ -192,12 +192,21 @@ TEST(HomeScreen, CellsKeepTheirLabelWidthsWhateverTheWidth) {
     EXPECT_DOUBLE_EQ(layout.apps[0].icon.y, 210);
     EXPECT_DOUBLE_EQ(layout.apps[4].icon.y, 210 + 57 + 18);
     EXPECT_EQ(layout.dock, (Box{16, 640 - 78, width - 32, 64}));
+    EXPECT_DOUBLE_EQ(layout.dockIcons[0].width, 44);
     ASSERT_EQ(layout.dockIcons.size(), 4u);
     // Equal space around each dock icon: the edge gaps are half the gaps between.
     const double gap = layout.dockIcons[1].x - (layout.dockIcons[0].x + 44);
     EXPECT_NEAR(layout.dockIcons[0].x - (16 + 10), gap / 2, 1e-9);
     EXPECT_NEAR((16 + width - 32 - 10) - (layout.dockIcons[3].x + 44), gap / 2, 1e-9);
   }
+}
+
+TEST(HomeScreen, ANarrowBoxKeepsIconsSquareAndInsideTheDock) {
+  const auto layout = homeScreenLayout(180, 400);
+  for (const auto& app : layout.apps) EXPECT_DOUBLE_EQ(app.icon.width, app.icon.height);
+  EXPECT_DOUBLE_EQ(layout.apps[0].icon.width, (180 - 64) / 4.0);
+  const auto& last = layout.dockIcons.back();
+  EXPECT_LE(last.x + last.width, layout.dock.x + layout.dock.width - 10 + 1e-9);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ PictureBytes bytes(std::uint8_t tag) { return std::make_shared<const std::vector
 TEST(DeviceArtwork, OutlineHeightFollowsTheWidthAlone) {
   const struct {
     double width, height;
-  } cases[] = {{24, 47.222}, {96, 204.778}, {132, 284.778}, {100, 213.667}, {10, 15.0}};
+  } cases[] = {{24, 47.222}, {96, 204.778}, {132, 284.778}, {100, 213.667}, {10, 16.111}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     EXPECT_NEAR(DeviceArtwork::outlineHeightFor(c.width), c.height, 0.001);

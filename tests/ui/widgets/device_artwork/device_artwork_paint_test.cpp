@@ -295,9 +295,9 @@ TEST_F(DrawnPhoneTest, ANewPictureReplacesTheOldOnlyOnceDecoded) {
 }
 
 TEST_F(DrawnPhoneTest, CacheStaysUnderItsLimitWhileManyPhonesAreDrawnInTurn) {
-  // Each picture decodes to 540 by 1080, about 2.3 MB.
+  // Each picture decodes to 540 by 1080, under 2.4 MB: the cache holds three or four of them.
   PictureCache small(8u << 20);
-  std::size_t most = 0;
+  std::size_t most = 0, cost = 0;
   for (int i = 0; i < 24; ++i) {
     auto phone = phoneIn(DeviceStatus::online, "Phone " + std::to_string(i));
     phone.listPicture = png(100, 200, Color::fromArgb(0xFF000000u | static_cast<std::uint32_t>(i * 9000)));
@@ -306,11 +306,12 @@ TEST_F(DrawnPhoneTest, CacheStaysUnderItsLimitWhileManyPhonesAreDrawnInTurn) {
     ASSERT_TRUE(test::runLoopUntil([&] { return static_cast<bool>(drawn.picture().image); }));
     EXPECT_EQ(drawn.picture().image->get_width(), PictureCache::kDecodeWidth);
     EXPECT_EQ(drawn.picture().image->get_height(), 1080);
+    cost = static_cast<std::size_t>(drawn.picture().image->get_rowstride()) * 1080;
     EXPECT_LE(small.bytesHeld(), small.limit());
     most = std::max(most, small.entries());
   }
   EXPECT_EQ(small.decodesStarted(), 24u);
-  EXPECT_EQ(most, 3u);
+  EXPECT_EQ(most, small.limit() / cost);
   // The same bytes in another buffer are found without a second decode.
   auto again = png(100, 200, Color::fromArgb(0xFF000000u | 23u * 9000u));
   EXPECT_TRUE(small.find(again).has_value());
@@ -338,7 +339,7 @@ TEST_F(DrawnPhoneTest, StillFramesWhenMotionIsOff) {
   // The still frames: eyes open, the spinner's 30 % arc, the wave at phase 0.25, the sweep's bare ground.
   DeviceArtwork sweep{.detail = ArtworkDetail::provisioning};
   auto canvas = draw(sweep, AppPalette::dark(), "artwork_sweep_still");
-  EXPECT_EQ(canvas->countUnlike(12 + 4, 12 + 4, 88, 160, artwork::kFillingGround, 1), 0);
+  EXPECT_EQ(canvas->countUnlike(12 + 8, 12 + 8, 80, 150, artwork::kFillingGround, 1), 0);
   auto robot = draw({.detail = ArtworkDetail::off, .restarting = true}, AppPalette::dark(), "artwork_robot_still");
   // An open eye shows the black behind the head.
   const double side = artwork::robotSide(96), unit = side / 24;

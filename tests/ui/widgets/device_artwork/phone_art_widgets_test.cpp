@@ -45,7 +45,7 @@ TEST_F(PhoneArtWidgets, ShowInAWindow) {
   SignalGlyph glyph(34);
   EmptyDeviceIllustration empty;
   MockAndroidHome home("21:42", "Thursday, August 13");
-  home.set_size_request(180, 400);
+  home.set_size_request(220, 470);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&store, &building, &ready, &glyph, &empty, &home}) {
     widget->set_valign(Gtk::ALIGN_START);
     row.pack_start(*widget, Gtk::PACK_SHRINK);
