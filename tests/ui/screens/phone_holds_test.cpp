@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "support/run_task.h"
+#include "support/ui/synthetic_input.h"
 
 namespace zelvo::ui {
 namespace {
@@ -61,6 +62,7 @@ TEST(PhoneHoldsTest, EachCheckShowsItsToastOnlyWhenItHolds) {
   EXPECT_EQ(Toast::current(), nullptr);
   EXPECT_TRUE(holdForSetup(w.navigator, &settingUp));
   EXPECT_EQ(toastText(), "Your phone is still being set up. It opens when it's ready.");
+  test::settle(w.window);
   test::saveScreenshot(w.window, "hold_for_setup");
   Toast::dismiss();
 
@@ -68,6 +70,7 @@ TEST(PhoneHoldsTest, EachCheckShowsItsToastOnlyWhenItHolds) {
   EXPECT_EQ(Toast::current(), nullptr);
   EXPECT_TRUE(holdForMaintenance(w.navigator, &inMaintenance));
   EXPECT_EQ(toastText(), "Work phone is in maintenance. Back soon.");
+  test::settle(w.window);
   test::saveScreenshot(w.window, "hold_for_maintenance");
   Toast::dismiss();
 

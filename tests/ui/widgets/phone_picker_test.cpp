@@ -46,6 +46,13 @@ PhonePicker* openPicker(ModalWindow& w) {
   return sheet ? dynamic_cast<PhonePicker*>(&sheet->content()) : nullptr;
 }
 
+std::string labelOf(DeviceStatus status) { return std::string(status.label()); }
+
+std::string statusOf(PhonePicker& picker, const std::string& id) {
+  Gtk::Label* label = picker.statusLabelOf(id);
+  return label ? std::string(label->get_text()) : std::string("(no row)");
+}
+
 std::pair<int, int> centreOf(Gtk::Widget& widget) {
   int x = 0, y = 0;
   widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
@@ -67,21 +74,21 @@ TEST(PhonePickerTest, ListsTheOtherPhonesFollowsTheirStatusAndGivesTheOneTapped)
   EXPECT_EQ(picker->rowOf("a"), nullptr);
   ASSERT_NE(picker->rowOf("b"), nullptr);
   EXPECT_EQ(picker->rowOf("b")->get_accessible()->get_name(), "Switch to Test <b>bench</b>");
-  EXPECT_EQ(picker->statusLabelOf("b")->get_text(), DeviceStatus(DeviceStatus::offline).label());
-  EXPECT_EQ(picker->statusLabelOf("c")->get_text(), DeviceStatus(DeviceStatus::starting).label());
+  EXPECT_EQ(statusOf(*picker, "b"), labelOf(DeviceStatus::offline));
+  EXPECT_EQ(statusOf(*picker, "c"), labelOf(DeviceStatus::starting));
   test::saveScreenshot(w.window, "phone_picker");
 
   // A status change shows at once; a new phone gets its row.
   list.list[1].status = DeviceStatus::online;
   list.list.push_back(phone("d", "Spare", DeviceStatus::expired));
   list.changed();
-  EXPECT_EQ(picker->statusLabelOf("b")->get_text(), DeviceStatus(DeviceStatus::online).label());
+  EXPECT_EQ(statusOf(*picker, "b"), labelOf(DeviceStatus::online));
   EXPECT_EQ(picker->rowCount(), 3u);
   list.list[2].status = DeviceStatus::online;
   PressScale* gameRow = picker->rowOf("c");
   list.changed();
   EXPECT_EQ(picker->rowOf("c"), gameRow) << "a status change keeps the row";
-  EXPECT_EQ(picker->statusLabelOf("c")->get_text(), DeviceStatus(DeviceStatus::online).label());
+  EXPECT_EQ(statusOf(*picker, "c"), labelOf(DeviceStatus::online));
   test::settle(w.window);
   test::saveScreenshot(w.window, "phone_picker_followed");
 

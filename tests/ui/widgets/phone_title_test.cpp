@@ -81,24 +81,23 @@ TEST_F(PhoneTitleTest, NamesAreShownAsTheyAreNeverAsMarkup) {
 }
 
 TEST_F(PhoneTitleTest, FactsWrapWhenNarrowAndAlignAsAsked) {
+  Gtk::Window wideWindow;
+  PhoneFacts wide(phoneOn("Android 14"), layout::WrapAlign::start);
+  wideWindow.add(wide);
+  wideWindow.set_default_size(360, 10);
+  wide.show();
+  test::showAndWaitForDraw(wideWindow);
+
+  // Both alignments in a column 140 wide.
   Gtk::Window window;
   kit_test::paintGround(window, theme::AppColors::palette());
   Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 16);
-  column.set_margin_start(10);
-  column.set_margin_top(10);
-  column.set_margin_bottom(10);
-  PhoneFacts wide(phoneOn("Android 14"), layout::WrapAlign::start);
   PhoneFacts narrow(phoneOn("Android 14"), layout::WrapAlign::start);
   PhoneFacts centred(phoneOn("Android 14"), layout::WrapAlign::center);
-  narrow.set_size_request(120, -1);
-  narrow.set_halign(Gtk::ALIGN_START);
-  centred.set_size_request(120, -1);
-  centred.set_halign(Gtk::ALIGN_START);
-  column.pack_start(wide, false, false);
   column.pack_start(narrow, false, false);
   column.pack_start(centred, false, false);
   window.add(column);
-  window.set_default_size(360, 10);
+  window.set_default_size(140, 10);
   column.show_all();
   test::showAndWaitForDraw(window);
   test::drainLoop();
@@ -106,23 +105,20 @@ TEST_F(PhoneTitleTest, FactsWrapWhenNarrowAndAlignAsAsked) {
 
   const auto wideLines = linesOf(wide);
   EXPECT_EQ(std::set<int>(wideLines.begin(), wideLines.end()).size(), 1u) << "one line with room";
-  EXPECT_EQ(wide.child(0).get_allocation().get_x() - wide.get_allocation().get_x(), 0);
-  EXPECT_EQ(wide.child(1).get_allocation().get_x() - (wide.child(0).get_allocation().get_x() +
-                                                      wide.child(0).get_allocated_width()),
-            7);
+  EXPECT_EQ(wide.child(0).get_allocation().get_x(), 0);
+  EXPECT_EQ(wide.child(1).get_allocation().get_x() - wide.child(0).get_allocated_width(), 7) << "7 apart";
 
+  ASSERT_EQ(narrow.get_allocated_width(), 140);
   const auto narrowLines = linesOf(narrow);
   EXPECT_GT(std::set<int>(narrowLines.begin(), narrowLines.end()).size(), 1u) << "narrow space wraps";
-  EXPECT_GT(narrow.get_allocated_height(), wide.get_allocated_height());
   for (std::size_t i = 0; i < narrow.count(); ++i) {
     const auto at = narrow.child(i).get_allocation();
-    EXPECT_LE(at.get_x() + at.get_width(), narrow.get_allocation().get_x() + 120) << "item " << i;
+    EXPECT_LE(at.get_x() + at.get_width(), 140) << "item " << i;
   }
-  // Centred lines: the last line's item sits in the middle of the room.
+  EXPECT_EQ(narrow.child(0).get_allocation().get_x(), 0) << "lines start at the start";
+  // Centred lines: the last fact sits in the middle of its line.
   const auto last = centred.child(4).get_allocation();
-  const int left = last.get_x() - centred.get_allocation().get_x();
-  const int right = centred.get_allocation().get_x() + 120 - (last.get_x() + last.get_width());
-  EXPECT_LE(std::abs(left - right), 1);
+  EXPECT_LE(std::abs(last.get_x() - (140 - (last.get_x() + last.get_width()))), 1);
 }
 
 TEST_F(PhoneTitleTest, LongNameIsCutWhileThePlanMarkStaysWhole) {
@@ -150,8 +146,11 @@ TEST_F(PhoneTitleTest, LongNameIsCutWhileThePlanMarkStaysWhole) {
   const auto [contentX, contentY] = kit_test::origin(title.content());
   EXPECT_GE(contentX, CenteredTitle::kSideRoom);
   EXPECT_LE(contentX + title.content().get_allocated_width(), 380 - CenteredTitle::kSideRoom);
-  EXPECT_EQ(kit_test::findFirst<PageName>(title) != nullptr, true);
-  EXPECT_EQ(title.get_allocated_height(), title.content().get_allocated_height() + 10) << "5 above and below";
+  EXPECT_NE(kit_test::findFirst<PageName>(title), nullptr);
+  int titleMin = 0, titleNat = 0, contentMin = 0, contentNat = 0;
+  title.get_preferred_height_for_width(380, titleMin, titleNat);
+  title.content().get_preferred_height_for_width(380, contentMin, contentNat);
+  EXPECT_EQ(titleNat, contentNat + 10) << "5 above and below";
 }
 
 TEST_F(PhoneTitleTest, WithoutABackActionNoChipAndNoSpace) {
@@ -166,7 +165,10 @@ TEST_F(PhoneTitleTest, WithoutABackActionNoChipAndNoSpace) {
   test::saveScreenshot(window, "phone_title");
   EXPECT_EQ(title.backChip(), nullptr);
   EXPECT_EQ(kit_test::findFirst<PageName>(title), nullptr);
-  EXPECT_EQ(title.get_allocated_height(), title.content().get_allocated_height());
+  int titleMin = 0, titleNat = 0, contentMin = 0, contentNat = 0;
+  title.get_preferred_height_for_width(500, titleMin, titleNat);
+  title.content().get_preferred_height_for_width(500, contentMin, contentNat);
+  EXPECT_EQ(titleNat, contentNat) << "no space above or below";
   EXPECT_FALSE(title.nameLabel().get_layout()->is_ellipsized());
   // Centred across the width.
   const auto [x, y] = kit_test::origin(title.content());

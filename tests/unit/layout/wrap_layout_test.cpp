@@ -14,7 +14,7 @@ TEST(WrapLayout, OneLineWhenItFits) {
   EXPECT_EQ(placed.height, 20);
   EXPECT_EQ(placed.boxes[0], (Rect{0, 2, 40, 16})) << "centred in the line's height";
   EXPECT_EQ(placed.boxes[2], (Rect{58, 0, 60, 20}));
-  EXPECT_EQ(placed.boxes[4], (Rect{140, 2, 30, 16}));
+  EXPECT_EQ(placed.boxes[4], (Rect{136, 2, 30, 16}));
 
   const auto centred = wrapLayout(kFacts, 200, 7, 6, WrapAlign::center);
   EXPECT_EQ(centred.boxes[0].x, (200 - 166) / 2.0);
@@ -29,7 +29,7 @@ TEST(WrapLayout, WrapsItemByItemSoALineMayEndWithADot) {
   EXPECT_EQ(placed.height, 20 + 6 + 16);
 
   const auto endsWithDot = wrapLayout(kFacts, 129, 7, 6, WrapAlign::start);
-  EXPECT_EQ(endsWithDot.boxes[3].y, 0) << "the line ends with a dot";
+  EXPECT_EQ(endsWithDot.boxes[3], (Rect{125, 2, 4, 16})) << "the line ends with a dot";
   EXPECT_EQ(endsWithDot.boxes[4], (Rect{0, 26, 30, 16}));
 
   const auto centred = wrapLayout(kFacts, 125, 7, 6, WrapAlign::center);
