@@ -43,6 +43,10 @@ void paintDeviceTimeBar(cairo_t* cr, Gtk::Widget& on, const theme::TimeStripLook
   cairo_restore(cr);
 }
 
+void paintDeviceStatusDot(cairo_t* cr, const models::CloudPhone& phone, double x, double y, double turn, Instant now) {
+  paintConditionMark(cr, theme::conditionMarkOf(phone, theme::AppColors::palette(), now), x, y, turn);
+}
+
 // ---- DeviceTimeBar
 
 DeviceTimeBar::DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelForm form, double cornerRadius)
@@ -60,6 +64,7 @@ DeviceTimeBar::DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelF
       form_(form),
       cornerRadius_(cornerRadius) {
   set_no_show_all(true);
+  hideFromAccessibility(*this);
   setPhone(phone);
 }
 
@@ -80,11 +85,6 @@ bool DeviceTimeBar::applies(const models::CloudPhone& phone, Instant now) {
 void DeviceTimeBar::get_preferred_width_vfunc(int& minimum, int& natural) const {
   PaintedBox::get_preferred_width_vfunc(minimum, natural);
   minimum = look_ ? static_cast<int>(2 * theme::TimeStripLook::sidePadding) : 0;
-}
-
-void DeviceTimeBar::on_realize() {
-  PaintedBox::on_realize();
-  hideFromAccessibility(*this);
 }
 
 // ---- DeviceStatusDot

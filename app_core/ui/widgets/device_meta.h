@@ -21,6 +21,11 @@ class Tooltip;
 void paintDeviceTimeBar(cairo_t* cr, Gtk::Widget& on, const theme::TimeStripLook& look, double x, double y,
                         double width, double cornerRadius);
 
+// Paints the status dot's 9 x 9 mark at (x, y) as DeviceStatusDot shows it; `turn` (0 … 1) is where a spinning
+// ring stands. The list canvas's tooltip and label say deviceStatusSentence, as the dot's do.
+void paintDeviceStatusDot(cairo_t* cr, const models::CloudPhone& phone, double x, double y, double turn,
+                          Instant now = appClock().now());
+
 // The time strip at the foot of a phone picture: "3d left" (17 high) or "3 days left" (22 high), orange while the
 // phone expires soon. A phone without a time label shows nothing and takes no space. Hidden from assistive
 // technology: the tile or row that holds it says the same.
@@ -35,7 +40,6 @@ class DeviceTimeBar : public PaintedBox {
 
  protected:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void on_realize() override;
 
  private:
   models::TimeLabelForm form_;

@@ -128,6 +128,16 @@ TEST_F(DeviceMetaTest, DotCarriesTheStatusSentenceAsLabelAndTooltipAfter400ms) {
   test::showAndWaitForDraw(window);
 
   EXPECT_EQ(dot.get_allocated_width(), 9);
+  // A list canvas paints the same mark: the dot's centre in the condition's colour, on screen and on a canvas.
+  const auto shot = test::saveScreenshot(window, "device_status_dot");
+  const auto [dx, dy] = origin(dot);
+  EXPECT_TRUE(near(test::pixelAt(shot, dx + 4, dy + 4), AppColors::online(), 12));
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 9, 9);
+  auto canvas = Cairo::Context::create(surface);
+  paintDeviceStatusDot(canvas->cobj(), phone, 0, 0, 0, time.clock.now());
+  surface->flush();
+  const unsigned char* centre = surface->get_data() + 4 * surface->get_stride() + 4 * 4;  // BGRA
+  EXPECT_TRUE(near({centre[2], centre[1], centre[0]}, AppColors::online(), 12));
   EXPECT_EQ(dot.sentence(), "Running. Renews automatically in 3 days");
   EXPECT_EQ(dot.get_accessible()->get_name(), "Running. Renews automatically in 3 days");
   sendEnter(dot);
