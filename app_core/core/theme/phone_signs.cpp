@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/models/phone_condition.h"
+#include "core/theme/app_text.h"
 #include "core/theme/icons/kit_icons.h"
 
 namespace zelvo::theme {
@@ -49,6 +50,17 @@ ConditionMark conditionMarkOf(const models::CloudPhone& phone, const AppPalette&
     default:
       return {.kind = ConditionMark::Kind::dot, .color = models::colorOf(condition)};
   }
+}
+
+std::optional<TimeStripLook> timeStripLookOf(const models::CloudPhone& phone, models::TimeLabelForm form, Instant now) {
+  auto label = models::deviceTimeLeftLabel(phone, form, now);
+  if (!label) return std::nullopt;
+  const bool spelled = form == models::TimeLabelForm::longForm;
+  const double size = spelled ? 10.5 : 9;
+  const Color color = phone.expiringSoon(now) ? TimeStripLook::soonColor : TimeStripLook::plainColor;
+  return TimeStripLook{.label = std::move(*label),
+                       .height = spelled ? 22.0 : 17.0,
+                       .text = AppText::bodyFace(600, size, size, {.color = color, .tabular = true})};
 }
 
 }  // namespace zelvo::theme

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/models/cloud_phone.h"
+#include "core/models/device_words.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/color.h"
 #include "core/theme/icons/icon_spec.h"
+#include "core/theme/text_style.h"
 
 namespace zelvo::theme {
 
@@ -28,5 +33,22 @@ struct ConditionMark {
   bool spins = false;       // a progress ring of a settling phone spins without a fraction
 };
 ConditionMark conditionMarkOf(const models::CloudPhone& phone, const AppPalette& palette, Instant now);
+
+// The time strip at the foot of a phone picture. Its colours sit on the picture, so they are the same in both
+// themes.
+struct TimeStripLook {
+  static constexpr Color ground = Color::fromArgb(0xB3000000);
+  static constexpr Color soonColor = Color::fromArgb(0xFFE2914A);  // the dark palette's warning
+  static constexpr Color plainColor = Color::fromArgb(0xF2FFFFFF);
+  static constexpr double sidePadding = 6;
+
+  std::string label;
+  double height = 17;
+  TextStyle text;
+
+  bool operator==(const TimeStripLook&) const = default;
+};
+// None when the phone has no time label: the strip then takes no space.
+std::optional<TimeStripLook> timeStripLookOf(const models::CloudPhone& phone, models::TimeLabelForm form, Instant now);
 
 }  // namespace zelvo::theme

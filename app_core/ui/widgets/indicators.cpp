@@ -345,27 +345,31 @@ namespace {
 constexpr double kConditionBox = 9;
 }  // namespace
 
+void paintConditionMark(cairo_t* cr, const theme::ConditionMark& mark, double x, double y, double turn) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  const double angle = kTop + turn * kTurn;
+  switch (mark.kind) {
+    case theme::ConditionMark::Kind::dot:
+      paintDot(cr, 1, 1, 7, mark.color, 1);
+      break;
+    case theme::ConditionMark::Kind::progressRing:
+      paintRing(cr, kConditionBox, mark.strokeWidth, AppColors::track(), mark.color, mark.spins ? angle : kTop,
+                mark.spins ? M_PI / 2 : mark.fraction * kTurn);
+      break;
+    case theme::ConditionMark::Kind::spinningRing:
+      paintRing(cr, kConditionBox, mark.strokeWidth, std::nullopt, mark.color, angle, M_PI / 2);
+      break;
+  }
+  cairo_restore(cr);
+}
+
 PhoneConditionIndicator::PhoneConditionIndicator(models::CloudPhone phone)
     : PaintedBox([](int& w, int& h) { w = h = static_cast<int>(kConditionBox); },
                  [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-                   cairo_t* cr = canvas->cobj();
                    const auto mark = theme::conditionMarkOf(phone_, AppColors::palette(), appClock().now());
-                   cairo_save(cr);
-                   cairo_translate(cr, (width - kConditionBox) / 2, (height - kConditionBox) / 2);
-                   const double angle = kTop + (turn_ ? turn_->value() * kTurn : 0);
-                   switch (mark.kind) {
-                     case theme::ConditionMark::Kind::dot:
-                       paintDot(cr, 1, 1, 7, mark.color, 1);
-                       break;
-                     case theme::ConditionMark::Kind::progressRing:
-                       paintRing(cr, kConditionBox, mark.strokeWidth, AppColors::track(), mark.color,
-                                 mark.spins ? angle : kTop, mark.spins ? M_PI / 2 : mark.fraction * kTurn);
-                       break;
-                     case theme::ConditionMark::Kind::spinningRing:
-                       paintRing(cr, kConditionBox, mark.strokeWidth, std::nullopt, mark.color, angle, M_PI / 2);
-                       break;
-                   }
-                   cairo_restore(cr);
+                   paintConditionMark(canvas->cobj(), mark, (width - kConditionBox) / 2,
+                                      (height - kConditionBox) / 2, turn_ ? turn_->value() : 0);
                  },
                  8),
       phone_(std::move(phone)) {

@@ -10,6 +10,7 @@
 #include "core/animation/animation_controller.h"
 #include "core/models/cloud_phone.h"
 #include "core/theme/color.h"
+#include "core/theme/phone_signs.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 
@@ -149,6 +150,10 @@ class MeterBar : public PaintedBox {
   std::unique_ptr<animation::AnimationController> recolour_;
   ScopedConnection recolourConnection_;
 };
+
+// Paints a condition mark in the 9 x 9 box at (x, y); `turn` (0 … 1) is where a spinning ring stands. List canvases
+// paint with it what the indicator shows.
+void paintConditionMark(cairo_t* cr, const theme::ConditionMark& mark, double x, double y, double turn);
 
 // The 9 px mark of a phone's condition: a dot, a filling ring while it is set up, or a spinning ring while busy.
 class PhoneConditionIndicator : public PaintedBox {

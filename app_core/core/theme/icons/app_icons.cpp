@@ -151,4 +151,17 @@ const IconSpec disconnect{{
     iconPath(stroke, g::plugCables),
 }};
 
+const IconSpec mapPin{{
+    iconPath(stroke, "M12 21s-6.5-5.4-6.5-11a6.5 6.5 0 0 1 13 0c0 5.6-6.5 11-6.5 11Z"),
+    iconCircle(stroke, 12, 10, 2.3),
+}};
+
+const IconSpec androidHead{{
+    iconPath(stroke, "M2.5 19.5a9.5 9.5 0 0 1 19 0Z"),
+    iconPath(stroke, "M7.4 11.6 4.8 7"),
+    iconPath(stroke, "M16.6 11.6 19.2 7"),
+    iconCircle(fill, 8.2, 15.6, 1.2),
+    iconCircle(fill, 15.8, 15.6, 1.2),
+}};
+
 }  // namespace zelvo::icons

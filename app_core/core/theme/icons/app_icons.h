@@ -34,6 +34,8 @@ extern const IconSpec calendar;
 extern const IconSpec people;      // two people
 extern const IconSpec send;        // a paper plane
 extern const IconSpec gear;        // settings; also the maintenance mark
+extern const IconSpec mapPin;      // a pin with a ring: a server region
+extern const IconSpec androidHead; // a robot's half-round head with antennae and eyes
 
 // Tiles of the phone viewer's drawer.
 extern const IconSpec screenshot;  // corner brackets around a circle

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "core/layout/modal_placement.h"
+
+namespace zelvo::layout {
+
+enum class WrapAlign { start, center };
+
+struct WrapResult {
+  std::vector<Rect> boxes;  // one per item, in item order
+  double width = 0;         // of the widest line
+  double height = 0;
+  bool operator==(const WrapResult&) const = default;
+};
+
+// Items of their natural sizes flowing left to right in lines at most `maxWidth` wide (an item wider than that
+// gets a line of its own), `spacing` apart within a line and `runSpacing` between lines; each item centred
+// vertically in its line, each line aligned in `maxWidth` as asked.
+WrapResult wrapLayout(const std::vector<Size>& items, double maxWidth, double spacing, double runSpacing,
+                      WrapAlign align);
+
+}  // namespace zelvo::layout

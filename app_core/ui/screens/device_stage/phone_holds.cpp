@@ -1,0 +1,47 @@
+#include "ui/screens/device_stage/phone_holds.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/icons/app_icons.h"
+#include "ui/screens/devices/phone_list_of.h"
+
+namespace zelvo::ui {
+namespace {
+
+bool hold(Gtk::Widget& context, const std::optional<models::PhoneHold>& verdict) {
+  if (!verdict) return false;
+  showHold(context, *verdict);
+  return true;
+}
+
+}  // namespace
+
+ToastOptions holdToastOptions(const models::PhoneHold& hold) {
+  const auto accent = hold.tone == models::PhoneHold::Tone::maintenance ? theme::AppColors::maintenance()
+                                                                          : theme::AppColors::accent();
+  return {.accent = accent, .icon = &icons::clock};
+}
+
+void showHold(Gtk::Widget& context, const models::PhoneHold& hold) {
+  Toast::show(context, hold.text, holdToastOptions(hold));
+}
+
+bool holdForSetup(Gtk::Widget& context, const models::CloudPhone* phone) {
+  return hold(context, models::setupHold(phone));
+}
+
+bool holdForMaintenance(Gtk::Widget& context, const models::CloudPhone* phone) {
+  return hold(context, models::maintenanceHold(phone));
+}
+
+bool holdForFresh(Gtk::Widget& context, const models::CloudPhone* phone, const models::PhoneListSource& phones) {
+  if (!phone) return false;
+  return hold(context, models::freshHold(phone, phones.phoneSettled(*phone), phones.firstLoadFailed()));
+}
+
+bool holdForFresh(Gtk::Widget& context, const models::CloudPhone* phone) {
+  if (!phone) return false;
+  const auto phones = phoneListOf(context);
+  return phones ? holdForFresh(context, phone, *phones) : false;
+}
+
+}  // namespace zelvo::ui
