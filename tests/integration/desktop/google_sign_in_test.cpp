@@ -66,7 +66,7 @@ Task<Visit> awaitVisit(Future<Visit> visit) { co_return co_await visit; }
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string escaped(std::string text) {
-  for (auto at = text.find('\''); at != std::string::npos; at = text.find('\'', at)) text.replace(at, 1, "&#39;");
+  for (auto at = text.find('\''); at != std::string::npos; at = text.find('\'', at)) text.replace(at, 1, "&apos;");
   return text;
 }
 
@@ -191,7 +191,7 @@ TEST_F(GoogleSignIn, GoogleErrorsOnTheRedirectFailTheAttempt) {
     ASSERT_TRUE(test::runLoopUntil([&] { return attempt->authorizationAddress().has_value(); }));
     Visit page = test::runTask(visit(loopback(attempt, "/?state=" + attempt->state() + "&error=" + code)));
     EXPECT_EQ(page.status, 200);
-    EXPECT_TRUE(contains(page.body, "<h1>Couldn&#39;t sign you in</h1>"));
+    EXPECT_TRUE(contains(page.body, "<h1>Couldn&apos;t sign you in</h1>"));
     EXPECT_TRUE(contains(page.body, escaped(sentence)));
     auto failure = failureOf(attempt);
     ASSERT_TRUE(failure);

@@ -109,14 +109,14 @@ TEST(GoogleDesktopAuth, PagesEscapeEveryTextAndCarryNoScript) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_NE(page.find("Body &lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;more&quot;"), std::string::npos);
-  EXPECT_NE(page.find("<title>Head &lt;i&gt;&#39;x&#39;&lt;/i&gt; | Zelvo Cloud</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<title>Head &lt;i&gt;&apos;x&apos;&lt;/i&gt; | Zelvo Cloud</title>"), std::string::npos) << page;
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_EQ(page.find("http"), std::string::npos);  // nothing from outside
   EXPECT_NE(page.find("M7 12.5l3.2 3.2L17 9"), std::string::npos);
   EXPECT_NE(page.find("#2D3A1F"), std::string::npos);
 
   const std::string failed = GoogleDesktopAuth::failurePage(GoogleAuthFailure(google_sentences::kRefused, "x"));
-  EXPECT_NE(failed.find("<h1>Couldn&#39;t sign you in</h1>"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("<h1>Couldn&apos;t sign you in</h1>"), std::string::npos) << failed;
   EXPECT_NE(failed.find("Google refused the sign-in. Try again. You can close this tab and go back to the app."),
             std::string::npos);
   EXPECT_NE(failed.find("M12 7.5v5.5"), std::string::npos);
