@@ -248,6 +248,9 @@ TEST_F(RealChooser, OpensTheDesktopsChooserAndTakesTheChosenFile) {
     GPtr<char> selected(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     return selected && file == selected.get();
   }));
+  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(test::runLoopUntil([&] { return gtk_widget_is_sensitive(open); }));
+  test::runLoopFor(std::chrono::milliseconds(300));  // only so that the screenshot shows the listed folder
   test::saveScreenshot(*Glib::wrap(GTK_WINDOW(dialog)), "file_chooser_open");
   press(dialog, GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(test::runLoopUntil([&] { return picking.done(); }));
