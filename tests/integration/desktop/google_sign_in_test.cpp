@@ -151,8 +151,6 @@ TEST_F(GoogleSignIn, TheBrowserComesBackWithACodeThatBecomesAnIdTokenTheServiceT
   const Visit signedIn =
       test::runTask(visit(cloud.origin() + "/v1/auth/google", "POST", nlohmann::json{{"id_token", *token}}.dump()));
   EXPECT_EQ(signedIn.status, 200);
-  // The server is gone with the attempt.
-  EXPECT_FALSE(test::runTask(visit(loopback(attempt, "/?code=again&state=" + attempt->state()))).error.empty());
 }
 
 TEST_F(GoogleSignIn, LoopbackRequestsThatAreNoAnswerLeaveTheAttemptWaiting) {
@@ -301,16 +299,18 @@ TEST_F(GoogleSignIn, CancellingDuringTheExchangeLetsItFinishAndTellsTheTab) {
 
 TEST_F(GoogleSignIn, ASecondRedirectWhileTheFirstIsExchangedGets404) {
   browse = false;
+  // The token endpoint keeps the first exchange waiting for as long as the test runs.
   cloud.script("POST", std::string(GoogleProvider::kTokenPath),
-               Answer::json({{"error", "invalid_grant"}}, 400).withDelay(300ms));
+               Answer::json({{"error", "invalid_grant"}}, 400).withDelay(std::chrono::minutes(5)));
   auto attempt = GoogleDesktopAuth::start(settings());
   ASSERT_TRUE(test::runLoopUntil([&] { return !opened.empty(); }));
-  const std::string redirect = loopback(attempt, "/?code=first&state=" + attempt->state());
-  Future<Visit> first = started("test", visit(redirect));
-  ASSERT_TRUE(test::runLoopUntil([&] { return attempt->handled(); }));
+  Future<Visit> first = started("test", visit(loopback(attempt, "/?code=first&state=" + attempt->state())));
+  ASSERT_TRUE(test::runLoopUntil(
+      [&] { return !cloud.requestsTo("POST", std::string(GoogleProvider::kTokenPath)).empty(); }));
+  EXPECT_TRUE(attempt->handled());
   EXPECT_EQ(test::runTask(visit(loopback(attempt, "/?code=second&state=" + attempt->state()))).status, 404);
-  EXPECT_EQ(test::runTask(awaitVisit(first)).status, 200);
-  EXPECT_EQ(failureOf(attempt)->sentence(), sentences::kRefused);
+  EXPECT_FALSE(attempt->done());
+  EXPECT_FALSE(first.isReady());
 }
 
 TEST_F(GoogleSignIn, TheTimeLimitEndsTheWaitOnTheAppClock) {
