@@ -21,6 +21,7 @@ if [[ -z "${ZELVO_API_ORIGIN:-}" && -x $fakecloud ]]; then
   # shellcheck disable=SC1090
   set -a; source "$envfile"; set +a
   rm -f "$envfile"
+  # The env file also points Google sign-in at the double, which plays Google with a client of its own.
   echo "fakecloud: API at ${ZELVO_API_ORIGIN:-?}; demo account: see README"
 fi
 

@@ -18,13 +18,18 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--quiet]\n"
-               "  --env-file FILE  write ZELVO_API_ORIGIN and ZELVO_REALTIME_URL to FILE once listening\n");
+               "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
+               "                   once listening\n");
 }
 
 // Written to a sibling and renamed, so that a reader polling the file never sees half of it.
 bool writeEnvFile(const std::string& path, const zelvo::fakecloud::FakeCloud& cloud) {
-  const std::string text =
-      "ZELVO_API_ORIGIN=" + cloud.origin() + "\nZELVO_REALTIME_URL=" + cloud.realtimeUrl() + "\n";
+  using zelvo::fakecloud::GoogleProvider;
+  const std::string text = "ZELVO_API_ORIGIN=" + cloud.origin() + "\nZELVO_REALTIME_URL=" + cloud.realtimeUrl() +
+                           "\nZELVO_GOOGLE_AUTH_URL=" + cloud.origin() + std::string(GoogleProvider::kAuthorizationPath) +
+                           "\nZELVO_GOOGLE_TOKEN_URL=" + cloud.origin() + std::string(GoogleProvider::kTokenPath) +
+                           "\nZELVO_GOOGLE_CLIENT_ID=" + std::string(GoogleProvider::kClientId) +
+                           "\nZELVO_GOOGLE_CLIENT_SECRET=" + std::string(GoogleProvider::kClientSecret) + "\n";
   const std::string temporary = path + ".tmp";
   GError* error = nullptr;
   if (!g_file_set_contents(temporary.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error) ||

@@ -14,14 +14,6 @@ bool isLoopbackHost(std::string_view host) {
   return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
-// A secure scheme anywhere; the plain one to this machine only.
-bool acceptable(const std::string& url, std::string_view secure, std::string_view plain) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
-  if (!uri || !g_uri_get_host(uri.get())) return false;
-  std::string_view scheme = g_uri_get_scheme(uri.get());
-  return scheme == secure || (scheme == plain && isLoopbackHost(g_uri_get_host(uri.get())));
-}
-
 std::optional<std::string> variable(const ApiConfig::Lookup& lookup, const char* name) {
   const char* value = lookup(name);
   if (!value || !*value) return std::nullopt;
@@ -30,7 +22,7 @@ std::optional<std::string> variable(const ApiConfig::Lookup& lookup, const char*
 
 std::optional<std::string> checked(std::optional<std::string> url, const char* name, std::string_view secure,
                                    std::string_view plain) {
-  if (url && !acceptable(*url, secure, plain)) {
+  if (url && !ApiConfig::secureOrLoopback(*url, secure, plain)) {
     debugLog("api", std::string(name) + " is ignored: it must be a " + std::string(secure) + " address, or " +
                         std::string(plain) + " to this machine");
     return std::nullopt;
@@ -57,10 +49,21 @@ std::optional<std::string>& overrideSlot() {
 
 }  // namespace
 
+bool ApiConfig::secureOrLoopback(const std::string& url, std::string_view secure, std::string_view plain) {
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
+  if (!uri || !g_uri_get_host(uri.get())) return false;
+  std::string_view scheme = g_uri_get_scheme(uri.get());
+  return scheme == secure || (scheme == plain && isLoopbackHost(g_uri_get_host(uri.get())));
+}
+
+std::optional<std::string> ApiConfig::overrideFrom(const Lookup& lookup, const char* name, std::string_view secure,
+                                                   std::string_view plain) {
+  return checked(variable(lookup, name), name, secure, plain);
+}
+
 ApiConfig::Origins ApiConfig::resolve(const Lookup& lookup) {
-  std::optional<std::string> api = checked(variable(lookup, "ZELVO_API_ORIGIN"), "ZELVO_API_ORIGIN", "https", "http");
-  std::optional<std::string> realtime =
-      checked(variable(lookup, "ZELVO_REALTIME_URL"), "ZELVO_REALTIME_URL", "wss", "ws");
+  std::optional<std::string> api = overrideFrom(lookup, "ZELVO_API_ORIGIN", "https", "http");
+  std::optional<std::string> realtime = overrideFrom(lookup, "ZELVO_REALTIME_URL", "wss", "ws");
   if (!realtime) realtime = api ? realtimeOf(*api) : std::string(ZELVO_DEFAULT_REALTIME_URL);
   return {api.value_or(ZELVO_DEFAULT_API_ORIGIN), std::move(*realtime)};
 }

@@ -33,6 +33,14 @@ class ApiConfig {
   // address left unset while the API origin is overridden follows that origin (wss for https, ws for http) so
   // that a local double's token never travels to the real service. Plain http and ws are taken for loopback only.
   static Origins resolve(const Lookup& lookup);
+
+  // Whether `url` is a `secure` address, or a `plain` one to this machine (a loopback host).
+  static bool secureOrLoopback(const std::string& url, std::string_view secure, std::string_view plain);
+
+  // One address override from the environment: none when unset or empty, and none (with a log line) unless it is
+  // a `secure` address, or a `plain` one to this machine.
+  static std::optional<std::string> overrideFrom(const Lookup& lookup, const char* name, std::string_view secure,
+                                                 std::string_view plain);
 };
 
 }  // namespace zelvo::api

@@ -1,19 +1,17 @@
 #include "core/api/client_identity.h"
 
 #include <glib.h>
-#include <sys/random.h>
 #include <sys/utsname.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <exception>
-#include <system_error>
 
 #include "core/api/local_store.h"
 #include "core/util/ascii_text.h"
 #include "core/util/async/cancellation.h"
 #include "core/util/debug_log.h"
+#include "core/util/secure_random.h"
 #include "core/util/trim.h"
 
 namespace zelvo::api {
@@ -48,18 +46,6 @@ std::string desktopVersionText() {
   struct utsname names{};
   if (::uname(&names) != 0) return {};
   return names.release;
-}
-
-void fillRandom(std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t got = ::getrandom(bytes, count, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    bytes += got;
-    count -= static_cast<std::size_t>(got);
-  }
 }
 
 Task<std::string> loadDeviceId() {
@@ -132,7 +118,7 @@ std::optional<std::string> ClientIdentity::validDeviceId(std::string_view text) 
 
 std::string ClientIdentity::newDeviceId() {
   std::array<std::uint8_t, 16> bytes{};
-  fillRandom(bytes.data(), bytes.size());
+  fillSecureRandom(bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

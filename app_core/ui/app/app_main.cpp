@@ -2,16 +2,19 @@
 
 #include "core/desktop/app_log.h"
 #include "core/desktop/launch_args.h"
+#include "core/platform/file_chooser.h"
 #include "core/platform/inert_adapters.h"
 #include "ui/app/app_view.h"
 #include "ui/app/root_view.h"
 #include "ui/desktop/viewer_window.h"
 #include "ui/desktop/window_frame.h"
+#include "ui/platform/gtk_file_chooser.h"
 
 namespace zelvo::ui {
 
 Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   // The method channels are in-process and usable from here on.
+  useFileChooser(&gtkFileChooser());
   if (isViewerLaunch(arguments)) {
     AppLog::breadcrumb("viewer");
     co_await runViewerWindow(std::move(arguments), view);

@@ -43,6 +43,11 @@ TEST(FakecloudProgram, WritesItsAddressesServesAndEndsOnTerm) {
   }
   EXPECT_EQ(values["ZELVO_API_ORIGIN"].rfind("http://127.0.0.1:", 0), 0u);
   EXPECT_EQ(values["ZELVO_REALTIME_URL"], "ws" + values["ZELVO_API_ORIGIN"].substr(4) + "/v1");
+  // Google sign-in of the app goes to the double's Google and its client.
+  EXPECT_EQ(values["ZELVO_GOOGLE_AUTH_URL"], values["ZELVO_API_ORIGIN"] + "/google/auth");
+  EXPECT_EQ(values["ZELVO_GOOGLE_TOKEN_URL"], values["ZELVO_API_ORIGIN"] + "/google/token");
+  EXPECT_EQ(values["ZELVO_GOOGLE_CLIENT_ID"], "fakecloud-desktop.apps.googleusercontent.com");
+  EXPECT_FALSE(values["ZELVO_GOOGLE_CLIENT_SECRET"].empty());
 
   {
     test::TestHttpClient client;

@@ -41,6 +41,7 @@ void installApiRoutes(FakeCloud& cloud) {
   installSharingRoutes(cloud);
   installProxyRoutes(cloud);
   installSupportRoutes(cloud);
+  installGoogleProviderRoutes(cloud);
 }
 
 void installAuthRoutes(FakeCloud& cloud) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/accounts.h"
+#include "cloud/google_provider.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
 #include "cloud/phone_files.h"
@@ -69,6 +70,7 @@ class FakeCloud {
   PhoneFiles& files() { return files_; }
   StreamSessions& streams() { return streams_; }
   RealtimeHub& realtime() { return realtime_; }
+  GoogleProvider& google() { return google_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -104,6 +106,7 @@ class FakeCloud {
   PhoneFiles files_;
   StreamSessions streams_;
   RealtimeHub realtime_{accounts_};
+  GoogleProvider google_;
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;

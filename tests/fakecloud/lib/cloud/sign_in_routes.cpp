@@ -74,10 +74,14 @@ void installSignInRoutes(FakeCloud& cloud) {
     return Answer::json({{"ok", true}});
   });
 
-  // A Google ID token of the double is "google:" followed by the e-mail address of a known account.
+  // A Google ID token of the double is one its Google provider issued, or "google:" followed by the e-mail address
+  // of a known account.
   cloud.route("POST", "/v1/auth/google", [&cloud](const Request& request) {
     const std::string token = text(request.json(), "id_token");
-    const Account* account = token.starts_with("google:") ? cloud.accounts().findByEmail(token.substr(7)) : nullptr;
+    const auto issued = cloud.google().accountOf(token);
+    const Account* account = issued                       ? cloud.accounts().findByEmail(*issued)
+                             : token.starts_with("google:") ? cloud.accounts().findByEmail(token.substr(7))
+                                                            : nullptr;
     if (!account) return Answer::error(401, "invalid_token", "Google could not confirm who you are.");
     return Answer::json(session(cloud, *account));
   });

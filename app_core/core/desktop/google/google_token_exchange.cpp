@@ -1,0 +1,96 @@
+// The code exchange at Google's token endpoint, on an HTTP client of its own that is closed afterwards.
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "core/desktop/google/google_desktop_auth.h"
+#include "core/util/async/gio.h"
+#include "core/util/async/soup.h"
+#include "core/util/async/with_timeout.h"
+#include "core/util/form_encoding.h"
+#include "core/util/gptr.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr guint kConnectSeconds = 15;
+constexpr auto kStepLimit = 30s;
+
+// Drops the client's connections however the exchange ends.
+struct ClosedAtEnd {
+  SoupSession* session;
+  ~ClosedAtEnd() { soup_session_abort(session); }
+};
+
+Task<GPtr<GBytes>> readAll(GPtr<GInputStream> body) {
+  GPtr<GOutputStream> sink(g_memory_output_stream_new_resizable());
+  co_await gioAsync(
+      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        g_output_stream_splice_async(sink.get(), body.get(),
+                                     static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                                                           G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+                                     G_PRIORITY_DEFAULT, cancellable, callback, data);
+      },
+      [&](GAsyncResult* result, GError** error) { g_output_stream_splice_finish(sink.get(), result, error); });
+  co_return GPtr<GBytes>(g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(sink.get())));
+}
+
+GoogleAuthFailure refusal(int status, const std::string& error) {
+  const bool client = error == "invalid_client" || error == "unauthorized_client";
+  return GoogleAuthFailure(client ? google_sentences::kClientRefused : google_sentences::kRefused,
+                           "token endpoint " + std::to_string(status) + " " + error);
+}
+
+Task<std::string> exchange(GoogleAuthSettings settings, std::string code, std::string redirectAddress,
+                           std::string verifier) {
+  GPtr<SoupSession> session(soup_session_new_with_options("timeout", kConnectSeconds, nullptr));
+  ClosedAtEnd closer{session.get()};
+  GPtr<SoupMessage> message(soup_message_new(SOUP_METHOD_POST, settings.tokenEndpoint.c_str()));
+  if (!message) throw std::runtime_error("the token endpoint is not a valid address");
+  const std::string form = formEncode({{"code", code},
+                                       {"client_id", settings.clientId},
+                                       {"client_secret", settings.clientSecret},
+                                       {"redirect_uri", redirectAddress},
+                                       {"grant_type", "authorization_code"},
+                                       {"code_verifier", verifier}});
+  GPtr<GBytes> body(g_bytes_new(form.data(), form.size()));
+  soup_message_set_request_body_from_bytes(message.get(), "application/x-www-form-urlencoded", body.get());
+
+  GPtr<GInputStream> stream = co_await withTimeout(kStepLimit, soupSend(session.get(), message.get()));
+  GPtr<GBytes> answer = co_await withTimeout(kStepLimit, readAll(std::move(stream)));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
+  const std::string text(data ? data : "", size);
+  if (!g_utf8_validate_len(text.data(), static_cast<gssize>(text.size()), nullptr))
+    throw std::runtime_error("the token endpoint's answer is not UTF-8");
+
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) json = nlohmann::json::object();
+  const int status = static_cast<int>(soup_message_get_status(message.get()));
+  if (status != 200) {
+    const auto error = json.find("error");
+    throw refusal(status, error != json.end() && error->is_string() ? error->get<std::string>() : "");
+  }
+  const auto token = json.find("id_token");
+  if (token == json.end() || !token->is_string() || token->get<std::string>().empty())
+    throw GoogleAuthFailure(google_sentences::kNoToken, "no id_token in the token endpoint's answer");
+  co_return token->get<std::string>();
+}
+
+}  // namespace
+
+Task<std::string> GoogleDesktopAuth::exchangeCode(GoogleAuthSettings settings, std::string code,
+                                                  std::string redirectAddress, std::string verifier) {
+  try {
+    co_return co_await exchange(std::move(settings), std::move(code), std::move(redirectAddress), std::move(verifier));
+  } catch (const GioError& failed) {  // sockets, TLS and certificates, HTTP itself
+    throw GoogleAuthFailure(google_sentences::kUnreachable, failed.what());
+  } catch (const Cancelled& stopped) {
+    if (!stopped.timedOut()) throw;
+    throw GoogleAuthFailure(google_sentences::kUnreachable, "no answer within 30 s");
+  }
+}
+
+}  // namespace zelvo

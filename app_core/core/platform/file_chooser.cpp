@@ -1,0 +1,34 @@
+#include "core/platform/file_chooser.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace zelvo {
+namespace {
+
+class NoChooser final : public FileChooser {
+ public:
+  Task<std::optional<std::string>> choose(ChooserRequest) override { return refuse(); }
+
+ private:
+  static Task<std::optional<std::string>> refuse() {
+    throw std::runtime_error("no file chooser on this desktop");
+    co_return std::nullopt;
+  }
+};
+
+FileChooser*& slot() {
+  static FileChooser* chooser = nullptr;
+  return chooser;
+}
+
+}  // namespace
+
+FileChooser& fileChooser() {
+  static NoChooser none;
+  return slot() ? *slot() : none;
+}
+
+FileChooser* useFileChooser(FileChooser* chooser) { return std::exchange(slot(), chooser); }
+
+}  // namespace zelvo

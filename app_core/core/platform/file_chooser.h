@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/util/async/task.h"
+
+namespace zelvo {
+
+// One kind of file a chooser offers: by name patterns ("*.pdf") or by content types ("image/*").
+struct FileKind {
+  std::string label;
+  std::vector<std::string> patterns;
+  std::vector<std::string> contentTypes;
+};
+
+struct ChooserRequest {
+  enum class Mode { open, save };
+  Mode mode = Mode::open;
+  std::string title;
+  std::vector<FileKind> kinds;  // open: what may be picked; empty for anything
+  std::string suggestedName;    // save: the name the dialog proposes
+};
+
+// The desktop's file chooser and save dialog. The app puts GTK's native chooser (which goes through the desktop
+// portal where there is one) in place at start; tests put a fake in.
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  // The chosen file's URI; none when the user cancelled. Throws when the chooser itself fails.
+  [[nodiscard]] virtual Task<std::optional<std::string>> choose(ChooserRequest request) = 0;
+};
+
+// The process's chooser; without one installed, every choice fails.
+FileChooser& fileChooser();
+// Installs `chooser` (not owned; null: none) and answers the previous one.
+FileChooser* useFileChooser(FileChooser* chooser);
+
+}  // namespace zelvo
