@@ -13,11 +13,13 @@ if [[ ! -f $log ]]; then
   exit 1
 fi
 
-# Log lines: start-ms end-ms mtime output hash; a later line for the same output replaces an earlier one.
+# Log lines: start-ms end-ms mtime output hash; a later line for the same output replaces an earlier one, and
+# outputs the build no longer has (a removed or renamed file) are left out.
 # Out: "U ms unit" per object file, "T ms units target" per target, then one "S" line with the totals.
-steps=$(awk '
+steps=$(ninja -C "$build" -t targets all | sed 's/: [^:]*$//' | awk '
+  FILENAME == "-" { live[$0] = 1; next }
   /^#/ { next }
-  NF >= 5 { ms[$4] = $2 - $1 }
+  NF >= 5 && ($4 in live) { ms[$4] = $2 - $1 }
   END {
     for (out in ms) {
       t = ms[out]; total += t; n++
@@ -33,7 +35,7 @@ steps=$(awk '
     }
     for (tg in byTarget) printf "T %d %d %s\n", byTarget[tg], count[tg], tg
     printf "S %d %d %d %d\n", n, total, units, unitTotal
-  }' "$log")
+  }' - "$log")
 
 read -r _ n total units unitTotal < <(grep '^S ' <<<"$steps")
 awk -v n="$n" -v t="$total" -v u="$units" -v ut="$unitTotal" 'BEGIN {
