@@ -33,11 +33,15 @@ Glib::RefPtr<Gdk::Pixbuf> saveScreenshot(Gtk::Window& window, const std::string&
     return {};
   }
   auto picture = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+  picture->save((screenshotFolder() / (name + ".png")).string(), "png");
+  return picture;
+}
+
+std::filesystem::path screenshotFolder() {
   const char* dir = std::getenv("ZELVO_SCREENSHOT_DIR");
   std::filesystem::path folder = dir && *dir ? dir : ZELVO_SCREENSHOT_DIR;
   std::filesystem::create_directories(folder);
-  picture->save((folder / (name + ".png")).string(), "png");
-  return picture;
+  return folder;
 }
 
 Rgb pixelAt(const Glib::RefPtr<Gdk::Pixbuf>& picture, int x, int y) {

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <filesystem>
 #include <string>
 
 namespace zelvo::test {
@@ -12,6 +13,9 @@ void showAndWaitForDraw(Gtk::Window& window);
 // Captures the window's pixels from the X server and saves them as <name>.png in the screenshot folder
 // (ZELVO_SCREENSHOT_DIR in the environment, else the build's "screenshots" folder). Returns the picture.
 Glib::RefPtr<Gdk::Pixbuf> saveScreenshot(Gtk::Window& window, const std::string& name);
+
+// That screenshot folder, created if missing.
+std::filesystem::path screenshotFolder();
 
 struct Rgb {
   int r, g, b;

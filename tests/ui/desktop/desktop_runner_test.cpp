@@ -154,10 +154,7 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
       std::chrono::seconds(5));
   tick.disconnect();
   ASSERT_TRUE(picture);
-  const char* dir = std::getenv("ZELVO_SCREENSHOT_DIR");
-  const std::filesystem::path folder = dir && *dir ? dir : ZELVO_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  picture->save((folder / "desktop_runner_first_frame.png").string(), "png");
+  picture->save((test::screenshotFolder() / "desktop_runner_first_frame.png").string(), "png");
   EXPECT_EQ(test::pixelAt(picture, 10, 10), groundRgb);
   int marked = 0;
   const int cx = window->width / 2 + std::min(window->x, 0);

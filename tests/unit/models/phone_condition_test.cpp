@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Instant kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} + 12h;
+const Instant kNoon = std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} + 12h;
 
 TEST(PhoneCondition, RulesInTheirOrder) {
   using Op = std::optional<std::string>;
@@ -46,9 +46,9 @@ TEST(PhoneCondition, RulesInTheirOrder) {
     SCOPED_TRACE(std::string(c.status.name()) + " / " + c.operation.value_or("no operation"));
     CloudPhone phone{.id = "p", .status = c.status, .operation = c.operation};
     if (c.reason) phone.suspensionReason = SuspensionReason::walletOwing;
-    if (c.activeWindow) phone.maintenance = MaintenanceWindow{.startsAt = kNow - 1h, .endsAt = kNow + 1h};
-    EXPECT_EQ(conditionOf(phone, kNow), c.condition);
-    EXPECT_EQ(busyWordOf(phone, kNow), c.busyWord);
+    if (c.activeWindow) phone.maintenance = MaintenanceWindow{.startsAt = kNoon - 1h, .endsAt = kNoon + 1h};
+    EXPECT_EQ(conditionOf(phone, kNoon), c.condition);
+    EXPECT_EQ(busyWordOf(phone, kNoon), c.busyWord);
   }
   EXPECT_EQ(colorOf(PhoneCondition::unpaid), theme::AppColors::warning());
   EXPECT_EQ(colorOf(PhoneCondition::working), theme::AppColors::accent());
@@ -57,13 +57,13 @@ TEST(PhoneCondition, RulesInTheirOrder) {
 
 TEST(PhoneCondition, ActiveAndUpcomingWindows) {
   CloudPhone phone{.id = "p"};
-  EXPECT_FALSE(activeMaintenanceOf(phone, kNow));
-  phone.maintenance = MaintenanceWindow{.startsAt = kNow + 1h, .endsAt = kNow + 2h};
-  EXPECT_FALSE(activeMaintenanceOf(phone, kNow));
-  EXPECT_TRUE(upcomingMaintenanceOf(phone, kNow));
-  EXPECT_TRUE(activeMaintenanceOf(phone, kNow + 1h));
-  EXPECT_FALSE(upcomingMaintenanceOf(phone, kNow + 1h));
-  EXPECT_FALSE(upcomingMaintenanceOf(phone, kNow + 2h));  // over
+  EXPECT_FALSE(activeMaintenanceOf(phone, kNoon));
+  phone.maintenance = MaintenanceWindow{.startsAt = kNoon + 1h, .endsAt = kNoon + 2h};
+  EXPECT_FALSE(activeMaintenanceOf(phone, kNoon));
+  EXPECT_TRUE(upcomingMaintenanceOf(phone, kNoon));
+  EXPECT_TRUE(activeMaintenanceOf(phone, kNoon + 1h));
+  EXPECT_FALSE(upcomingMaintenanceOf(phone, kNoon + 1h));
+  EXPECT_FALSE(upcomingMaintenanceOf(phone, kNoon + 2h));  // over
 }
 
 TEST(FrameDiagnosis, VerdictsAndTexts) {
