@@ -317,12 +317,9 @@ void GatewayConnection::onFrame(AppSocket* socket, const SocketFrame& frame) {
   if (disposed_ || socket != socket_.get()) return;
   armSilence(kSilenceLimit);
   heardOnCurrentSocket();
-  if (!frame.binary) takeFrame(frame.data);
-}
-
-void GatewayConnection::takeFrame(std::string_view text) {
+  if (frame.binary) return;
   // Not JSON, nested too deep, or not an object: a bad message, ignored.
-  auto message = parseBoundedJson(text);
+  auto message = parseBoundedJson(frame.data);
   if (message.is_object()) handle(message);
 }
 

@@ -78,8 +78,6 @@ class GatewayConnection {
   void holdIceForOffer();
   std::function<void(const nlohmann::json&)> onRemoteCandidate;
   static StreamMedia mediaForAnswer(std::string_view sdp);
-  // Takes one text frame as if the current socket had brought it: how fuzzing reaches the message handling.
-  void takeFrame(std::string_view text);
 
   // Control messages.
   void setVisibility(bool visible);
