@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/api/dto/instant_text.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
 
@@ -72,7 +73,7 @@ Task<std::vector<ParkedAccount>> AccountVault::list() {
   const std::optional<std::string> text = co_await store_->read(kKey);
   std::vector<ParkedAccount> accounts;
   if (!text) co_return accounts;
-  const nlohmann::json decoded = nlohmann::json::parse(*text, nullptr, false);
+  const nlohmann::json decoded = parseBoundedJson(*text);
   if (!decoded.is_array()) co_return accounts;
   for (const auto& element : decoded) {
     if (auto account = ParkedAccount::fromJson(element)) accounts.push_back(std::move(*account));

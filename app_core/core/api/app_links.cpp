@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <memory>
-#include <regex>
 
 #include "core/platform/site.h"
 #include "core/util/ascii_text.h"
@@ -28,10 +27,14 @@ std::optional<std::string> decoded(std::string_view segment) {
   return std::string(plain.get());
 }
 
-// Ids and codes: letters, digits, "_" and "-", optionally padded with "=".
-bool plain(const std::string& value) {
-  static const std::regex kPlainValue("^[A-Za-z0-9_-]+=*$");
-  return std::regex_match(value, kPlainValue);
+// Ids and codes: letters, digits, "_" and "-", optionally padded with "=". Scanned by hand: links come from
+// outside, and a regular expression would recurse once per character of a long one.
+bool plain(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size() && (g_ascii_isalnum(value[i]) || value[i] == '_' || value[i] == '-')) ++i;
+  if (i == 0) return false;
+  while (i < value.size() && value[i] == '=') ++i;
+  return i == value.size();
 }
 
 std::optional<TopUpReturn> topUpReturn(const std::map<std::string, std::string>& query) {

@@ -11,6 +11,7 @@
 #include "core/api/api_config.h"
 #include "core/api/client_identity.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/form_encoding.h"
 #include "core/util/trim.h"
@@ -132,7 +133,7 @@ Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
 
 std::optional<nlohmann::json> CloudPhoneApi::decodeBody(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  Json value = Json::parse(text, nullptr, false);
+  Json value = parseBoundedJson(text);
   if (value.is_object()) return value;
   if (value.is_array()) return Json{{"items", std::move(value)}};
   return std::nullopt;  // a syntax error (discarded) or a scalar

@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "core/api/dto/instant_text.h"
+#include "core/api/dto/json_view.h"
 #include "core/api/local_store.h"
 #include "core/util/async/spawn.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
 
@@ -29,6 +31,11 @@ std::vector<std::string> directivesOf(std::string_view value) {
   }
 }
 
+// A longer freshness than this is kept as this: any reading of `at` plus it stays far inside the clock's range.
+constexpr std::chrono::seconds kMaxAge = std::chrono::hours(24 * 365 * 100);
+
+std::chrono::seconds clampedAge(long long seconds) { return std::min(std::chrono::seconds(seconds), kMaxAge); }
+
 std::optional<long long> positiveDecimal(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   long long value = 0;
@@ -43,7 +50,8 @@ std::optional<long long> positiveDecimal(std::string_view text) {
 
 bool KeptAnswer::freshAt(Instant now) const {
   if (!maxAge || now < at) return false;
-  return now - at < *maxAge;
+  // In whole seconds, so a long max age is never widened to microseconds (where it could overflow).
+  return std::chrono::floor<std::chrono::seconds>(now - at) < *maxAge;
 }
 
 nlohmann::ordered_json KeptAnswer::toJson() const {
@@ -63,7 +71,7 @@ std::optional<KeptAnswer> KeptAnswer::fromJson(const nlohmann::json& value) {
   if (!instant) return std::nullopt;
   KeptAnswer answer{etag->get<std::string>(), body->get<std::string>(), *instant, std::nullopt};
   if (auto maxAge = value.find("max_age"); maxAge != value.end() && maxAge->is_number())
-    answer.maxAge = std::chrono::seconds(static_cast<long long>(maxAge->get<double>()));
+    answer.maxAge = clampedAge(_int(&*maxAge));
   return answer;
 }
 
@@ -74,7 +82,7 @@ std::optional<std::chrono::seconds> KeptAnswers::maxAgeOf(std::optional<std::str
     if (part == "no-cache" || part == "no-store") return std::nullopt;
     if (part.starts_with("max-age=")) {
       if (auto seconds = positiveDecimal(trimWhitespace(std::string_view(part).substr(8))))
-        result = std::chrono::seconds(*seconds);
+        result = clampedAge(*seconds);
     }
   }
   return result;
@@ -172,7 +180,7 @@ Future<void> KeptAnswers::loadDisk() {
 Task<void> KeptAnswers::readDisk(Completer<void> done) {
   try {
     std::optional<std::string> text = co_await LocalStore::read(kStoreKey);
-    Json copy = text ? Json::parse(*text, nullptr, false) : Json();
+    Json copy = text ? parseBoundedJson(*text) : Json();
     if (copy.is_object()) {
       for (const auto& [name, value] : copy.items()) {
         auto answer = KeptAnswer::fromJson(value);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -10,11 +11,14 @@
 #include <cerrno>
 #include <exception>
 
+#include "core/api/stored_value_limit.h"
 #include "core/platform/host.h"
 #include "core/platform/private_files.h"
 #include "core/util/async/cancellation.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
+#include "core/util/unique_fd.h"
 
 namespace zelvo::api {
 namespace {
@@ -64,6 +68,33 @@ bool replaceFile(const std::filesystem::path& target, std::string_view contents,
   return false;
 }
 
+// The whole file, when it is no larger than a value may be. A larger one is damaged (nothing we keep comes near the
+// limit) and is not read at all: reading it would hold the main loop and the memory for as long as it takes.
+std::optional<std::string> readLimited(const std::filesystem::path& file, const std::string& key) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  struct stat facts {};
+  if (::fstat(fd.get(), &facts) != 0) return std::nullopt;
+  if (facts.st_size > static_cast<off_t>(kMaxStoredValueBytes)) {
+    debugLog("store",
+             "reading " + key + " failed: " + std::to_string(facts.st_size) + " bytes, more than a value may hold");
+    return std::nullopt;
+  }
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return contents;
+    contents.append(buffer, static_cast<std::size_t>(got));
+    if (contents.size() > kMaxStoredValueBytes) {  // it grew while we read
+      debugLog("store", "reading " + key + " failed: more than a value may hold");
+      return std::nullopt;
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<KeyValueStore> KeyValueStore::forHost() {
@@ -91,12 +122,10 @@ std::string FileKeyValueStore::_fileFor(std::string_view key) {
 Task<std::optional<std::string>> FileKeyValueStore::read(std::string key) {
   if (folder_.empty()) co_return std::nullopt;
   const std::filesystem::path file = folder_ / _fileFor(key);
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) co_return std::nullopt;
-  std::unique_ptr<gchar, decltype(&g_free)> owned(contents, g_free);
-  if (!g_utf8_validate_len(contents, length, nullptr)) co_return std::nullopt;
-  nlohmann::json decoded = nlohmann::json::parse(std::string_view(contents, length), nullptr, false);
+  std::optional<std::string> contents = readLimited(file, key);
+  if (!contents) co_return std::nullopt;
+  if (!g_utf8_validate_len(contents->data(), contents->size(), nullptr)) co_return std::nullopt;
+  nlohmann::json decoded = parseBoundedJson(*contents);
   if (!decoded.is_string()) co_return std::nullopt;  // invalid JSON too: parse gave "discarded"
   std::string value = decoded.get<std::string>();
   if (value.empty()) co_return std::nullopt;
@@ -147,9 +176,13 @@ ChannelKeyValueStore::ChannelKeyValueStore(MethodChannels& channels) : channels_
 
 Task<std::optional<std::string>> ChannelKeyValueStore::read(std::string key) {
   try {
-    nlohmann::json arguments = {{"key", std::move(key)}};
+    nlohmann::json arguments = {{"key", key}};
     nlohmann::json answer = co_await channels_->invoke(std::string(kChannel), "read", std::move(arguments));
-    if (answer.is_string() && !answer.get_ref<const std::string&>().empty()) co_return answer.get<std::string>();
+    if (answer.is_string() && answer.get_ref<const std::string&>().size() > kMaxStoredValueBytes) {
+      debugLog("store", "reading " + key + " failed: more than a value may hold");
+    } else if (answer.is_string() && !answer.get_ref<const std::string&>().empty()) {
+      co_return answer.get<std::string>();
+    }
   } catch (const Cancelled&) {
     throw;  // the caller's own cancellation is not a store failure
   } catch (const std::exception&) {

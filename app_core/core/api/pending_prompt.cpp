@@ -4,6 +4,7 @@
 
 #include "core/api/dto/instant_text.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/bounded_json.h"
 #include "core/util/local_time.h"
 
 namespace zelvo::api {
@@ -84,7 +85,7 @@ Task<std::optional<PendingPrompt>> PendingPromptStore::read() {
     auto reading = call("read", {{"key", kKey}});
     const json answer = co_await std::move(reading);
     if (!answer.is_string() || answer.get<std::string>().empty()) co_return std::nullopt;
-    const json stored = json::parse(answer.get<std::string>());
+    const json stored = parseBoundedJsonOrThrow(answer.get_ref<const std::string&>());
     if (!stored.is_object()) co_return std::nullopt;
     prompt = PendingPrompt::fromJson(stored);
   } catch (const std::exception&) {

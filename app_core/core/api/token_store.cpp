@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo::api {
@@ -26,7 +27,7 @@ SecureTokenStore::SecureTokenStore(std::unique_ptr<KeyValueStore> store, Clock& 
 Task<std::optional<AuthTokens>> SecureTokenStore::read() {
   std::optional<std::string> text = co_await store_->read(kKey);
   if (!text) co_return std::nullopt;
-  const nlohmann::json decoded = nlohmann::json::parse(*text, nullptr, false);
+  const nlohmann::json decoded = parseBoundedJson(*text);
   if (!decoded.is_object()) co_return std::nullopt;
   const auto access = decoded.find("access_token");
   const auto refresh = decoded.find("refresh_token");

@@ -7,6 +7,9 @@
 #include <limits>
 #include <memory>
 
+#include "core/api/dto/json_view.h"
+#include "core/util/bounded_json.h"
+
 namespace zelvo::api {
 
 namespace {
@@ -136,7 +139,7 @@ nlohmann::ordered_json StoredCodecChoice::toJson() const {
 
 std::optional<StoredCodecChoice> StoredCodecChoice::tryParse(std::optional<std::string_view> text) {
   if (!text || text->empty()) return std::nullopt;
-  const auto json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  const auto json = parseBoundedJson<nlohmann::ordered_json>(*text);
   if (!json.is_object()) return std::nullopt;
 
   const auto codecValue = json.find("codec");
@@ -148,15 +151,11 @@ std::optional<StoredCodecChoice> StoredCodecChoice::tryParse(std::optional<std::
 
   StoredCodecChoice choice;
   choice.codec = *codec;
-  if (ruleValue->is_number_float()) {
-    const double rule = ruleValue->get<double>();
-    if (!(rule > std::numeric_limits<int>::min() - 1.0 && rule < std::numeric_limits<int>::max() + 1.0)) {
-      return std::nullopt;
-    }
-    choice.rule = static_cast<int>(rule);
-  } else {
-    choice.rule = ruleValue->get<int>();
-  }
+  // Truncated and clamped to 64 bits first; a rule beyond an int is not one we wrote.
+  const Json number(*ruleValue);
+  const std::int64_t rule = _int(&number);
+  if (rule < std::numeric_limits<int>::min() || rule > std::numeric_limits<int>::max()) return std::nullopt;
+  choice.rule = static_cast<int>(rule);
   if (const auto app = json.find("app"); app != json.end() && !app->is_null()) {
     if (!app->is_string()) return std::nullopt;
     choice.app = app->get<std::string>();

@@ -1,8 +1,10 @@
 #include "core/state/device_list_store.h"
 
 #include "core/api/dto/instant_text.h"
+#include "core/api/dto/json_view.h"
 #include "core/api/local_store.h"
 #include "core/models/stream_quality_choice.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo {
@@ -39,7 +41,7 @@ std::optional<std::int64_t> integer(const Json& object, const char* key) {
   const Json* value = member(object, key);
   if (!value) return std::nullopt;
   if (!value->is_number()) badRow(std::string("\"") + key + "\" is not a number");
-  return value->is_number_float() ? static_cast<std::int64_t>(value->get<double>()) : value->get<std::int64_t>();
+  return api::_int(value);  // truncated and clamped: a stored 1e300 must not overflow
 }
 
 std::optional<double> real(const Json& object, const char* key) {
@@ -203,7 +205,7 @@ Task<std::vector<CloudPhone>> DeviceListStore::read(std::string account, Instant
   std::vector<CloudPhone> phones;
   std::string failure;
   try {
-    Json document = Json::parse(*text);
+    Json document = parseBoundedJsonOrThrow(*text);
     const Json* version = member(document, "v");
     const Json* owner = member(document, "account");
     if (!version || *version != kVersion || !owner || *owner != account) {

@@ -2,10 +2,11 @@
 
 #include <glib.h>
 
+#include "core/util/civil_date.h"
+
 namespace zelvo {
 namespace {
 
-using std::chrono::days;
 using std::chrono::duration_cast;
 using std::chrono::floor;
 using std::chrono::microseconds;
@@ -32,34 +33,48 @@ seconds TimeZone::offsetAt(Instant instant) const {
 }
 
 CivilTime TimeZone::civil(Instant instant) const {
-  const auto local = instant + offsetAt(instant);
-  const auto day = floor<days>(local);
-  const std::chrono::year_month_day date{day};
-  const std::chrono::hh_mm_ss time{floor<microseconds>(local - day)};
+  // In whole seconds and days of 64 bits: adding the offset to the instant itself could pass its end.
+  const std::int64_t micros = instant.time_since_epoch().count();
+  std::int64_t unixSeconds = micros / 1'000'000;
+  std::int64_t fraction = micros % 1'000'000;
+  if (fraction < 0) {
+    fraction += 1'000'000;
+    --unixSeconds;
+  }
+  const gint interval = g_time_zone_find_interval(zone_.get(), G_TIME_TYPE_UNIVERSAL, unixSeconds);
+  const std::int64_t local = unixSeconds + (interval < 0 ? 0 : g_time_zone_get_offset(zone_.get(), interval));
+  std::int64_t day = local / 86400;
+  std::int64_t second = local % 86400;
+  if (second < 0) {
+    second += 86400;
+    --day;
+  }
+  const CivilDate date = civilFromDays(day);
   return CivilTime{
-      .year = static_cast<int>(date.year()),
-      .month = static_cast<int>(static_cast<unsigned>(date.month())),
-      .day = static_cast<int>(static_cast<unsigned>(date.day())),
-      .hour = static_cast<int>(time.hours().count()),
-      .minute = static_cast<int>(time.minutes().count()),
-      .second = static_cast<int>(time.seconds().count()),
-      .microsecond = static_cast<int>(time.subseconds().count()),
+      .year = static_cast<int>(date.year),
+      .month = static_cast<int>(date.month),
+      .day = static_cast<int>(date.day),
+      .hour = static_cast<int>(second / 3600),
+      .minute = static_cast<int>(second / 60 % 60),
+      .second = static_cast<int>(second % 60),
+      .microsecond = static_cast<int>(fraction),
   };
 }
 
 Instant TimeZone::instant(const CivilTime& time) const {
   // Normalise month overflow into the year, then let day, hour, minute and second overflow by plain addition.
-  const int monthIndex = time.month - 1;
-  const int yearCarry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-  const std::chrono::year_month_day firstOfMonth{
-      std::chrono::year{time.year + yearCarry},
-      std::chrono::month{static_cast<unsigned>(monthIndex - yearCarry * 12 + 1)}, std::chrono::day{1}};
-  const auto wall = std::chrono::sys_days{firstOfMonth} + days{time.day - 1} + std::chrono::hours{time.hour} +
-                    std::chrono::minutes{time.minute} + seconds{time.second};
-  gint64 wallSeconds = wall.time_since_epoch().count();
+  // Times beyond what an `Instant` holds give its first or last one.
+  const std::int64_t monthIndex = time.month - 1;
+  const std::int64_t yearCarry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
+  const auto month = static_cast<unsigned>(monthIndex - yearCarry * 12 + 1);
+  const std::int64_t day = daysFromCivil(time.year + yearCarry, month, 1) + time.day - 1;
+  gint64 wallSeconds = day * 86400 + std::int64_t{time.hour} * 3600 + std::int64_t{time.minute} * 60 + time.second;
   const gint interval = g_time_zone_adjust_time(zone_.get(), G_TIME_TYPE_STANDARD, &wallSeconds);
-  const seconds offset{g_time_zone_get_offset(zone_.get(), interval)};
-  return Instant{duration_cast<microseconds>(seconds{wallSeconds} - offset) + microseconds{time.microsecond}};
+  const std::int64_t unixSeconds = wallSeconds - g_time_zone_get_offset(zone_.get(), interval);
+  constexpr std::int64_t kLastSecond = Instant::max().time_since_epoch().count() / 1'000'000 - 1;
+  if (unixSeconds > kLastSecond) return Instant::max();
+  if (unixSeconds < -kLastSecond) return Instant::min();
+  return Instant{duration_cast<microseconds>(seconds{unixSeconds}) + microseconds{time.microsecond}};
 }
 
 }  // namespace zelvo

@@ -116,6 +116,21 @@ TEST_F(GatewayLink, QueuedCandidatesLeaveAfterTheirOfferAndTheAnswerCarriesCapab
   EXPECT_FALSE(GatewayConnection::preconnectRefused("127.0.0.1:" + gateway.base().substr(gateway.base().rfind(':') + 1)));
 }
 
+TEST_F(GatewayLink, AMessageNestedTooDeepIsABadMessageAndIgnored) {
+  auto answer = link->negotiate("v=0 offer", "h264");
+  connect();
+  ASSERT_TRUE(gateway.waitForReceived(1));
+  // 100 KB in one frame, under the socket's size limit: copying it once overflowed the stack.
+  constexpr std::size_t kLevels = 50'000;
+  gateway.sendRaw(R"({"type":"answer","payload":{"sdp":"v=0 deep","x":)" + std::string(kLevels, '[') +
+                  std::string(kLevels, ']') + "}}");
+  gateway.send("answer", {{"sdp", "v=0 answer"}});
+  RunningTask<std::string> got([](Future<std::string> f) -> Task<std::string> { co_return co_await f; }(answer));
+  ASSERT_TRUE(runLoopUntil([&] { return got.done(); }));
+  EXPECT_EQ(got.result(), "v=0 answer");
+  EXPECT_TRUE(ends.empty());
+}
+
 TEST_F(GatewayLink, AnAnswerWithoutCapabilitiesRecordsTheGatewayForNoPreconnect) {
   std::vector<std::string> reported;
   GatewayConnection::onPreconnectRefused() = [&](const std::string& key) { reported.push_back(key); };

@@ -100,7 +100,10 @@ bool ScriptedGateway::waitForReceived(std::size_t count, bool withPings) {
 }
 
 void ScriptedGateway::send(const std::string& type, const nlohmann::json& payload) {
-  std::string text = nlohmann::json{{"type", type}, {"payload", payload}}.dump();
+  sendRaw(nlohmann::json{{"type", type}, {"payload", payload}}.dump());
+}
+
+void ScriptedGateway::sendRaw(const std::string& text) {
   soup_websocket_connection_send_text(last().connection, text.c_str());
 }
 

@@ -43,6 +43,7 @@ class ScriptedGateway {
   bool waitForReceived(std::size_t count, bool withPings = false);
 
   void send(const std::string& type, const nlohmann::json& payload = nlohmann::json::object());
+  void sendRaw(const std::string& text);
 
  private:
   static void onSocket(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,

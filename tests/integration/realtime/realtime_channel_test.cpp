@@ -237,6 +237,26 @@ TEST_F(RealtimeChannelTest, AMalformedEventIsSkippedAndTheConnectionStays) {
   EXPECT_TRUE(skipped);
 }
 
+TEST_F(RealtimeChannelTest, AnEventNestedTooDeepIsSkippedAndTheConnectionStays) {
+  std::vector<std::string> lines;
+  auto sink = addDebugLogSink([&](const std::string& line) { lines.push_back(line); });
+  start();
+  ASSERT_TRUE(test::runLoopUntil([&] { return cloud.realtime().authenticatedCount() == 1; }));
+  ASSERT_TRUE(waitConnected());
+  // 100 KB, one frame: copying it as an event once overflowed the stack.
+  constexpr std::size_t kLevels = 50'000;
+  cloud.realtime().pushRaw(R"({"type":"notification.read","x":)" + std::string(kLevels, '[') +
+                           std::string(kLevels, ']') + "}");
+  cloud.realtime().push({{"type", "billing"}, {"kind", "paid"}});
+  ASSERT_TRUE(test::runLoopUntil([&] { return heard.size() == 1; }));
+  EXPECT_EQ(std::get<BillingEvent>(heard[0]).kind, "paid");
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(channel->connected());
+  bool skipped = false;
+  for (const auto& line : lines) skipped = skipped || line.find("realtime: skipped a frame that is not JSON") == 0;
+  EXPECT_TRUE(skipped);
+}
+
 TEST_F(RealtimeChannelTest, AnExpiredTokenIsRefreshedAtOnce) {
   cloud.accounts().expireAccessTokens();
   refreshed = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId)).accessToken;

@@ -1,6 +1,9 @@
 #include "core/api/dto/catalogue_views.h"
 
-#include <regex>
+#include <glib.h>
+
+#include <algorithm>
+#include <limits>
 
 #include "core/util/ascii_text.h"
 
@@ -31,19 +34,23 @@ std::string ApiPlan::name() const {
 }
 
 std::int64_t ApiOffer::hours() const {
+  constexpr std::int64_t kMaxDays = std::numeric_limits<std::int64_t>::max() / 24;
   if (std::int64_t hours = readInt("hours"); hours > 0) return hours;
-  if (std::int64_t days = readInt("days"); days > 0) return days * 24;
-  static const std::regex kSuffix("_(\\d+)([hd])$");
+  if (std::int64_t days = readInt("days"); days > 0) return std::min(days, kMaxDays) * 24;
+  // An id ending in "_" and a count of hours ("_12h") or days ("_3d"), scanned by hand: ids come from the service
+  // and a regular expression would recurse once per digit.
   const std::string offerId = id();
-  std::smatch match;
-  if (!std::regex_search(offerId, match, kSuffix)) return 0;
+  if (offerId.size() < 3 || (offerId.back() != 'h' && offerId.back() != 'd')) return 0;
+  const std::size_t unit = offerId.size() - 1;
+  std::size_t first = unit;
+  while (first > 0 && g_ascii_isdigit(offerId[first - 1])) --first;
+  if (first == unit || first == 0 || offerId[first - 1] != '_') return 0;
   std::int64_t count = 0;
-  try {
-    count = std::stoll(match[1].str());
-  } catch (const std::out_of_range&) {
-    return 0;
+  for (std::size_t i = first; i < unit; ++i) {
+    if (count > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return 0;  // beyond 64 bits: unreadable
+    count = count * 10 + (offerId[i] - '0');
   }
-  return match[2].str() == "d" ? count * 24 : count;
+  return offerId.back() == 'd' ? std::min(count, kMaxDays) * 24 : count;
 }
 
 std::optional<std::vector<std::string>> ApiOffer::regions() const {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/util/civil_date.h"
 #include "core/util/local_time.h"
 
 namespace zelvo::api {
@@ -22,6 +23,9 @@ struct Fields {
   bool hasZone = false;
   int offsetMinutes = 0;  // east of UTC
 };
+
+// The furthest year read, with room left so that the difference of a read instant and today stays in range.
+constexpr int kLastYear = 200000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -142,27 +146,30 @@ std::optional<Instant> parseInstant(std::string_view text) {
   std::optional<Fields> fields = parseFields(text);
   if (!fields) return std::nullopt;
   const Fields& f = *fields;
+  // Six digits of year reach past what an instant holds (about 292,000 years either way): none, not a wrapped year.
+  // Fields that carry over move the year by a few at most, so the check before keeps the arithmetic in range.
+  if (f.year > kLastYear + 1000 || f.year < -kLastYear - 1000) return std::nullopt;
   CivilTime civil{f.year, f.month, f.day, f.hour, f.minute, f.second, f.micros};
-  if (f.hasZone) return TimeZone::utc().instant(civil) - minutes{f.offsetMinutes};
-  return TimeZone::local().instant(civil);
+  const Instant instant =
+      f.hasZone ? TimeZone::utc().instant(civil) - minutes{f.offsetMinutes} : TimeZone::local().instant(civil);
+  static const Instant kFirst{sys_days{days{daysFromCivil(-kLastYear, 1, 1)}}};
+  static const Instant kEnd{sys_days{days{daysFromCivil(kLastYear + 1, 1, 1)}}};
+  if (instant < kFirst || instant >= kEnd) return std::nullopt;
+  return instant;
 }
 
 std::string formatInstant(Instant instant) {
-  sys_days day = floor<days>(instant);
-  year_month_day ymd{day};
-  hh_mm_ss<microseconds> time{instant - day};
-  int year = static_cast<int>(ymd.year());
-  long micros = static_cast<long>(time.subseconds().count());
+  const CivilTime time = TimeZone::utc().civil(instant);
+  const int year = time.year;
+  const long micros = time.microsecond;
 
   std::array<char, 64> buffer{};
   bool wide = year < -9999 || year > 9999;
   int length = std::snprintf(buffer.data(), buffer.size(), "%s%0*d", year < 0 ? "-" : wide ? "+" : "", wide ? 6 : 4,
                              std::abs(year));
   std::string out(buffer.data(), static_cast<std::size_t>(length));
-  length = std::snprintf(buffer.data(), buffer.size(), "-%02u-%02uT%02d:%02d:%02d.%03ld",
-                         static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                         static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                         static_cast<int>(time.seconds().count()), micros / 1000);
+  length = std::snprintf(buffer.data(), buffer.size(), "-%02d-%02dT%02d:%02d:%02d.%03ld", time.month, time.day,
+                         time.hour, time.minute, time.second, micros / 1000);
   out.append(buffer.data(), static_cast<std::size_t>(length));
   if (micros % 1000 != 0) {
     length = std::snprintf(buffer.data(), buffer.size(), "%03ld", micros % 1000);

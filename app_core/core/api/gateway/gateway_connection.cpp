@@ -2,14 +2,13 @@
 
 #include <glib.h>
 
-#include <regex>
 #include <set>
-#include <sstream>
 
 #include "core/api/gateway_address.h"
 #include "core/app_info.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/timer.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo::api {
@@ -32,6 +31,40 @@ std::string cutReason(std::string reason) {
   if (g_utf8_strlen(reason.c_str(), -1) <= kMaxChars) return reason;
   const char* end = g_utf8_offset_to_pointer(reason.c_str(), kMaxChars);
   return reason.substr(0, static_cast<std::size_t>(end - reason.c_str()));
+}
+
+// The answer's lines are scanned by hand: a regular expression recurses once per character in libstdc++, and one
+// line of the gateway's answer may be tens of thousands of characters long.
+bool skipSpaces(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && g_ascii_isspace(text[n])) ++n;
+  text.remove_prefix(n);
+  return n > 0;
+}
+
+bool skipDigits(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && g_ascii_isdigit(text[n])) ++n;
+  text.remove_prefix(n);
+  return n > 0;
+}
+
+bool skipWord(std::string_view& text, std::string_view word) {
+  if (!text.starts_with(word)) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+// "m=video", blanks, port 0, a blank: the phone refused the video section.
+bool isRejectedVideo(std::string_view line) {
+  return skipWord(line, "m=video") && skipSpaces(line) && skipWord(line, "0") && !line.empty() &&
+         g_ascii_isspace(line.front());
+}
+
+// "a=rtpmap:", a payload number, blanks, then a codec we can decode and "/".
+bool isVideoCodecMap(std::string_view line) {
+  if (!skipWord(line, "a=rtpmap:") || !skipDigits(line) || !skipSpaces(line)) return false;
+  return line.starts_with("h264/") || line.starts_with("h265/") || line.starts_with("av1/");
 }
 
 std::string frameText(const std::string& type, const nlohmann::ordered_json& payload) {
@@ -285,7 +318,8 @@ void GatewayConnection::onFrame(AppSocket* socket, const SocketFrame& frame) {
   armSilence(kSilenceLimit);
   heardOnCurrentSocket();
   if (frame.binary) return;
-  auto message = nlohmann::json::parse(frame.data, nullptr, false);
+  // Not JSON, nested too deep, or not an object: a bad message, ignored.
+  auto message = parseBoundedJson(frame.data);
   if (message.is_object()) handle(message);
 }
 
@@ -372,13 +406,14 @@ StreamMedia GatewayConnection::mediaForAnswer(std::string_view sdp) {
   std::string text(sdp);
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (text.find("m=video") == std::string::npos) return StreamMedia::pngFrames;
-  static const std::regex kDeadVideo(R"(^m=video\s+0\s)");
-  static const std::regex kVideoCodec(R"(^a=rtpmap:\d+\s+(h264|h265|av1)/)");
   bool codec = false;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_search(line, kDeadVideo)) return StreamMedia::pngFrames;
-    codec = codec || std::regex_search(line, kVideoCodec);
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    if (isRejectedVideo(line)) return StreamMedia::pngFrames;
+    codec = codec || isVideoCodecMap(line);
+    start = end + 1;
   }
   return codec ? StreamMedia::videoTrack : StreamMedia::pngFrames;
 }

@@ -13,6 +13,7 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/timer.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/redact.h"
 
@@ -112,10 +113,10 @@ struct RealtimeChannel::State {
     attempt = 0;
     link.frameArrived = true;
     if (frame.binary) return;
-    json message = json::parse(frame.data, nullptr, false);
+    json message = parseBoundedJson(frame.data);
     if (message.is_discarded()) {
       // One bad frame must not cost the connection: a reconnect would only meet the next one.
-      debugLog(kArea, "skipped a frame that is not JSON");
+      debugLog(kArea, "skipped a frame that is not JSON, or nests too deep");
       return;
     }
     if (!message.is_object()) return;

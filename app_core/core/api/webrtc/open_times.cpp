@@ -7,6 +7,7 @@
 
 #include "core/api/local_store.h"
 #include "core/util/async/spawn.h"
+#include "core/util/bounded_json.h"
 
 namespace zelvo::api {
 namespace {
@@ -60,7 +61,7 @@ Future<void> OpenTimes::load() {
 Task<void> OpenTimes::read(Completer<void> done) {
   try {
     auto stored = co_await LocalStore::read(kKey);
-    auto decoded = stored ? nlohmann::json::parse(*stored, nullptr, false) : nlohmann::json();
+    auto decoded = stored ? parseBoundedJson(*stored) : nlohmann::json();
     if (decoded.is_object()) {
       mergeStored(decoded.value("first", nlohmann::json()), first_);
       mergeStored(decoded.value("again", nlohmann::json()), again_);
