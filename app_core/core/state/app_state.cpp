@@ -9,35 +9,37 @@ namespace zelvo {
 AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   // Until the service's catalogue arrives the built-in one serves.
   api_->setCallbacks(this);
+  followRealtime();
 }
 
 AppState::~AppState() {
   dispose();
+  // Flows still waiting unwind now, while every store they may touch is still there.
+  scope_.close();
   // The client outlives us; it must not call into a freed state.
   api_->setCallbacks(nullptr);
 }
 
 void AppState::notifyListeners() {
-  if (!disposed_) Listenable::notifyListeners();
+  if (!scope_.disposed()) Listenable::notifyListeners();
 }
 
 void AppState::dispose() {
-  if (disposed_) return;
+  if (scope_.disposed()) return;
   // Steps of areas built later join here: the viewer's picture-wait timer, the warm phone ("the store is going"),
   // the checkout reads, provisioning and transfer timers.
-  flags().dispose();
-  releaseTimer_.cancel();
-  disposed_ = true;
+  preferences_.dispose();
+  releases_.dispose();
+  scope_.dispose();
   // The channel's own teardown closes the socket and calls nothing back.
   realtimeSubscription_ = ScopedConnection();
   realtime_.reset();
-  detailQueue_.clear();
-  provisionTimers_.clear();
+  phones_.dispose();
   pictureWaitTimer_.cancel();
 }
 
 void AppState::beginSession(std::optional<std::string> account) {
-  signedIn_ = true;
+  scope_.begin();
   accountId_ = std::move(account);
 }
 
@@ -52,18 +54,16 @@ std::optional<std::string> AppState::sessionAccount() const {
   return account;
 }
 
-bool AppState::stillCurrent(std::uint64_t generation) const {
-  return signedIn_ && !disposed_ && generation == sessionGeneration_;
-}
-
 bool AppState::borrowedSession() const {
   const std::optional<api::AuthTokens>& tokens = api_->currentTokens();
   return tokens && tokens->refreshToken.empty();
 }
 
-void AppState::onSessionLost() { spawn("sign-out", "session lost", loseSession(), alive_.token()); }
+void AppState::onUpdateRequired(const api::ApiException& error) { releases_.updateRequiredBy(error); }
 
-void AppState::onSessionChanged() { spawn("sign-out", "session changed", loseSession(), alive_.token()); }
+void AppState::onSessionLost() { spawn("sign-out", "session lost", loseSession(), scope_.token()); }
+
+void AppState::onSessionChanged() { spawn("sign-out", "session changed", loseSession(), scope_.token()); }
 
 void AppState::onEmailNotVerified() {
   if (!emailVerified_) return;
@@ -76,17 +76,17 @@ void AppState::onSuspended(const api::ApiSuspension& suspension, const std::opti
 }
 
 void AppState::onArrived(const std::optional<std::string>& accountId) {
-  if (!suspension_ || disposed_) return;
+  if (!suspension_ || scope_.disposed()) return;
   const std::optional<std::string> ours = accountId_ ? accountId_ : tokensAccount();
   if (accountId && ours && *accountId != *ours) return;
   leaveSupportOnly();
 }
 
 Task<void> AppState::loseSession() {
-  if (!signedIn_ || disposed_) co_return;
+  if (!scope_.signedIn() || scope_.disposed()) co_return;
   if (borrowedSession()) {
     // A viewer window's session belongs to the main window: only stop using it.
-    signedIn_ = false;
+    scope_.leave();
     notifyListeners();
     co_return;
   }
@@ -96,7 +96,7 @@ Task<void> AppState::loseSession() {
     co_await dropCard(account);
     suspensionRecord_.remember(account, std::nullopt);
   }
-  co_await forgetDeviceList();
+  co_await phones_.forgetDeviceList();
   // The client has dropped the session itself.
   co_await endSession(false);
   const bool continued = co_await continueWithNextAccount(name);

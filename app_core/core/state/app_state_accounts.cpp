@@ -57,9 +57,9 @@ Task<bool> AppState::resume(ParkedAccount parked) {
   const bool wasSuspended = suspension_.has_value();
   std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(parked.id);
   suspension_ = std::move(kept);
-  signedIn_ = true;
+  scope_.begin();
   if (wasSuspended || suspension_) notifyListeners();
-  co_await showStoredDevices(parked.id);
+  co_await phones_.showStoredDevices(parked.id);
   startBootstrap("accounts");
   co_return true;
 }
@@ -152,14 +152,14 @@ void AppState::forgetIdentity() {
 Future<void> AppState::forgetKept(const std::string& account) {
   api_->forgetAnswers(account);
   // The list-picture cache forgets the account here too.
-  return deviceListStore_.forget(account);
+  return phones_.forgetKept(account);
 }
 
 // ---- Tending parked accounts --------------------------------------------------------------------------------------
 
 void AppState::tendOthersSoon() {
   if (others_.empty()) return;
-  spawn("accounts", "tending", tendSoon(), alive_.token());
+  spawn("accounts", "tending", tendSoon(), scope_.token());
 }
 
 Task<void> AppState::tendSoon() {

@@ -7,8 +7,8 @@
 namespace zelvo {
 
 void AppState::saveCard() {
-  if (!signedIn_ || !accountId_) return;
-  spawn("account card", "keep", writeCard(*accountId_), alive_.token());
+  if (!scope_.signedIn() || !accountId_) return;
+  spawn("account card", "keep", writeCard(*accountId_), scope_.token());
 }
 
 Task<void> AppState::writeCard(std::string account) {
@@ -63,14 +63,14 @@ Task<void> AppState::fetchAvatar() {
   } clear{avatarFetching_};
   const std::optional<std::string> etag = avatarEtag_;
   // An avatar that arrives after the session changed belongs to another account.
-  const std::uint64_t generation = sessionGeneration_;
+  const std::uint64_t generation = scope_.generation();
   std::optional<api::Bytes> bytes;
   try {
     bytes = co_await api_->avatar();
   } catch (const api::ApiException&) {
     co_return;
   }
-  if (disposed_ || !bytes || generation != sessionGeneration_) co_return;
+  if (scope_.disposed() || !bytes || generation != scope_.generation()) co_return;
   avatar_ = std::move(bytes);
   avatarShownEtag_ = etag;
   saveCard();

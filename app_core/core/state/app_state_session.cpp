@@ -47,7 +47,7 @@ std::string failureText(const std::exception_ptr& failure) {
 
 }  // namespace
 
-bool AppState::identityLoading() const { return signedIn_ && trimWhitespace(accountEmail_).empty(); }
+bool AppState::identityLoading() const { return scope_.signedIn() && trimWhitespace(accountEmail_).empty(); }
 
 std::string AppState::displayName() const {
   return trimWhitespace(accountName_).empty() ? accountEmail_ : accountName_;
@@ -104,7 +104,7 @@ Task<void> AppState::enterSignedIn() {
   }
   if (!failure) co_return;
   // The session stands; the phone list shows its failure with a way to try again.
-  if (!signedIn_ || !api_->currentTokens()) std::rethrow_exception(failure);
+  if (!scope_.signedIn() || !api_->currentTokens()) std::rethrow_exception(failure);
   debugLog("sign-in", "first load failed (" + failureText(failure) + ")");
 }
 
@@ -136,16 +136,15 @@ Task<bool> AppState::tryRestore() {
   co_await showCard(account);
   std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(account);
   suspension_ = std::move(kept);
-  signedIn_ = true;
+  scope_.begin();
   if (suspension_) notifyListeners();
   startBootstrap("restore");
-  if (account) co_await showStoredDevices(*account);
+  if (account) co_await phones_.showStoredDevices(*account);
   co_return true;
 }
 
 Task<void> AppState::retryFirstLoad() {
-  devicesFailed_ = false;
-  devicesLoaded_ = false;
+  phones_.unsettle();
   notifyListeners();
   std::string failure;
   try {
@@ -161,7 +160,7 @@ Task<void> AppState::retryFirstLoad() {
 // ---- The start of a session ---------------------------------------------------------------------------------------
 
 void AppState::startBootstrap(std::string area) {
-  spawn(area, "first load", bootstrapLogged(area), alive_.token());
+  spawn(area, "first load", bootstrapLogged(area), scope_.token());
 }
 
 Task<void> AppState::bootstrapLogged(std::string area) {
@@ -177,52 +176,47 @@ Task<void> AppState::bootstrapLogged(std::string area) {
 }
 
 Task<void> AppState::bootstrap() {
-  signedIn_ = true;
+  scope_.begin();
   spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"));
   tendOthersSoon();
   if (suspension_) {
     co_await bootstrapSupportOnly();
     co_return;
   }
-  const CancellationToken token = alive_.token();
+  const CancellationToken token = scope_.token();
   // The flags refresh and ensurePreferences start beside the first group.
-  std::vector<Future<void>> first{started("session", loadDevices(), token), started("session", loadAccount(), token),
-                                  started("session", loadCatalog(), token)};
-  spawn("flags", "refresh", flags().refresh(), token);
-  (void)ensurePreferences();
+  std::vector<Future<void>> first{started("session", phones_.loadDevices(), token), started("session", loadAccount(), token),
+                                  started("session", catalogue_.loadCatalog(), token)};
+  spawn("flags", "refresh", preferences_.flags().refresh(), token);
+  (void)preferences_.ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
   std::vector<Future<void>> second;
 
   std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
   if (firstFailure) {
-    if (signedIn_ && !disposed_ && !supportOnly()) {
-      devicesLoaded_ = true;
-      devicesFailed_ = true;
-      notifyListeners();
-    }
+    if (scope_.signedIn() && !scope_.disposed() && !supportOnly()) phones_.showLoadFailed();
     std::rethrow_exception(firstFailure);
   }
   if (suspension_) co_return;  // the account turned out to be suspended meanwhile
-  const std::uint64_t generation = sessionGeneration_;
-  keepDeviceList();
+  const std::uint64_t generation = scope_.generation();
+  phones_.keepDeviceList();
   // Here the list pictures that waited for the account id are stored and incidents loaded afresh, unawaited.
-  if (preferencesLoaded_) rememberGroups();
-  if (signedIn_ && !disposed_ && !realtimeRunning()) startRealtime();
+  if (scope_.signedIn() && !scope_.disposed() && !realtimeRunning()) startRealtime();
   std::exception_ptr secondFailure = co_await firstFailureOf(std::move(second));
-  if (!stillCurrent(generation) || supportOnly()) {
+  if (!scope_.stillCurrent(generation) || supportOnly()) {
     if (secondFailure) std::rethrow_exception(secondFailure);
     co_return;
   }
   notifyListeners();
-  spawn("session", "after first load", afterFirstLoad(generation), alive_.token());
+  spawn("session", "after first load", afterFirstLoad(generation), scope_.token());
   if (secondFailure) std::rethrow_exception(secondFailure);
 }
 
 Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   co_await pictureWait();
-  if (!stillCurrent(generation) || supportOnly()) co_return;
-  (void)ensurePreferences();
+  if (!scope_.stillCurrent(generation) || supportOnly()) co_return;
+  (void)preferences_.ensurePreferences();
   // Started here once their areas land: saved proxies, special offers and the push token; once the list pictures
   // settle (5 s at most) the region latencies; then the payment options and the store billings.
 }
@@ -230,9 +224,9 @@ Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
 // ---- The account --------------------------------------------------------------------------------------------------
 
 Task<void> AppState::loadAccount() {
-  const std::uint64_t generation = sessionGeneration_;
+  const std::uint64_t generation = scope_.generation();
   api::ApiAccount account = co_await api_->account();
-  if (!stillCurrent(generation)) co_return;
+  if (!scope_.stillCurrent(generation)) co_return;
   co_await takeAccount(std::move(account));
 }
 
@@ -258,11 +252,7 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
   const std::string id = idAt != object.end() && idAt->is_string() ? idAt->get<std::string>() : std::string();
   if (!id.empty()) {
     accountId_ = id;
-    if (storedListAccount_ && *storedListAccount_ != id) {
-      // The stored list shown was another account's.
-      std::erase_if(devices_, [](const models::CloudPhone& phone) { return phone.fromSnapshot; });
-      storedListAccount_.reset();
-    }
+    phones_.accountKnown(id);
     co_await api_->tagAccount(id);
     const bool parked = std::any_of(others_.begin(), others_.end(),
                                     [&id](const api::ParkedAccount& other) { return other.id == id; });
@@ -284,7 +274,7 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
     if (!etag) {
       avatar_.reset();
     } else {
-      spawn("account card", "avatar", fetchAvatar(), alive_.token());
+      spawn("account card", "avatar", fetchAvatar(), scope_.token());
     }
   }
   saveCard();
@@ -293,11 +283,10 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
 // ---- The end of a session -----------------------------------------------------------------------------------------
 
 Task<void> AppState::endSession(bool forget) {
-  ++sessionGeneration_;
+  scope_.advance();
   // The wallet checkout ends, the payment sheet's customer resets and the warm-up is told the account changed here;
   // so do the kept saved-card press, the saved-card and card-setup switches, a card setup and the loaded payment
   // methods, each with its area.
-  flags().reset();
   if (forget) {
     if (accountId_) {
       const std::string account = *accountId_;
@@ -305,27 +294,15 @@ Task<void> AppState::endSession(bool forget) {
       suspensionRecord_.remember(account, std::nullopt);
       // The saved-card press kept for the account is forgotten here.
     }
-    co_await forgetDeviceList();
+    co_await phones_.forgetDeviceList();
   }
-  storedListAccount_.reset();
-  detailQueue_.clear();
-  endPictureSession();
-  signedIn_ = false;
+  scope_.end(forget);
   accountLoaded_ = false;
-  devicesLoaded_ = false;
-  devicesFailed_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  devices_.clear();
-  goneDevices_.clear();
-  handedOverDevices_.clear();
-  endOffersSession();
   // The session's other data resets here by area: saved proxies, notifications, invitations and ownership offers,
   // notification settings, transfers, installs and support tickets.
   tourSeen_ = false;
-  preferences_ = models::Preferences();
-  preferencesLoad_.reset();
-  preferencesLoaded_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();
   avatarEtag_.reset();
@@ -349,7 +326,7 @@ Task<void> AppState::logoutWithin(std::string area) {
 Task<void> AppState::signOutApp(bool sessionEnded) {
   // The service is told first: the logout takes the session's tokens before the session ends below.
   std::optional<Future<void>> telling;
-  if (!sessionEnded) telling = started("session", logoutWithin("sign-out"), alive_.token());
+  if (!sessionEnded) telling = started("session", logoutWithin("sign-out"), scope_.token());
   co_await endSession(true);
   leaveSupportOnlyScreen();
   if (telling) co_await *telling;
@@ -358,7 +335,7 @@ Task<void> AppState::signOutApp(bool sessionEnded) {
 Task<bool> AppState::signOutAndContinue() {
   const std::string name = displayName();
   // The warm phone closes here ("signing out") once the warm-up lands.
-  spawn("sign-out", "logout", logoutWithin("sign-out"), alive_.token());
+  spawn("sign-out", "logout", logoutWithin("sign-out"), scope_.token());
   co_await endSession(true);
   const bool continued = co_await continueWithNextAccount(name);
   if (!continued) leaveSupportOnlyScreen();

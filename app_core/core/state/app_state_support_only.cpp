@@ -7,14 +7,14 @@
 namespace zelvo {
 
 void AppState::enterSupportOnly(api::ApiSuspension suspension, std::optional<std::string> account) {
-  if (disposed_) return;
+  if (scope_.disposed()) return;
   const bool begins = !suspension_;
   suspension_ = suspension;
   if (!account) account = accountId_ ? accountId_ : tokensAccount();
   if (account) suspensionRecord_.remember(*account, std::move(suspension));
   if (begins) {
     // Viewer windows close here (the app shell's viewer host).
-    if (signedIn_ && !borrowedSession()) spawn("support only", "settle", settleSupportOnly(), alive_.token());
+    if (scope_.signedIn() && !borrowedSession()) spawn("support only", "settle", settleSupportOnly(), scope_.token());
   }
   notifyListeners();
 }
@@ -24,11 +24,10 @@ void AppState::leaveSupportOnly() {
   if (account) suspensionRecord_.remember(*account, std::nullopt);
   suspension_.reset();
   // Preferences not loaded in this session are read afresh by the next ensurePreferences.
-  if (!preferencesLoaded_) preferencesLoad_.reset();
-  devicesLoaded_ = false;
-  devicesFailed_ = false;
+  preferences_.dropUnfinishedLoad();
+  phones_.unsettle();
   notifyListeners();
-  if (signedIn_ && !disposed_) startBootstrap("support only");
+  if (scope_.signedIn() && !scope_.disposed()) startBootstrap("support only");
 }
 
 void AppState::leaveSupportOnlyScreen() {
@@ -38,7 +37,7 @@ void AppState::leaveSupportOnlyScreen() {
 }
 
 Task<bool> AppState::recheckSupportOnly() {
-  if (signedIn_) co_await loadAccount();
+  if (scope_.signedIn()) co_await loadAccount();
   co_return suspension_.has_value();
 }
 
@@ -53,13 +52,13 @@ Task<void> AppState::bootstrapSupportOnly() {
   }
   // The mode stays on from the kept record and still settles.
   if (!failure.empty()) debugLog("support only", "account not read (" + failure + ")");
-  if (suspension_ && signedIn_ && !disposed_) co_await settleSupportOnly();
+  if (suspension_ && scope_.signedIn() && !scope_.disposed()) co_await settleSupportOnly();
 }
 
 Task<void> AppState::settleSupportOnly() {
-  const std::uint64_t generation = sessionGeneration_;
+  const std::uint64_t generation = scope_.generation();
   // The notifications (failure swallowed) and the support tickets load here together, once their areas land.
-  if (!suspension_ || !stillCurrent(generation)) co_return;
+  if (!suspension_ || !scope_.stillCurrent(generation)) co_return;
   if (!realtimeRunning()) startRealtime();
   // The held push token is registered here.
   notifyListeners();

@@ -53,25 +53,22 @@ std::optional<std::string> hostOf(const std::string& address) {
   return std::string(g_uri_get_host(uri.get()));
 }
 
-// A service without the stream fields refuses them with 422 or has no such route.
-bool streamRouteRefused(const api::ApiException& error) { return error.isRouteMissing() || error.status() == 422; }
-
 }  // namespace
 
 // ---- Warming ahead -------------------------------------------------------------------------------------------------
 
 void AppState::warmForOpen(bool api, std::optional<std::string> deviceId) {
-  if (Host::underTest() || !signedIn_ || supportOnly() || disposed_ || !api_->currentTokens()) return;
+  if (Host::underTest() || !scope_.signedIn() || supportOnly() || scope_.disposed() || !api_->currentTokens()) return;
   const MonotonicTime now = appClock().monotonicNow();
   if (api && (!lastApiWarm_ || now - *lastApiWarm_ >= kApiWarmEvery)) {
     lastApiWarm_ = now;
-    spawn("viewer", "warm the service connection", api_->warmConnection(), alive_.token());
+    spawn("viewer", "warm the service connection", api_->warmConnection(), scope_.token());
   }
   std::vector<const CloudPhone*> candidates;
   if (deviceId) {
-    if (const CloudPhone* phone = deviceOrNull(*deviceId)) candidates.push_back(phone);
+    if (const CloudPhone* phone = phones_.deviceOrNull(*deviceId)) candidates.push_back(phone);
   } else {
-    for (const CloudPhone& phone : devices_) {
+    for (const CloudPhone& phone : phones_.devices()) {
       if (phone.status == models::DeviceStatus::online || phone.status == models::DeviceStatus::reconnecting) {
         candidates.push_back(&phone);
       }
@@ -95,7 +92,7 @@ std::optional<std::string> AppState::gatewayToWarm(const CloudPhone& phone) cons
   if (auto known = last.find(phone.id); known != last.end()) {
     if (std::optional<std::string> ping = pingAddressOf(known->second)) return ping;
   }
-  for (const models::Region& region : catalogue_.regions) {
+  for (const models::Region& region : catalogue_.regions()) {
     if (region.code != phone.region.code || !region.probeUrl) continue;
     if (hostOf(*region.probeUrl)) return region.probeUrl;
   }
@@ -124,7 +121,7 @@ void AppState::askSessionEarly(const std::string& deviceId) {
     answer.fail(failure);
   };
   earlySession_ = EarlySession{appClock().monotonicNow(), deviceId, answer.future()};
-  spawn("viewer", "early stream session", ask(*api_, deviceId, std::move(answer)), alive_.token());
+  spawn("viewer", "early stream session", ask(*api_, deviceId, std::move(answer)), scope_.token());
 }
 
 std::optional<Future<api::ApiStreamSession>> AppState::takeEarlySession(const std::string& deviceId) {
@@ -134,7 +131,7 @@ std::optional<Future<api::ApiStreamSession>> AppState::takeEarlySession(const st
   if (appClock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
   // Too old to trust its ticket: the service still holds it open, so close it.
   spawn("viewer", "close a stale early session", closeWhenAnswered(*api_, std::move(early.session)),
-        alive_.token());
+        scope_.token());
   return std::nullopt;
 }
 
@@ -142,7 +139,7 @@ void AppState::dropEarlySession(const std::string& deviceId) {
   if (!earlySession_ || earlySession_->deviceId != deviceId) return;
   Future<api::ApiStreamSession> session = std::move(earlySession_->session);
   earlySession_.reset();
-  spawn("viewer", "close a dropped early session", closeWhenAnswered(*api_, std::move(session)), alive_.token());
+  spawn("viewer", "close a dropped early session", closeWhenAnswered(*api_, std::move(session)), scope_.token());
 }
 
 Task<void> AppState::closeWhenAnswered(api::CloudPhoneApi& api, Future<api::ApiStreamSession> session) {
@@ -161,32 +158,19 @@ Task<void> AppState::closeWhenAnswered(api::CloudPhoneApi& api, Future<api::ApiS
 
 // ---- Viewer window start -------------------------------------------------------------------------------------------
 
-bool AppState::seedViewerPhone(const nlohmann::json& row) {
-  try {
-    CloudPhone phone = phoneFromSnapshot(row);
-    if (row.is_object() && row.value("streamFixed", false)) serviceCarriesStream_ = false;
-    devices_.push_back(std::move(phone));
-    viewerSeeded_ = true;
-    return true;
-  } catch (const std::exception& error) {
-    debugLog("viewer", std::string("viewer window: snapshot not usable (") + error.what() + ")");
-    return false;
-  }
-}
-
 Task<void> AppState::bootstrapForViewer(bool seeded) {
   // The viewer window borrows the main window's session.
-  signedIn_ = true;
+  scope_.begin();
   if (seeded) {
     // The seeded phone shows already; its plan and region wait for the catalogue.
-    (void)ensurePreferences();
-    co_await loadCatalog();
-    co_await loadDevicesWhole();
+    (void)preferences_.ensurePreferences();
+    co_await catalogue_.loadCatalog();
+    co_await phones_.loadDevicesWhole();
   } else {
-    Future<void> catalogue = started("viewer", loadCatalog(), alive_.token());
-    co_await loadDevicesWhole();
+    Future<void> catalogue = started("viewer", catalogue_.loadCatalog(), scope_.token());
+    co_await phones_.loadDevicesWhole();
     co_await catalogue;
-    (void)ensurePreferences();
+    (void)preferences_.ensurePreferences();
   }
   notifyListeners();
 }
@@ -220,19 +204,19 @@ Task<void> AppState::pictureWait() {
 // ---- Picture quality and stream settings ---------------------------------------------------------------------------
 
 StreamQualityChoice AppState::streamQualityMode(const std::string& deviceId) const {
-  auto mode = manualQuality_.find(deviceId);
-  return mode == manualQuality_.end() ? StreamQualityChoice::automatic : mode->second;
+  auto mode = local_.manualQuality.find(deviceId);
+  return mode == local_.manualQuality.end() ? StreamQualityChoice::automatic : mode->second;
 }
 
 Task<void> AppState::setStreamQualityMode(std::string deviceId, StreamQualityChoice choice) {
   if (choice == StreamQualityChoice::automatic) {
-    manualQuality_.erase(deviceId);
+    local_.manualQuality.erase(deviceId);
   } else {
-    manualQuality_[deviceId] = choice;
+    local_.manualQuality[deviceId] = choice;
   }
   notifyListeners();
   saveQualityModes();
-  const CloudPhone& phone = device(deviceId);
+  const CloudPhone& phone = phones_.device(deviceId);
   api::StreamSettingsChange change;
   if (choice == StreamQualityChoice::automatic) {
     if (!phone.stream.quality || *phone.stream.quality == StreamQualityChoice::automatic) co_return;
@@ -240,53 +224,22 @@ Task<void> AppState::setStreamQualityMode(std::string deviceId, StreamQualityCho
   } else {
     change.quality = std::string(wireOf(choice));
   }
-  co_await updateDeviceStream(std::move(deviceId), std::move(change));
+  co_await phones_.updateDeviceStream(std::move(deviceId), std::move(change));
 }
 
 Task<void> AppState::releaseQualityCeiling(std::string deviceId) {
   if (streamQualityMode(deviceId) != StreamQualityChoice::automatic) co_return;
-  const CloudPhone* phone = deviceOrNull(deviceId);
+  const CloudPhone* phone = phones_.deviceOrNull(deviceId);
   if (!phone || phone->sharedFrom) co_return;
   if (!phone->stream.quality || *phone->stream.quality == StreamQualityChoice::automatic) co_return;
   api::StreamSettingsChange change;
   change.clearQuality = true;
-  co_await updateDeviceStream(std::move(deviceId), std::move(change));
-}
-
-Task<void> AppState::updateDeviceStream(std::string deviceId, api::StreamSettingsChange change) {
-  auto at = phoneAt(deviceId);
-  if (at == devices_.end()) throw std::out_of_range("no phone " + deviceId + " in the list");
-  const models::StreamPreference kept = at->stream;
-  at->stream = kept.copyWith(parseStreamQualityChoice(change.quality), change.width, change.height,
-                             change.clearQuality, change.clearResolution);
-  notifyListeners();
-  if (!serviceCarriesStream_) co_return;
-
-  auto putBack = [this, &deviceId, &kept] {
-    if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = kept;
-    notifyListeners();
-  };
-  std::optional<api::ApiDevice> answer;
-  try {
-    answer = co_await api_->updateDeviceStream(deviceId, change);
-  } catch (const api::ApiException& error) {
-    if (!streamRouteRefused(error)) {
-      putBack();
-      throw;
-    }
-    serviceCarriesStream_ = false;
-    putBack();
-    co_return;
-  }
-  if (answer->carriesStream()) {
-    if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = answer->stream();
-  }
-  notifyListeners();
+  co_await phones_.updateDeviceStream(std::move(deviceId), std::move(change));
 }
 
 void AppState::saveQualityModes() {
   nlohmann::json modes = nlohmann::json::object();
-  for (const auto& [id, choice] : manualQuality_) modes[id] = std::string(wireOf(choice));
+  for (const auto& [id, choice] : local_.manualQuality) modes[id] = std::string(wireOf(choice));
   auto save = [](std::string text) -> Task<void> { co_await api::LocalStore::write(kQualityKey, std::move(text)); };
   spawn("viewer", "picture quality choices", save(modes.dump()));
 }
@@ -295,8 +248,9 @@ void AppState::saveQualityModes() {
 
 bool AppState::viewerTourSeen() const {
   if (tourSeen_) return true;
-  auto mark = preferences_.extras.find("viewer_tour");
-  return mark != preferences_.extras.end() && mark->is_number() && mark->get<double>() >= 1;
+  const auto& extras = preferences_.preferences().extras;
+  auto mark = extras.find("viewer_tour");
+  return mark != extras.end() && mark->is_number() && mark->get<double>() >= 1;
 }
 
 Task<void> AppState::markViewerTourSeen() {
@@ -307,7 +261,7 @@ Task<void> AppState::markViewerTourSeen() {
     std::function<void(models::Preferences&)> mark = [](models::Preferences& preferences) {
       preferences.extras["viewer_tour"] = 1;
     };
-    co_await updatePreferences(std::move(mark));
+    co_await preferences_.updatePreferences(std::move(mark));
   } catch (const api::ApiException&) {
     // the mark holds for this run; the tour may show once more elsewhere
   }
@@ -316,12 +270,12 @@ Task<void> AppState::markViewerTourSeen() {
 void AppState::resetViewerTour() {
   tourSeen_ = false;
   // Only the copy held here: a later load from the service brings the mark back.
-  preferences_.extras.erase("viewer_tour");
+  preferences_.changeLocally([](models::Preferences& preferences) { preferences.extras.erase("viewer_tour"); });
   notifyListeners();
 }
 
 Task<void> AppState::setFullscreenPhone(bool on) {
-  fullscreenPhone_ = on;
+  local_.fullscreenPhone = on;
   notifyListeners();
   co_await api::LocalStore::write(kFullscreenKey, on ? "1" : "0");
 }
@@ -362,7 +316,7 @@ Task<void> AppState::confirmFingerprint(std::string deviceId, std::string prompt
   nlohmann::json options = *challenge.options();
   nlohmann::json credential = co_await authenticator.getAssertion(std::move(options));
   co_await api_->biometricTouch(deviceId, challenge.challengeId(), std::move(credential));
-  if (lockedDevices_.erase(deviceId) > 0) notifyListeners();
+  phones_.unlocked(deviceId);
 }
 
 }  // namespace zelvo

@@ -15,8 +15,8 @@ using test::runTask;
 
 class AppStateActions : public test::SignedInAppState {
  protected:
-  void load() { runTask(state->loadDevicesWhole()); }
-  DeviceStatus statusOf(const std::string& id) const { return state->device(id).status; }
+  void load() { runTask(state->phones().loadDevicesWhole()); }
+  DeviceStatus statusOf(const std::string& id) const { return state->phones().device(id).status; }
   std::optional<json> stored(const std::string& key) {
     std::optional<std::string> text = runTask(api::LocalStore::read(key));
     if (!text) return std::nullopt;
@@ -27,11 +27,11 @@ class AppStateActions : public test::SignedInAppState {
 TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
   struct Case {
     const char* what;
-    AppState::PhonePurchase purchase;
+    PhonesStore::PhonePurchase purchase;
     json expected;
   };
   auto purchase = [](std::string name, std::string offer, std::string coupon, bool autoRenew) {
-    AppState::PhonePurchase p;
+    PhonesStore::PhonePurchase p;
     p.plan = "pro";
     p.region = "eu-west";
     p.androidVersion = "Android 15";
@@ -56,13 +56,13 @@ TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = cloud.requestsTo("POST", "/v1/devices").size();
-    models::CloudPhone phone = runTask(state->createDevice(c.purchase));
+    models::CloudPhone phone = runTask(state->phones().createDevice(c.purchase));
     auto sent = cloud.requestsTo("POST", "/v1/devices");
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back().json(), c.expected);
     EXPECT_EQ(sent.back().header("idempotency-key"), std::optional<std::string>("key-1"));
-    ASSERT_TRUE(state->deviceOrNull(phone.id));
-    EXPECT_EQ(state->device(phone.id).autoRenew, c.purchase.autoRenew);
+    ASSERT_TRUE(state->phones().deviceOrNull(phone.id));
+    EXPECT_EQ(state->phones().device(phone.id).autoRenew, c.purchase.autoRenew);
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(AppStateActions, AServiceThatRefusesAutoRenewIsAskedAgainUnderANewKeyAndT
     SCOPED_TRACE(c.what);
     if (c.switchOff) cloud.script("PATCH", "/v1/devices/{phone}/subscription", *c.switchOff);
     const std::size_t before = cloud.requestsTo("POST", "/v1/devices").size();
-    AppState::PhonePurchase purchase;
+    PhonesStore::PhonePurchase purchase;
     purchase.plan = "lite";
     purchase.region = "eu-west";
     purchase.androidVersion = "14";
@@ -100,7 +100,7 @@ TEST_F(AppStateActions, AServiceThatRefusesAutoRenewIsAskedAgainUnderANewKeyAndT
     int leftOn = 0;
     purchase.onAutoRenewLeftOn = [&] { ++leftOn; };
 
-    models::CloudPhone phone = runTask(state->createDevice(purchase));
+    models::CloudPhone phone = runTask(state->phones().createDevice(purchase));
 
     const auto sent = cloud.requestsTo("POST", "/v1/devices");
     ASSERT_EQ(sent.size(), before + 2);
@@ -113,8 +113,8 @@ TEST_F(AppStateActions, AServiceThatRefusesAutoRenewIsAskedAgainUnderANewKeyAndT
     ASSERT_FALSE(switched.empty());
     EXPECT_EQ(switched.back().json(), json({{"auto_renew", false}}));
     EXPECT_EQ(leftOn, c.leftOn ? 1 : 0);
-    ASSERT_TRUE(state->deviceOrNull(phone.id));
-    EXPECT_EQ(state->device(phone.id).autoRenew, c.leftOn);
+    ASSERT_TRUE(state->phones().deviceOrNull(phone.id));
+    EXPECT_EQ(state->phones().device(phone.id).autoRenew, c.leftOn);
   }
   EXPECT_EQ(refusals, 2);
 }
@@ -131,16 +131,16 @@ TEST_F(AppStateActions, LeavingASharedPhoneNeverSendsAnEmptyShareId) {
               {"shared", {{"id", ""}}}};
   auto viewer = std::make_unique<AppState>(*client);
   viewer->beginSession(std::string(fakecloud::kDemoAccountId));
-  ASSERT_TRUE(viewer->seedViewerPhone(row));
-  ASSERT_TRUE(viewer->device("ph_work").sharedFrom);
+  ASSERT_TRUE(viewer->phones().seedViewerPhone(row));
+  ASSERT_TRUE(viewer->phones().device("ph_work").sharedFrom);
 
   // The detail says the phone is the account's own: nothing is left.
-  runTask(viewer->leaveSharedDevice("ph_work"));
+  runTask(viewer->phones().leaveSharedDevice("ph_work"));
   EXPECT_TRUE(cloud.requestsTo("DELETE", "/v1/shares/{share}").empty());
-  EXPECT_TRUE(viewer->deviceOrNull("ph_work"));
+  EXPECT_TRUE(viewer->phones().deviceOrNull("ph_work"));
 
   // An own phone is never left.
-  runTask(state->leaveSharedDevice("ph_work"));
+  runTask(state->phones().leaveSharedDevice("ph_work"));
   EXPECT_TRUE(cloud.requestsTo("DELETE", "/v1/shares/{share}").empty());
   settleLoop();  // the picture the detail read asked for arrives before that state goes
   viewer.reset();
@@ -156,7 +156,7 @@ TEST_F(AppStateActions, BulkPowerReportsFailedAndUnansweredPhonesAndPutsTheirSta
   const DeviceStatus work = statusOf("ph_work");
 
   auto failures = runTask(
-      state->bulkPower(api::PowerAction::start, {"ph_test", "ph_tablet", "ph_work", "ph_tablet"}, "bulk-1"));
+      state->phones().bulkPower(api::PowerAction::start, {"ph_test", "ph_tablet", "ph_work", "ph_tablet"}, "bulk-1"));
 
   EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
                           {"ph_tablet", "Something went wrong."},
@@ -168,7 +168,7 @@ TEST_F(AppStateActions, BulkPowerReportsFailedAndUnansweredPhonesAndPutsTheirSta
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].json()["device_ids"], json({"ph_test", "ph_tablet", "ph_work"}));
   EXPECT_EQ(sent[0].header("idempotency-key"), std::optional<std::string>("bulk-1"));
-  EXPECT_TRUE(state->usesBulkPower());
+  EXPECT_TRUE(state->phones().usesBulkPower());
 }
 
 TEST_F(AppStateActions, AMissingBulkRouteTurnsBulkPowerOffAndRestoresEveryStatus) {
@@ -177,14 +177,14 @@ TEST_F(AppStateActions, AMissingBulkRouteTurnsBulkPowerOffAndRestoresEveryStatus
   const DeviceStatus test = statusOf("ph_test");
   const DeviceStatus work = statusOf("ph_work");
   std::vector<DeviceStatus> shownWhileSending;
-  ScopedConnection listening = state->addListener([&] { shownWhileSending.push_back(statusOf("ph_test")); });
+  ScopedConnection listening = state->phones().changes().listen([&](auto&&) { shownWhileSending.push_back(statusOf("ph_test")); });
 
-  EXPECT_THROW(runTask(state->bulkPower(api::PowerAction::stop, {"ph_test", "ph_work"}, "bulk-2")),
+  EXPECT_THROW(runTask(state->phones().bulkPower(api::PowerAction::stop, {"ph_test", "ph_work"}, "bulk-2")),
                api::ApiException);
 
   ASSERT_FALSE(shownWhileSending.empty());
   EXPECT_EQ(shownWhileSending.front(), DeviceStatus::stopping);
-  EXPECT_FALSE(state->usesBulkPower());
+  EXPECT_FALSE(state->phones().usesBulkPower());
   EXPECT_EQ(statusOf("ph_test"), test);
   EXPECT_EQ(statusOf("ph_work"), work);
 }
@@ -193,7 +193,7 @@ TEST_F(AppStateActions, AFailedRestartPutsTheStatusBackAndReReadsThePhone) {
   load();
   cloud.script("POST", "/v1/devices/{phone}/restart", Answer::error(409, "device_busy", "Busy."));
   const std::size_t reads = cloud.requestsTo("GET", "/v1/devices/{phone}").size();
-  EXPECT_THROW(runTask(state->restart("ph_work")), api::ApiException);
+  EXPECT_THROW(runTask(state->phones().restart("ph_work")), api::ApiException);
   EXPECT_EQ(statusOf("ph_work"), DeviceStatus::online);
   EXPECT_EQ(cloud.requestsTo("GET", "/v1/devices/{phone}").size(), reads + 1);
 }
@@ -214,9 +214,9 @@ TEST_F(AppStateActions, ARefusedModelHidesTheModelSettingOnlyWhenTheServiceLacks
     SCOPED_TRACE(c.what);
     cloud.script("PATCH", "/v1/devices/{phone}",
                  Answer::error(400, "unsupported_field", "Not here.", false, c.details));
-    EXPECT_THROW(runTask(state->setModel("ph_work", "Pixel 9")), api::ApiException);
-    EXPECT_EQ(state->serviceCarriesModel(), c.carriesModel);
-    EXPECT_EQ(state->device("ph_work").model, "Pixel 8");
+    EXPECT_THROW(runTask(state->phones().setModel("ph_work", "Pixel 9")), api::ApiException);
+    EXPECT_EQ(state->phones().serviceCarriesModel(), c.carriesModel);
+    EXPECT_EQ(state->phones().device("ph_work").model, "Pixel 8");
   }
 }
 
@@ -224,50 +224,50 @@ TEST_F(AppStateActions, RestartScheduleGetsItsNextRunAndAMissingRouteRestoresThe
   load();
   std::optional<models::RestartSchedule> shownWhileSending;
   {
-    ScopedConnection listening = state->addListener([&] {
-      if (!shownWhileSending) shownWhileSending = state->device("ph_work").restartSchedule;
+    ScopedConnection listening = state->phones().changes().listen([&](auto&&) {
+      if (!shownWhileSending) shownWhileSending = state->phones().device("ph_work").restartSchedule;
     });
-    runTask(state->setRestartSchedule("ph_work", models::RestartSchedule("05:15", {1, 3})));
+    runTask(state->phones().setRestartSchedule("ph_work", models::RestartSchedule("05:15", {1, 3})));
   }
   auto sent = cloud.requestsTo("PUT", "/v1/devices/{phone}/restart-schedule");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].json()["time"], "05:15");
   ASSERT_TRUE(shownWhileSending);
   EXPECT_TRUE(shownWhileSending->nextAt) << "a schedule without its next run gets one before it is sent";
-  ASSERT_TRUE(state->device("ph_work").restartSchedule);
-  EXPECT_EQ(state->device("ph_work").restartSchedule->time, "05:15");
+  ASSERT_TRUE(state->phones().device("ph_work").restartSchedule);
+  EXPECT_EQ(state->phones().device("ph_work").restartSchedule->time, "05:15");
 
-  const std::optional<models::RestartSchedule> before = state->device("ph_games_1").restartSchedule;
+  const std::optional<models::RestartSchedule> before = state->phones().device("ph_games_1").restartSchedule;
   ASSERT_TRUE(before);
   cloud.script("PUT", "/v1/devices/{phone}/restart-schedule", Answer::empty(404));
-  EXPECT_THROW(runTask(state->setRestartSchedule("ph_games_1", models::RestartSchedule("06:00"))),
+  EXPECT_THROW(runTask(state->phones().setRestartSchedule("ph_games_1", models::RestartSchedule("06:00"))),
                api::ApiException);
-  EXPECT_EQ(state->device("ph_games_1").restartSchedule, before);
-  EXPECT_FALSE(state->serviceCarriesRestartSchedule());
+  EXPECT_EQ(state->phones().device("ph_games_1").restartSchedule, before);
+  EXPECT_FALSE(state->phones().serviceCarriesRestartSchedule());
 }
 
 TEST_F(AppStateActions, ProvisioningWatchCallsBackOnceThePhoneIsOnline) {
   load();
   VirtualClock& time = virtualTime();
   int ready = 0;
-  state->provision("ph_new", [&] { ++ready; });
+  state->phones().provision("ph_new", [&] { ++ready; });
   time.advance(std::chrono::milliseconds(1200));
   EXPECT_EQ(ready, 0);
 
   cloud.phones().find(std::string(fakecloud::kDemoAccountId), "ph_new")->operator[]("state") = "online";
-  runTask(state->syncDevice("ph_new"));
+  runTask(state->phones().syncDevice("ph_new"));
   time.advance(std::chrono::milliseconds(399));
   EXPECT_EQ(ready, 0);
   time.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(ready, 1);
-  EXPECT_EQ(state->device("ph_new").provisionProgress, 1);
+  EXPECT_EQ(state->phones().device("ph_new").provisionProgress, 1);
   time.advance(std::chrono::seconds(2));
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(time.pendingTimers(), 0u);
 
   // A phone that leaves the list ends its watch without a call.
-  state->provision("ph_boot", [&] { ++ready; });
-  state->forget("ph_boot");
+  state->phones().provision("ph_boot", [&] { ++ready; });
+  state->phones().forget("ph_boot");
   time.advance(std::chrono::milliseconds(400));
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(time.pendingTimers(), 0u);
@@ -275,36 +275,36 @@ TEST_F(AppStateActions, ProvisioningWatchCallsBackOnceThePhoneIsOnline) {
 
 TEST_F(AppStateActions, HiddenRenewalsAreKeptAndAnUnchangedSetIsNotWritten) {
   int notifications = 0;
-  ScopedConnection listening = state->addListener([&] { ++notifications; });
-  state->setRenewalHidden("ph_work", true);
-  state->setRenewalHidden("ph_test", true);
+  ScopedConnection listening = state->phones().changes().listen([&](auto&&) { ++notifications; });
+  state->phones().setRenewalHidden("ph_work", true);
+  state->phones().setRenewalHidden("ph_test", true);
   runLoopUntil([&] { return stored("renewal_hidden").has_value(); });
   EXPECT_EQ(stored("renewal_hidden"), json({"ph_test", "ph_work"}));
   EXPECT_EQ(notifications, 2);
 
-  state->setRenewalHidden("ph_work", true);
+  state->phones().setRenewalHidden("ph_work", true);
   EXPECT_EQ(notifications, 2);
 
-  state->showAllRenewals();
+  state->phones().showAllRenewals();
   runLoopUntil([&] { return !stored("renewal_hidden").has_value(); });
   EXPECT_FALSE(stored("renewal_hidden"));
-  EXPECT_TRUE(state->hiddenRenewals().empty());
+  EXPECT_TRUE(state->phones().hiddenRenewals().empty());
   EXPECT_EQ(notifications, 3);
 }
 
 TEST_F(AppStateActions, LockRemembersLockedPhonesAndLearnsWhatTheServiceCannotLock) {
   load();
-  EXPECT_TRUE(runTask(state->lock("ph_work")));
-  EXPECT_TRUE(state->lockedDevices().count("ph_work"));
+  EXPECT_TRUE(runTask(state->phones().lock("ph_work")));
+  EXPECT_TRUE(state->phones().lockedDevices().count("ph_work"));
 
   cloud.script("POST", "/v1/devices/{phone}/lock", Answer::error(501, "not_implemented", "No."));
-  EXPECT_THROW(runTask(state->lock("ph_test")), api::ApiException);
-  EXPECT_TRUE(state->lockUnsupportedDevices().count("ph_test"));
-  EXPECT_TRUE(state->lockSupported());
+  EXPECT_THROW(runTask(state->phones().lock("ph_test")), api::ApiException);
+  EXPECT_TRUE(state->phones().lockUnsupportedDevices().count("ph_test"));
+  EXPECT_TRUE(state->phones().lockSupported());
 
   cloud.script("POST", "/v1/devices/{phone}/lock", Answer::empty(404));
-  EXPECT_THROW(runTask(state->lock("ph_test")), api::ApiException);
-  EXPECT_FALSE(state->lockSupported());
+  EXPECT_THROW(runTask(state->phones().lock("ph_test")), api::ApiException);
+  EXPECT_FALSE(state->phones().lockSupported());
 }
 
 }  // namespace

@@ -53,67 +53,67 @@ class AppStateCatalogue : public test::SignedInAppState {
 };
 
 TEST_F(AppStateCatalogue, TheBuiltInCatalogueServesUntilTheServiceAnswers) {
-  EXPECT_EQ(state->plans(), fallbackCatalogue().plans);
-  EXPECT_EQ(state->regions(), fallbackCatalogue().regions);
-  EXPECT_FALSE(state->catalogLoaded());
-  EXPECT_FALSE(state->catalogueAwaited());
+  EXPECT_EQ(state->catalogue().plans(), fallbackCatalogue().plans);
+  EXPECT_EQ(state->catalogue().regions(), fallbackCatalogue().regions);
+  EXPECT_FALSE(state->catalogue().catalogLoaded());
+  EXPECT_FALSE(state->catalogue().catalogueAwaited());
 }
 
 TEST_F(AppStateCatalogue, ConcurrentCallersShareOneLoadThatReplacesTheCatalogueAndThePhonesEntries) {
-  runTask(state->loadDevices());
-  test::RunningTask first(state->ensureCatalogue());
-  test::RunningTask second(state->ensureCatalogue());
-  EXPECT_TRUE(state->catalogueAwaited());
+  runTask(state->phones().loadDevices());
+  test::RunningTask first(state->catalogue().ensureCatalogue());
+  test::RunningTask second(state->catalogue().ensureCatalogue());
+  EXPECT_TRUE(state->catalogue().catalogueAwaited());
   ASSERT_TRUE(test::runLoopUntil([&] { return first.done() && second.done(); }));
   first.result();
   second.result();
 
   EXPECT_EQ(requests("/v1/plans"), 1u);
   EXPECT_EQ(requests("/v1/regions"), 1u);
-  ASSERT_TRUE(state->catalogLoaded());
-  ASSERT_EQ(state->plans().size(), 2u);
-  EXPECT_EQ(state->plans()[0].androidVersions, (std::vector<std::string>{"Android 15", "Android 14"}));
-  EXPECT_EQ(state->regions()[0].name, "Frankfurt");
+  ASSERT_TRUE(state->catalogue().catalogLoaded());
+  ASSERT_EQ(state->catalogue().plans().size(), 2u);
+  EXPECT_EQ(state->catalogue().plans()[0].androidVersions, (std::vector<std::string>{"Android 15", "Android 14"}));
+  EXPECT_EQ(state->catalogue().regions()[0].name, "Frankfurt");
   // The demo's game farm is on "pro" in us-east: both now named as the service says.
-  const models::CloudPhone& games = state->device("ph_games_1");
+  const models::CloudPhone& games = state->phones().device("ph_games_1");
   EXPECT_EQ(games.plan.name, "Pro Max");
   EXPECT_EQ(games.region.name, "Virginia");
 
   // Fresh for 600 s.
   clockNow.advance(599s);
-  runTask(state->ensureCatalogue());
+  runTask(state->catalogue().ensureCatalogue());
   EXPECT_EQ(requests("/v1/plans"), 1u);
   clockNow.advance(1s);
-  runTask(state->ensureCatalogue());
+  runTask(state->catalogue().ensureCatalogue());
   EXPECT_EQ(requests("/v1/plans"), 2u);
 }
 
 TEST_F(AppStateCatalogue, AFailedFirstLoadKeepsTheBuiltInCatalogueUntilARetrySucceeds) {
   cloud.script("GET", "/v1/regions", Answer::error(503, "unavailable", "Try again later.", true), 1);
-  runTask(state->ensureCatalogue());
-  EXPECT_TRUE(state->catalogFailed());
-  EXPECT_TRUE(state->catalogueAwaited());
-  EXPECT_EQ(state->plans(), fallbackCatalogue().plans);
+  runTask(state->catalogue().ensureCatalogue());
+  EXPECT_TRUE(state->catalogue().catalogFailed());
+  EXPECT_TRUE(state->catalogue().catalogueAwaited());
+  EXPECT_EQ(state->catalogue().plans(), fallbackCatalogue().plans);
 
   int notified = 0;
-  ScopedConnection listening = state->addListener([&] { ++notified; });
-  test::RunningTask retry(state->retryCatalogue());
-  EXPECT_FALSE(state->catalogFailed());
+  ScopedConnection listening = state->catalogue().changes().listen([&](auto&&) { ++notified; });
+  test::RunningTask retry(state->catalogue().retryCatalogue());
+  EXPECT_FALSE(state->catalogue().catalogFailed());
   EXPECT_GE(notified, 1);
   ASSERT_TRUE(test::runLoopUntil([&] { return retry.done(); }));
-  EXPECT_TRUE(state->catalogLoaded());
-  EXPECT_FALSE(state->catalogueAwaited());
+  EXPECT_TRUE(state->catalogue().catalogLoaded());
+  EXPECT_FALSE(state->catalogue().catalogueAwaited());
 }
 
 TEST_F(AppStateCatalogue, AMeasuredRegionShowsItsOldFigureWhileMeasuredAgain) {
   cloud.script("GET", "/probe/eu", Answer::json(json::object()));
   cloud.script("GET", "/probe/us", Answer::json(json::object()));
-  runTask(state->ensureCatalogue());
-  runTask(state->ensureRegionLatency());
-  ASSERT_TRUE(state->regionLatency().count("eu-west"));
-  const models::RegionLatency measured = state->regionLatency().at("eu-west");
+  runTask(state->catalogue().ensureCatalogue());
+  runTask(state->catalogue().ensureRegionLatency());
+  ASSERT_TRUE(state->catalogue().regionLatency().count("eu-west"));
+  const models::RegionLatency measured = state->catalogue().regionLatency().at("eu-west");
   ASSERT_TRUE(measured.ms);
-  EXPECT_FALSE(state->regionLatency().count("ap-south"));  // closed: never probed
+  EXPECT_FALSE(state->catalogue().regionLatency().count("ap-south"));  // closed: never probed
 
   // A region new to the list shows "measuring"; the measured one keeps its figure meanwhile.
   cloud.script("GET", "/probe/eu", Answer::json(json::object()).withDelay(100ms));
@@ -121,25 +121,25 @@ TEST_F(AppStateCatalogue, AMeasuredRegionShowsItsOldFigureWhileMeasuredAgain) {
                Answer::json({{"regions",
                               {{{"code", "eu-west"}, {"probe_url", cloud.origin() + "/probe/eu"}},
                                {{"code", "sa-east"}, {"probe_url", cloud.origin() + "/probe/eu"}}}}}));
-  runTask(state->refreshRegions());
-  EXPECT_FALSE(state->regionLatency().count("us-east"));  // gone from the list
+  runTask(state->catalogue().refreshRegions());
+  EXPECT_FALSE(state->catalogue().regionLatency().count("us-east"));  // gone from the list
   cloud.clearRequests();
-  test::RunningTask again(state->measureRegionLatency(true));
+  test::RunningTask again(state->catalogue().measureRegionLatency(true));
   ASSERT_TRUE(test::runLoopUntil([&] { return requests("/probe/eu") > 0; }));
-  EXPECT_EQ(state->regionLatency().at("eu-west"), measured);
-  EXPECT_EQ(state->regionLatency().at("sa-east"), (models::RegionLatency{true, std::nullopt}));
+  EXPECT_EQ(state->catalogue().regionLatency().at("eu-west"), measured);
+  EXPECT_EQ(state->catalogue().regionLatency().at("sa-east"), (models::RegionLatency{true, std::nullopt}));
   ASSERT_TRUE(test::runLoopUntil([&] { return again.done(); }));
-  EXPECT_TRUE(state->regionLatency().at("sa-east").ms);
+  EXPECT_TRUE(state->catalogue().regionLatency().at("sa-east").ms);
 
   // Fresh for 300 s.
   cloud.clearRequests();
-  runTask(state->ensureRegionLatency());
+  runTask(state->catalogue().ensureRegionLatency());
   EXPECT_EQ(requests("/probe/eu"), 0u);
 }
 
 TEST_F(AppStateCatalogue, TheBuiltInUsRegionEndsWithNoAnswer) {
-  runTask(state->ensureRegionLatency());
-  EXPECT_EQ(state->regionLatency().at("US"), (models::RegionLatency{false, std::nullopt}));
+  runTask(state->catalogue().ensureRegionLatency());
+  EXPECT_EQ(state->catalogue().regionLatency().at("US"), (models::RegionLatency{false, std::nullopt}));
 }
 
 TEST_F(AppStateCatalogue, OffersOfAnEndedSessionAreDroppedAndRefusalsStick) {
@@ -147,18 +147,18 @@ TEST_F(AppStateCatalogue, OffersOfAnEndedSessionAreDroppedAndRefusalsStick) {
                Answer::json({{"offers",
                               {{{"id", "trial_24h"}, {"plan", "pro"}, {"hours", 24}, {"price_cents", 0}},
                                {{"id", "week_7d"}, {"plan", "pro"}, {"hours", 168}, {"price_cents", 299}}}}}));
-  runTask(state->loadSpecialOffers());
-  ASSERT_EQ(state->specialOffers().size(), 2u);
-  state->freeTrialRefused();
-  state->offerRefused("week_7d");
-  EXPECT_TRUE(state->specialOffers().empty());
-  runTask(state->loadSpecialOffers());
-  EXPECT_TRUE(state->specialOffers().empty());
+  runTask(state->catalogue().loadSpecialOffers());
+  ASSERT_EQ(state->catalogue().specialOffers().size(), 2u);
+  state->catalogue().freeTrialRefused();
+  state->catalogue().offerRefused("week_7d");
+  EXPECT_TRUE(state->catalogue().specialOffers().empty());
+  runTask(state->catalogue().loadSpecialOffers());
+  EXPECT_TRUE(state->catalogue().specialOffers().empty());
 
   runTask(state->endSession(false));
   state->beginSession(kAccount);
-  runTask(state->loadSpecialOffers());
-  EXPECT_EQ(state->specialOffers().size(), 2u);
+  runTask(state->catalogue().loadSpecialOffers());
+  EXPECT_EQ(state->catalogue().specialOffers().size(), 2u);
 }
 
 }  // namespace

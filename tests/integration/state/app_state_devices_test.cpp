@@ -29,22 +29,22 @@ TEST_F(AppStateDevices, LoadsEveryPageThenEveryDetailAndKeepsTheSnapshot) {
   cloud.phones().setPageSize(2);
   const auto served = cloud.phones().all(fakecloud::kDemoAccountId);
   int notifications = 0;
-  ScopedConnection listening = state->addListener([&] { ++notifications; });
+  ScopedConnection listening = state->phones().changes().listen([&](auto&&) { ++notifications; });
 
-  runTask(state->loadDevicesWhole());
+  runTask(state->phones().loadDevicesWhole());
 
-  ASSERT_EQ(state->devices().size(), served.size());
-  EXPECT_TRUE(state->devicesLoaded());
+  ASSERT_EQ(state->phones().devices().size(), served.size());
+  EXPECT_TRUE(state->phones().devicesLoaded());
   EXPECT_GT(notifications, 0);
-  for (const auto& phone : state->devices()) {
+  for (const auto& phone : state->phones().devices()) {
     SCOPED_TRACE(phone.id);
     EXPECT_FALSE(phone.listed);
-    EXPECT_TRUE(state->phoneSettled(phone));
+    EXPECT_TRUE(state->phones().phoneSettled(phone));
   }
   EXPECT_EQ(cloud.requestsTo("GET", "/v1/devices/{phone}").size(), served.size());
   std::optional<std::string> snapshot = stored();
   ASSERT_TRUE(snapshot);
-  const auto live = std::count_if(state->devices().begin(), state->devices().end(),
+  const auto live = std::count_if(state->phones().devices().begin(), state->phones().devices().end(),
                                   [](const auto& phone) { return !phone.lapsedAt(appClock().now()); });
   EXPECT_EQ(json::parse(*snapshot)["phones"].size(), static_cast<std::size_t>(live));
 }
@@ -56,11 +56,11 @@ TEST_F(AppStateDevices, RepeatedCursorEndsPagingAndTheFirstOccurrenceWins) {
     if (page == 1) return Answer::json({{"devices", {phone("a", "A"), phone("b", "B first")}}, {"next_cursor", "c1"}});
     return Answer::json({{"devices", {phone("b", "B again"), phone("c", "C")}}, {"next_cursor", "c1"}});
   });
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   EXPECT_EQ(page, 2);
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(state->device("b").name, "B first");
-  EXPECT_TRUE(state->device("a").listed);
+  EXPECT_EQ(state->phones().device("b").name, "B first");
+  EXPECT_TRUE(state->phones().device("a").listed);
 }
 
 TEST_F(AppStateDevices, AtMostFourDetailReadsInFlight) {
@@ -80,72 +80,72 @@ TEST_F(AppStateDevices, AtMostFourDetailReadsInFlight) {
       ++answered;
     }
   });
-  runTask(state->loadDevicesWhole());
+  runTask(state->phones().loadDevicesWhole());
   EXPECT_EQ(answered, 10);
   EXPECT_EQ(most, 4);
 }
 
 TEST_F(AppStateDevices, PhonesTheServiceNoLongerHasLeave) {
-  runTask(state->loadDevicesWhole());
-  ASSERT_TRUE(state->deviceOrNull("ph_test"));
+  runTask(state->phones().loadDevicesWhole());
+  ASSERT_TRUE(state->phones().deviceOrNull("ph_test"));
   cloud.phones().remove("ph_test");
-  runTask(state->loadDevices());
-  EXPECT_FALSE(state->deviceOrNull("ph_test"));
-  EXPECT_TRUE(state->goneDevices().count("ph_test"));
+  runTask(state->phones().loadDevices());
+  EXPECT_FALSE(state->phones().deviceOrNull("ph_test"));
+  EXPECT_TRUE(state->phones().goneDevices().count("ph_test"));
 
   // A detail read that finds the phone gone removes it too, as handed over when asked so.
   cloud.phones().remove("ph_tablet");
-  runTask(state->syncDevice("ph_tablet", true));
-  EXPECT_FALSE(state->deviceOrNull("ph_tablet"));
-  EXPECT_TRUE(state->handedOverDevices().count("ph_tablet"));
+  runTask(state->phones().syncDevice("ph_tablet", true));
+  EXPECT_FALSE(state->phones().deviceOrNull("ph_tablet"));
+  EXPECT_TRUE(state->phones().handedOverDevices().count("ph_tablet"));
 }
 
 TEST_F(AppStateDevices, AnswersOfAnEndedSessionAreDropped) {
   cloud.script("GET", "/v1/devices",
                Answer::json({{"devices", {phone("a", "A")}}, {"next_cursor", nullptr}}).withDelay(std::chrono::milliseconds(50)));
-  test::RunningTask loading(state->loadDevices());
+  test::RunningTask loading(state->phones().loadDevices());
   runTask(state->endSession(false));
   test::runLoopUntil([&] { return loading.done(); });
   loading.result();
-  EXPECT_TRUE(state->devices().empty());
-  EXPECT_FALSE(state->devicesLoaded());
+  EXPECT_TRUE(state->phones().devices().empty());
+  EXPECT_FALSE(state->phones().devicesLoaded());
 }
 
 TEST_F(AppStateDevices, StoredSnapshotShowsUntilTheServiceAnswers) {
-  runTask(state->loadDevicesWhole());
+  runTask(state->phones().loadDevicesWhole());
   const auto count = static_cast<std::size_t>(std::count_if(
-      state->devices().begin(), state->devices().end(),
+      state->phones().devices().begin(), state->phones().devices().end(),
       [](const models::CloudPhone& phone) { return !phone.lapsedAt(appClock().now()); }));
   ASSERT_GT(count, 0u);
   runTask(state->endSession(false));
   state->beginSession(std::string(fakecloud::kDemoAccountId));
 
-  runTask(state->showStoredDevices(std::string(fakecloud::kDemoAccountId)));
-  ASSERT_EQ(state->devices().size(), count);
-  EXPECT_TRUE(state->devices().front().fromSnapshot);
-  EXPECT_FALSE(state->phoneSettled(state->devices().front()));
-  EXPECT_EQ(state->storedListAccount(), std::string(fakecloud::kDemoAccountId));
+  runTask(state->phones().showStoredDevices(std::string(fakecloud::kDemoAccountId)));
+  ASSERT_EQ(state->phones().devices().size(), count);
+  EXPECT_TRUE(state->phones().devices().front().fromSnapshot);
+  EXPECT_FALSE(state->phones().phoneSettled(state->phones().devices().front()));
+  EXPECT_EQ(state->phones().storedListAccount(), std::string(fakecloud::kDemoAccountId));
 
-  test::RunningTask waiting(state->storedDevicesAnswered());
+  test::RunningTask waiting(state->phones().storedDevicesAnswered());
   EXPECT_FALSE(waiting.done());
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   test::runLoopUntil([&] { return waiting.done(); });
-  EXPECT_FALSE(state->storedListAccount());
+  EXPECT_FALSE(state->phones().storedListAccount());
 }
 
 TEST_F(AppStateDevices, MarkUsedPutsThePhoneFirst) {
-  runTask(state->loadDevicesWhole());
-  const std::string last = state->byRecentlyUsed().back().id;
-  state->markUsed(last);
-  EXPECT_EQ(state->byRecentlyUsed().front().id, last);
+  runTask(state->phones().loadDevicesWhole());
+  const std::string last = state->phones().byRecentlyUsed().back().id;
+  state->phones().markUsed(last);
+  EXPECT_EQ(state->phones().byRecentlyUsed().front().id, last);
 }
 
 TEST_F(AppStateDevices, NothingIsToldAfterDispose) {
   int notifications = 0;
-  ScopedConnection listening = state->addListener([&] { ++notifications; });
+  ScopedConnection listening = state->phones().changes().listen([&](auto&&) { ++notifications; });
   state->dispose();
   state->notifyListeners();
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   EXPECT_EQ(notifications, 0);
 }
 

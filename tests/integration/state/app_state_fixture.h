@@ -65,7 +65,7 @@ class AppStateFixture : public ::testing::Test {
   void signInDemo() { signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)); }
   // Runs the loop until the session's first loads have answered.
   void settle() {
-    runLoopUntil([&] { return !state->signedIn() || (state->devicesLoaded() && state->accountLoaded()); });
+    runLoopUntil([&] { return !state->signedIn() || (state->phones().devicesLoaded() && state->accountLoaded()); });
     drainLoop();  // unawaited writes land
   }
   // Tokens the service accepts for `account`, as a parked entry.

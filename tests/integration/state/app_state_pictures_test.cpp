@@ -91,7 +91,7 @@ class AppStatePictures : public test::SignedInAppState {
     }));
   }
   bool everyPhoneHasAListPicture() const {
-    return std::all_of(state->devices().begin(), state->devices().end(),
+    return std::all_of(state->phones().devices().begin(), state->phones().devices().end(),
                        [](const models::CloudPhone& phone) { return phone.listPicture != nullptr; });
   }
 
@@ -102,19 +102,19 @@ class AppStatePictures : public test::SignedInAppState {
 TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPicture) {
   serveList(8);
   serveThumbnails(20ms);
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture(); }));
-  runTask(state->previewsSettled(5s));
+  runTask(state->phones().previewsSettled(5s));
 
   EXPECT_EQ(mostInFlight, 3);
-  const models::CloudPhone& large = state->device("p0");
+  const models::CloudPhone& large = state->phones().device("p0");
   EXPECT_EQ(text(large.listPicture), pngOfSize(800, 400));
   EXPECT_EQ(large.listPictureEtag, "p0-1");
   EXPECT_EQ(large.detailThumbnail, large.listPicture);
   EXPECT_EQ(large.detailThumbnailEtag, "p0-1");
-  EXPECT_FALSE(state->device("p1").detailThumbnail);
+  EXPECT_FALSE(state->phones().device("p1").detailThumbnail);
   // Kept for the next start with the etag the service sent the bytes with.
-  std::optional<api::ListPicture> kept = state->listPictures().read(kAccount, "p0");
+  std::optional<api::ListPicture> kept = state->phones().listPictures().read(kAccount, "p0");
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->etag, "\"s-p0\"");
   EXPECT_EQ(kept->bytes, pngOfSize(800, 400));
@@ -123,15 +123,15 @@ TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPict
 TEST_F(AppStatePictures, AQueuedPhoneAskedForAgainIsFetchedOnceForItsNewEtag) {
   serveList(5);
   serveThumbnails(50ms);
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   ASSERT_TRUE(test::runLoopUntil([&] { return inFlight == 3; }));
   // p3 and p4 wait; p3's thumbnail changes meanwhile.
   json changed = phoneWithThumbnail("p3", "p3-2");
-  state->upsert(api::ApiDevice(changed), api::ApiSubscription(changed["subscription"]), false, true);
+  state->phones().upsert(api::ApiDevice(changed), api::ApiSubscription(changed["subscription"]), false, true);
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture() && inFlight == 0; }));
 
   EXPECT_EQ(thumbnailRequests("p3"), 1u);
-  EXPECT_EQ(state->device("p3").listPictureEtag, "p3-2");
+  EXPECT_EQ(state->phones().device("p3").listPictureEtag, "p3-2");
   EXPECT_EQ(mostInFlight, 3);
 }
 
@@ -140,7 +140,7 @@ TEST_F(AppStatePictures, StalePicturesAreRefreshedFourAtATimeOnceEvery120Seconds
   cloud.script("POST", "/v1/devices/{phone}/thumbnail/refresh", [](const Request& request) {
     return Answer::json({{"thumbnail", {{"etag", "r-" + request.params.at("phone")}, {"width", 100}, {"height", 50}}}});
   });
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   auto refreshed = [&] {
     std::vector<std::string> ids;
     for (const Request& request : cloud.requestsTo("POST", "/v1/devices/{phone}/thumbnail/refresh")) {
@@ -153,36 +153,36 @@ TEST_F(AppStatePictures, StalePicturesAreRefreshedFourAtATimeOnceEvery120Seconds
     return ids;
   };
 
-  runTask(state->refreshStalePreviews());
+  runTask(state->phones().refreshStalePreviews());
   const std::vector<std::string> first = refreshed();
   EXPECT_EQ(first.size(), 4u);
-  EXPECT_EQ(state->device(first[0]).thumbnailEtag, "r-" + first[0]);
-  EXPECT_DOUBLE_EQ(*state->device(first[0]).aspect, 2.0);
+  EXPECT_EQ(state->phones().device(first[0]).thumbnailEtag, "r-" + first[0]);
+  EXPECT_DOUBLE_EQ(*state->phones().device(first[0]).aspect, 2.0);
 
   clockNow.advance(119s);
-  runTask(state->refreshStalePreviews());
+  runTask(state->phones().refreshStalePreviews());
   EXPECT_EQ(refreshed().size(), 2u);  // the two left over; the first four were asked 119 s ago
 
   clockNow.advance(1s);
-  runTask(state->refreshStalePreviews());
+  runTask(state->phones().refreshStalePreviews());
   EXPECT_EQ(refreshed(), first);
 }
 
 TEST_F(AppStatePictures, ForgetPreviewsDropsEveryPictureAndTheNextMergeFetchesThemAgain) {
   serveList(2);
   serveThumbnails(0ms);
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture(); }));
   const api::Bytes screen = {1, 2, 3};
-  state->keepLastScreen("p0", screen, 0.5);
-  ASSERT_TRUE(state->device("p0").lastScreen);
-  ASSERT_TRUE(state->screens().read("p0"));
+  state->phones().keepLastScreen("p0", screen, 0.5);
+  ASSERT_TRUE(state->phones().device("p0").lastScreen);
+  ASSERT_TRUE(state->phones().screens().read("p0"));
 
   int notified = 0;
-  ScopedConnection listening = state->addListener([&] { ++notified; });
-  state->forgetPreviews();
+  ScopedConnection listening = state->phones().changes().listen([&](auto&&) { ++notified; });
+  state->phones().forgetPreviews();
   EXPECT_EQ(notified, 1);
-  for (const models::CloudPhone& phone : state->devices()) {
+  for (const models::CloudPhone& phone : state->phones().devices()) {
     SCOPED_TRACE(phone.id);
     EXPECT_FALSE(phone.listPicture);
     EXPECT_FALSE(phone.listPictureEtag);
@@ -194,24 +194,24 @@ TEST_F(AppStatePictures, ForgetPreviewsDropsEveryPictureAndTheNextMergeFetchesTh
     EXPECT_EQ(phone.thumbnailEtag, phone.id + "-1");
     EXPECT_TRUE(phone.aspect);
   }
-  EXPECT_FALSE(state->screens().read("p0"));
-  EXPECT_FALSE(state->listPictures().read(kAccount, "p0"));
+  EXPECT_FALSE(state->phones().screens().read("p0"));
+  EXPECT_FALSE(state->phones().listPictures().read(kAccount, "p0"));
 
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture(); }));
   EXPECT_EQ(thumbnailRequests("p0"), 2u);
 }
 
 TEST_F(AppStatePictures, LastScreensAreKeptOnlyWithBytesAndAPositiveAspect) {
   serveList(1);
-  runTask(state->loadDevices());
-  state->keepLastScreen("p0", {}, 0.5);
-  EXPECT_FALSE(state->device("p0").lastScreen);
+  runTask(state->phones().loadDevices());
+  state->phones().keepLastScreen("p0", {}, 0.5);
+  EXPECT_FALSE(state->phones().device("p0").lastScreen);
 
-  state->keepLastScreen("p0", {1, 2}, 0.5);
-  state->keepLastScreen("p0", {3, 4}, 0.0);
-  EXPECT_EQ(text(state->device("p0").lastScreen), "\x03\x04");
-  EXPECT_EQ(state->device("p0").lastScreenAspect, 0.5);
+  state->phones().keepLastScreen("p0", {1, 2}, 0.5);
+  state->phones().keepLastScreen("p0", {3, 4}, 0.0);
+  EXPECT_EQ(text(state->phones().device("p0").lastScreen), "\x03\x04");
+  EXPECT_EQ(state->phones().device("p0").lastScreenAspect, 0.5);
 }
 
 TEST_F(AppStatePictures, TheOpeningPictureIsTheFullPictureWhenNoScreenIsKept) {
@@ -220,16 +220,16 @@ TEST_F(AppStatePictures, TheOpeningPictureIsTheFullPictureWhenNoScreenIsKept) {
     const bool small = request.queryValue("size") == "small";
     return picture(small ? pngOfSize(90, 160) : pngOfSize(720, 1280), small ? "\"s\"" : "\"f\"");
   });
-  runTask(state->loadDevices());
+  runTask(state->phones().loadDevices());
   Completer<void> connected;
-  test::RunningTask opening(state->ensureOpeningPicture("p0", connected.future()));
+  test::RunningTask opening(state->phones().ensureOpeningPicture("p0", connected.future()));
   clockNow.advance(3s);  // the stream never connects
-  ASSERT_TRUE(test::runLoopUntil([&] { return opening.done() && state->device("p0").detailThumbnail; }));
-  EXPECT_EQ(text(state->device("p0").detailThumbnail), pngOfSize(720, 1280));
-  EXPECT_EQ(state->device("p0").detailThumbnailEtag, "p0-1");
+  ASSERT_TRUE(test::runLoopUntil([&] { return opening.done() && state->phones().device("p0").detailThumbnail; }));
+  EXPECT_EQ(text(state->phones().device("p0").detailThumbnail), pngOfSize(720, 1280));
+  EXPECT_EQ(state->phones().device("p0").detailThumbnailEtag, "p0-1");
 
   // Asked again for the same etag: no second download.
-  state->ensureFullPreview("p0");
+  state->phones().ensureFullPreview("p0");
   test::drainLoop();
   const auto full = cloud.requestsTo("GET", "/v1/devices/{phone}/thumbnail");
   EXPECT_EQ(std::count_if(full.begin(), full.end(), [](const Request& r) { return r.query.empty(); }), 1);

@@ -35,14 +35,14 @@ class AppStatePreferences : public test::SignedInState {
 };
 
 TEST_F(AppStatePreferences, TwoSavesRunInTheOrderAskedAndKeepChangesMadeElsewhere) {
-  runTask(state->loadPreferences());
+  runTask(state->preferences().loadPreferences());
   served.showStats = true;  // changed on another device since the read
   cloud.clearRequests();
 
-  test::RunningTask first(state->updatePreferences([](Preferences& p) { p.haptics = false; }));
-  test::RunningTask second(state->updatePreferences([](Preferences& p) { p.fit = models::StreamFit::cover; }));
-  EXPECT_FALSE(state->preferences().haptics);  // shown at once; the second change shows when its turn comes
-  EXPECT_EQ(state->pendingPreferenceSaves(), 2);
+  test::RunningTask first(state->preferences().updatePreferences([](Preferences& p) { p.haptics = false; }));
+  test::RunningTask second(state->preferences().updatePreferences([](Preferences& p) { p.fit = models::StreamFit::cover; }));
+  EXPECT_FALSE(state->preferences().preferences().haptics);  // shown at once; the second change shows when its turn comes
+  EXPECT_EQ(state->preferences().pendingPreferenceSaves(), 2);
   ASSERT_TRUE(test::runLoopUntil([&] { return first.done() && second.done(); }));
   first.result();
   second.result();
@@ -51,44 +51,44 @@ TEST_F(AppStatePreferences, TwoSavesRunInTheOrderAskedAndKeepChangesMadeElsewher
   EXPECT_FALSE(served.haptics);
   EXPECT_EQ(served.fit, models::StreamFit::cover);
   EXPECT_TRUE(served.showStats);
-  EXPECT_EQ(state->preferences(), served);
-  EXPECT_EQ(state->pendingPreferenceSaves(), 0);
-  EXPECT_TRUE(state->preferenceSaves().isReady());
+  EXPECT_EQ(state->preferences().preferences(), served);
+  EXPECT_EQ(state->preferences().pendingPreferenceSaves(), 0);
+  EXPECT_TRUE(state->preferences().preferenceSaves().isReady());
 }
 
 TEST_F(AppStatePreferences, ARefusedSavePutsThePreviousPreferencesBackAndFails) {
   served.keepAwake = false;
-  runTask(state->loadPreferences());
-  const Preferences before = state->preferences();
+  runTask(state->preferences().loadPreferences());
+  const Preferences before = state->preferences().preferences();
   cloud.script("PATCH", kRoute, Answer::error(400, "invalid_preferences", "Not accepted"));
-  int* notified = countNotifications();
+  int* notified = countNotifications(state->preferences().changes());
 
-  EXPECT_THROW(runTask(state->updatePreferences([](Preferences& p) { p.showStats = true; })), api::ApiException);
-  EXPECT_EQ(state->preferences(), before);
+  EXPECT_THROW(runTask(state->preferences().updatePreferences([](Preferences& p) { p.showStats = true; })), api::ApiException);
+  EXPECT_EQ(state->preferences().preferences(), before);
   EXPECT_EQ(*notified, 2);  // the change, then the put-back
-  EXPECT_EQ(state->pendingPreferenceSaves(), 0);
+  EXPECT_EQ(state->preferences().pendingPreferenceSaves(), 0);
 }
 
 TEST_F(AppStatePreferences, WithoutTheServicesRouteChangesStayLocal) {
   cloud.script("GET", kRoute, Answer::empty(404));
-  int* notified = countNotifications();
-  runTask(state->updatePreferences([](Preferences& p) { p.haptics = false; }));
-  EXPECT_FALSE(state->preferences().haptics);
-  EXPECT_FALSE(state->preferencesKept());
+  int* notified = countNotifications(state->preferences().changes());
+  runTask(state->preferences().updatePreferences([](Preferences& p) { p.haptics = false; }));
+  EXPECT_FALSE(state->preferences().preferences().haptics);
+  EXPECT_FALSE(state->preferences().preferencesKept());
   EXPECT_EQ(*notified, 2);
 
   cloud.clearRequests();
-  runTask(state->updatePreferences([](Preferences& p) { p.showStats = true; }));
-  runTask(state->loadPreferences());
-  EXPECT_TRUE(state->preferences().showStats);
-  EXPECT_FALSE(state->preferences().haptics);
+  runTask(state->preferences().updatePreferences([](Preferences& p) { p.showStats = true; }));
+  runTask(state->preferences().loadPreferences());
+  EXPECT_TRUE(state->preferences().preferences().showStats);
+  EXPECT_FALSE(state->preferences().preferences().haptics);
   EXPECT_TRUE(cloud.requests().empty());
 }
 
 TEST_F(AppStatePreferences, ASaveBeforeAnyReadOfTheSessionIsNotSentOverTheServicesCopy) {
   cloud.script("GET", kRoute, Answer::error(500, "internal", "Down"), 1);
-  EXPECT_THROW(runTask(state->updatePreferences([](Preferences& p) { p.haptics = false; })), api::ApiException);
-  EXPECT_TRUE(state->preferences().haptics);
+  EXPECT_THROW(runTask(state->preferences().updatePreferences([](Preferences& p) { p.haptics = false; })), api::ApiException);
+  EXPECT_TRUE(state->preferences().preferences().haptics);
   EXPECT_TRUE(cloud.requestsTo("PATCH", kRoute).empty());
 }
 
@@ -96,25 +96,25 @@ TEST_F(AppStatePreferences, RefreshReadsAgainOnlyOnceAMinuteHasPassed) {
   const std::pair<int, std::size_t> cases[] = {{59, 0}, {60, 1}, {61, 1}};
   for (const auto& [seconds, reads] : cases) {
     SCOPED_TRACE(seconds);
-    runTask(state->loadPreferences());
+    runTask(state->preferences().loadPreferences());
     cloud.clearRequests();
     clock->advance(std::chrono::seconds(seconds));
-    runTask(state->refreshPreferences());
+    runTask(state->preferences().refreshPreferences());
     EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), reads);
   }
 }
 
 TEST_F(AppStatePreferences, EnsureReadsOncePerSession) {
-  Future<void> load = state->ensurePreferences();
+  Future<void> load = state->preferences().ensurePreferences();
   runTask(awaitFuture(load));
-  runTask(awaitFuture(state->ensurePreferences()));
+  runTask(awaitFuture(state->preferences().ensurePreferences()));
   EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), 1u);
-  EXPECT_TRUE(state->preferencesLoaded());
+  EXPECT_TRUE(state->preferences().preferencesLoaded());
 
   runTask(state->endSession(false));
-  EXPECT_FALSE(state->preferencesLoaded());
+  EXPECT_FALSE(state->preferences().preferencesLoaded());
   state->beginSession(std::string(fakecloud::kDemoAccountId));
-  runTask(awaitFuture(state->ensurePreferences()));
+  runTask(awaitFuture(state->preferences().ensurePreferences()));
   EXPECT_EQ(cloud.requestsTo("GET", kRoute).size(), 2u);
 }
 
@@ -127,27 +127,27 @@ TEST_F(AppStatePreferences, LocalSettingsAreReadAtStart) {
   runTask(api::LocalStore::write("appearance_fullscreen", "0"));
   runTask(api::LocalStore::write("stream_quality_manual", R"({"p1":"High","p2":"auto","p3":"sharp","p4":"Data saver"})"));
 
-  runTask(state->loadLocalFlags());
+  runTask(state->preferences().loadLocalFlags());
 
-  EXPECT_TRUE(state->developerUnlocked());  // present, whatever it says
-  ASSERT_EQ(state->groupCache().at("acc").size(), 1u);
-  EXPECT_EQ(state->groupCache().at("acc")[0].devices, std::vector<std::string>{"p1"});
-  EXPECT_EQ(state->hiddenRenewals(), (std::set<std::string>{"p1", "7"}));
+  EXPECT_TRUE(state->preferences().developerUnlocked());  // present, whatever it says
+  ASSERT_EQ(state->preferences().groupCache().at("acc").size(), 1u);
+  EXPECT_EQ(state->preferences().groupCache().at("acc")[0].devices, std::vector<std::string>{"p1"});
+  EXPECT_EQ(state->phones().hiddenRenewals(), (std::set<std::string>{"p1", "7"}));
   EXPECT_EQ(state->fullscreenPhone(), false);
   EXPECT_EQ(state->manualQuality(), (std::map<std::string, StreamQualityChoice>{
                                         {"p1", StreamQualityChoice::high}, {"p4", StreamQualityChoice::dataSaver}}));
 }
 
 TEST_F(AppStatePreferences, ThemeAndDeveloperSwitchesAreKeptOnThisComputer) {
-  int* notified = countNotifications();
-  state->setTheme(models::ThemeChoice::dark);  // already the theme
+  int* notified = countNotifications(state->preferences().changes());
+  state->preferences().setTheme(models::ThemeChoice::dark);  // already the theme
   EXPECT_EQ(*notified, 0);
-  state->setTheme(models::ThemeChoice::light);
-  state->setDeveloperUnlocked(true);
+  state->preferences().setTheme(models::ThemeChoice::light);
+  state->preferences().setDeveloperUnlocked(true);
   test::drainLoop();
   EXPECT_EQ(runTask(api::LocalStore::read("appearance_theme")), "light");
   EXPECT_EQ(runTask(api::LocalStore::read("developer_unlocked")), "1");
-  state->setDeveloperUnlocked(false);
+  state->preferences().setDeveloperUnlocked(false);
   test::drainLoop();
   EXPECT_EQ(runTask(api::LocalStore::read("developer_unlocked")), std::nullopt);
   EXPECT_EQ(*notified, 3);

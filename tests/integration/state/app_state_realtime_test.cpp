@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/util/selection.h"
 #include "signed_in_state.h"
 #include "support/main_loop.h"
 
@@ -29,7 +30,7 @@ class AppStateRealtime : public test::SignedInState {
       device.erase("subscription");
       return Answer::json({{"device", device}, {"subscription", subscription}});
     });
-    runTask(state->loadDevices());
+    runTask(state->phones().loadDevices());
     cloud.clearRequests();
   }
 
@@ -37,15 +38,15 @@ class AppStateRealtime : public test::SignedInState {
 };
 
 TEST_F(AppStateRealtime, MetricsOfAListedPhoneNotifyOnceAndOthersChangeNothing) {
-  int* notified = countNotifications();
+  int* notified = countNotifications(state->phones().changes());
   state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "live", .cpu = 0.456, .fpsProduced = 30});
-  EXPECT_EQ(state->device("live").cpuPercent, 46);
-  EXPECT_EQ(state->device("live").metricsAt, clock->now());
-  EXPECT_EQ(state->frameDiagnoses().at("live").produced, 30);
+  EXPECT_EQ(state->phones().device("live").cpuPercent, 46);
+  EXPECT_EQ(state->phones().device("live").metricsAt, clock->now());
+  EXPECT_EQ(state->phones().frameDiagnoses().at("live").produced, 30);
   EXPECT_EQ(*notified, 1);
 
   state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "live", .cpu = 0.1});
-  EXPECT_FALSE(state->frameDiagnoses().count("live"));
+  EXPECT_FALSE(state->phones().frameDiagnoses().count("live"));
   state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "unknown", .cpu = 0.9});
   state->handleRealtimeEvent(api::DeviceProgressEvent{.deviceId = "unknown", .pct = 50});
   EXPECT_EQ(*notified, 2);
@@ -53,26 +54,47 @@ TEST_F(AppStateRealtime, MetricsOfAListedPhoneNotifyOnceAndOthersChangeNothing) 
   EXPECT_TRUE(cloud.requests().empty());
 }
 
+TEST_F(AppStateRealtime, AMetricsTickWakesOnlyWhoWatchesThatPhone) {
+  auto phone = [this](std::string id) { return [this, id] { return state->phones().device(id); }; };
+  auto about = [](std::string id) {
+    return std::function<bool(const PhonesChanged&)>([id](const PhonesChanged& change) { return change.concerns(id); });
+  };
+  int liveWoken = 0, busyWoken = 0, accountWoken = 0;
+  auto live = select(state->phones().changes(), phone("live"), [&] { ++liveWoken; }, about("live"));
+  auto busy = select(state->phones().changes(), phone("busy"), [&] { ++busyWoken; }, about("busy"));
+  auto account = select(state->phones().changes(), [this] { return state->accountName(); }, [&] { ++accountWoken; });
+  ScopedConnection session = state->addListener([&] { ++accountWoken; });
+
+  state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "live", .cpu = 0.5});
+  EXPECT_EQ(liveWoken, 1);
+  EXPECT_EQ(live.value().cpuPercent, 50);
+  EXPECT_EQ(busyWoken, 0);
+  EXPECT_EQ(accountWoken, 0);
+  state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "busy", .cpu = 0.2});
+  EXPECT_EQ(liveWoken, 1);
+  EXPECT_EQ(busyWoken, 1);
+}
+
 TEST_F(AppStateRealtime, BootingDuringSetUpKeepsTheSetUpAndReadsThePhone) {
-  int* notified = countNotifications();
+  int* notified = countNotifications(state->phones().changes());
   state->handleRealtimeEvent(api::DeviceStateEvent{.deviceId = "new", .state = "booting"});
-  EXPECT_EQ(state->device("new").status, DeviceStatus::provisioning);
+  EXPECT_EQ(state->phones().device("new").status, DeviceStatus::provisioning);
   EXPECT_EQ(*notified, 0);
   ASSERT_TRUE(test::runLoopUntil([&] { return reads("/v1/devices/{phone}") == 1; }));
   EXPECT_EQ(cloud.requestsTo("GET", "/v1/devices/{phone}")[0].path, "/v1/devices/new");
 }
 
 TEST_F(AppStateRealtime, AStateOfAnUnlistedPhoneAsksForItsDetail) {
-  int* notified = countNotifications();
+  int* notified = countNotifications(state->phones().changes());
   state->handleRealtimeEvent(api::DeviceStateEvent{.deviceId = "elsewhere", .state = "online"});
   EXPECT_EQ(*notified, 0);
-  ASSERT_TRUE(test::runLoopUntil([&] { return state->deviceOrNull("elsewhere") != nullptr; }));
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().deviceOrNull("elsewhere") != nullptr; }));
 }
 
 TEST_F(AppStateRealtime, AnUpgradeShowsOnAPhoneInMaintenanceAndReadsItAgain) {
   state->handleRealtimeEvent(api::BillingEvent{.kind = "subscription.upgraded", .deviceId = "busy"});
-  EXPECT_TRUE(state->device("busy").upgrading);
-  EXPECT_EQ(state->device("busy").status, DeviceStatus::upgrading);
+  EXPECT_TRUE(state->phones().device("busy").upgrading);
+  EXPECT_EQ(state->phones().device("busy").status, DeviceStatus::upgrading);
   ASSERT_TRUE(test::runLoopUntil([&] { return reads("/v1/devices/{phone}") == 1; }));
 }
 
@@ -87,7 +109,7 @@ TEST_F(AppStateRealtime, AnUpgradedSubscriptionNotificationReloadsTheList) {
 TEST_F(AppStateRealtime, AFailedSetUpThatRemovedThePhoneTakesItOutAtOnce) {
   state->handleRealtimeEvent(api::NotificationEvent{
       .kind = "device.provision_failed", .payload = {{"device_id", "new"}, {"removed", true}}});
-  EXPECT_EQ(state->deviceOrNull("new"), nullptr);
+  EXPECT_EQ(state->phones().deviceOrNull("new"), nullptr);
   state->handleRealtimeEvent(api::NotificationEvent{.kind = "share.biometric_allowed",
                                                     .payload = {{"device_id", "live"}}});
   state->handleRealtimeEvent(api::NotificationEvent{.kind = "share.biometric_allowed",
@@ -109,19 +131,19 @@ TEST_F(AppStateRealtime, ReadEverywhereZeroesTheBadgeEvenWithNothingUnread) {
 TEST_F(AppStateRealtime, EventsAfterTheSessionOrDisposeChangeNothing) {
   state->dispose();
   state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "live", .cpu = 0.5});
-  EXPECT_EQ(state->device("live").cpuPercent, 0);
+  EXPECT_EQ(state->phones().device("live").cpuPercent, 0);
 }
 
 TEST_F(AppStateRealtime, SubscriptionAnswersChangeOnlyWhatTheyCarry) {
-  const models::CloudPhone before = state->device("live");
-  state->applySubscription("live", api::ApiSubscription(api::shareJson({{"term", "year"}})));
-  EXPECT_EQ(state->device("live").term, models::BillingTerm::year);
-  EXPECT_EQ(state->device("live").renewalCents, before.renewalCents);
-  EXPECT_EQ(state->device("live").autoRenew, before.autoRenew);
-  state->applySubscription("live", api::ApiSubscription(api::shareJson({{"price_cents", 999}, {"auto_renew", !before.autoRenew}})));
-  EXPECT_EQ(state->device("live").term, models::BillingTerm::year);
-  EXPECT_EQ(state->device("live").renewalCents, 999);
-  EXPECT_EQ(state->device("live").autoRenew, !before.autoRenew);
+  const models::CloudPhone before = state->phones().device("live");
+  state->phones().applySubscription("live", api::ApiSubscription(api::shareJson({{"term", "year"}})));
+  EXPECT_EQ(state->phones().device("live").term, models::BillingTerm::year);
+  EXPECT_EQ(state->phones().device("live").renewalCents, before.renewalCents);
+  EXPECT_EQ(state->phones().device("live").autoRenew, before.autoRenew);
+  state->phones().applySubscription("live", api::ApiSubscription(api::shareJson({{"price_cents", 999}, {"auto_renew", !before.autoRenew}})));
+  EXPECT_EQ(state->phones().device("live").term, models::BillingTerm::year);
+  EXPECT_EQ(state->phones().device("live").renewalCents, 999);
+  EXPECT_EQ(state->phones().device("live").autoRenew, !before.autoRenew);
 }
 
 TEST_F(AppStateRealtime, TheChannelDeliversEventsAndARevokedSessionSignsOut) {
@@ -133,7 +155,7 @@ TEST_F(AppStateRealtime, TheChannelDeliversEventsAndARevokedSessionSignsOut) {
   cloud.realtime().push({{"type", "device.metrics"}, {"device_id", "live"}, {"cpu", 0.25}, {"mem_gb", 1.5},
                          {"net_mbps", 3}},
                         std::string(fakecloud::kDemoAccountId));
-  ASSERT_TRUE(test::runLoopUntil([&] { return state->device("live").cpuPercent == 25; }));
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().device("live").cpuPercent == 25; }));
 
   cloud.realtime().closeAll(4401, "session revoked");
   ASSERT_TRUE(test::runLoopUntil([&] { return !state->signedIn(); }));

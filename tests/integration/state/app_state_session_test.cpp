@@ -25,7 +25,7 @@ class AppStateSession : public test::AppStateFixture {
     state = newState(*client);
   }
   bool anyFromSnapshot() const {
-    return std::any_of(state->devices().begin(), state->devices().end(),
+    return std::any_of(state->phones().devices().begin(), state->phones().devices().end(),
                        [](const models::CloudPhone& phone) { return phone.fromSnapshot; });
   }
 };
@@ -36,7 +36,7 @@ TEST_F(AppStateSession, SignInStartsTheSessionAndKeepsItsCard) {
   EXPECT_EQ(state->accountId(), std::string(fakecloud::kDemoAccountId));
   EXPECT_EQ(state->accountName(), "Demo User");
   EXPECT_EQ(state->initials(), "DU");
-  EXPECT_FALSE(state->devices().empty());
+  EXPECT_FALSE(state->phones().devices().empty());
   EXPECT_EQ(store->values["onboarding_seen"], "1");
   const auto cards = stored("account_cards");
   ASSERT_TRUE(cards);
@@ -55,12 +55,12 @@ TEST_F(AppStateSession, AFailedAccountReadAloneMarksTheFirstLoadFailed) {
   // The session stands: the failure is shown by the phone list, not thrown at the sign-in screen.
   EXPECT_FALSE(runTask(state->signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword))));
   EXPECT_TRUE(state->signedIn());
-  EXPECT_TRUE(state->devicesLoaded());
-  EXPECT_TRUE(state->devicesFailed());
+  EXPECT_TRUE(state->phones().devicesLoaded());
+  EXPECT_TRUE(state->phones().devicesFailed());
 
   cloud.clearScripts();
   runTask(state->retryFirstLoad());
-  EXPECT_FALSE(state->devicesFailed());
+  EXPECT_FALSE(state->phones().devicesFailed());
   EXPECT_TRUE(state->accountLoaded());
 }
 
@@ -70,11 +70,11 @@ TEST_F(AppStateSession, RestoreShowsTheStoredListUntilTheServiceAnswers) {
   EXPECT_TRUE(runTask(state->tryRestore()));
   EXPECT_TRUE(state->signedIn());
   EXPECT_EQ(state->accountName(), "Demo User");  // from the card, before the account answered
-  ASSERT_FALSE(state->devices().empty());
+  ASSERT_FALSE(state->phones().devices().empty());
   EXPECT_TRUE(anyFromSnapshot());
 
-  test::runLoopUntil([&] { return state->devicesLoaded(); });
-  EXPECT_TRUE(state->devices().empty());
+  test::runLoopUntil([&] { return state->phones().devicesLoaded(); });
+  EXPECT_TRUE(state->phones().devices().empty());
 }
 
 TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
@@ -90,7 +90,7 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   EXPECT_TRUE(restoring.result());
   EXPECT_FALSE(anyFromSnapshot());
   time.clock.advance(1ms);  // the read ends now: too late
-  EXPECT_TRUE(state->devices().empty());
+  EXPECT_TRUE(state->phones().devices().empty());
 }
 
 // Off until the aborted first list request seen under load is understood: the state then rightly falls back to the
@@ -100,12 +100,12 @@ TEST_F(AppStateSession, DISABLED_NoStoredListAfterTheServiceAnswered) {
   store->slowPrefix = "device_list_";
   store->readDelay = 300ms;
   test::RunningTask restoring(state->tryRestore());
-  test::runLoopUntil([&] { return state->devicesLoaded(); });
-  const std::size_t served = state->devices().size();
+  test::runLoopUntil([&] { return state->phones().devicesLoaded(); });
+  const std::size_t served = state->phones().devices().size();
   time.clock.advance(300ms);
   test::runLoopUntil([&] { return restoring.done(); });
   EXPECT_FALSE(anyFromSnapshot());
-  EXPECT_EQ(state->devices().size(), served);
+  EXPECT_EQ(state->phones().devices().size(), served);
 }
 
 TEST_F(AppStateSession, SignOutWithTheServiceUnreachableEndsWithinThreeSeconds) {
@@ -159,7 +159,7 @@ TEST_F(AppStateSession, SuspendedAccountIsHeldInSupportOnlyModeAndReleasedWhenLi
                Answer::json({{"account", {{"id", "acc_held"}, {"email", "held@x.test"}, {"name", "Held"}}}}));
   EXPECT_FALSE(runTask(state->recheckSupportOnly()));
   EXPECT_FALSE(stored("support_only"));
-  test::runLoopUntil([&] { return state->devicesLoaded(); });
+  test::runLoopUntil([&] { return state->phones().devicesLoaded(); });
   EXPECT_FALSE(cloud.requestsTo("GET", "/v1/devices").empty());
 }
 

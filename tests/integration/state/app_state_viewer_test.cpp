@@ -16,7 +16,7 @@ using test::runTask;
 
 class AppStateViewer : public test::SignedInAppState {
  protected:
-  void load() { runTask(state->loadDevicesWhole()); }
+  void load() { runTask(state->phones().loadDevicesWhole()); }
   std::size_t count(const char* method, const char* path) { return cloud.requestsTo(method, path).size(); }
   // Gives requests that were wrongly started time to reach the service.
   void settle() { test::runLoopFor(std::chrono::milliseconds(150)); }
@@ -58,11 +58,11 @@ TEST_F(AppStateViewer, GatewayToWarmPrefersTheLastGatewayThenTheRegionProbe) {
   load();
   auto& last = api::GatewayConnection::lastGatewayFor();
   last["ph_work"] = "wss://gw-7.example.test:8443/v1/stream?ticket=secret";
-  EXPECT_EQ(state->gatewayToWarm(state->device("ph_work")),
+  EXPECT_EQ(state->gatewayToWarm(state->phones().device("ph_work")),
             std::optional<std::string>("https://gw-7.example.test:8443/ping"));
   last.erase("ph_work");
   // Without a last gateway, a region without a probe address gives nothing.
-  EXPECT_EQ(state->gatewayToWarm(state->device("ph_test")), std::nullopt);
+  EXPECT_EQ(state->gatewayToWarm(state->phones().device("ph_test")), std::nullopt);
 }
 
 TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder) {
@@ -123,7 +123,7 @@ TEST_F(AppStateViewer, ThePictureWaitEndsWithThePictureOrAfterEightSeconds) {
 
 TEST_F(AppStateViewer, AutomaticQualityOverAServiceChoiceResetsItAndManualChoicesAreStored) {
   load();
-  ASSERT_EQ(state->device("ph_games_1").stream.quality, StreamQualityChoice::balanced);
+  ASSERT_EQ(state->phones().device("ph_games_1").stream.quality, StreamQualityChoice::balanced);
 
   runTask(state->setStreamQualityMode("ph_games_1", StreamQualityChoice::automatic));
   auto sent = cloud.requestsTo("PATCH", "/v1/devices/{phone}");
@@ -141,26 +141,26 @@ TEST_F(AppStateViewer, AutomaticQualityOverAServiceChoiceResetsItAndManualChoice
 
 TEST_F(AppStateViewer, A422TurnsServiceStreamSettingsOffAndTakesTheChangeBackOnce) {
   load();
-  const models::StreamPreference before = state->device("ph_work").stream;
+  const models::StreamPreference before = state->phones().device("ph_work").stream;
   api::StreamSettingsChange change;
   change.width = 720;
   change.height = 1280;
 
   // Any other refusal puts the settings back and reaches the caller.
   cloud.script("PATCH", "/v1/devices/{phone}", Answer::error(409, "device_busy", "Busy."));
-  EXPECT_THROW(runTask(state->updateDeviceStream("ph_work", change)), api::ApiException);
-  EXPECT_TRUE(state->serviceCarriesStream());
-  EXPECT_EQ(state->device("ph_work").stream, before);
+  EXPECT_THROW(runTask(state->phones().updateDeviceStream("ph_work", change)), api::ApiException);
+  EXPECT_TRUE(state->phones().serviceCarriesStream());
+  EXPECT_EQ(state->phones().device("ph_work").stream, before);
 
   cloud.script("PATCH", "/v1/devices/{phone}", Answer::error(422, "invalid_body", "No."));
-  runTask(state->updateDeviceStream("ph_work", change));
-  EXPECT_FALSE(state->serviceCarriesStream());
-  EXPECT_EQ(state->device("ph_work").stream, before);
+  runTask(state->phones().updateDeviceStream("ph_work", change));
+  EXPECT_FALSE(state->phones().serviceCarriesStream());
+  EXPECT_EQ(state->phones().device("ph_work").stream, before);
 
   // From now on changes stay local.
-  runTask(state->updateDeviceStream("ph_work", change));
+  runTask(state->phones().updateDeviceStream("ph_work", change));
   EXPECT_EQ(cloud.requestsTo("PATCH", "/v1/devices/{phone}").size(), 2u);
-  EXPECT_EQ(state->device("ph_work").stream.width, 720);
+  EXPECT_EQ(state->phones().device("ph_work").stream.width, 720);
 }
 
 TEST_F(AppStateViewer, ASeededViewerPhoneIsListedAndAnUnusableRowIsNot) {
@@ -171,12 +171,12 @@ TEST_F(AppStateViewer, ASeededViewerPhoneIsListedAndAnUnusableRowIsNot) {
               {"region", {{"code", "eu-west"}}},
               {"plan", {{"id", "pro"}, {"name", "Pro"}}},
               {"streamFixed", true}};
-  EXPECT_TRUE(state->seedViewerPhone(row));
-  EXPECT_TRUE(state->viewerSeeded());
-  EXPECT_FALSE(state->serviceCarriesStream());
-  ASSERT_TRUE(state->deviceOrNull("ph_work"));
-  EXPECT_FALSE(state->seedViewerPhone(json::array({1, 2})));
-  EXPECT_EQ(state->devices().size(), 1u);
+  EXPECT_TRUE(state->phones().seedViewerPhone(row));
+  EXPECT_TRUE(state->phones().viewerSeeded());
+  EXPECT_FALSE(state->phones().serviceCarriesStream());
+  ASSERT_TRUE(state->phones().deviceOrNull("ph_work"));
+  EXPECT_FALSE(state->phones().seedViewerPhone(json::array({1, 2})));
+  EXPECT_EQ(state->phones().devices().size(), 1u);
 }
 
 TEST_F(AppStateViewer, FingerprintChangesCountOnlyAnEnabledAnswer) {

@@ -62,7 +62,7 @@ class SignedInAppState : public ::testing::Test {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& phone : state->devices()) out.push_back(phone.id);
+    for (const auto& phone : state->phones().devices()) out.push_back(phone.id);
     return out;
   }
 

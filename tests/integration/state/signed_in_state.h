@@ -32,6 +32,12 @@ class SignedInState : public SignedInAppState {
     listening = state->addListener([this] { ++notified; });
     return &notified;
   }
+  // Counts the notices of one store from now on.
+  template <class Notice>
+  int* countNotifications(EventStream<Notice>& notices) {
+    listening = notices.listen([this](const Notice&) { ++notified; });
+    return &notified;
+  }
 
   int notified = 0;
   ScopedConnection listening;

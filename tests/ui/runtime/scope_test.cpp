@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <map>
+#include <string>
+
+#include "core/util/event_stream.h"
 #include "core/util/listenable.h"
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
@@ -77,6 +81,60 @@ TEST(ModelScopeTest, DependentSurvivesItsScope) {
   model.change();
   EXPECT_EQ(heard, 0);
   EXPECT_EQ(watch.scope(), nullptr);
+}
+
+// A store with typed notices: the phones that changed, by id.
+struct PhoneCounts {
+  struct Changed {
+    std::string id;
+  };
+  void tick(const std::string& id) {
+    ++counts[id];
+    changes.emit(Changed{id});
+  }
+  void touch(const std::string& id) { changes.emit(Changed{id}); }
+  std::map<std::string, int> counts;
+  EventStream<Changed> changes;
+};
+using PhoneCountsScope = ModelScope<PhoneCounts>;
+
+TEST(ModelScopeTest, ASelectionWakesItsWidgetOnlyWhenItsValueChanges) {
+  Gtk::Window window;
+  Gtk::Box box;
+  Gtk::Label first, second;
+  box.add(first);
+  box.add(second);
+  window.add(box);
+  PhoneCounts store;
+  PhoneCountsScope scope(box, store);
+
+  auto countOf = [](const std::string& id) {
+    return [id](PhoneCounts& counts) { return counts.counts[id]; };
+  };
+  auto changes = [](PhoneCounts& counts) -> EventStream<PhoneCounts::Changed>& { return counts.changes; };
+  int firstWoken = 0, secondWoken = 0;
+  auto firstWatch = PhoneCountsScope::select(first, std::function(changes), countOf("a"), [&] { ++firstWoken; });
+  auto secondWatch = PhoneCountsScope::select(second, std::function(changes), countOf("b"), [&] { ++secondWoken; },
+                                              std::function([](const PhoneCounts::Changed& c) { return c.id == "b"; }));
+  ASSERT_NE(firstWatch.value(), nullptr);
+  EXPECT_EQ(*firstWatch.value(), 0);
+
+  store.tick("a");
+  store.touch("a");  // a notice without a change of the value
+  store.tick("a");
+  EXPECT_EQ(firstWoken, 2);
+  EXPECT_EQ(*firstWatch.value(), 2);
+  EXPECT_EQ(secondWoken, 0);
+  store.tick("b");
+  EXPECT_EQ(secondWoken, 1);
+  EXPECT_EQ(firstWoken, 2);
+
+  // Taken out of the scope's reach, the widget is told once and hears nothing more.
+  box.remove(first);
+  EXPECT_EQ(firstWoken, 3);
+  EXPECT_EQ(firstWatch.value(), nullptr);
+  store.tick("a");
+  EXPECT_EQ(firstWoken, 3);
 }
 
 class PaneScopeTest : public testing::Test {

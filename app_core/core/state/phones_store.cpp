@@ -1,9 +1,11 @@
-// The phone list: loading page by page, detail lanes, the merge into the list, lookups and the snapshot.
+// The phone list: loading page by page, detail lanes, the merge into the list, lookups, the snapshot and the steps
+// the session and the viewer take on the list.
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
-#include "core/state/app_state.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/state/phones_store.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/timer.h"
@@ -32,12 +34,98 @@ std::optional<api::ApiSubscription> subscriptionIn(const api::ApiDevice& device)
 
 }  // namespace
 
-Task<void> AppState::loadDevices() {
-  if (supportOnly()) co_return;
-  const std::uint64_t generation = sessionGeneration_;
+PhonesStore::PhonesStore(SessionScope& scope, api::CloudPhoneApi& api, PhonesHost& host, CatalogueStore& catalogue,
+                         LocalSettings& local, RealtimeStreams& realtime)
+    : scope_(scope), api_(&api), host_(host), catalogue_(catalogue), local_(local) {
+  subscriptions_.push_back(scope_.ended().listen([this](const SessionEnded&) { endSession(); }));
+  subscriptions_.push_back(catalogue_.changes().listen([this](const CatalogueChanged& change) {
+    if (change.topic == CatalogueChanged::Topic::catalogue) applyCatalogue();
+  }));
+  subscriptions_.push_back(realtime.deviceStates().listen([this](const auto& event) { onDeviceState(event); }));
+  subscriptions_.push_back(realtime.deviceProgress().listen([this](const auto& event) { onDeviceProgress(event); }));
+  subscriptions_.push_back(realtime.deviceMetrics().listen([this](const auto& event) { onDeviceMetrics(event); }));
+  subscriptions_.push_back(realtime.notifications().listen([this](const auto& event) { onNotification(event); }));
+  subscriptions_.push_back(realtime.billing().listen([this](const auto& event) { onBilling(event); }));
+  subscriptions_.push_back(realtime.reconnected().listen([this](const RealtimeReconnected&) {
+    if (!host_.supportOnly()) reloadDevicesSoon();
+  }));
+}
+
+void PhonesStore::notify(std::vector<std::string> ids) {
+  if (!scope_.disposed()) changes_.emit(PhonesChanged{std::move(ids)});
+}
+
+void PhonesStore::dispose() {
+  detailQueue_.clear();
+  provisionTimers_.clear();
+}
+
+void PhonesStore::endSession() {
+  storedListAccount_.reset();
+  detailQueue_.clear();
+  endPictureSession();
+  devicesLoaded_ = false;
+  devicesFailed_ = false;
+  devices_.clear();
+  goneDevices_.clear();
+  handedOverDevices_.clear();
+  notify();
+}
+
+void PhonesStore::applyCatalogue() {
+  if (catalogue_.catalogLoadedAt() == catalogueApplied_) return;
+  catalogueApplied_ = catalogue_.catalogLoadedAt();
+  const CatalogueLookup lookup = catalogue_.lookup();
+  for (CloudPhone& phone : devices_) {
+    phone.plan = lookup.planFor(phone.plan.id);
+    phone.region = lookup.regionFor(phone.region.code);
+  }
+}
+
+void PhonesStore::showLoadFailed() {
+  devicesLoaded_ = true;
+  devicesFailed_ = true;
+  notify();
+}
+
+void PhonesStore::unsettle() {
+  devicesLoaded_ = false;
+  devicesFailed_ = false;
+  notify();
+}
+
+void PhonesStore::accountKnown(const std::string& account) {
+  if (!storedListAccount_ || *storedListAccount_ == account) return;
+  // The stored list shown was another account's.
+  std::erase_if(devices_, [](const CloudPhone& phone) { return phone.fromSnapshot; });
+  storedListAccount_.reset();
+}
+
+Future<void> PhonesStore::forgetKept(const std::string& account) { return deviceListStore_.forget(account); }
+
+bool PhonesStore::seedViewerPhone(const nlohmann::json& row) {
+  try {
+    CloudPhone phone = phoneFromSnapshot(row);
+    if (row.is_object() && row.value("streamFixed", false)) serviceCarriesStream_ = false;
+    devices_.push_back(std::move(phone));
+    viewerSeeded_ = true;
+    return true;
+  } catch (const std::exception& error) {
+    debugLog("viewer", std::string("viewer window: snapshot not usable (") + error.what() + ")");
+    return false;
+  }
+}
+
+void PhonesStore::unlocked(const std::string& id) {
+  if (lockedDevices_.erase(id) > 0) notify(id);
+}
+
+Task<void> PhonesStore::loadDevices() {
+  if (host_.supportOnly()) co_return;
+  const std::uint64_t generation = scope_.generation();
   if (api_->accessNeedsRenewing()) {
     co_await api_->ensureFreshAccess();
-    if (supportOnly() || !stillCurrent(generation)) co_return;
+    if (host_.supportOnly() || !scope_.stillCurrent(generation)) co_return;
   }
   std::vector<api::ApiDevice> collected;
   std::unordered_set<std::string> ids;
@@ -52,7 +140,7 @@ Task<void> AppState::loadDevices() {
     if (!page.nextCursor || page.nextCursor->empty() || !cursors.insert(*page.nextCursor).second) break;
     cursor = page.nextCursor;
   }
-  if (!stillCurrent(generation) || supportOnly()) co_return;
+  if (!scope_.stillCurrent(generation) || host_.supportOnly()) co_return;
 
   std::vector<std::string> needDetail;
   for (const api::ApiDevice& device : collected) {
@@ -73,17 +161,17 @@ Task<void> AppState::loadDevices() {
   devicesLoaded_ = true;
   devicesFailed_ = false;
   keepDeviceList();
-  notifyListeners();
+  notify();
   readDetails(needDetail);
 }
 
-Task<void> AppState::loadDevicesWhole() {
+Task<void> PhonesStore::loadDevicesWhole() {
   co_await loadDevices();
   if (detailReads_) co_await *detailReads_;
 }
 
-Task<void> AppState::refreshDevices() {
-  if (!signedIn_ || refreshingDevices_) co_return;
+Task<void> PhonesStore::refreshDevices() {
+  if (!scope_.signedIn() || refreshingDevices_) co_return;
   // Incidents reload here without being awaited once the learn area lands.
   refreshingDevices_ = true;
   struct Clear {
@@ -93,10 +181,10 @@ Task<void> AppState::refreshDevices() {
   co_await loadDevicesWhole();
 }
 
-Task<void> AppState::refresh() {
-  if (!signedIn_) {
+Task<void> PhonesStore::refresh() {
+  if (!scope_.signedIn()) {
     co_await sleepFor(std::chrono::milliseconds(700));
-    notifyListeners();
+    notify();
     co_return;
   }
   // Notifications, invitations, ownership offers and support tickets reload beside the list once their areas land.
@@ -107,31 +195,31 @@ Task<void> AppState::refresh() {
   }
 }
 
-void AppState::readDetails(const std::vector<std::string>& ids) {
+void PhonesStore::readDetails(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     if (std::find(detailQueue_.begin(), detailQueue_.end(), id) == detailQueue_.end()) detailQueue_.push_back(id);
   }
   if (detailQueue_.empty() || detailReads_) return;
   Completer<void> done;
   detailReads_ = done.future();
-  spawn("phones", "detail reads", runDetailLanes(std::move(done)), alive_.token());
+  spawn("phones", "detail reads", runDetailLanes(std::move(done)), scope_.token());
 }
 
-Task<void> AppState::runDetailLanes(Completer<void> done) {
+Task<void> PhonesStore::runDetailLanes(Completer<void> done) {
   std::vector<Future<void>> ends;
   for (int i = 0; i < kDetailLanes; ++i) {
     Completer<void> end;
     ends.push_back(end.future());
-    spawn("phones", "detail lane", detailLane(std::move(end)), alive_.token());
+    spawn("phones", "detail lane", detailLane(std::move(end)), scope_.token());
   }
   for (Future<void>& end : ends) co_await end;
   detailReads_.reset();
-  if (signedIn_ && !disposed_) keepDeviceList();
+  if (scope_.signedIn() && !scope_.disposed()) keepDeviceList();
   done.complete();
 }
 
-Task<void> AppState::detailLane(Completer<void> end) {
-  while (!detailQueue_.empty() && !disposed_) {
+Task<void> PhonesStore::detailLane(Completer<void> end) {
+  while (!detailQueue_.empty() && !scope_.disposed()) {
     std::string id = detailQueue_.front();
     detailQueue_.erase(detailQueue_.begin());
     std::string failure;
@@ -147,9 +235,9 @@ Task<void> AppState::detailLane(Completer<void> end) {
   end.complete();
 }
 
-Task<void> AppState::syncDevice(std::string id, bool handedOver) {
-  if (supportOnly()) co_return;
-  const std::uint64_t generation = sessionGeneration_;
+Task<void> PhonesStore::syncDevice(std::string id, bool handedOver) {
+  if (host_.supportOnly()) co_return;
+  const std::uint64_t generation = scope_.generation();
   std::optional<api::ApiDeviceDetail> detail;
   bool notFound = false;
   try {
@@ -158,12 +246,12 @@ Task<void> AppState::syncDevice(std::string id, bool handedOver) {
     if (!phoneMissing(error)) co_return;  // the record stays as it was
     notFound = true;
   }
-  if (!stillCurrent(generation)) co_return;
+  if (!scope_.stillCurrent(generation)) co_return;
   if (notFound) {
     if (deviceOrNull(id)) {
       (handedOver ? handedOverDevices_ : goneDevices_).insert(id);
       std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
-      notifyListeners();
+      notify(id);
     }
     co_return;
   }
@@ -174,10 +262,10 @@ Task<void> AppState::syncDevice(std::string id, bool handedOver) {
     co_return;
   }
   upsert(device, detail->subscription(), true);
-  notifyListeners();
+  notify(id);
 }
 
-Task<bool> AppState::ensureDevice(std::string id) {
+Task<bool> PhonesStore::ensureDevice(std::string id) {
   if (const CloudPhone* phone = deviceOrNull(id); phone && !phone->fromSnapshot && !phone->listed) co_return true;
   std::optional<api::ApiDeviceDetail> detail;
   try {
@@ -187,20 +275,20 @@ Task<bool> AppState::ensureDevice(std::string id) {
     throw;
   }
   api::ApiDevice device = detail->device();
-  if (!signedIn_ || disposed_ || device.deleting()) co_return false;
+  if (!scope_.signedIn() || scope_.disposed() || device.deleting()) co_return false;
   upsert(device, detail->subscription(), true);
-  notifyListeners();
+  notify(id);
   co_return true;
 }
 
-const CloudPhone& AppState::upsert(const api::ApiDevice& device, std::optional<api::ApiSubscription> subscription,
+const CloudPhone& PhonesStore::upsert(const api::ApiDevice& device, std::optional<api::ApiSubscription> subscription,
                                    bool detail, bool listed) {
   const std::string id = device.id();
   auto at = phoneAt(id);
   const CloudPhone* old = at == devices_.end() ? nullptr : &*at;
   MergeNotes notes;
   PhoneAnswer answer{device, std::move(subscription), detail, listed};
-  CloudPhone phone = mergePhone(old, answer, catalogue(), viewerSeeded_, appClock().now(), notes);
+  CloudPhone phone = mergePhone(old, answer, catalogue_.lookup(), viewerSeeded_, appClock().now(), notes);
   if (notes.lacksModel) serviceCarriesModel_ = false;
   if (notes.lacksStream) serviceCarriesStream_ = false;
   if (notes.carriesSchedule) serviceCarriesRestartSchedule_ = *notes.carriesSchedule;
@@ -208,8 +296,8 @@ const CloudPhone& AppState::upsert(const api::ApiDevice& device, std::optional<a
   if (notes.dropStoredListPicture) dropListPicture(id);
   if (notes.fetchPreview) fetchPreview(id, notes.previewEtag, notes.previewCapturedAt);
   // A later step, so that the merge itself tells nobody.
-  postToMain(alive_.watch(), [this, id] {
-    if (showStoredScreen(id)) notifyListeners();
+  postToMain(scope_.watch(), [this, id] {
+    if (showStoredScreen(id)) notify(id);
   });
   if (at == devices_.end()) {
     devices_.push_back(std::move(phone));
@@ -219,30 +307,30 @@ const CloudPhone& AppState::upsert(const api::ApiDevice& device, std::optional<a
   return *at;
 }
 
-std::vector<CloudPhone>::iterator AppState::phoneAt(const std::string& id) {
+std::vector<CloudPhone>::iterator PhonesStore::phoneAt(const std::string& id) {
   return std::find_if(devices_.begin(), devices_.end(), [&id](const CloudPhone& phone) { return phone.id == id; });
 }
 
-const CloudPhone* AppState::deviceOrNull(const std::string& id) const {
-  auto at = const_cast<AppState*>(this)->phoneAt(id);
+const CloudPhone* PhonesStore::deviceOrNull(const std::string& id) const {
+  auto at = const_cast<PhonesStore*>(this)->phoneAt(id);
   return at == devices_.end() ? nullptr : &*at;
 }
 
-const CloudPhone& AppState::device(const std::string& id) const {
+const CloudPhone& PhonesStore::device(const std::string& id) const {
   if (const CloudPhone* phone = deviceOrNull(id)) return *phone;
   throw std::out_of_range("no phone " + id + " in the list");
 }
 
-void AppState::markUsed(const std::string& id) {
+void PhonesStore::markUsed(const std::string& id) {
   auto at = phoneAt(id);
   if (at == devices_.end()) return;
   std::int64_t highest = 0;
   for (const CloudPhone& phone : devices_) highest = std::max(highest, phone.lastUsed);
   at->lastUsed = highest + 1;
-  notifyListeners();
+  notify(id);
 }
 
-std::vector<CloudPhone> AppState::byRecentlyUsed() const {
+std::vector<CloudPhone> PhonesStore::byRecentlyUsed() const {
   std::vector<CloudPhone> sorted = devices_;
   // Equal times keep the list's own order.
   std::stable_sort(sorted.begin(), sorted.end(),
@@ -250,26 +338,26 @@ std::vector<CloudPhone> AppState::byRecentlyUsed() const {
   return sorted;
 }
 
-bool AppState::phoneSettled(const CloudPhone& phone) const {
-  return !phone.fromSnapshot && !phone.listed && !catalogueAwaited();
+bool PhonesStore::phoneSettled(const CloudPhone& phone) const {
+  return !phone.fromSnapshot && !phone.listed && !catalogue_.catalogueAwaited();
 }
 
-void AppState::forget(const std::string& id) {
+void PhonesStore::forget(const std::string& id) {
   stopProvisionWatch(id);
   // File transfers, installs, shares and the phone's notifications are dropped here by their areas.
   dropListPicture(id);
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
-  notifyListeners();
+  notify(id);
 }
 
-Task<void> AppState::forgetDeviceList() {
+Task<void> PhonesStore::forgetDeviceList() {
   std::vector<std::string> accounts;
   auto add = [&accounts](const std::optional<std::string>& account) {
     if (account && std::find(accounts.begin(), accounts.end(), *account) == accounts.end()) {
       accounts.push_back(*account);
     }
   };
-  add(accountId_);
+  add(host_.accountId());
   add(storedListAccount_);
   if (api_->currentTokens()) add(api_->currentTokens()->accountId);
   std::vector<Future<void>> removals;
@@ -281,16 +369,16 @@ Task<void> AppState::forgetDeviceList() {
   for (Future<void>& removal : removals) co_await removal;
 }
 
-void AppState::keepDeviceList() {
-  std::optional<std::string> account = sessionAccount();
-  if (!account || borrowedSession()) return;
+void PhonesStore::keepDeviceList() {
+  std::optional<std::string> account = host_.sessionAccount();
+  if (!account || host_.borrowedSession()) return;
   if (std::any_of(devices_.begin(), devices_.end(), [](const CloudPhone& phone) { return phone.listed; })) return;
   deviceListStore_.save(*account, byRecentlyUsed(), appClock().now());
 }
 
-Task<void> AppState::showStoredDevices(std::string account) {
-  if (supportOnly() || borrowedSession()) co_return;
-  const std::uint64_t generation = sessionGeneration_;
+Task<void> PhonesStore::showStoredDevices(std::string account) {
+  if (host_.supportOnly() || host_.borrowedSession()) co_return;
+  const std::uint64_t generation = scope_.generation();
   std::vector<CloudPhone> stored;
   try {
     stored = co_await withTimeout(kStoredListLimit, deviceListStore_.read(account, appClock().now()));
@@ -298,7 +386,7 @@ Task<void> AppState::showStoredDevices(std::string account) {
     if (!cancelled.timedOut()) throw;
     // A slow read counts as nothing stored: the service's answer is on its way.
   }
-  if (stored.empty() || !stillCurrent(generation) || !devices_.empty()) co_return;
+  if (stored.empty() || !scope_.stillCurrent(generation) || !devices_.empty()) co_return;
   if (devicesLoaded_ && !devicesFailed_) co_return;
   devices_ = std::move(stored);
   storedListAccount_ = std::move(account);
@@ -306,13 +394,13 @@ Task<void> AppState::showStoredDevices(std::string account) {
     showStoredScreen(phone.id);
     showCachedListPicture(*storedListAccount_, phone.id);
   }
-  notifyListeners();
+  notify();
 }
 
-Task<void> AppState::storedDevicesAnswered() {
+Task<void> PhonesStore::storedDevicesAnswered() {
   if (!storedListAccount_ || devicesLoaded_) co_return;
   Completer<void> answered;
-  ScopedConnection watch = addListener([this, answered]() mutable {
+  ScopedConnection watch = changes_.listen([this, answered](const PhonesChanged&) mutable {
     if (!answered.isCompleted() && (!storedListAccount_ || devicesLoaded_)) answered.complete();
   });
   try {

@@ -1,7 +1,10 @@
 // Preferences kept on the service (load, refresh and the chain of saves), the settings this computer keeps, and the
 // theme and developer switches.
+#include "core/state/preferences_store.h"
+
+#include "core/api/api_exception.h"
 #include "core/api/local_store.h"
-#include "core/state/app_state.h"
+#include "core/state/phone_merge.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -54,38 +57,66 @@ std::optional<nlohmann::json> parsed(const std::optional<std::string>& text) {
 
 }  // namespace
 
-Future<void> AppState::ensurePreferences() {
+PreferencesStore::PreferencesStore(SessionScope& scope, PreferenceService& service, LocalSettings& local)
+    : scope_(scope), service_(service), local_(local) {
+  sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { endSession(); });
+}
+
+PreferencesStore::~PreferencesStore() = default;
+
+void PreferencesStore::notify(PreferencesChanged::Topic topic) {
+  if (!scope_.disposed()) changes_.emit(PreferencesChanged{topic});
+}
+
+void PreferencesStore::dispose() { flags().dispose(); }
+
+void PreferencesStore::endSession() {
+  flags().reset();
+  preferences_ = Preferences();
+  preferencesLoad_.reset();
+  preferencesLoaded_ = false;
+}
+
+void PreferencesStore::dropUnfinishedLoad() {
+  if (!preferencesLoaded_) preferencesLoad_.reset();
+}
+
+void PreferencesStore::changeLocally(const std::function<void(Preferences&)>& change) {
+  change(preferences_);
+  notify(PreferencesChanged::Topic::preferences);
+}
+
+Future<void> PreferencesStore::ensurePreferences() {
   if (!preferencesLoad_) {
     Completer<void> done;
     preferencesLoad_ = done.future();
-    spawn("preferences", "load", settleInto(loadPreferences(), "preferences", done), alive_.token());
+    spawn("preferences", "load", settleInto(loadPreferences(), "preferences", done), scope_.token());
   }
   return *preferencesLoad_;
 }
 
-Task<void> AppState::loadPreferences() {
+Task<void> PreferencesStore::loadPreferences() {
   if (!preferencesKept_) co_return;
-  const std::uint64_t generation = sessionGeneration_;
+  const std::uint64_t generation = scope_.generation();
   nlohmann::json answer;
   try {
-    answer = co_await api_->preferences();
+    answer = co_await service_.preferences();
   } catch (const api::ApiException& error) {
-    if (!stillCurrent(generation)) co_return;
+    if (!scope_.stillCurrent(generation)) co_return;
     if (!error.isRouteMissing()) throw;
     preferencesKept_ = false;
-    notifyListeners();
+    notify(PreferencesChanged::Topic::preferences);
     co_return;
   }
   // A read never overwrites a change that is being saved.
-  if (!stillCurrent(generation) || pendingPreferenceSaves_ > 0) co_return;
+  if (!scope_.stillCurrent(generation) || pendingPreferenceSaves_ > 0) co_return;
   preferences_ = Preferences::fromJson(answer);
   preferencesLoaded_ = true;
   preferencesReadAt_ = appClock().now();
-  rememberGroups();
-  notifyListeners();
+  notify(PreferencesChanged::Topic::preferences);
 }
 
-Task<void> AppState::refreshPreferences() {
+Task<void> PreferencesStore::refreshPreferences() {
   if (!preferencesKept_ || !preferencesLoaded_ || pendingPreferenceSaves_ > 0) co_return;
   if (preferencesReadAt_ && appClock().now() - *preferencesReadAt_ < kPreferencesFresh) co_return;
   try {
@@ -97,8 +128,8 @@ Task<void> AppState::refreshPreferences() {
   }
 }
 
-Task<void> AppState::updatePreferences(std::function<void(Preferences&)> change) {
-  const std::uint64_t generation = sessionGeneration_;
+Task<void> PreferencesStore::updatePreferences(std::function<void(Preferences&)> change) {
+  const std::uint64_t generation = scope_.generation();
   ++pendingPreferenceSaves_;
   Completer<void> outcome;
   Future<void> result = outcome.future();
@@ -109,25 +140,25 @@ Task<void> AppState::updatePreferences(std::function<void(Preferences&)> change)
   co_await result;
 }
 
-Task<void> AppState::savePreferences(std::function<void(Preferences&)> change, std::uint64_t generation) {
+Task<void> PreferencesStore::savePreferences(std::function<void(Preferences&)> change, std::uint64_t generation) {
   struct Ended {
     int& pending;
     ~Ended() { --pending; }
   } ended{pendingPreferenceSaves_};
-  if (!stillCurrent(generation)) co_return;
+  if (!scope_.stillCurrent(generation)) co_return;
   const Preferences before = preferences_;
   change(preferences_);
-  notifyListeners();  // the change shows at once
+  notify(PreferencesChanged::Topic::preferences);  // the change shows at once
   if (!preferencesKept_) co_return;
   try {
     Preferences service = before;
     std::optional<api::ApiException> readFailure;
     try {
-      service = Preferences::fromJson(co_await api_->preferences());
+      service = Preferences::fromJson(co_await service_.preferences());
     } catch (const api::ApiException& error) {
       readFailure = error;
     }
-    if (!stillCurrent(generation)) co_return;
+    if (!scope_.stillCurrent(generation)) co_return;
     if (readFailure) {
       // Without a copy read in this session the service's preferences are unknown: sending ours would erase them.
       if (readFailure->isRouteMissing() || !preferencesLoaded_) throw *readFailure;
@@ -136,36 +167,34 @@ Task<void> AppState::savePreferences(std::function<void(Preferences&)> change, s
     }
     // Changes made elsewhere since the last read are kept: only this change goes on top of the service's copy.
     change(service);
-    nlohmann::json saved = co_await api_->updatePreferences(nlohmann::json(service.toJson()));
-    if (!stillCurrent(generation)) co_return;
+    nlohmann::json saved = co_await service_.updatePreferences(nlohmann::json(service.toJson()));
+    if (!scope_.stillCurrent(generation)) co_return;
     preferences_ = Preferences::fromJson(saved);
-    rememberGroups();
-    notifyListeners();
+      notify(PreferencesChanged::Topic::preferences);
   } catch (const api::ApiException& error) {
-    if (!stillCurrent(generation)) co_return;
+    if (!scope_.stillCurrent(generation)) co_return;
     if (error.isRouteMissing()) {
       preferencesKept_ = false;
-      notifyListeners();
+      notify(PreferencesChanged::Topic::preferences);
       co_return;
     }
     preferences_ = before;
-    notifyListeners();
+    notify(PreferencesChanged::Topic::preferences);
     throw;
   }
 }
 
-void AppState::setTheme(models::ThemeChoice choice) {
+void PreferencesStore::setTheme(models::ThemeChoice choice) {
   if (choice == theme_) return;
   theme_ = choice;
-  notifyListeners();
+  notify(PreferencesChanged::Topic::theme);
   const std::string name(models::kThemeChoices.wireOf(choice));
   spawn("settings", "theme kept", api::LocalStore::write(std::string(kThemeKey), name));
-  broadcastTheme(name);
 }
 
-void AppState::setDeveloperUnlocked(bool on) {
+void PreferencesStore::setDeveloperUnlocked(bool on) {
   developerUnlocked_ = on;
-  notifyListeners();
+  notify(PreferencesChanged::Topic::developer);
   if (on) {
     spawn("settings", "developer kept", api::LocalStore::write(std::string(kDeveloperKey), "1"));
   } else {
@@ -173,8 +202,7 @@ void AppState::setDeveloperUnlocked(bool on) {
   }
 }
 
-Task<void> AppState::loadLocalFlags() {
-  loadOpenTimes();
+Task<void> PreferencesStore::loadLocalFlags() {
   developerUnlocked_ = (co_await api::LocalStore::read(std::string(kDeveloperKey))).has_value();
 
   if (std::optional<nlohmann::json> groups = parsed(co_await api::LocalStore::read(std::string(kGroupsKey)));
@@ -193,14 +221,14 @@ Task<void> AppState::loadLocalFlags() {
 
   if (std::optional<nlohmann::json> hidden = parsed(co_await api::LocalStore::read(std::string(kRenewalHiddenKey)));
       hidden && hidden->is_array()) {
-    hiddenRenewals_.clear();
+    local_.hiddenRenewals.clear();
     for (const nlohmann::json& id : *hidden) {
-      if (std::optional<std::string> text = idIn(&id)) hiddenRenewals_.insert(std::move(*text));
+      if (std::optional<std::string> text = idIn(&id)) local_.hiddenRenewals.insert(std::move(*text));
     }
   }
 
   if (std::optional<std::string> fullscreen = co_await api::LocalStore::read(std::string(kFullscreenKey))) {
-    fullscreenPhone_ = *fullscreen == "1";
+    local_.fullscreenPhone = *fullscreen == "1";
   }
 
   if (std::optional<nlohmann::json> manual = parsed(co_await api::LocalStore::read(std::string(kManualQualityKey)));
@@ -208,16 +236,16 @@ Task<void> AppState::loadLocalFlags() {
     for (const auto& [phoneId, name] : manual->items()) {
       if (!name.is_string()) continue;
       std::optional<StreamQualityChoice> choice = parseStreamQualityChoice(name.get<std::string>());
-      if (choice && *choice != StreamQualityChoice::automatic) manualQuality_[phoneId] = *choice;
+      if (choice && *choice != StreamQualityChoice::automatic) local_.manualQuality[phoneId] = *choice;
     }
   }
-  notifyListeners();
+  notify(PreferencesChanged::Topic::localSettings);
 }
 
-FeatureFlags& AppState::flags() {
+FeatureFlags& PreferencesStore::flags() {
   if (!flags_) {
     flags_ = std::make_unique<FeatureFlags>();
-    flagsListening_ = flags_->addListener([this] { notifyListeners(); });
+    flagsListening_ = flags_->addListener([this] { notify(PreferencesChanged::Topic::flags); });
   }
   return *flags_;
 }

@@ -6,7 +6,8 @@
 #include <unordered_set>
 
 #include "core/api/local_store.h"
-#include "core/state/app_state.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/state/phones_store.h"
 #include "core/util/async/spawn.h"
 #include "core/util/trim.h"
 
@@ -16,6 +17,9 @@ using models::CloudPhone;
 using models::DeviceStatus;
 
 namespace {
+
+// A service without the stream fields refuses them with 422 or has no such route.
+bool streamRouteRefused(const api::ApiException& error) { return error.isRouteMissing() || error.status() == 422; }
 
 constexpr auto kProvisionLook = std::chrono::milliseconds(400);
 constexpr char kRenewalHiddenKey[] = "renewal_hidden";
@@ -36,7 +40,7 @@ bool routeMissing(const api::ApiException& error) { return error.isRouteMissing(
 
 // ---- Buying and set-up ---------------------------------------------------------------------------------------------
 
-Task<CloudPhone> AppState::createDevice(PhonePurchase purchase) {
+Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
   api::NewPhoneOrder order;
   order.plan = purchase.plan;
   order.region = purchase.region;
@@ -72,7 +76,7 @@ Task<CloudPhone> AppState::createDevice(PhonePurchase purchase) {
     phone.autoRenew = false;
   }
   // The wallet (when offered) and the special offers reload here once their areas land.
-  notifyListeners();
+  notify(phone.id);
   if (switchOffAfter) {
     bool leftOn = false;
     try {
@@ -86,16 +90,16 @@ Task<CloudPhone> AppState::createDevice(PhonePurchase purchase) {
   co_return phone;
 }
 
-void AppState::provision(const std::string& id, std::function<void()> onReady) {
+void PhonesStore::provision(const std::string& id, std::function<void()> onReady) {
   stopProvisionWatch(id);
   watchProvisioning(id, std::move(onReady));
 }
 
-void AppState::watchProvisioning(const std::string& id, std::function<void()> onReady) {
+void PhonesStore::watchProvisioning(const std::string& id, std::function<void()> onReady) {
   // It sends nothing itself: the status arrives by realtime events and list refreshes.
   provisionTimers_[id] = appClock().startTimer(kProvisionLook, [this, id, onReady = std::move(onReady)]() mutable {
     auto at = phoneAt(id);
-    if (disposed_ || at == devices_.end()) {
+    if (scope_.disposed() || at == devices_.end()) {
       provisionTimers_.erase(id);
       return;
     }
@@ -106,39 +110,40 @@ void AppState::watchProvisioning(const std::string& id, std::function<void()> on
     at->provisionProgress = 1;
     // The callback may start another watch for this id; take ours out first.
     std::function<void()> ready = std::move(onReady);
-    provisionTimers_.erase(id);
-    notifyListeners();
+    const std::string phone = id;  // erasing the watch destroys this callback's copy
+    provisionTimers_.erase(phone);
+    notify(phone);
     if (ready) ready();
   });
 }
 
-void AppState::stopProvisionWatch(const std::string& id) { provisionTimers_.erase(id); }
+void PhonesStore::stopProvisionWatch(const std::string& id) { provisionTimers_.erase(id); }
 
-void AppState::recordProvisionFailure(const std::string& phoneId, std::string name, bool removed) {
+void PhonesStore::recordProvisionFailure(const std::string& phoneId, std::string name, bool removed) {
   provisionFailures_[phoneId] = ProvisionFailure{std::move(name), removed};
 }
 
 // ---- Auto-renew and shared phones ----------------------------------------------------------------------------------
 
-Task<void> AppState::setAutoRenew(std::string id, bool on) {
+Task<void> PhonesStore::setAutoRenew(std::string id, bool on) {
   auto at = phoneAt(id);
   if (at == devices_.end()) throw std::out_of_range("no phone " + id + " in the list");
   const bool before = at->autoRenew;
   at->autoRenew = on;
-  notifyListeners();
+  notify(id);
   std::optional<api::ApiSubscription> subscription;
   try {
     subscription = co_await api_->updateSubscription(id, on, std::nullopt);
   } catch (const api::ApiException&) {
     if (auto now = phoneAt(id); now != devices_.end()) now->autoRenew = before;
-    notifyListeners();
-    spawn("phones", "re-read after auto-renew", syncDevice(id), alive_.token());
+    notify(id);
+    spawn("phones", "re-read after auto-renew", syncDevice(id), scope_.token());
     throw;
   }
   applySubscription(id, *subscription);
 }
 
-Task<void> AppState::leaveSharedDevice(std::string id) {
+Task<void> PhonesStore::leaveSharedDevice(std::string id) {
   const CloudPhone* phone = deviceOrNull(id);
   if (!phone || !phone->sharedFrom) co_return;
   if (phone->sharedFrom->id.empty()) {
@@ -158,28 +163,28 @@ Task<void> AppState::leaveSharedDevice(std::string id) {
 
 // ---- Power and lock ------------------------------------------------------------------------------------------------
 
-void AppState::start(const std::string& id) {
-  auto quietly = [](AppState* self, std::string phone) -> Task<void> {
+void PhonesStore::start(const std::string& id) {
+  auto quietly = [](PhonesStore* self, std::string phone) -> Task<void> {
     try {
       co_await self->startNow(std::move(phone));
     } catch (const api::ApiException&) {
       // the re-read already shows what the phone does
     }
   };
-  spawn("phones", "start", quietly(this, id), alive_.token());
+  spawn("phones", "start", quietly(this, id), scope_.token());
 }
 
-Task<void> AppState::startNow(std::string id) {
+Task<void> PhonesStore::startNow(std::string id) {
   co_await powerStep(std::move(id), DeviceStatus::starting, &api::CloudPhoneApi::startDevice);
 }
 
-Task<void> AppState::powerOffNow(std::string id) {
+Task<void> PhonesStore::powerOffNow(std::string id) {
   co_await powerStep(std::move(id), DeviceStatus::stopping, &api::CloudPhoneApi::stopDevice);
 }
 
-Task<void> AppState::powerStep(std::string id, DeviceStatus shown, PowerCall call) {
+Task<void> PhonesStore::powerStep(std::string id, DeviceStatus shown, PowerCall call) {
   if (auto at = phoneAt(id); at != devices_.end()) at->status = shown;
-  notifyListeners();
+  notify(id);
   std::optional<api::ApiException> failure;
   try {
     co_await (api_->*call)(id);
@@ -192,13 +197,13 @@ Task<void> AppState::powerStep(std::string id, DeviceStatus shown, PowerCall cal
   throw *failure;
 }
 
-Task<void> AppState::restart(std::string id) {
+Task<void> PhonesStore::restart(std::string id) {
   std::optional<DeviceStatus> before;
   if (auto at = phoneAt(id); at != devices_.end()) {
     before = at->status;
     at->status = DeviceStatus::stopping;
   }
-  notifyListeners();
+  notify(id);
   std::optional<api::ApiException> failure;
   try {
     co_await api_->restartDevice(id);
@@ -209,31 +214,31 @@ Task<void> AppState::restart(std::string id) {
     if (auto at = phoneAt(id); at != devices_.end()) at->uptime = kFreshUptime;
     co_return;
   }
-  if (auto at = phoneAt(id); at != devices_.end() && before && !disposed_) {
+  if (auto at = phoneAt(id); at != devices_.end() && before && !scope_.disposed()) {
     at->status = *before;
-    notifyListeners();
+    notify(id);
   }
   co_await syncDevice(id);
   throw *failure;
 }
 
-Task<bool> AppState::lock(std::string id) {
+Task<bool> PhonesStore::lock(std::string id) {
   try {
     const bool locked = co_await api_->lockDevice(id);
-    if (locked && lockedDevices_.insert(id).second) notifyListeners();
+    if (locked && lockedDevices_.insert(id).second) notify(id);
     co_return locked;
   } catch (const api::ApiException& error) {
     if (error.isRouteMissing() && lockSupported_) {
       lockSupported_ = false;
-      notifyListeners();
+      notify();
     } else if (error.status() == 501 && lockUnsupportedDevices_.insert(id).second) {
-      notifyListeners();
+      notify(id);
     }
     throw;
   }
 }
 
-Task<std::vector<std::pair<std::string, std::string>>> AppState::bulkPower(api::PowerAction action,
+Task<std::vector<std::pair<std::string, std::string>>> PhonesStore::bulkPower(api::PowerAction action,
                                                                          std::vector<std::string> ids,
                                                                          std::string idempotencyKey) {
   constexpr char kNoAnswer[] = "No answer for this phone. Check it in a moment.";
@@ -246,7 +251,7 @@ Task<std::vector<std::pair<std::string, std::string>>> AppState::bulkPower(api::
       at->status = shown;
     }
   }
-  notifyListeners();
+  notify();
   auto putBack = [this, &before](const std::string& id) {
     auto was = before.find(id);
     auto at = phoneAt(id);
@@ -263,9 +268,9 @@ Task<std::vector<std::pair<std::string, std::string>>> AppState::bulkPower(api::
     answer = co_await api_->bulkPower(action, unique, idempotencyKey);
   } catch (const api::ApiException& error) {
     if (error.isBulkUnavailable()) usesBulkPower_ = false;
-    if (!disposed_) {
+    if (!scope_.disposed()) {
       for (const auto& [id, status] : before) putBack(id);
-      notifyListeners();
+      notify();
     }
     throw;
   }
@@ -296,21 +301,21 @@ Task<std::vector<std::pair<std::string, std::string>>> AppState::bulkPower(api::
   for (const std::string& id : unique) {
     if (auto failure = failures.find(id); failure != failures.end()) ordered.emplace_back(id, failure->second);
   }
-  if (disposed_) co_return ordered;
-  notifyListeners();
-  if (!failures.empty()) spawn("phones", "refresh after bulk power", refreshDevices(), alive_.token());
+  if (scope_.disposed()) co_return ordered;
+  notify();
+  if (!failures.empty()) spawn("phones", "refresh after bulk power", refreshDevices(), scope_.token());
   co_return ordered;
 }
 
 // ---- Name, model, profile, schedule --------------------------------------------------------------------------------
 
-Task<void> AppState::rename(std::string id, std::string name) {
+Task<void> PhonesStore::rename(std::string id, std::string name) {
   co_await api_->renameDevice(id, name);
   if (auto at = phoneAt(id); at != devices_.end()) at->name = std::move(name);
-  notifyListeners();
+  notify(id);
 }
 
-Task<void> AppState::setModel(std::string id, std::string model) {
+Task<void> PhonesStore::setModel(std::string id, std::string model) {
   try {
     co_await api_->setDeviceModel(id, model);
   } catch (const api::ApiException& error) {
@@ -322,16 +327,16 @@ Task<void> AppState::setModel(std::string id, std::string model) {
       };
       if (has(unsupported) || !has(supported)) {
         serviceCarriesModel_ = false;
-        notifyListeners();
+        notify();
       }
     }
     throw;
   }
   if (auto at = phoneAt(id); at != devices_.end()) at->model = std::move(model);
-  notifyListeners();
+  notify(id);
 }
 
-Task<std::pair<api::ProfileApplyOutcome, std::string>> AppState::applyDeviceProfile(std::string id,
+Task<std::pair<api::ProfileApplyOutcome, std::string>> PhonesStore::applyDeviceProfile(std::string id,
                                                                                    std::string profileId) {
   api::ApiProfileApply answer = co_await api_->applyDeviceProfile(id, profileId);
   if (std::optional<api::ApiDevice> device = answer.device()) {
@@ -339,13 +344,13 @@ Task<std::pair<api::ProfileApplyOutcome, std::string>> AppState::applyDeviceProf
   } else if (auto at = phoneAt(id); at != devices_.end()) {
     at->modelProfile = profileId;
     at->modelOnDevice = false;
-    spawn("phones", "re-read after a profile", syncDevice(id), alive_.token());
+    spawn("phones", "re-read after a profile", syncDevice(id), scope_.token());
   }
-  notifyListeners();
+  notify(id);
   co_return std::pair{answer.outcome(), answer.restartError()};
 }
 
-std::optional<api::ApiDeviceProfile> AppState::profileOf(const CloudPhone& phone) const {
+std::optional<api::ApiDeviceProfile> PhonesStore::profileOf(const CloudPhone& phone) const {
   if (!profilesLoaded_) return std::nullopt;
   const std::string wanted = phone.modelProfile.value_or("pixel-9");
   for (const api::ApiDeviceProfile& profile : deviceProfiles_) {
@@ -354,18 +359,18 @@ std::optional<api::ApiDeviceProfile> AppState::profileOf(const CloudPhone& phone
   return std::nullopt;
 }
 
-Task<void> AppState::loadDeviceProfiles() {
+Task<void> PhonesStore::loadDeviceProfiles() {
   if (profilesLoaded_ || !profilesSupported_) co_return;
   if (!profilesLoading_) {
     Completer<void> done;
     profilesLoading_ = done.future();
-    spawn("phones", "device profiles", runProfileLoad(std::move(done)), alive_.token());
+    spawn("phones", "device profiles", runProfileLoad(std::move(done)), scope_.token());
   }
   Future<void> loading = *profilesLoading_;
   co_await loading;
 }
 
-Task<void> AppState::runProfileLoad(Completer<void> done) {
+Task<void> PhonesStore::runProfileLoad(Completer<void> done) {
   std::exception_ptr failure;
   try {
     deviceProfiles_ = co_await api_->deviceProfiles();
@@ -382,7 +387,7 @@ Task<void> AppState::runProfileLoad(Completer<void> done) {
     failure = std::current_exception();
   }
   profilesLoading_.reset();
-  notifyListeners();
+  notify();
   if (failure) {
     done.fail(failure);
   } else {
@@ -390,7 +395,7 @@ Task<void> AppState::runProfileLoad(Completer<void> done) {
   }
 }
 
-Task<void> AppState::setRestartSchedule(std::string id, std::optional<models::RestartSchedule> schedule) {
+Task<void> PhonesStore::setRestartSchedule(std::string id, std::optional<models::RestartSchedule> schedule) {
   auto at = phoneAt(id);
   if (at == devices_.end()) throw std::out_of_range("no phone " + id + " in the list");
   const std::optional<models::RestartSchedule> old = at->restartSchedule;
@@ -400,7 +405,7 @@ Task<void> AppState::setRestartSchedule(std::string id, std::optional<models::Re
     if (!schedule->nextAt) schedule->nextAt = schedule->nextAfter(now);
   }
   at->restartSchedule = schedule;
-  notifyListeners();
+  notify(id);
   try {
     if (!schedule) {
       co_await api_->clearRestartSchedule(id);
@@ -414,42 +419,75 @@ Task<void> AppState::setRestartSchedule(std::string id, std::optional<models::Re
   } catch (const api::ApiException& error) {
     if (auto now = phoneAt(id); now != devices_.end()) now->restartSchedule = old;
     if (routeMissing(error)) serviceCarriesRestartSchedule_ = false;
-    notifyListeners();
+    notify();
     throw;
   }
-  notifyListeners();
+  notify(id);
+}
+
+// ---- Stream settings ---------------------------------------------------------------------------------------------
+
+Task<void> PhonesStore::updateDeviceStream(std::string deviceId, api::StreamSettingsChange change) {
+  auto at = phoneAt(deviceId);
+  if (at == devices_.end()) throw std::out_of_range("no phone " + deviceId + " in the list");
+  const models::StreamPreference kept = at->stream;
+  at->stream = kept.copyWith(parseStreamQualityChoice(change.quality), change.width, change.height,
+                             change.clearQuality, change.clearResolution);
+  notify(deviceId);
+  if (!serviceCarriesStream_) co_return;
+
+  auto putBack = [this, &deviceId, &kept] {
+    if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = kept;
+    notify(deviceId);
+  };
+  std::optional<api::ApiDevice> answer;
+  try {
+    answer = co_await api_->updateDeviceStream(deviceId, change);
+  } catch (const api::ApiException& error) {
+    if (!streamRouteRefused(error)) {
+      putBack();
+      throw;
+    }
+    serviceCarriesStream_ = false;
+    putBack();
+    co_return;
+  }
+  if (answer->carriesStream()) {
+    if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = answer->stream();
+  }
+  notify(deviceId);
 }
 
 // ---- Reset and delete ----------------------------------------------------------------------------------------------
 
-Task<api::ResetMode> AppState::resetDevice(std::string id, api::ResetMode mode) {
+Task<api::ResetMode> PhonesStore::resetDevice(std::string id, api::ResetMode mode) {
   const api::ResetMode applied = co_await api_->resetDevice(id, mode);
   if (applied == api::ResetMode::factory) co_await syncDevice(id);
   co_return applied;
 }
 
-Task<void> AppState::deleteDevice(std::string id) {
+Task<void> PhonesStore::deleteDevice(std::string id) {
   co_await api_->deleteDevice(id);
   forget(id);
 }
 
 // ---- Renewal reminders ---------------------------------------------------------------------------------------------
 
-void AppState::setRenewalHidden(const std::string& id, bool hidden) {
-  const bool changed = hidden ? hiddenRenewals_.insert(id).second : hiddenRenewals_.erase(id) > 0;
+void PhonesStore::setRenewalHidden(const std::string& id, bool hidden) {
+  const bool changed = hidden ? local_.hiddenRenewals.insert(id).second : local_.hiddenRenewals.erase(id) > 0;
   if (!changed) return;
-  notifyListeners();
+  notify(id);
   saveRenewalsHidden();
 }
 
-void AppState::showAllRenewals() {
-  if (hiddenRenewals_.empty()) return;
-  hiddenRenewals_.clear();
-  notifyListeners();
+void PhonesStore::showAllRenewals() {
+  if (local_.hiddenRenewals.empty()) return;
+  local_.hiddenRenewals.clear();
+  notify();
   saveRenewalsHidden();
 }
 
-void AppState::saveRenewalsHidden() {
+void PhonesStore::saveRenewalsHidden() {
   auto save = [](std::set<std::string> ids) -> Task<void> {
     try {
       if (ids.empty()) {
@@ -461,7 +499,7 @@ void AppState::saveRenewalsHidden() {
       // a reminder shown again after a restart is all that is lost
     }
   };
-  spawn("phones", "hidden renewals", save(hiddenRenewals_));
+  spawn("phones", "hidden renewals", save(local_.hiddenRenewals));
 }
 
 }  // namespace zelvo

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "core/api/caches/image_size.h"
-#include "core/state/app_state.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/state/phones_store.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
@@ -36,31 +37,31 @@ models::PictureBytes picture(std::vector<std::uint8_t> bytes) {
 
 // ---- List pictures ---------------------------------------------------------------------------------------------
 
-void AppState::fetchPreview(const std::string& id, std::string etag, std::optional<Instant> capturedAt) {
+void PhonesStore::fetchPreview(const std::string& id, std::string etag, std::optional<Instant> capturedAt) {
   // A viewer window borrows the session and shows no phone list.
-  if (borrowedSession()) return;
+  if (host_.borrowedSession()) return;
   if (!pictures_.previews.ask(id, {std::move(etag), capturedAt})) return;
-  postToMain(alive_.watch(), [this] { pumpPreviews(); });
+  postToMain(scope_.watch(), [this] { pumpPreviews(); });
 }
 
-void AppState::pumpPreviews() {
+void PhonesStore::pumpPreviews() {
   while (std::optional<std::pair<std::string, PreviewAsk>> next = pictures_.previews.start()) {
     const CloudPhone* phone = deviceOrNull(next->first);
     if (!phone || (phone->listPicture && phone->listPictureEtag == next->second.etag)) {
       pictures_.previews.finish(next->first);
       continue;
     }
-    spawn("phones", "list picture", runPreview(next->first, next->second), alive_.token());
+    spawn("phones", "list picture", runPreview(next->first, next->second), scope_.token());
   }
   settlePreviewWaiters();
 }
 
-void AppState::settlePreviewWaiters() {
+void PhonesStore::settlePreviewWaiters() {
   if (!pictures_.previews.idle()) return;
   for (Completer<void>& waiter : std::exchange(pictures_.previewWaiters, {})) waiter.complete();
 }
 
-Task<void> AppState::runPreview(std::string id, PreviewAsk ask) {
+Task<void> PhonesStore::runPreview(std::string id, PreviewAsk ask) {
   std::string failure;
   try {
     co_await loadPreview(id, ask);
@@ -74,14 +75,14 @@ Task<void> AppState::runPreview(std::string id, PreviewAsk ask) {
   pumpPreviews();
 }
 
-Task<void> AppState::loadPreview(std::string id, PreviewAsk ask) {
-  const std::uint64_t generation = sessionGeneration_;
-  if (std::optional<std::string> account = sessionAccount()) recallListPicture(*account, id);
-  co_await pictureWait();  // an opening phone goes first
-  if (!stillCurrent(generation)) co_return;
+Task<void> PhonesStore::loadPreview(std::string id, PreviewAsk ask) {
+  const std::uint64_t generation = scope_.generation();
+  if (std::optional<std::string> account = host_.sessionAccount()) recallListPicture(*account, id);
+  co_await host_.pictureWait();  // an opening phone goes first
+  if (!scope_.stillCurrent(generation)) co_return;
   const std::optional<std::string> keptBefore = api_->smallThumbnailEtag(id);
   std::optional<api::Bytes> bytes = co_await api_->deviceThumbnail(id, true);
-  if (!stillCurrent(generation)) co_return;
+  if (!scope_.stillCurrent(generation)) co_return;
   auto at = phoneAt(id);
   if (at == devices_.end() || (bytes && bytes->empty())) co_return;
   if (ask.capturedAt) at->pictureTakenAt = ask.capturedAt;
@@ -101,16 +102,16 @@ Task<void> AppState::loadPreview(std::string id, PreviewAsk ask) {
     // A 304 answer gave back what the cache already has.
     if (api_->smallThumbnailEtag(id) != keptBefore) keepListPicture(id);
   }
-  notifyListeners();
+  notify(id);
 }
 
-void AppState::recallListPicture(const std::string& account, const std::string& id) {
-  if (showCachedListPicture(account, id)) notifyListeners();
+void PhonesStore::recallListPicture(const std::string& account, const std::string& id) {
+  if (showCachedListPicture(account, id)) notify(id);
 }
 
-bool AppState::showCachedListPicture(const std::string& account, const std::string& id) {
+bool PhonesStore::showCachedListPicture(const std::string& account, const std::string& id) {
   // Once the client keeps a thumbnail for the phone, it revalidates that one.
-  if (disposed_ || api_->smallThumbnailEtag(id)) return false;
+  if (scope_.disposed() || api_->smallThumbnailEtag(id)) return false;
   std::optional<api::ListPicture> cached = pictures_.listPictures->read(account, id);
   if (!cached) return false;
   if (cached->bytes.empty()) {
@@ -125,8 +126,8 @@ bool AppState::showCachedListPicture(const std::string& account, const std::stri
   return true;
 }
 
-void AppState::keepListPicture(const std::string& id) {
-  std::optional<std::string> account = sessionAccount();
+void PhonesStore::keepListPicture(const std::string& id) {
+  std::optional<std::string> account = host_.sessionAccount();
   if (!account) {
     pictures_.picturesAwaitingAccount.insert(id);
     return;
@@ -137,15 +138,15 @@ void AppState::keepListPicture(const std::string& id) {
   pictures_.listPictures->write(*account, id, {asText(*phone->listPicture), *etag});
 }
 
-void AppState::keepListPicturesWaiting() {
+void PhonesStore::keepListPicturesWaiting() {
   for (const std::string& id : std::exchange(pictures_.picturesAwaitingAccount, {})) keepListPicture(id);
 }
 
-void AppState::dropListPicture(const std::string& id) {
-  if (std::optional<std::string> account = sessionAccount()) pictures_.listPictures->drop(*account, id);
+void PhonesStore::dropListPicture(const std::string& id) {
+  if (std::optional<std::string> account = host_.sessionAccount()) pictures_.listPictures->drop(*account, id);
 }
 
-Task<void> AppState::previewsSettled(std::chrono::microseconds limit) {
+Task<void> PhonesStore::previewsSettled(std::chrono::microseconds limit) {
   if (pictures_.previews.idle()) co_return;
   Completer<void> waiter;
   Future<void> settled = waiter.future();
@@ -159,11 +160,11 @@ Task<void> AppState::previewsSettled(std::chrono::microseconds limit) {
 
 // ---- Stale pictures --------------------------------------------------------------------------------------------
 
-Task<void> AppState::refreshStalePreviews() {
-  if (!signedIn_ || disposed_) co_return;
+Task<void> PhonesStore::refreshStalePreviews() {
+  if (!scope_.signedIn() || scope_.disposed()) co_return;
   std::vector<Future<void>> refreshes;
   for (const std::string& id : stalePictures(devices_, pictures_.thumbnailRefreshAt, appClock().now())) {
-    refreshes.push_back(started("phones", refreshPreview(id), alive_.token()));
+    refreshes.push_back(started("phones", refreshPreview(id), scope_.token()));
   }
   for (Future<void>& refresh : refreshes) {
     try {
@@ -176,10 +177,10 @@ Task<void> AppState::refreshStalePreviews() {
   }
 }
 
-Task<void> AppState::refreshPreview(std::string id) {
+Task<void> PhonesStore::refreshPreview(std::string id) {
   pictures_.thumbnailRefreshAt[id] = appClock().now();
   std::optional<api::ApiThumbnail> thumbnail = co_await api_->refreshThumbnail(id);
-  if (!thumbnail || disposed_) co_return;
+  if (!thumbnail || scope_.disposed()) co_return;
   const std::string etag = thumbnail->etag();
   if (auto at = phoneAt(id); at != devices_.end()) {
     at->thumbnailEtag = etag;
@@ -192,19 +193,19 @@ Task<void> AppState::refreshPreview(std::string id) {
 
 // ---- Full pictures ---------------------------------------------------------------------------------------------
 
-void AppState::ensureFullPreview(const std::string& id) {
+void PhonesStore::ensureFullPreview(const std::string& id) {
   const CloudPhone* phone = deviceOrNull(id);
-  if (disposed_ || !phone) return;
+  if (scope_.disposed() || !phone) return;
   if (phone->detailThumbnailEtag && phone->detailThumbnailEtag == phone->thumbnailEtag) return;
   const std::string etag = phone->thumbnailEtag.value_or("");
   auto asked = pictures_.fullPreviewAsked.find(id);
   if (asked != pictures_.fullPreviewAsked.end() && asked->second == etag) return;
   pictures_.fullPreviewAsked[id] = etag;
-  spawn("phones", "full picture", fetchFullPreview(id, etag), alive_.token());
+  spawn("phones", "full picture", fetchFullPreview(id, etag), scope_.token());
 }
 
-Task<void> AppState::fetchFullPreview(std::string id, std::string etag) {
-  const std::uint64_t generation = sessionGeneration_;
+Task<void> PhonesStore::fetchFullPreview(std::string id, std::string etag) {
+  const std::uint64_t generation = scope_.generation();
   std::optional<api::Bytes> bytes;
   std::string failure;
   try {
@@ -225,7 +226,7 @@ Task<void> AppState::fetchFullPreview(std::string id, std::string etag) {
     debugLog("phones", "no full picture for " + id + " (" + failure + ")");
     co_return;
   }
-  if (disposed_ || generation != sessionGeneration_) co_return;
+  if (scope_.disposed() || generation != scope_.generation()) co_return;
   auto at = phoneAt(id);
   if (at == devices_.end()) co_return;
   if (bytes && bytes->empty()) {
@@ -239,10 +240,10 @@ Task<void> AppState::fetchFullPreview(std::string id, std::string etag) {
     at->detailThumbnail.reset();
     at->detailThumbnailEtag.reset();
   }
-  notifyListeners();
+  notify(id);
 }
 
-Task<void> AppState::ensureOpeningPicture(std::string id, Future<void> streamConnected) {
+Task<void> PhonesStore::ensureOpeningPicture(std::string id, Future<void> streamConnected) {
   co_await loadLastScreen(id);
   auto showsScreen = [this, &id] {
     const CloudPhone* phone = deviceOrNull(id);
@@ -256,18 +257,18 @@ Task<void> AppState::ensureOpeningPicture(std::string id, Future<void> streamCon
   } catch (const std::exception&) {
     // a stream that failed to connect still leaves the full picture to show
   }
-  if (!disposed_ && !showsScreen()) ensureFullPreview(id);
+  if (!scope_.disposed() && !showsScreen()) ensureFullPreview(id);
 }
 
 // ---- Last screens ----------------------------------------------------------------------------------------------
 
-Task<void> AppState::loadLastScreen(std::string id) {
+Task<void> PhonesStore::loadLastScreen(std::string id) {
   // The screen cache answers at once, so one read per phone is never overtaken by another.
-  if (showStoredScreen(id)) notifyListeners();
+  if (showStoredScreen(id)) notify(id);
   co_return;
 }
 
-bool AppState::showStoredScreen(const std::string& id) {
+bool PhonesStore::showStoredScreen(const std::string& id) {
   std::optional<Instant> stored = pictures_.screens->modified(id);
   if (!stored) return false;
   if (const CloudPhone* phone = deviceOrNull(id);
@@ -275,7 +276,7 @@ bool AppState::showStoredScreen(const std::string& id) {
     return false;
   }
   std::optional<api::LastScreen> screen = pictures_.screens->read(id);
-  if (!screen || screen->bytes.empty() || !signedIn_ || disposed_) return false;
+  if (!screen || screen->bytes.empty() || !scope_.signedIn() || scope_.disposed()) return false;
   auto at = phoneAt(id);
   if (at == devices_.end()) return false;
   at->lastScreen = picture(screen->bytes);
@@ -284,44 +285,44 @@ bool AppState::showStoredScreen(const std::string& id) {
   return true;
 }
 
-void AppState::keepLastScreen(const std::string& id, const api::Bytes& bytes, std::optional<double> aspect) {
+void PhonesStore::keepLastScreen(const std::string& id, const api::Bytes& bytes, std::optional<double> aspect) {
   auto at = phoneAt(id);
-  if (at == devices_.end() || bytes.empty() || disposed_) return;
+  if (at == devices_.end() || bytes.empty() || scope_.disposed()) return;
   at->lastScreen = picture(bytes);
   at->lastScreenAt = appClock().now();
   if (aspect && std::isfinite(*aspect) && *aspect > 0) at->lastScreenAspect = aspect;
-  notifyListeners();
+  notify(id);
   pictures_.screens->write(id, asText(bytes));
 }
 
 // ---- Screenshots and the end of a stream -----------------------------------------------------------------------
 
-Task<api::ApiScreenshot> AppState::takeScreenshot(std::string id) {
+Task<api::ApiScreenshot> PhonesStore::takeScreenshot(std::string id) {
   api::ApiScreenshot shot = co_await api_->screenshot(id);
   if (deviceOrNull(id)) {
     // The notification list puts its local "Screenshot saved" row first here.
-    notifyListeners();
+    notify(id);
   }
   co_return shot;
 }
 
-void AppState::previewSyncAfterStream(std::string id) {
-  spawn("phones", "picture after stream", syncAfterStream(std::move(id)), alive_.token());
+void PhonesStore::previewSyncAfterStream(std::string id) {
+  spawn("phones", "picture after stream", syncAfterStream(std::move(id)), scope_.token());
 }
 
-Task<void> AppState::syncAfterStream(std::string id) {
+Task<void> PhonesStore::syncAfterStream(std::string id) {
   co_await sleepFor(kSyncAfterStream);
-  if (!signedIn_ || disposed_) co_return;
+  if (!scope_.signedIn() || scope_.disposed()) co_return;
   co_await syncDevice(std::move(id));
 }
 
 // ---- Forgetting ------------------------------------------------------------------------------------------------
 
-void AppState::forgetPreviews() {
+void PhonesStore::forgetPreviews() {
   pictures_.thumbnailRefreshAt.clear();
   pictures_.fullPreviewAsked.clear();
   pictures_.screens->clear();
-  if (std::optional<std::string> account = sessionAccount()) pictures_.listPictures->forget(*account);
+  if (std::optional<std::string> account = host_.sessionAccount()) pictures_.listPictures->forget(*account);
   // The service's thumbnail etag and the screen's shape stay: they describe the phone, not a kept picture.
   for (CloudPhone& phone : devices_) {
     phone.listPicture.reset();
@@ -333,10 +334,10 @@ void AppState::forgetPreviews() {
     phone.lastScreenAt.reset();
     phone.lastScreenAspect.reset();
   }
-  notifyListeners();
+  notify();
 }
 
-void AppState::endPictureSession() {
+void PhonesStore::endPictureSession() {
   pictures_.previews.clearQueue();
   pictures_.picturesAwaitingAccount.clear();
   pictures_.fullPreviewAsked.clear();

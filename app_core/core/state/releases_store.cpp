@@ -1,9 +1,12 @@
 // Release checks: the published release for this processor, the update gate for a build that is too old, the quiet
 // download of a newer release and the restart into it.
 #include <cmath>
+#include <filesystem>
 
 #include "core/api/local_store.h"
-#include "core/state/app_state.h"
+#include "core/state/releases_store.h"
+
+#include "core/api/api_exception.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
@@ -27,7 +30,13 @@ Task<void> deliverDownload(Task<bool> download, Completer<bool> done, std::funct
 
 }  // namespace
 
-void AppState::onUpdateRequired(const api::ApiException& error) {
+ReleasesStore::ReleasesStore(SessionScope& scope, ReleaseService& service) : scope_(scope), service_(service) {}
+
+void ReleasesStore::notifyListeners() {
+  if (!scope_.disposed()) changes_.emit(ReleasesChanged{});
+}
+
+void ReleasesStore::updateRequiredBy(const api::ApiException& error) {
   if (updateRequired_) return;
   updateRequired_ = true;
   const std::string url = error.updateUrl();
@@ -49,29 +58,29 @@ void AppState::onUpdateRequired(const api::ApiException& error) {
   }
   notifyListeners();
   if (!url.empty() && !updater_->canInstall(url)) return;
-  spawn("update", "release read", loadRelease(), alive_.token());
+  spawn("update", "release read", loadRelease(), scope_.token());
 }
 
-std::string AppState::releaseArch() const { return archFromVersion(runtimeVersion()); }
+std::string ReleasesStore::releaseArch() const { return archFromVersion(runtimeVersion()); }
 
-bool AppState::updateAvailable() const { return release_ && release_->isNewerThan(); }
+bool ReleasesStore::updateAvailable() const { return release_ && release_->isNewerThan(); }
 
-bool AppState::selfUpdating() const { return updater_->canInstall(release_ ? release_->url.value_or("") : ""); }
+bool ReleasesStore::selfUpdating() const { return updater_->canInstall(release_ ? release_->url.value_or("") : ""); }
 
-void AppState::startReleaseChecks() {
-  spawn("update", "switches", loadUpdateFlags(), alive_.token());
-  spawn("update", "release read", loadRelease(), alive_.token());
+void ReleasesStore::startReleaseChecks() {
+  spawn("update", "switches", loadUpdateFlags(), scope_.token());
+  spawn("update", "release read", loadRelease(), scope_.token());
   armReleaseTimer();
 }
 
-void AppState::armReleaseTimer() {
+void ReleasesStore::armReleaseTimer() {
   releaseTimer_ = appClock().startTimer(kReleaseEvery, [this] {
     armReleaseTimer();
-    spawn("update", "release read", loadRelease(), alive_.token());
+    spawn("update", "release read", loadRelease(), scope_.token());
   });
 }
 
-Task<void> AppState::loadUpdateFlags() {
+Task<void> ReleasesStore::loadUpdateFlags() {
   std::shared_ptr<DesktopUpdater> updater = updater_;
   const std::optional<std::string> stored = co_await api::LocalStore::read(std::string(kAutoUpdateKey));
   std::optional<std::string> pending = co_await updater->pendingVersion();
@@ -80,29 +89,29 @@ Task<void> AppState::loadUpdateFlags() {
   notifyListeners();
 }
 
-Task<void> AppState::loadRelease() {
+Task<void> ReleasesStore::loadRelease() {
   std::optional<api::ApiAppRelease> answer;
   try {
-    answer = co_await api_->appRelease(releaseArch());
+    answer = co_await service_.appRelease(releaseArch());
   } catch (const api::ApiException&) {
     co_return;  // the last known release stays
   }
-  if (disposed_) co_return;
+  if (scope_.disposed()) co_return;
   release_ = AppRelease::forArch(*answer, releaseArch());
   if (release_->blocks()) updateRequired_ = true;
   notifyListeners();
-  spawn("update", "quiet download", fetchUpdateQuietly(), alive_.token());
+  spawn("update", "quiet download", fetchUpdateQuietly(), scope_.token());
 }
 
-Task<UpdateCheck> AppState::checkForUpdate() {
+Task<UpdateCheck> ReleasesStore::checkForUpdate() {
   checkingUpdate_ = true;
   notifyListeners();
   std::optional<api::ApiAppRelease> answer;
   UpdateCheck result = UpdateCheck::unreachable;
   try {
-    answer = co_await api_->appRelease(releaseArch());
+    answer = co_await service_.appRelease(releaseArch());
   } catch (const api::ApiException& error) {
-    if (disposed_) co_return UpdateCheck::unreachable;
+    if (scope_.disposed()) co_return UpdateCheck::unreachable;
     result = error.status() == 404 ? UpdateCheck::unpublished : UpdateCheck::unreachable;
     lastUpdateCheck_ = result;
     checkingUpdate_ = false;
@@ -113,7 +122,7 @@ Task<UpdateCheck> AppState::checkForUpdate() {
     notifyListeners();
     throw;
   }
-  if (disposed_) co_return UpdateCheck::unreachable;
+  if (scope_.disposed()) co_return UpdateCheck::unreachable;
   release_ = AppRelease::forArch(*answer, releaseArch());
   if (release_->blocks()) updateRequired_ = true;
   result = release_->latest.empty() ? UpdateCheck::unpublished
@@ -125,22 +134,22 @@ Task<UpdateCheck> AppState::checkForUpdate() {
   co_return result;
 }
 
-void AppState::setAutoUpdate(bool on) {
+void ReleasesStore::setAutoUpdate(bool on) {
   autoUpdate_ = on;
   notifyListeners();
   if (on) {
     spawn("update", "switch kept", api::LocalStore::remove(std::string(kAutoUpdateKey)));
-    spawn("update", "quiet download", fetchUpdateQuietly(), alive_.token());
+    spawn("update", "quiet download", fetchUpdateQuietly(), scope_.token());
   } else {
     spawn("update", "switch kept", api::LocalStore::write(std::string(kAutoUpdateKey), "0"));
   }
 }
 
-Task<void> AppState::fetchUpdateQuietly() {
+Task<void> ReleasesStore::fetchUpdateQuietly() {
   if (autoUpdate_) (void)co_await downloadUpdate();
 }
 
-Task<bool> AppState::downloadUpdate() {
+Task<bool> ReleasesStore::downloadUpdate() {
   const std::string address = release_ ? release_->url.value_or("") : "";
   // A release that does not publish its size and SHA-256 cannot be checked, so it is never downloaded.
   if (!release_ || !updateAvailable() || !release_->verifiable() || !updater_->canInstall(address)) co_return false;
@@ -150,21 +159,21 @@ Task<bool> AppState::downloadUpdate() {
     updateDownload_ = done.future();
     auto ended = [this] { updateDownload_.reset(); };
     spawn("update", "download", deliverDownload(runDownload(*release_, address), done, std::move(ended)),
-          alive_.token());
+          scope_.token());
   }
   const Future<bool> running = *updateDownload_;
   co_return co_await running;
 }
 
-Task<bool> AppState::runDownload(AppRelease release, std::string address) {
+Task<bool> ReleasesStore::runDownload(AppRelease release, std::string address) {
   std::shared_ptr<DesktopUpdater> updater = updater_;
-  const AliveWatch alive = alive_.watch();
+  const AliveWatch alive = scope_.watch();
   downloadProgress_ = 0;
   notifyListeners();
   auto lastPercent = std::make_shared<int>(0);
   std::function<void(double)> onProgress = [this, alive, lastPercent](double fraction) {
     const int percent = static_cast<int>(std::floor(fraction * 100));
-    if (!alive || disposed_ || percent == *lastPercent) return;
+    if (!alive || scope_.disposed() || percent == *lastPercent) return;
     *lastPercent = percent;
     downloadProgress_ = fraction;
     notifyListeners();
@@ -181,20 +190,20 @@ Task<bool> AppState::runDownload(AppRelease release, std::string address) {
   }
   if (!failure.empty()) {
     debugLog("update", "download failed (" + failure + ")");
-    if (!disposed_) {
+    if (!scope_.disposed()) {
       downloadProgress_.reset();
       notifyListeners();
     }
     co_return false;
   }
-  if (disposed_) co_return true;
+  if (scope_.disposed()) co_return true;
   downloadedVersion_ = release.latest;
   downloadProgress_.reset();
   notifyListeners();
   co_return true;
 }
 
-Task<void> AppState::restartToUpdate() {
+Task<void> ReleasesStore::restartToUpdate() {
   if (restarting_) co_return;
   restarting_ = true;
   notifyListeners();

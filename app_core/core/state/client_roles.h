@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/state/catalogue_store.h"
+#include "core/state/preferences_store.h"
+#include "core/state/releases_store.h"
+
+namespace zelvo::api {
+class CloudPhoneApi;
+}
+
+namespace zelvo {
+
+// The roles the area stores ask of the service, served by one client.
+class ClientRoles final : public ReleaseService, public PreferenceService, public CatalogueService {
+ public:
+  explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
+
+  Task<api::ApiAppRelease> appRelease(std::string arch) override;
+  Task<nlohmann::json> preferences() override;
+  Task<nlohmann::json> updatePreferences(nlohmann::json preferences) override;
+  Task<std::vector<api::ApiPlan>> plans() override;
+  Task<std::vector<api::ApiRegion>> regions() override;
+  Task<std::vector<api::ApiOffer>> offers() override;
+  void seedIceServers() override;
+
+ private:
+  api::CloudPhoneApi& api_;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/desktop/desktop_updater.h"
+
+namespace zelvo::test {
+
+// Installs nothing: it reports the progress it was told to, records what it was asked and keeps what it is given.
+class FakeUpdater final : public DesktopUpdater {
+ public:
+  bool canInstall(const std::string& /*address*/) const override { return installable; }
+  Task<std::filesystem::path> download(std::string address, std::function<void(double)> onProgress,
+                                       std::string sha256, std::int64_t size, std::string version) override {
+    downloads.push_back(address + " " + sha256 + " " + std::to_string(size) + " " + version);
+    for (double fraction : progress) onProgress(fraction);
+    if (failure) throw std::runtime_error(*failure);
+    co_return std::filesystem::path("/tmp/update-" + version);
+  }
+  Task<void> keepForLaunch(std::filesystem::path file, std::string /*sha256*/, std::int64_t /*size*/,
+                           std::string version) override {
+    kept = PendingUpdate{std::move(file), std::move(version)};
+    co_return;
+  }
+  Task<std::optional<std::string>> pendingVersion() override {
+    co_return kept ? std::optional<std::string>(kept->version) : std::nullopt;
+  }
+  Task<std::optional<PendingUpdate>> takePending() override { co_return std::exchange(kept, std::nullopt); }
+  Task<void> run(PendingUpdate update) override {
+    ran.push_back(update.version);
+    co_return;
+  }
+
+  bool installable = true;
+  std::vector<double> progress;
+  std::optional<std::string> failure;
+  std::vector<std::string> downloads;
+  std::optional<PendingUpdate> kept;
+  std::vector<std::string> ran;
+};
+
+}  // namespace zelvo::test
