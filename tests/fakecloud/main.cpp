@@ -3,6 +3,7 @@
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
 #include "gateway/gateway_server.h"
+#include "gateway/phone_relay.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>
@@ -11,15 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--quiet]\n"
+               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phone-relay] [--quiet]\n"
                "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
-               "                   once listening\n");
+               "                   once listening\n"
+               "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n");
 }
 
 // Written to a sibling and renamed, so that a reader polling the file never sees half of it.
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
   zelvo::fakecloud::FakeCloud::Options options;
   int pageSize = 0;
   bool quiet = false;
+  bool phoneRelay = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
       options.port = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--page-size" && hasValue) {
       pageSize = std::atoi(argv[++i]);
+    } else if (arg == "--phone-relay") {
+      phoneRelay = true;
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -73,9 +79,17 @@ int main(int argc, char** argv) {
 
   try {
     zelvo::fakecloud::FakeCloud cloud(options);
+    // Made before the gateway, which tells it of viewers that are gone until its last connection ends.
+    std::unique_ptr<zelvo::fakecloud::PhoneRelay> relay;
+    if (phoneRelay) relay = std::make_unique<zelvo::fakecloud::PhoneRelay>(cloud.server());
     zelvo::fakecloud::GatewayServer gateway(cloud.server(),
                                             [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
+    if (relay) {
+      gateway.script().relay = relay.get();
+      if (!quiet) relay->onLog = [](const std::string& text) { std::fprintf(stderr, "phone: %s\n", text.c_str()); };
+      std::printf("fakecloud: phone relay %s%s\n", cloud.websocketBase().c_str(), relay->kPath);
+    }
     if (!quiet) {
       // Method, path and status only: bodies and headers carry passwords and tokens.
       cloud.setObserver([](const zelvo::fakecloud::Request& request, const zelvo::fakecloud::Answer& answer) {

@@ -58,12 +58,36 @@ void addFeedback(GstStructure* structure, const std::string& feedback) {
 
 }  // namespace
 
+std::vector<CodecCapability> offeredCodecs(const std::vector<CodecCapability>& preferences) {
+  std::vector<CodecCapability> offered;
+  for (const auto& codec : preferences) {
+    if (isRepairOrFec(codec.mimeType)) continue;
+    if (kFirstDynamicPayload + static_cast<int>(offered.size()) > 127) break;
+    offered.push_back(codec);
+  }
+  return offered;
+}
+
+void addTransportWideCc(GstCaps* caps) {
+  const std::string field = "extmap-" + std::to_string(kTransportWideCcId);
+  for (guint index = 0; index < gst_caps_get_size(caps); ++index) {
+    gst_structure_set(gst_caps_get_structure(caps, index), field.c_str(), G_TYPE_STRING, kTransportWideCcUri, nullptr);
+  }
+}
+
+CapsPtr capsWithTransportWideCc(const char* text) {
+  if (!ensureGstreamer()) throw std::runtime_error("GStreamer could not be initialised");
+  CapsPtr caps(gst_caps_from_string(text));
+  if (!caps) throw std::invalid_argument(std::string("not caps: ") + text);
+  addTransportWideCc(caps.get());
+  return caps;
+}
+
 CapsPtr codecPreferenceCaps(const std::vector<CodecCapability>& preferences) {
   if (!ensureGstreamer()) throw std::runtime_error("GStreamer could not be initialised");
   CapsPtr caps(gst_caps_new_empty());
   int payload = kFirstDynamicPayload;
-  for (const auto& codec : preferences) {
-    if (isRepairOrFec(codec.mimeType) || payload > 127) continue;
+  for (const auto& codec : offeredCodecs(preferences)) {
     const auto slash = codec.mimeType.find('/');
     const std::string media = slash == std::string::npos ? "video" : lowerText(codec.mimeType.substr(0, slash));
     GstStructure* structure =
@@ -77,13 +101,16 @@ CapsPtr codecPreferenceCaps(const std::vector<CodecCapability>& preferences) {
     for (const auto& feedback : codec.rtcpFeedback) addFeedback(structure, feedback);
     gst_caps_append_structure(caps.get(), structure);
   }
+  addTransportWideCc(caps.get());
   return caps;
 }
 
-void setCodecPreferences(GstWebRTCRTPTransceiver* transceiver, const std::vector<CodecCapability>& preferences) {
+std::vector<CodecCapability> setCodecPreferences(GstWebRTCRTPTransceiver* transceiver,
+                                                 const std::vector<CodecCapability>& preferences) {
   if (transceiver == nullptr) throw std::invalid_argument("no video transceiver");
   const CapsPtr caps = codecPreferenceCaps(preferences);
   g_object_set(transceiver, "codec-preferences", caps.get(), nullptr);
+  return offeredCodecs(preferences);
 }
 
 }  // namespace zelvo::api

@@ -22,11 +22,26 @@ using CapsPtr = std::unique_ptr<GstCaps, CapsDeleter>;
 // when no codec is listed.
 // Repair and error-correction entries are left out: webrtcbin 1.22 picks their payload types itself and gives them
 // numbers the second listed codec already uses (do-nack and fec-type both do), which breaks the offer.
+// Every entry also maps the transport-wide sequence number extension (below).
 CapsPtr codecPreferenceCaps(const std::vector<CodecCapability>& preferences);
+// The entries of `preferences` that codecPreferenceCaps keeps, in order: what the offer really carries.
+std::vector<CodecCapability> offeredCodecs(const std::vector<CodecCapability>& preferences);
+
+// The transport-wide sequence number header extension. webrtcbin offers "transport-cc" feedback on its own, but a
+// libwebrtc sender gets that feedback only when this extension is agreed too; without it, it judges the link from
+// receiver reports alone and raises its rate slowly. The same id in every section, as the bundle shares it.
+inline constexpr const char* kTransportWideCcUri =
+    "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+inline constexpr int kTransportWideCcId = 3;
+// Maps the extension in every structure of `caps` ("extmap-3", webrtcbin's form of an "a=extmap" line).
+void addTransportWideCc(GstCaps* caps);
+// Fixed caps from their text form, with the extension mapped.
+CapsPtr capsWithTransportWideCc(const char* text);
 
 inline constexpr int kFirstDynamicPayload = 96;
 
-// Sets the transceiver's codec-preferences.
-void setCodecPreferences(GstWebRTCRTPTransceiver* transceiver, const std::vector<CodecCapability>& preferences);
+// Sets the transceiver's codec-preferences; gives the entries that were set (offeredCodecs).
+std::vector<CodecCapability> setCodecPreferences(GstWebRTCRTPTransceiver* transceiver,
+                                                 const std::vector<CodecCapability>& preferences);
 
 }  // namespace zelvo::api

@@ -170,12 +170,18 @@ Task<std::optional<VideoCodec>> VideoCodecChoice::applyTo(PreferenceSetter setPr
       logLine("no " + label + " or H.264 among the receiver codecs; offering as before");
       co_return std::nullopt;
     }
-    setPreferences(*preferences);
+    const std::vector<CodecCapability> offered = setPreferences(*preferences);
+    // Named as the offer carries them: entries the transceiver could not take are said to be left out.
     std::string mimeTypes;
+    std::string leftOut;
+    std::size_t next = 0;
     for (const auto& preference : *preferences) {
-      mimeTypes += (mimeTypes.empty() ? "" : ", ") + preference.mimeType;
+      const bool kept = next < offered.size() && offered[next] == preference;
+      std::string& list = kept ? mimeTypes : leftOut;
+      if (kept) ++next;
+      list += (list.empty() ? "" : ", ") + preference.mimeType;
     }
-    logLine("offering " + label + " first (" + mimeTypes + ")");
+    logLine("offering " + label + " first (" + mimeTypes + ")" + (leftOut.empty() ? "" : "; left out: " + leftOut));
     co_return codec;
   } catch (const std::exception& error) {
     logLine(std::string("codec preferences not set (") + error.what() + "); offering as before");

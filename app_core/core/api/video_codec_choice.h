@@ -38,9 +38,10 @@ class VideoCodecChoice {
   // The default probe: the codecs the receiver lists; fails with "the receiver lists no video codecs".
   static Task<CodecProbe> probeHost();
 
-  // Waits for `decision`, then hands the preference list to `setPreferences` (which sets them on the video
-  // transceiver; it may throw). Gives the codec whose list was set, none when nothing was set.
-  using PreferenceSetter = std::function<void(const std::vector<CodecCapability>& preferences)>;
+  // Waits for `decision`, then hands the preference list to `setPreferences`, which sets them on the video
+  // transceiver (it may throw) and gives the entries the offer really carries, for the log. Gives the codec whose
+  // list was set, none when nothing was set.
+  using PreferenceSetter = std::function<std::vector<CodecCapability>(const std::vector<CodecCapability>& preferences)>;
   static Task<std::optional<VideoCodec>> applyTo(PreferenceSetter setPreferences,
                                                  Task<std::optional<VideoCodec>> decision);
 

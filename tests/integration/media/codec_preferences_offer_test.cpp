@@ -73,6 +73,11 @@ TEST(CodecPreferencesOffer, OffersH264FirstWithEveryPayloadTypeOnce) {
       << sdp;
   EXPECT_NE(sdp.find("a=rtpmap:97 H264/90000"), std::string::npos) << sdp;
   EXPECT_NE(sdp.find("a=rtcp-fb:96 nack pli"), std::string::npos) << sdp;
+  // webrtcbin adds the feedback line itself; the extension that makes it usable comes from the preferences.
+  EXPECT_NE(sdp.find("a=rtcp-fb:96 transport-cc"), std::string::npos) << sdp;
+  const std::string extension = "a=extmap:3 " + std::string(kTransportWideCcUri) + "\r\n";
+  ASSERT_NE(sdp.find(extension), std::string::npos) << sdp;
+  EXPECT_EQ(sdp.find("a=extmap:3", sdp.find(extension) + 1), std::string::npos) << "mapped once: " << sdp;
   EXPECT_EQ(sdp.find("VP8"), std::string::npos) << sdp;
   EXPECT_EQ(sdp.find("H265"), std::string::npos) << sdp;
 }

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/api/gateway/gateway_connection.h"
+#include "core/api/video_codec_caps.h"
 #include "core/api/video_codec_choice.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/platform/inert_adapters.h"
@@ -139,6 +140,16 @@ TEST_F(WebRtcSessionOnFakeCloud, OffersReceiveOnlyH264AndShowsThePhonesPicture) 
   EXPECT_NE(sdp.find("m=application"), std::string::npos) << "the input channel exists before the offer";
   EXPECT_EQ(sdp.find("a=sendrecv"), std::string::npos);
   EXPECT_NE(sdp.find("a=group:BUNDLE"), std::string::npos);
+  // Transport-wide congestion control for a libwebrtc sender: the extension in both media sections, once each.
+  int extensions = 0;
+  for (auto at = sdp.find("a=extmap:3 " + std::string(kTransportWideCcUri) + "\r\n"); at != std::string::npos;
+       at = sdp.find("a=extmap:3 ", at + 1)) {
+    ++extensions;
+  }
+  EXPECT_EQ(extensions, 2) << sdp;
+  EXPECT_EQ(sdp.find("a=extmap:", sdp.find("m=application")), std::string::npos) << sdp;
+  EXPECT_NE(sdp.find("a=rtcp-fb:96 transport-cc"), std::string::npos) << sdp;
+  EXPECT_TRUE(logged("webrtc: congestion feedback offered transport-cc+")) << sdp;
   EXPECT_FALSE(candidates.empty());
   for (const auto& candidate : candidates) EXPECT_NE(candidate.find(" 127.0.0.1 "), std::string::npos) << candidate;
 

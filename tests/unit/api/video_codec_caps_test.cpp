@@ -33,10 +33,17 @@ TEST(VideoCodecCaps, TurnsThePreferenceListIntoTransceiverCaps) {
   EXPECT_EQ(capsText(codecPreferenceCaps(preferences).get()),
             "application/x-rtp, media=(string)video, encoding-name=(string)H264, payload=(int)96, "
             "clock-rate=(int)90000, packetization-mode=(string)1, profile-level-id=(string)42e01f, "
-            "rtcp-fb-nack=(boolean)true, rtcp-fb-nack-pli=(boolean)true, rtcp-fb-ccm-fir=(boolean)true; "
+            "rtcp-fb-nack=(boolean)true, rtcp-fb-nack-pli=(boolean)true, rtcp-fb-ccm-fir=(boolean)true, "
+            "extmap-3=(string)http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01; "
             "application/x-rtp, media=(string)video, encoding-name=(string)H265, payload=(int)97, "
-            "clock-rate=(int)90000");
+            "clock-rate=(int)90000, "
+            "extmap-3=(string)http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01");
   EXPECT_EQ(capsText(codecPreferenceCaps({}).get()), "EMPTY");
+
+  const auto offered = offeredCodecs(preferences);
+  ASSERT_EQ(offered.size(), 2U) << "repair entries are not offered";
+  EXPECT_EQ(offered[0], preferences[0]);
+  EXPECT_EQ(offered[1], preferences[1]);
 }
 
 TEST(VideoCodecReceiver, ListsOnlyCodecsWithADecoderAndADepayloader) {

@@ -177,10 +177,16 @@ Task<std::optional<VideoCodec>> decided(std::optional<VideoCodec> codec) { co_re
 
 TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
   std::vector<std::vector<std::string>> set;
+  // Like the transceiver's setter: repair entries cannot be offered, so they come back left out.
   const auto setter = [&](const std::vector<CodecCapability>& list) {
     std::vector<std::string> mimes;
-    for (const auto& entry : list) mimes.push_back(entry.mimeType);
+    std::vector<CodecCapability> offered;
+    for (const auto& entry : list) {
+      mimes.push_back(entry.mimeType);
+      if (!isRepairOrFec(entry.mimeType)) offered.push_back(entry);
+    }
     set.push_back(mimes);
+    return offered;
   };
 
   EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(VideoCodec::h264))), VideoCodec::h264);
@@ -189,14 +195,22 @@ TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
   EXPECT_EQ(set, (std::vector<std::vector<std::string>>{{"video/H264", "video/rtx", "video/red"},
                                                         {"video/H265", "video/H264", "video/rtx", "video/red"}}));
   EXPECT_EQ(lines,
-            (std::vector<std::string>{"webrtc: offering H.264 first (video/H264, video/rtx, video/red)",
-                                      "webrtc: offering H.265 first (video/H265, video/H264, video/rtx, video/red)"}));
+            (std::vector<std::string>{"webrtc: offering H.264 first (video/H264); left out: video/rtx, video/red",
+                                      "webrtc: offering H.265 first (video/H265, video/H264); left out: video/rtx, "
+                                      "video/red"}));
+
+  lines.clear();
+  const auto takesAll = [](const std::vector<CodecCapability>& list) { return list; };
+  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(takesAll, decided(VideoCodec::h264))), VideoCodec::h264);
+  EXPECT_EQ(lines, (std::vector<std::string>{"webrtc: offering H.264 first (video/H264, video/rtx, video/red)"}));
 
   lines.clear();
   VideoCodecChoice::setReceiverCapabilities(vp8Only);
   EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(VideoCodec::av1))), std::nullopt);
   VideoCodecChoice::setReceiverCapabilities(allCodecs);
-  const auto failing = [](const std::vector<CodecCapability>&) { throw std::runtime_error("transceiver is gone"); };
+  const auto failing = [](const std::vector<CodecCapability>&) -> std::vector<CodecCapability> {
+    throw std::runtime_error("transceiver is gone");
+  };
   EXPECT_EQ(runTask(VideoCodecChoice::applyTo(failing, decided(VideoCodec::h264))), std::nullopt);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"webrtc: no AV1 or H.264 among the receiver codecs; offering as before",

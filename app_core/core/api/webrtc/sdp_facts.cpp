@@ -25,14 +25,24 @@ void forEachLine(std::string_view text, Visit visit) {
 }  // namespace
 
 std::string congestionFeedbackSummary(std::string_view sdp) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFeedback = {{
-      {"transport-cc", "transport-cc"},
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kFeedback = {{
       {"goog-remb", "remb"},
       {"ccm fir", "fir"},
       {"nack", "nack"},
   }};
   const std::string lower = asciiLower(sdp);
-  std::string summary;
+  // Transport-wide feedback works only with both halves: the feedback line and the sequence number extension.
+  bool feedback = false;
+  bool extension = false;
+  forEachLine(lower, [&](std::string_view line) {
+    if (line.starts_with("a=rtcp-fb:") && line.find("transport-cc") != std::string_view::npos) feedback = true;
+    if (line.starts_with("a=extmap:") && line.find("transport-wide-cc") != std::string_view::npos) extension = true;
+    return true;
+  });
+  std::string summary = feedback && extension ? "transport-cc"
+                        : feedback            ? "transport-cc(feedback only, no extension)"
+                        : extension           ? "transport-cc(extension only, no feedback)"
+                                              : "";
   for (const auto& [marker, name] : kFeedback) {
     if (lower.find(marker) == std::string::npos) continue;
     if (!summary.empty()) summary += '+';

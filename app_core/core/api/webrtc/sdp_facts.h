@@ -8,7 +8,9 @@ namespace zelvo::api {
 // What the media session's log says about an offer or an answer; the SDP itself is never edited.
 
 // The congestion feedback an SDP text carries: "transport-cc", "remb", "fir" and "nack" joined with "+", in that
-// order, or "NONE".
+// order, or "NONE". "transport-cc" needs both its "a=rtcp-fb" line and the transport-wide sequence number
+// "a=extmap" line; with one of them alone it is named as "transport-cc(feedback only, no extension)" or
+// "transport-cc(extension only, no feedback)", since neither works alone.
 std::string congestionFeedbackSummary(std::string_view sdp);
 // Whether the text mentions the playout-delay header extension (any letter case).
 bool mentionsPlayoutDelay(std::string_view sdp);

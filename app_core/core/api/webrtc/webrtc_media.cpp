@@ -23,6 +23,8 @@ namespace zelvo::api {
 namespace {
 
 constexpr std::string_view kArea = "webrtc";
+constexpr std::chrono::nanoseconds kReportInterval = std::chrono::seconds(1);
+constexpr std::chrono::nanoseconds kTransportWideFeedbackInterval = std::chrono::milliseconds(100);
 constexpr const char* kOpusCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 // Used until the codec decision sets the preferences: every phone sends baseline H.264.
@@ -71,6 +73,30 @@ State readState(GstElement* webrtc, const char* property) {
   gint state = 0;
   g_object_get(webrtc, property, &state, nullptr);
   return static_cast<State>(state);
+}
+
+void reportOften(GstElement* webrtc) {
+  // Feedback as often as a browser receiver gives it: transport-wide reports every 100 ms and receiver reports
+  // every second. With webrtcbin's defaults (5 s between reports, transport-wide feedback only as early reports
+  // within them) a libwebrtc sender learns about the link in bursts and raises its rate slowly.
+  GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+  GObject* rtp = nullptr;
+  if (rtpbin != nullptr) {
+    // Everything is bundled, so the one RTP session is the first.
+    g_signal_emit_by_name(rtpbin, "get-internal-session", 0U, &rtp);
+    gst_object_unref(rtpbin);
+  }
+  if (rtp == nullptr) {
+    debugLog(kArea, "no RTP session yet; feedback left at webrtcbin's intervals");
+    return;
+  }
+  const auto setTime = [rtp](const char* property, std::chrono::nanoseconds value) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(rtp), property) == nullptr) return;
+    g_object_set(rtp, property, static_cast<guint64>(value.count()), nullptr);
+  };
+  setTime("rtcp-min-interval", kReportInterval);
+  setTime("twcc-feedback-interval", kTransportWideFeedbackInterval);
+  g_object_unref(rtp);
 }
 
 }  // namespace
@@ -171,16 +197,17 @@ void WebRtcSession::connectHandlers() {
 }
 
 void WebRtcSession::addReceivers() {
-  CapsPtr fallback(gst_caps_from_string(kFallbackVideoCaps));
+  CapsPtr fallback = capsWithTransportWideCc(kFallbackVideoCaps);
   videoTransceiver_ = addReceiver(webrtc_, fallback.get());
-  CapsPtr opus(gst_caps_from_string(kOpusCaps));
+  CapsPtr opus = capsWithTransportWideCc(kOpusCaps);
   if (GstWebRTCRTPTransceiver* audio = addReceiver(webrtc_, opus.get())) gst_object_unref(audio);
   if (videoTransceiver_ == nullptr) throw std::runtime_error("webrtcbin refused the video transceiver");
 }
 
 void WebRtcSession::createInputChannel() {
-  GstStructure* settings = gst_structure_new("input", "ordered", G_TYPE_BOOLEAN, TRUE, "protocol", G_TYPE_STRING,
-                                             "sctp", "negotiated", G_TYPE_BOOLEAN, FALSE, nullptr);
+  // No sub-protocol: that field names the application's protocol on the channel, which "input" has none of.
+  GstStructure* settings =
+      gst_structure_new("input", "ordered", G_TYPE_BOOLEAN, TRUE, "negotiated", G_TYPE_BOOLEAN, FALSE, nullptr);
   GstWebRTCDataChannel* input = nullptr;
   g_signal_emit_by_name(webrtc_, "create-data-channel", "input", settings, &input);
   gst_structure_free(settings);
@@ -247,6 +274,7 @@ void WebRtcSession::applyAnswer(const std::string& sdp) {
   GstWebRTCSessionDescription* answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
   g_signal_emit_by_name(webrtc_, "set-remote-description", answer, nullptr);
   gst_webrtc_session_description_free(answer);
+  reportOften(webrtc_);
 }
 
 void WebRtcSession::addRemoteCandidate(const nlohmann::json& payload) {
@@ -350,7 +378,8 @@ void WebRtcSession::noteStream(Shared* shared, GstPad* pad, const std::string& e
     const GstStructure* structure = gst_caps_get_structure(caps, 0);
     guint ssrc = 0;
     gint clockRate = 0;
-    if (!gst_structure_get_uint(structure, "ssrc", &ssrc) || !gst_structure_get_int(structure, "clock-rate", &clockRate)) {
+    if (!gst_structure_get_uint(structure, "ssrc", &ssrc) ||
+        !gst_structure_get_int(structure, "clock-rate", &clockRate)) {
       return false;
     }
     const auto kind = kindForClockRate(clockRate);

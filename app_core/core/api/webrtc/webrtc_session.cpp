@@ -153,7 +153,9 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   link_.holdIceForOffer();
   addReceivers();
   videoCodec_ = co_await VideoCodecChoice::applyTo(
-      [this](const std::vector<CodecCapability>& preferences) { setCodecPreferences(videoTransceiver_, preferences); },
+      [this](const std::vector<CodecCapability>& preferences) {
+        return setCodecPreferences(videoTransceiver_, preferences);
+      },
       VideoCodecChoice::current());
   if (!alive || disposed_) throw std::runtime_error("webrtc session disposed while starting");
   // Made before the offer so that it carries the data section.

@@ -2,6 +2,7 @@
 // a device renegotiates through the gateway; later starts swap the source feeding the existing sender.
 
 #include "core/api/gateway/gateway_connection.h"
+#include "core/api/video_codec_caps.h"
 #include "core/api/webrtc/webrtc_media_shared.h"
 #include "core/util/async/with_timeout.h"
 
@@ -15,11 +16,11 @@ constexpr auto kOfferLimit = 15s;
 
 // Opus at the payload type the receiving section uses; H.264 baseline on a type of its own.
 constexpr const char* kMicChain =
-    "queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! capsfilter caps=\"application/x-rtp,"
-    "media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2\"";
+    "queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! capsfilter name=wire "
+    "caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2\"";
 constexpr const char* kCameraChain =
     "queue ! videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=60 ! "
-    "video/x-h264,profile=constrained-baseline ! rtph264pay pt=123 config-interval=-1 ! capsfilter caps=\""
+    "video/x-h264,profile=constrained-baseline ! rtph264pay pt=123 config-interval=-1 ! capsfilter name=wire caps=\""
     "application/x-rtp,media=video,encoding-name=H264,payload=123,clock-rate=90000\"";
 
 const char* deviceName(CaptureKind kind) { return kind == CaptureKind::microphone ? "microphone" : "camera"; }
@@ -43,6 +44,18 @@ GstElement* makeChain(const char* description) {
     throw std::runtime_error("the sending chain could not be made: " + message);
   }
   g_clear_error(&error);
+  // The sending sections map the transport-wide extension as the receiving ones do: the bundle shares one map.
+  if (GstElement* wire = gst_bin_get_by_name(GST_BIN(chain), "wire")) {
+    GstCaps* fixed = nullptr;
+    g_object_get(wire, "caps", &fixed, nullptr);
+    if (fixed != nullptr) {
+      CapsPtr caps(gst_caps_copy(fixed));
+      gst_caps_unref(fixed);
+      addTransportWideCc(caps.get());
+      g_object_set(wire, "caps", caps.get(), nullptr);
+    }
+    gst_object_unref(wire);
+  }
   return chain;
 }
 

@@ -6,17 +6,20 @@
 namespace zelvo::ui {
 namespace {
 
-class AppStatePhones final : public models::PhoneListSource {
+// The phone list as the phones store holds it; told of every change to the list or to one of its phones.
+class StorePhones final : public models::PhoneListSource {
  public:
-  explicit AppStatePhones(AppState& state) : state_(state) {}
+  explicit StorePhones(PhonesStore& store) : store_(store) {}
 
-  const std::vector<models::CloudPhone>& phones() const override { return state_.devices(); }
-  bool phoneSettled(const models::CloudPhone& phone) const override { return state_.phoneSettled(phone); }
-  bool firstLoadFailed() const override { return state_.devicesFailed(); }
-  ScopedConnection onChange(std::function<void()> listener) override { return state_.addListener(std::move(listener)); }
+  const std::vector<models::CloudPhone>& phones() const override { return store_.devices(); }
+  bool phoneSettled(const models::CloudPhone& phone) const override { return store_.phoneSettled(phone); }
+  bool firstLoadFailed() const override { return store_.devicesFailed(); }
+  ScopedConnection onChange(std::function<void()> listener) override {
+    return store_.changes().listen([listener = std::move(listener)](const PhonesChanged&) { listener(); });
+  }
 
  private:
-  AppState& state_;
+  PhonesStore& store_;
 };
 
 }  // namespace
@@ -24,7 +27,7 @@ class AppStatePhones final : public models::PhoneListSource {
 std::unique_ptr<models::PhoneListSource> phoneListOf(const Gtk::Widget& context) {
   AppState* state = AppScope::read(context);
   if (!state) return nullptr;
-  return std::make_unique<AppStatePhones>(*state);
+  return std::make_unique<StorePhones>(state->phones());
 }
 
 }  // namespace zelvo::ui

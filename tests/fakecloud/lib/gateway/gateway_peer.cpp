@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "gateway/phone_relay.h"
+
 namespace zelvo::fakecloud {
 namespace {
 
@@ -48,6 +50,9 @@ GatewayPeer::~GatewayPeer() {
   }
   if (phoneRelease_ != 0) {
     g_source_remove(phoneRelease_);
+  }
+  if (script_.relay != nullptr) {
+    script_.relay->viewerGone(*this);
   }
   g_signal_handlers_disconnect_by_data(connection_.get(), this);
   if (state_ != State::closed) {
@@ -149,6 +154,8 @@ void GatewayPeer::handle(const nlohmann::json& message) {
     send("auth_ok");
   } else if (type == "offer") {
     handleOffer(payload);
+  } else if (type == "ice" && script_.relay != nullptr) {
+    script_.relay->fromViewer(*this, type, payload);
   } else if (type == "ice") {
     if (phone_) {
       phone_->addRemoteCandidate(payload);
@@ -196,6 +203,10 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
     send("error", {{"code", *script_.busyCode}, {"message", "The phone is busy"}, {"retrying", true}});
     return;
   }
+  if (script_.relay != nullptr) {
+    script_.relay->fromViewer(*this, "offer", payload);
+    return;
+  }
   if (phone_ && script_.ignoreReoffers) {
     return;
   }
@@ -224,6 +235,9 @@ void GatewayPeer::onClosed() {
   }
   state_ = State::closed;
   closeCode_ = soup_websocket_connection_get_close_code(connection_.get());
+  if (script_.relay != nullptr) {
+    script_.relay->viewerGone(*this);
+  }
   if (dropTimer_ != 0) {
     g_source_remove(dropTimer_);
     dropTimer_ = 0;

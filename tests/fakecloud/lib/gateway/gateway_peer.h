@@ -41,6 +41,8 @@ class GatewayPeer {
   void close(int code, const std::string& reason);
   // Cuts the connection without a closing handshake: the viewer sees an abnormal end.
   void drop();
+  // Sends the phone's answer with the announced capabilities (and "viewers" when scripted).
+  void answer(const std::string& sdp);
 
   bool isOpen() const { return state_ != State::closed; }
   bool isAccepted() const { return state_ == State::accepted; }
@@ -59,7 +61,6 @@ class GatewayPeer {
   void checkTicket(std::string_view ticket, TicketWay way);
   void handle(const nlohmann::json& message);
   void handleOffer(const nlohmann::json& payload);
-  void answer(const std::string& sdp);
   void onClosed();
 
   std::optional<std::string> addressTicket_;

@@ -12,6 +12,8 @@
 
 namespace zelvo::fakecloud {
 
+class PhoneRelay;
+
 enum class CloseMoment {
   accepted,  // as soon as the ticket is accepted
   offer,     // when the first offer arrives, instead of answering it
@@ -47,6 +49,8 @@ struct GatewayScript {
   // The phone's clipboard, answered to "clipboard_get".
   std::string clipboardText;
   PhoneOptions phone;
+  // Offers and candidates go to this outside phone instead of the built-in one; it must outlive the connections.
+  PhoneRelay* relay = nullptr;
 };
 
 }  // namespace zelvo::fakecloud

@@ -12,7 +12,15 @@ TEST(SdpFacts, CongestionFeedbackIsNamedInFixedOrder) {
     const char* sdp;
     const char* summary;
   } cases[] = {
-      {"a=rtcp-fb:96 nack\r\na=rtcp-fb:96 transport-cc\r\n", "transport-cc+nack"},
+      {"a=rtcp-fb:96 nack\r\na=rtcp-fb:96 transport-cc\r\n"
+       "a=extmap:3 http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01\r\n",
+       "transport-cc+nack"},
+      // What webrtcbin offers by itself: the feedback line without the extension a libwebrtc sender needs.
+      {"a=rtcp-fb:96 nack\r\na=rtcp-fb:96 transport-cc\r\n", "transport-cc(feedback only, no extension)+nack"},
+      {"a=extmap:5 http://www.ietf.org/id/draft-holmer-rmcat-TRANSPORT-WIDE-CC-extensions-01\n",
+       "transport-cc(extension only, no feedback)"},
+      // The words elsewhere than on their own lines do not count.
+      {"a=fmtp:96 x=transport-cc\r\na=rtcp-fb:96 transport-wide-cc\r\n", "NONE"},
       {"a=rtcp-fb:96 NACK PLI\na=rtcp-fb:96 CCM FIR\na=rtcp-fb:96 goog-remb\n", "remb+fir+nack"},
       {"m=video 9 UDP/TLS/RTP/SAVPF 96\r\n", "NONE"},
       {"", "NONE"},

@@ -1,0 +1,202 @@
+// ramp_bench: how long a browser's WebRTC sender (headless Chromium, the stack real phones run) takes to reach its
+// full 720x1280 picture when our media session receives it, against a browser receiving the same page. Each
+// measurement starts a fresh service double (gateway relay in this process) and a fresh phone page; the receivers
+// take turns. The time counts from the receiver's first picture to its first full-size picture.
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cloud/fake_cloud.h"
+#include "core/api/gateway/gateway_connection.h"
+#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/webrtc_session.h"
+#include "core/util/async/spawn.h"
+#include "gateway/gateway_server.h"
+#include "gateway/phone_relay.h"
+#include "phone/browser_page.h"
+#include "phone/picture_ramp.h"
+
+namespace zelvo::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+using fakecloud::BrowserPage;
+using fakecloud::FakeCloud;
+using fakecloud::GatewayServer;
+using fakecloud::PhoneRelay;
+using fakecloud::PictureRamp;
+
+struct Options {
+  int rounds = 3;
+  int limitSeconds = 30;
+};
+
+// Milliseconds from the first picture to the first full-size one; none when not reached within the limit.
+using Ramp = std::optional<long long>;
+
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Steady::now() + limit;
+  while (!done() && Steady::now() < end) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return done();
+}
+
+void runLoopFor(std::chrono::milliseconds span) {
+  runLoopUntil([] { return false; }, span);
+}
+
+// Sets `done` once `task` has ended (it owns nothing else, so the caller keeps both alive until then).
+Task<void> flagWhenDone(Task<void> task, bool& done) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    done = true;
+    throw;
+  }
+  done = true;
+}
+
+// The double with its relay and the phone page, ready for one viewer.
+struct Stage {
+  FakeCloud cloud;
+  PhoneRelay relay{cloud.server()};
+  GatewayServer gateway{cloud.server(), [this](std::string_view ticket) { return cloud.deviceForTicket(ticket); }};
+  std::optional<BrowserPage> phone;
+
+  Stage() {
+    gateway.script().relay = &relay;
+    phone.emplace(BrowserPage::pageUrl("phone.html") + "?relay=" + cloud.websocketBase() + PhoneRelay::kPath);
+    if (!runLoopUntil([&] { return relay.isConnected(); }, 30s)) {
+      throw std::runtime_error("the phone page never reached the relay:\n" + phone->output());
+    }
+  }
+  ~Stage() {
+    phone.reset();
+    runLoopFor(200ms);
+  }
+};
+
+Ramp measureOurs(const Options& options) {
+  Stage stage;
+  auto link = api::GatewayConnection::pending();
+  PictureRamp sink;
+  auto session = std::make_unique<api::WebRtcSession>(
+      *link, sink, api::WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
+  bool connected = false;
+  spawn(
+      "bench", "connect",
+      flagWhenDone(link->connect(api::GatewaySession{stage.cloud.websocketBase(), stage.cloud.issueTicket("ph_work")}),
+                   connected));
+  if (!runLoopUntil([&] { return connected; }, 20s)) throw std::runtime_error("the gateway did not take us");
+  spawn("bench", "open", session->open());
+  if (!runLoopUntil([&] { return sink.frames > 0; }, 30s)) throw std::runtime_error("no picture");
+  runLoopUntil([&] { return sink.ramp().has_value(); }, std::chrono::seconds(options.limitSeconds));
+  Ramp ramp;
+  if (const auto full = sink.ramp()) ramp = full->count();
+  session.reset();
+  bool disposed = false;
+  spawn("bench", "dispose", flagWhenDone(link->dispose(), disposed));
+  runLoopUntil([&] { return disposed && api::WebRtcSession::retiringCount() == 0; }, 10s);
+  return ramp;
+}
+
+Ramp measureBrowser(const Options& options) {
+  Stage stage;
+  const std::string gatewayAddress =
+      stage.cloud.websocketBase() + "/v1/connect?ticket=" + stage.cloud.issueTicket("ph_work");
+  gchar* escaped = g_uri_escape_string(gatewayAddress.c_str(), nullptr, FALSE);
+  const std::string url = BrowserPage::pageUrl("viewer.html") + "?gateway=" + escaped +
+                          "&limit=" + std::to_string(options.limitSeconds * 1000);
+  g_free(escaped);
+  BrowserPage viewer(url);
+  std::optional<nlohmann::json> report;
+  const auto reported = [&] {
+    for (const auto& peer : stage.gateway.peers()) {
+      for (const auto& message : peer->received()) {
+        if (message.value("type", "") == "client_stats") report = message.value("payload", nlohmann::json::object());
+      }
+    }
+    return report.has_value();
+  };
+  if (!runLoopUntil(reported, std::chrono::seconds(options.limitSeconds + 40))) {
+    throw std::runtime_error("the browser viewer reported nothing:\n" + viewer.output());
+  }
+  const auto fullSize = report->find("full_size_ms");
+  if (fullSize == report->end() || !fullSize->is_number()) return std::nullopt;
+  return fullSize->get<long long>();
+}
+
+std::string text(const Ramp& ramp, const Options& options) {
+  return ramp ? std::to_string(*ramp) + " ms" : "over " + std::to_string(options.limitSeconds * 1000) + " ms";
+}
+
+// The median with rounds that never got there counted at the limit (so a median "at the limit" means not reached).
+long long median(std::vector<Ramp> ramps, const Options& options) {
+  std::vector<long long> values;
+  for (const auto& ramp : ramps) values.push_back(ramp.value_or(options.limitSeconds * 1000LL));
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int run(const Options& options) {
+  if (!BrowserPage::browserPath()) {
+    std::fprintf(stderr, "ramp_bench: chromium is not installed (scripts/install-deps.sh installs it)\n");
+    return 1;
+  }
+  api::VideoCodecChoice::resetForTest();
+  std::vector<Ramp> ours;
+  std::vector<Ramp> browser;
+  for (int round = 1; round <= options.rounds; ++round) {
+    ours.push_back(measureOurs(options));
+    std::printf("round %d ours     %s\n", round, text(ours.back(), options).c_str());
+    std::fflush(stdout);
+    browser.push_back(measureBrowser(options));
+    std::printf("round %d browser  %s\n", round, text(browser.back(), options).c_str());
+    std::fflush(stdout);
+  }
+  const long long oursMedian = median(ours, options);
+  const long long browserMedian = median(browser, options);
+  std::printf(
+      "first picture to %dx%d, median of %d: ours %lld ms, browser %lld ms, ours / browser %.2f (goal <= 1.10)\n",
+      fakecloud::kBrowserPhoneWidth, fakecloud::kBrowserPhoneHeight, options.rounds, oursMedian, browserMedian,
+      browserMedian > 0 ? static_cast<double>(oursMedian) / static_cast<double>(browserMedian) : 0.0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace zelvo::bench
+
+int main(int argc, char** argv) {
+  gst_init(&argc, &argv);
+  zelvo::bench::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rounds" && i + 1 < argc) {
+      options.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--limit" && i + 1 < argc) {
+      options.limitSeconds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr,
+                   "usage: ramp_bench [--rounds N] [--limit S]\n"
+                   "  --rounds N  measurements of each receiver (default 3)\n"
+                   "  --limit S   longest wait for the full-size picture, in seconds (default 30)\n");
+      return 2;
+    }
+  }
+  try {
+    return zelvo::bench::run(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ramp_bench: %s\n", error.what());
+    return 1;
+  }
+}
