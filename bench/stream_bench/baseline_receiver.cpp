@@ -153,7 +153,7 @@ class BaselineViewer {
     g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* text, gpointer data) {
                        auto* self = static_cast<BaselineViewer*>(data);
                        std::string candidate = text;
-                       postToMain(self->posting_->watch(), [self, mline, candidate] {
+                       postToMain(self->postingWatch_, [self, mline, candidate] {
                          if (fakecloud::isLoopbackCandidate(candidate)) {
                            self->send("ice", {{"candidate", candidate}, {"sdpMid", nullptr}, {"sdpMLineIndex", mline}});
                          }
@@ -177,7 +177,7 @@ class BaselineViewer {
         [](GstPromise* done, gpointer data) {
           auto* self = static_cast<BaselineViewer*>(data);
           auto reply = std::shared_ptr<GstPromise>(gst_promise_ref(done), gst_promise_unref);
-          postToMain(self->posting_->watch(), [self, reply] { self->sendOffer(reply.get()); });
+          postToMain(self->postingWatch_, [self, reply] { self->sendOffer(reply.get()); });
         },
         this, nullptr);
     g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise);
@@ -213,7 +213,7 @@ class BaselineViewer {
       GstAppSinkCallbacks callbacks{};
       callbacks.new_sample = [](GstAppSink*, gpointer user) -> GstFlowReturn {
         auto* me = static_cast<BaselineViewer*>(user);
-        if (!me->framePending_.exchange(true)) postToMain(me->posting_->watch(), [me] { me->deliverFrame(); });
+        if (!me->framePending_.exchange(true)) postToMain(me->postingWatch_, [me] { me->deliverFrame(); });
         return GST_FLOW_OK;
       };
       gst_app_sink_set_callbacks(GST_APP_SINK(picture), &callbacks, self, nullptr);
@@ -256,6 +256,7 @@ class BaselineViewer {
   std::atomic<bool> framePending_{false};
   std::string failure_;
   std::optional<AliveGuard> posting_{std::in_place};  // work from library threads is dropped once it goes
+  const AliveWatch postingWatch_ = posting_->watch();  // read by library threads, also after posting_ went
 };
 
 }  // namespace

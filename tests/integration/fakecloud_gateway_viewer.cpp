@@ -166,7 +166,7 @@ void TestViewer::offer() {
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* text, gpointer data) {
                      auto* self = static_cast<TestViewer*>(data);
                      std::string candidate = text;
-                     postToMain(self->posting_->watch(), [self, mline, candidate] {
+                     postToMain(self->postingWatch_, [self, mline, candidate] {
                        self->send("ice", {{"candidate", candidate}, {"sdpMid", nullptr}, {"sdpMLineIndex", mline}});
                      });
                    }),
@@ -180,12 +180,12 @@ void TestViewer::offer() {
                            gsize size = 0;
                            const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
                            std::vector<std::uint8_t> chunk(data, data + size);
-                           postToMain(me->posting_->watch(), [me, chunk] { me->frameChunks_.push_back(chunk); });
+                           postToMain(me->postingWatch_, [me, chunk] { me->frameChunks_.push_back(chunk); });
                          }),
                          self);
         auto kept = std::shared_ptr<GstWebRTCDataChannel>(static_cast<GstWebRTCDataChannel*>(g_object_ref(channel)),
                                                           g_object_unref);
-        postToMain(self->posting_->watch(), [self, kept] { self->frames_ = gRef(kept.get()); });
+        postToMain(self->postingWatch_, [self, kept] { self->frames_ = gRef(kept.get()); });
       }),
       this);
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
@@ -197,7 +197,7 @@ void TestViewer::offer() {
   input_.reset(input);
   g_signal_connect(input, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer data) {
                      auto* self = static_cast<TestViewer*>(data);
-                     postToMain(self->posting_->watch(), [self] { self->inputOpen_ = true; });
+                     postToMain(self->postingWatch_, [self] { self->inputOpen_ = true; });
                    }),
                    this);
   sendOffer();
@@ -207,7 +207,7 @@ void TestViewer::sendOffer() {
   GstPromise* promise = gst_promise_new_with_change_func(
       [](GstPromise* done, gpointer data) {
         auto* self = static_cast<TestViewer*>(data);
-        postToMain(self->posting_->watch(), [self, reply = sharePromise(done)] {
+        postToMain(self->postingWatch_, [self, reply = sharePromise(done)] {
           GstWebRTCSessionDescription* offer = nullptr;
           const GstStructure* result = gst_promise_get_reply(reply.get());
           if (result == nullptr ||
@@ -256,7 +256,7 @@ void TestViewer::addHostTrack(std::string_view kind) {
           return GST_PAD_PROBE_OK;
         }
         auto* self = static_cast<TestViewer*>(data);
-        postToMain(self->posting_->watch(), [self] { self->sendOffer(); });
+        postToMain(self->postingWatch_, [self] { self->sendOffer(); });
         return GST_PAD_PROBE_REMOVE;
       },
       this, nullptr);
@@ -317,7 +317,7 @@ void TestViewer::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
             if (current != nullptr) {
                 gst_caps_unref(current);
             }
-            postToMain(me->posting_->watch(), [me, stamp, now] {
+            postToMain(me->postingWatch_, [me, stamp, now] {
                 ++me->framesDecoded_;
                 if (stamp) {
                     me->stampAges_.push_back(stampAge(*stamp, now));
@@ -327,7 +327,7 @@ void TestViewer::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
         }
               : +[](GstPad*, GstPadProbeInfo*, gpointer viewer) -> GstPadProbeReturn {
                     auto* me = static_cast<TestViewer*>(viewer);
-                    postToMain(me->posting_->watch(), [me] { ++me->audioBuffers_; });
+                    postToMain(me->postingWatch_, [me] { ++me->audioBuffers_; });
                     return GST_PAD_PROBE_OK;
                 },
         self, nullptr);

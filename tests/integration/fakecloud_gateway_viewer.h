@@ -79,6 +79,7 @@ class TestViewer {
   std::vector<std::vector<std::uint8_t>> frameChunks_;
   // Work handed from library threads to the loop is dropped once this goes (stop those threads first).
   std::optional<AliveGuard> posting_{std::in_place};
+  const AliveWatch postingWatch_ = posting_->watch();  // read by library threads, also after posting_ went
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -251,7 +251,7 @@ void FakePhone::setRemoteOffer(const std::string& sdp) {
       [](GstPromise* done, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
         auto reply = sharePromise(done);
-        postToMain(phone->posting_->watch(), [phone, reply] {
+        postToMain(phone->postingWatch_, [phone, reply] {
           const GstStructure* answer = gst_promise_get_reply(reply.get());
           if (gst_promise_wait(reply.get()) != GST_PROMISE_RESULT_REPLIED ||
               (answer != nullptr && gst_structure_has_field(answer, "error"))) {
@@ -277,7 +277,7 @@ void FakePhone::createAnswer() {
       [](GstPromise* done, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
         auto reply = sharePromise(done);
-        postToMain(phone->posting_->watch(), [phone, reply] {
+        postToMain(phone->postingWatch_, [phone, reply] {
           const GstStructure* result = gst_promise_get_reply(reply.get());
           GstWebRTCSessionDescription* answer = nullptr;
           if (result == nullptr ||
@@ -300,7 +300,7 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
   GstPromise* applied = gst_promise_new_with_change_func(
       [](GstPromise*, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
-        postToMain(phone->posting_->watch(), [phone] { phone->releaseMedia(); });
+        postToMain(phone->postingWatch_, [phone] { phone->releaseMedia(); });
       },
       this, nullptr);
   g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);
@@ -360,7 +360,7 @@ void FakePhone::openFrames() {
   frames_.reset(channel);
   g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer self) {
                      auto* phone = static_cast<FakePhone*>(self);
-                     postToMain(phone->posting_->watch(), [phone] { phone->markFramesOpen(); });
+                     postToMain(phone->postingWatch_, [phone] { phone->markFramesOpen(); });
                    }),
                    this);
   GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
@@ -438,7 +438,7 @@ void FakePhone::fail(const std::string& reason) {
 void FakePhone::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer self) {
   auto* phone = static_cast<FakePhone*>(self);
   std::string text = candidate != nullptr ? candidate : "";
-  postToMain(phone->posting_->watch(), [phone, mline, text = std::move(text)] {
+  postToMain(phone->postingWatch_, [phone, mline, text = std::move(text)] {
     if (!isLoopbackCandidate(text) || !phone->events_.candidate) {
       return;
     }
@@ -462,7 +462,7 @@ void FakePhone::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpoint
   g_signal_connect(channel, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* text, gpointer data) {
                      auto* self = static_cast<FakePhone*>(data);
                      std::string message = text != nullptr ? text : "";
-                     postToMain(self->posting_->watch(), [self, message = std::move(message)] {
+                     postToMain(self->postingWatch_, [self, message = std::move(message)] {
                        self->inputMessages_.push_back(message);
                        if (self->events_.input) {
                          self->events_.input(message);
@@ -470,7 +470,7 @@ void FakePhone::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpoint
                      });
                    }),
                    phone);
-  postToMain(phone->posting_->watch(), [phone, shared = shareChannel(channel)] { phone->input_ = gRef(shared.get()); });
+  postToMain(phone->postingWatch_, [phone, shared = shareChannel(channel)] { phone->input_ = gRef(shared.get()); });
 }
 
 int FakePhone::hostPacketsReceived(std::string_view kind) const {

@@ -118,6 +118,7 @@ class FakePhone {
   std::atomic<int> hostVideoPackets_{0};
   // Work handed from library threads to the loop is dropped once this goes (stop those threads first).
   std::optional<AliveGuard> posting_{std::in_place};
+  const AliveWatch postingWatch_ = posting_->watch();  // read by library threads, also after posting_ went
 };
 
 }  // namespace zelvo::fakecloud
