@@ -485,26 +485,21 @@ void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
     return;
   }
-  auto* phone = static_cast<FakePhone*>(data);
-  std::atomic<int>* counter = nullptr;
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-  if (caps != nullptr) {
-    const GstStructure* media = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
-    const char* kind = media != nullptr ? gst_structure_get_string(media, "media") : nullptr;
-    if (g_strcmp0(kind, "audio") == 0) counter = &phone->hostAudioPackets_;
-    if (g_strcmp0(kind, "video") == 0) counter = &phone->hostVideoPackets_;
-    gst_caps_unref(caps);
-  }
-  if (counter != nullptr) {
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer count) {
-          ++*static_cast<std::atomic<int>*>(count);
-          return GST_PAD_PROBE_OK;
-        },
-        counter, nullptr);
-  }
+  // Counted by the media kind of the pad's caps, read per packet: the caps may not be set yet when the pad appears.
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* source, GstPadProbeInfo*, gpointer data) {
+        auto* phone = static_cast<FakePhone*>(data);
+        if (GstCaps* caps = gst_pad_get_current_caps(source)) {
+          const GstStructure* media = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+          const char* kind = media != nullptr ? gst_structure_get_string(media, "media") : nullptr;
+          if (g_strcmp0(kind, "audio") == 0) ++phone->hostAudioPackets_;
+          if (g_strcmp0(kind, "video") == 0) ++phone->hostVideoPackets_;
+          gst_caps_unref(caps);
+        }
+        return GST_PAD_PROBE_OK;
+      },
+      data, nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
   gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(webrtc)), sink);
