@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "cloud/seed.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/main_context.h"
 #include "main_loop_run.h"
 #include "phone/glib_handles.h"
 #include "phone/loopback_ice.h"
@@ -65,7 +68,7 @@ class BaselineViewer {
       gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
       g_signal_handlers_disconnect_by_data(webrtc_, this);
     }
-    hop_.expire();
+    posting_.reset();
     if (socket_) g_signal_handlers_disconnect_by_data(socket_.get(), this);
   }
   BaselineViewer(const BaselineViewer&) = delete;
@@ -150,7 +153,7 @@ class BaselineViewer {
     g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* text, gpointer data) {
                        auto* self = static_cast<BaselineViewer*>(data);
                        std::string candidate = text;
-                       self->hop_.post([self, mline, candidate] {
+                       postToMain(self->postingWatch_, [self, mline, candidate] {
                          if (fakecloud::isLoopbackCandidate(candidate)) {
                            self->send("ice", {{"candidate", candidate}, {"sdpMid", nullptr}, {"sdpMLineIndex", mline}});
                          }
@@ -174,7 +177,7 @@ class BaselineViewer {
         [](GstPromise* done, gpointer data) {
           auto* self = static_cast<BaselineViewer*>(data);
           auto reply = std::shared_ptr<GstPromise>(gst_promise_ref(done), gst_promise_unref);
-          self->hop_.post([self, reply] { self->sendOffer(reply.get()); });
+          postToMain(self->postingWatch_, [self, reply] { self->sendOffer(reply.get()); });
         },
         this, nullptr);
     g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise);
@@ -210,7 +213,7 @@ class BaselineViewer {
       GstAppSinkCallbacks callbacks{};
       callbacks.new_sample = [](GstAppSink*, gpointer user) -> GstFlowReturn {
         auto* me = static_cast<BaselineViewer*>(user);
-        if (!me->framePending_.exchange(true)) me->hop_.post([me] { me->deliverFrame(); });
+        if (!me->framePending_.exchange(true)) postToMain(me->postingWatch_, [me] { me->deliverFrame(); });
         return GST_FLOW_OK;
       };
       gst_app_sink_set_callbacks(GST_APP_SINK(picture), &callbacks, self, nullptr);
@@ -252,7 +255,8 @@ class BaselineViewer {
   std::atomic<GstElement*> picture_{nullptr};
   std::atomic<bool> framePending_{false};
   std::string failure_;
-  fakecloud::MainContextHop hop_;
+  std::optional<AliveGuard> posting_{std::in_place};  // work from library threads is dropped once it goes
+  const AliveWatch postingWatch_ = posting_->watch();  // read by library threads, also after posting_ went
 };
 
 }  // namespace

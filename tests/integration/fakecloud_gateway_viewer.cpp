@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/util/async/main_context.h"
 #include "phone/frame_stamp.h"
 #include "phone/loopback_ice.h"
 
@@ -53,7 +54,7 @@ TestViewer::~TestViewer() {
       g_signal_handlers_disconnect_by_data(channel, this);
     }
   }
-  hop_.expire();
+  posting_.reset();
   if (socket_) {
     g_signal_handlers_disconnect_by_data(socket_.get(), this);
     if (soup_websocket_connection_get_state(socket_.get()) == SOUP_WEBSOCKET_STATE_OPEN) {
@@ -165,7 +166,7 @@ void TestViewer::offer() {
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* text, gpointer data) {
                      auto* self = static_cast<TestViewer*>(data);
                      std::string candidate = text;
-                     self->hop_.post([self, mline, candidate] {
+                     postToMain(self->postingWatch_, [self, mline, candidate] {
                        self->send("ice", {{"candidate", candidate}, {"sdpMid", nullptr}, {"sdpMLineIndex", mline}});
                      });
                    }),
@@ -179,12 +180,12 @@ void TestViewer::offer() {
                            gsize size = 0;
                            const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
                            std::vector<std::uint8_t> chunk(data, data + size);
-                           me->hop_.post([me, chunk] { me->frameChunks_.push_back(chunk); });
+                           postToMain(me->postingWatch_, [me, chunk] { me->frameChunks_.push_back(chunk); });
                          }),
                          self);
         auto kept = std::shared_ptr<GstWebRTCDataChannel>(static_cast<GstWebRTCDataChannel*>(g_object_ref(channel)),
                                                           g_object_unref);
-        self->hop_.post([self, kept] { self->frames_ = gRef(kept.get()); });
+        postToMain(self->postingWatch_, [self, kept] { self->frames_ = gRef(kept.get()); });
       }),
       this);
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
@@ -196,7 +197,7 @@ void TestViewer::offer() {
   input_.reset(input);
   g_signal_connect(input, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer data) {
                      auto* self = static_cast<TestViewer*>(data);
-                     self->hop_.post([self] { self->inputOpen_ = true; });
+                     postToMain(self->postingWatch_, [self] { self->inputOpen_ = true; });
                    }),
                    this);
   sendOffer();
@@ -206,7 +207,7 @@ void TestViewer::sendOffer() {
   GstPromise* promise = gst_promise_new_with_change_func(
       [](GstPromise* done, gpointer data) {
         auto* self = static_cast<TestViewer*>(data);
-        self->hop_.post([self, reply = sharePromise(done)] {
+        postToMain(self->postingWatch_, [self, reply = sharePromise(done)] {
           GstWebRTCSessionDescription* offer = nullptr;
           const GstStructure* result = gst_promise_get_reply(reply.get());
           if (result == nullptr ||
@@ -255,7 +256,7 @@ void TestViewer::addHostTrack(std::string_view kind) {
           return GST_PAD_PROBE_OK;
         }
         auto* self = static_cast<TestViewer*>(data);
-        self->hop_.post([self] { self->sendOffer(); });
+        postToMain(self->postingWatch_, [self] { self->sendOffer(); });
         return GST_PAD_PROBE_REMOVE;
       },
       this, nullptr);
@@ -316,7 +317,7 @@ void TestViewer::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
             if (current != nullptr) {
                 gst_caps_unref(current);
             }
-            me->hop_.post([me, stamp, now] {
+            postToMain(me->postingWatch_, [me, stamp, now] {
                 ++me->framesDecoded_;
                 if (stamp) {
                     me->stampAges_.push_back(stampAge(*stamp, now));
@@ -326,7 +327,7 @@ void TestViewer::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
         }
               : +[](GstPad*, GstPadProbeInfo*, gpointer viewer) -> GstPadProbeReturn {
                     auto* me = static_cast<TestViewer*>(viewer);
-                    me->hop_.post([me] { ++me->audioBuffers_; });
+                    postToMain(me->postingWatch_, [me] { ++me->audioBuffers_; });
                     return GST_PAD_PROBE_OK;
                 },
         self, nullptr);

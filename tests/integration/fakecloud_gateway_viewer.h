@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/util/async/alive_guard.h"
 #include "phone/glib_handles.h"
 #include "phone/webrtc_api.h"
 
@@ -75,7 +77,9 @@ class TestViewer {
   std::vector<nlohmann::json> messages_;
   std::vector<std::chrono::microseconds> stampAges_;
   std::vector<std::vector<std::uint8_t>> frameChunks_;
-  MainContextHop hop_;
+  // Work handed from library threads to the loop is dropped once this goes (stop those threads first).
+  std::optional<AliveGuard> posting_{std::in_place};
+  const AliveWatch postingWatch_ = posting_->watch();  // read by library threads, also after posting_ went
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -1,5 +1,6 @@
 // Sign-in and session endpoints: starting, continuing and ending a signed-in session.
 #include <utility>
+#include <variant>
 
 #include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
@@ -29,36 +30,42 @@ void addAgreements(OrderedJson& body, const std::vector<std::string>& agreements
   if (!agreements.empty()) body["agreements"] = agreements;
 }
 
+using SignInAnswer = std::variant<AuthSession, LoginRequiresTwoFactor>;
+
+// The sign-in routes' one step: the request, then the answer's session read whole and adopted. With
+// `secondFactorMayFollow`, an answer that asks for a second factor is given back instead and nothing is taken.
+Task<SignInAnswer> signInThrough(CloudPhoneApi* api, std::string path, RequestOptions options,
+                                 bool secondFactorMayFollow) {
+  Json answer = co_await api->request("POST", std::move(path), std::move(options));
+  if (auto flag = answer.find("requires_2fa");
+      secondFactorMayFollow && flag != answer.end() && flag->is_boolean() && flag->get<bool>())
+    co_return LoginRequiresTwoFactor::fromAnswer(answer);
+  AuthSession session = AuthSession::fromJson(answer);  // both tokens read before anything is taken
+  co_await api->adoptSignIn(session);
+  co_return session;
+}
+
+LoginResult signedInOrAsked(SignInAnswer answer) {
+  if (auto* asked = std::get_if<LoginRequiresTwoFactor>(&answer)) return std::move(*asked);
+  return LoginSignedIn{};
+}
+
 }  // namespace
 
 Task<LoginResult> CloudPhoneApi::login(std::string email, std::string password) {
   RequestOptions options = publicWith(OrderedJson{{"email", std::move(email)}, {"password", std::move(password)}});
-  Json answer = co_await request("POST", "/v1/auth/login", std::move(options));
-  co_return co_await signInFrom(std::move(answer));
+  co_return signedInOrAsked(co_await signInThrough(this, "/v1/auth/login", std::move(options), true));
 }
 
 Task<LoginResult> CloudPhoneApi::loginWithGoogle(std::string idToken, std::vector<std::string> agreements) {
   OrderedJson body{{"id_token", std::move(idToken)}};
   addAgreements(body, agreements);
-  RequestOptions options = publicWith(std::move(body));
-  Json answer = co_await request("POST", "/v1/auth/google", std::move(options));
-  co_return co_await signInFrom(std::move(answer));
-}
-
-Task<LoginResult> CloudPhoneApi::signInFrom(Json answer) {
-  if (auto flag = answer.find("requires_2fa"); flag != answer.end() && flag->is_boolean() && flag->get<bool>())
-    co_return LoginRequiresTwoFactor::fromAnswer(answer);
-  AuthSession session = AuthSession::fromJson(answer);  // both tokens read before anything is taken
-  co_await adoptSignIn(session);
-  co_return LoginSignedIn{};
+  co_return signedInOrAsked(co_await signInThrough(this, "/v1/auth/google", publicWith(std::move(body)), true));
 }
 
 Task<AuthSession> CloudPhoneApi::verifyTwoFactor(std::string challenge, std::string code) {
   RequestOptions options = publicWith(OrderedJson{{"challenge", std::move(challenge)}, {"code", std::move(code)}});
-  Json answer = co_await request("POST", "/v1/auth/2fa/verify", std::move(options));
-  AuthSession session = AuthSession::fromJson(answer);
-  co_await adoptSignIn(session);
-  co_return session;
+  co_return std::get<AuthSession>(co_await signInThrough(this, "/v1/auth/2fa/verify", std::move(options), false));
 }
 
 Task<void> CloudPhoneApi::sendTwoFactorCode(std::string challenge) {
@@ -72,11 +79,8 @@ Task<AuthSession> CloudPhoneApi::registerAccount(std::string email, std::string 
   OrderedJson body{{"email", std::move(email)}, {"password", std::move(password)}};
   addAgreements(body, agreements);
   if (dateOfBirth) body["date_of_birth"] = std::move(*dateOfBirth);
-  RequestOptions options = publicWith(std::move(body));
-  Json answer = co_await request("POST", "/v1/auth/register", std::move(options));
-  AuthSession session = AuthSession::fromJson(answer);
-  co_await adoptSignIn(session);
-  co_return session;
+  co_return std::get<AuthSession>(
+      co_await signInThrough(this, "/v1/auth/register", publicWith(std::move(body)), false));
 }
 
 Task<void> CloudPhoneApi::requestPasswordReset(std::string email) {

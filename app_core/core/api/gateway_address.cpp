@@ -103,7 +103,8 @@ std::optional<std::string> gatewaySocketBase(std::string_view address) {
   if (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "ws") == 0) socketScheme = "ws";
   if (!socketScheme) return std::nullopt;
   std::unique_ptr<char, decltype(&g_free)> joined(
-      g_uri_join(G_URI_FLAGS_NONE, socketScheme, nullptr, host, g_uri_get_port(uri.get()), "", nullptr, nullptr),
+      g_uri_join(G_URI_FLAGS_NONE, socketScheme, nullptr, host, g_uri_get_port(uri.get()), g_uri_get_path(uri.get()),
+                 nullptr, nullptr),
       &g_free);
   return std::string(joined.get());
 }

@@ -23,8 +23,9 @@ std::optional<std::string> scrubTicket(std::string_view text, std::string_view t
 // for https/wss and 80 for http/ws). None when the address does not parse, has no host or another scheme.
 std::optional<std::string> gatewayKey(std::string_view address);
 
-// "wss://" (for https and wss) or "ws://" (for http and ws) and the address's host and explicit port: where a socket
-// to the gateway is opened before its ticket exists. None for other schemes or an address without a host.
+// "wss://" (for https and wss) or "ws://" (for http and ws), the address's host and explicit port, and its path (a
+// gateway behind a path prefix), without query or fragment: where a socket to the gateway is opened before its ticket
+// exists. Dialled through gatewayConnectAddress, like the address itself. None for other schemes or without a host.
 std::optional<std::string> gatewaySocketBase(std::string_view address);
 
 }  // namespace zelvo::api

@@ -3,15 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/api/soup_transport.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/clock.h"
 
 namespace zelvo::api {
+namespace {
+
+// Connects within the step limit; the samples follow at once on the kept-alive connection, so nothing is gained
+// by keeping it idle longer than a few seconds.
+std::unique_ptr<ApiTransport> ownClient(std::chrono::microseconds timeout) {
+  return createTransport(
+      TransportLimits{std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::seconds(5)});
+}
+
+}  // namespace
 
 LatencyProbe::LatencyProbe() : LatencyProbe(Options{}) {}
 
 LatencyProbe::LatencyProbe(Options options)
-    : client_(options.client ? std::move(options.client) : createTransport()),
+    : client_(options.client ? std::move(options.client) : ownClient(options.timeout)),
       samples_(options.samples),
       timeout_(options.timeout) {}
 

@@ -16,7 +16,9 @@ namespace zelvo::api {
 class LatencyProbe {
  public:
   struct Options {
-    std::unique_ptr<ApiTransport> client;  // its own when none
+    // Its own when none: connecting within `timeout`, dropping its idle connection after 5 s. A given client is
+    // used with its own limits.
+    std::unique_ptr<ApiTransport> client;
     int samples = 5;
     std::chrono::microseconds timeout = std::chrono::seconds(2);  // per step of each request
   };

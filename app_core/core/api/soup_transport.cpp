@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "core/api/api_transport.h"
+#include "core/api/soup_transport.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/gio.h"
 #include "core/util/async/soup.h"
@@ -19,8 +19,6 @@
 namespace zelvo::api {
 namespace {
 
-constexpr auto kConnectLimit = std::chrono::seconds(10);
-constexpr guint kIdleSeconds = 60;
 constexpr gsize kReadChunk = 64 * 1024;
 // More than libsoup's default of 2 per host: a few 310 s bulk calls must not hold up every other request.
 constexpr int kConnectionsPerHost = 16;
@@ -99,12 +97,33 @@ Task<T> guarded(ExchangeRef exchange, Task<T> step) {
   }
 }
 
+// Waits until the session has a connection to the probe's host. libsoup lets a message queued meanwhile take over
+// a connection that a preconnect is still opening, and a cancelled preconnect then fails that other message with
+// "cancelled" though nobody cancelled it. So the attempt is never cancelled: a caller that stops waiting (its time
+// limit, its owner gone) leaves it to end on its own, and whichever message took the connection keeps it.
 Task<void> preconnect(GPtr<SoupSession> session, GPtr<SoupMessage> probe) {
-  co_await gioAsync(
-      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        soup_session_preconnect_async(session.get(), probe.get(), G_PRIORITY_DEFAULT, cancellable, callback, data);
+  struct Attempt {
+    Completer<void> done;
+    GPtr<SoupMessage> probe;
+  };
+  auto attempt = std::make_unique<Attempt>(Attempt{{}, std::move(probe)});
+  Future<void> connected = attempt->done.future();
+  SoupMessage* message = attempt->probe.get();
+  soup_session_preconnect_async(
+      session.get(), message, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Attempt> attempt(static_cast<Attempt*>(data));
+        GError* error = nullptr;
+        soup_session_preconnect_finish(SOUP_SESSION(source), result, &error);
+        try {
+          throwIfGError(error);
+          attempt->done.complete();
+        } catch (...) {
+          attempt->done.fail(std::current_exception());
+        }
       },
-      [&](GAsyncResult* result, GError** error) { soup_session_preconnect_finish(session.get(), result, error); });
+      attempt.release());
+  co_await connected;
 }
 
 Task<GPtr<GBytes>> readBytes(GPtr<GInputStream> stream) {
@@ -302,14 +321,16 @@ class SoupRequest final : public ApiRequest {
 
 class SoupTransport final : public ApiTransport {
  public:
-  SoupTransport()
-      : session_(soup_session_new_with_options("idle-timeout", kIdleSeconds, "timeout", 0u, "max-conns", kConnections,
-                                               "max-conns-per-host", kConnectionsPerHost, nullptr)) {
+  explicit SoupTransport(TransportLimits limits)
+      : session_(soup_session_new_with_options("idle-timeout", static_cast<guint>(limits.idle.count()), "timeout", 0u,
+                                               "max-conns", kConnections, "max-conns-per-host", kConnectionsPerHost,
+                                               nullptr)),
+        limits_(limits) {
     soup_session_remove_feature_by_type(session_.get(), SOUP_TYPE_CONTENT_DECODER);
   }
 
   Task<std::unique_ptr<ApiRequest>> open(std::string method, std::string address) override {
-    return openOn(gRef(session_.get()), std::move(method), std::move(address));
+    return openOn(gRef(session_.get()), std::move(method), std::move(address), limits_.connect);
   }
 
   void setUserAgent(const std::string& userAgent) override {
@@ -319,19 +340,19 @@ class SoupTransport final : public ApiTransport {
   std::string userAgent() const override { return userAgent_; }
 
  private:
-  static Task<std::unique_ptr<ApiRequest>> openOn(GPtr<SoupSession> session, std::string method,
-                                                  std::string address) {
+  static Task<std::unique_ptr<ApiRequest>> openOn(GPtr<SoupSession> session, std::string method, std::string address,
+                                                  std::chrono::milliseconds connectLimit) {
     GPtr<SoupMessage> message(soup_message_new(method.c_str(), address.c_str()));
     if (!message) throw TransportError("not a valid address");
 
     // Wait for a pooled or new connection to the host, at most the connect limit.
     GPtr<SoupMessage> probe(soup_message_new_from_uri(SOUP_METHOD_HEAD, soup_message_get_uri(message.get())));
-    CancellationToken connectLimit;
-    Timer timer = appClock().startTimer(kConnectLimit, [connectLimit]() mutable { connectLimit.cancelAsTimedOut(); });
+    CancellationToken limit;
+    Timer timer = appClock().startTimer(connectLimit, [limit]() mutable { limit.cancelAsTimedOut(); });
     try {
-      co_await withCancellation(connectLimit, preconnect(gRef(session.get()), std::move(probe)));
+      co_await withCancellation(limit, preconnect(gRef(session.get()), std::move(probe)));
     } catch (const Cancelled&) {
-      if (connectLimit.isCancelled()) throw TransportError("no connection within 10 s");
+      if (limit.isCancelled()) throw TransportError("no connection in time");
       throw;
     } catch (const GioError& error) {
       throw TransportError(error.what());
@@ -345,10 +366,13 @@ class SoupTransport final : public ApiTransport {
 
   GPtr<SoupSession> session_;
   std::string userAgent_;
+  TransportLimits limits_;
 };
 
 }  // namespace
 
-std::unique_ptr<ApiTransport> createTransport() { return std::make_unique<SoupTransport>(); }
+std::unique_ptr<ApiTransport> createTransport() { return createTransport(TransportLimits{}); }
+
+std::unique_ptr<ApiTransport> createTransport(TransportLimits limits) { return std::make_unique<SoupTransport>(limits); }
 
 }  // namespace zelvo::api

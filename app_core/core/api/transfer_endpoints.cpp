@@ -92,6 +92,22 @@ class InFlight {
 
 bool isCancelled(const std::shared_ptr<TransferControl>& control) { return control && control->cancelled(); }
 
+// The one translation of a failed transfer, called from a catch-all: the service's errors and the awaiting task's
+// cancellation pass unchanged, a transfer its control cancelled becomes "cancelled", every other failure the
+// network error.
+[[noreturn]] void rethrowTransferFailure(const std::shared_ptr<TransferControl>& control = nullptr) {
+  try {
+    throw;
+  } catch (const ApiException&) {
+    throw;
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    if (isCancelled(control)) throw ApiException::cancelled();
+    throw ApiException::network();
+  }
+}
+
 void progress(const std::shared_ptr<TransferControl>& control, std::int64_t done, std::int64_t total) {
   if (control) control->progress(done, total);
 }
@@ -206,12 +222,8 @@ Task<std::optional<Bytes>> CloudPhoneApi::fetchImageOnce(std::string key, std::s
     if (how.needsBytes && bytes.empty()) throw ApiException::emptyImage(status);
     if (auto etag = response->header("etag")) images_[key] = {*etag, bytes};
     co_return bytes;
-  } catch (const ApiException&) {
-    throw;
-  } catch (const Cancelled&) {
-    throw;
-  } catch (const std::exception&) {
-    throw ApiException::network();
+  } catch (...) {
+    rethrowTransferFailure();
   }
 }
 
@@ -273,13 +285,8 @@ Task<Json> CloudPhoneApi::uploadOnce(std::string address, std::string fileField,
     Json body = co_await bodyObject(response.get());
     if (response->statusCode() < 200 || response->statusCode() > 299) throw typed(response->statusCode(), body);
     co_return body.is_object() ? std::move(body) : Json::object();
-  } catch (const ApiException&) {
-    throw;
-  } catch (const Cancelled&) {
-    throw;
-  } catch (const std::exception&) {
-    if (isCancelled(control)) throw ApiException::cancelled();
-    throw ApiException::network();
+  } catch (...) {
+    rethrowTransferFailure(control);
   }
 }
 
@@ -321,13 +328,8 @@ Task<void> CloudPhoneApi::downloadOnce(std::string address, std::shared_ptr<Tran
     }
     if (length >= 0 && received < length) throw ApiException::network();
     co_await sink->finish();
-  } catch (const ApiException&) {
-    throw;
-  } catch (const Cancelled&) {
-    throw;
-  } catch (const std::exception&) {
-    if (isCancelled(control)) throw ApiException::cancelled();
-    throw ApiException::network();
+  } catch (...) {
+    rethrowTransferFailure(control);
   }
 }
 
@@ -352,12 +354,8 @@ Task<Bytes> CloudPhoneApi::invoicePdfOnce(std::string address) {
       throw typed(response->statusCode(), body);
     }
     co_return co_await readAllIdle(response.get());
-  } catch (const ApiException&) {
-    throw;
-  } catch (const Cancelled&) {
-    throw;
-  } catch (const std::exception&) {
-    throw ApiException::network();
+  } catch (...) {
+    rethrowTransferFailure();
   }
 }
 

@@ -1,11 +1,11 @@
 #include "core/api/video_codec_choice.h"
 
 #include <exception>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
+#include "core/api/local_store.h"
 #include "core/api/video_codec_receiver.h"
 #include "core/app_info.h"
 #include "core/util/async/completer.h"
@@ -19,32 +19,11 @@ namespace {
 
 using Decision = std::optional<VideoCodec>;
 
-// The in-memory store used until the local store is wired in.
-struct MemoryStore {
-  std::map<std::string, std::string> values;
-};
-std::shared_ptr<MemoryStore> memoryStore() {
-  static auto store = std::make_shared<MemoryStore>();
-  return store;
-}
-Task<std::optional<std::string>> memoryRead(std::string key) {
-  const auto& values = memoryStore()->values;
-  const auto found = values.find(key);
-  co_return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
-}
-Task<void> memoryWrite(std::string key, std::string value) {
-  memoryStore()->values[std::move(key)] = std::move(value);
-  co_return;
-}
-Task<void> memoryRemove(std::string key) {
-  memoryStore()->values.erase(key);
-  co_return;
-}
-
 std::vector<CodecCapability> defaultReceiverCapabilities(std::string_view kind) { return receiverCodecs(kind); }
 
 struct Hooks {
-  CodecChoiceStore store{memoryRead, memoryWrite, memoryRemove};
+  // Kept per machine, so that a decision made once holds for every later start.
+  CodecChoiceStore store{LocalStore::read, LocalStore::write, LocalStore::remove};
   VideoCodecChoice::Probe probe = VideoCodecChoice::probeHost;
   VideoCodecChoice::ReceiverCapabilities receiverCapabilities = defaultReceiverCapabilities;
   std::optional<Future<Decision>> inFlight;
@@ -198,9 +177,6 @@ void VideoCodecChoice::setReceiverCapabilities(ReceiverCapabilities capabilities
       capabilities ? std::move(capabilities) : ReceiverCapabilities(defaultReceiverCapabilities);
 }
 
-void VideoCodecChoice::resetForTest() {
-  hooks() = Hooks{};
-  memoryStore()->values.clear();
-}
+void VideoCodecChoice::resetForTest() { hooks() = Hooks{}; }
 
 }  // namespace zelvo::api

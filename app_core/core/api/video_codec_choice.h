@@ -45,7 +45,7 @@ class VideoCodecChoice {
   static Task<std::optional<VideoCodec>> applyTo(PreferenceSetter setPreferences,
                                                  Task<std::optional<VideoCodec>> decision);
 
-  // Process-wide hooks. setStore before the first decision (by default an in-memory store);
+  // Process-wide hooks. setStore before the first decision (by default the app's local store);
   // setProbe/setReceiverCapabilities with an empty function restore the defaults.
   using Probe = std::function<Task<CodecProbe>()>;
   using ReceiverCapabilities = std::function<std::vector<CodecCapability>(std::string_view kind)>;

@@ -92,8 +92,18 @@ class SoupSocket final : public AppSocket, public std::enable_shared_from_this<S
     });
   }
 
-  static void onError(SoupWebsocketConnection*, GError* error, gpointer data) {
+  // libsoup 3.2 answers a close frame whose code it does not know with a protocol error, though it keeps the code
+  // it read. The registered codes among them (1012 restart, 1013 try again later, 1014 bad gateway) are an
+  // ordinary close: the socket ends with that code and no error.
+  static bool isRegisteredCloseTakenForAnError(SoupWebsocketConnection* connection, const GError* error) {
+    if (!g_error_matches(error, SOUP_WEBSOCKET_ERROR, SOUP_WEBSOCKET_CLOSE_PROTOCOL_ERROR)) return false;
+    const int code = soup_websocket_connection_get_close_code(connection);
+    return code == 1012 || code == 1013 || code == 1014;
+  }
+
+  static void onError(SoupWebsocketConnection* connection, GError* error, gpointer data) {
     auto* self = static_cast<SoupSocket*>(data);
+    if (isRegisteredCloseTakenForAnError(connection, error)) return;
     auto failure = std::make_exception_ptr(GioError(error->domain, error->code, error->message ? error->message : ""));
     self->deliver([self, failure] {
       if (self->errored_) return;

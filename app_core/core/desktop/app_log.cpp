@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/desktop/log_line.h"
 #include "core/platform/desktop_opener.h"
@@ -38,6 +41,21 @@ void rotateIfLong(const fs::path& file) {
   fs::rename(file, older, error);
 }
 
+// Every message GLib writes for itself and the libraries on it (GIO, libsoup, GStreamer's warnings) passes the log
+// file's redaction on its way to standard error or the journal. Runs on whatever thread logs.
+GLogWriterOutput redactingWriter(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  std::vector<GLogField> copy(fields, fields + count);
+  std::string redacted;
+  for (GLogField& field : copy) {
+    if (std::strcmp(field.key, "MESSAGE") != 0 || field.value == nullptr) continue;
+    const auto* text = static_cast<const char*>(field.value);
+    redacted = redactSecrets(field.length < 0 ? std::string_view(text) : std::string_view(text, field.length));
+    field.value = redacted.c_str();
+    field.length = -1;
+  }
+  return g_log_writer_default(level, copy.data(), copy.size(), nullptr);
+}
+
 Task<bool> answered(bool value) { co_return value; }
 
 Task<bool> openFolder(fs::path folder) {
@@ -55,7 +73,14 @@ AppLogger::~AppLogger() {
   }
 }
 
+void AppLog::redactLibraryMessages() {
+  // GLib takes one writer per process, for good.
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_log_set_writer_func(&redactingWriter, nullptr, nullptr); });
+}
+
 void AppLogger::start(std::string role, LogForward forward) {
+  AppLog::redactLibraryMessages();
   if (started_ || Host::underTest()) {
     return;
   }

@@ -73,6 +73,10 @@ class AppLog {
   // leaves a trace. Nothing in test mode; failures are swallowed.
   static void breadcrumb(std::string_view role);
 
+  // Makes the messages of GLib and the libraries on it pass the log's redaction on their way to standard error or
+  // the journal. Once per process; every start of a logger does it, also in test mode.
+  static void redactLibraryMessages();
+
   static void start(std::string role = "app", LogForward forward = {}) {
     logger().start(std::move(role), std::move(forward));
   }

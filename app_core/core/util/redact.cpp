@@ -8,8 +8,11 @@ namespace zelvo {
 namespace {
 
 constexpr std::string_view kMask = "***";
-constexpr std::array<std::string_view, 7> kSecretNames = {"access_token", "refresh_token", "id_token", "device_secret",
-                                                          "password",     "ticket",        "token"};
+// A name is secret when it is one of these words or ends in "_" and one of them: "new_password", "totp_secret",
+// "session_token", "access_token" and "device_secret" are, "token_type" and "ticket_id" are not.
+constexpr std::array<std::string_view, 4> kSecretWords = {"password", "secret", "ticket", "token"};
+// Secret only as a whole name before "=" (a sign-in code in a query); a JSON "code" is an error code.
+constexpr std::string_view kPairOnlyName = "code";
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -29,11 +32,20 @@ std::size_t wordAt(std::string_view text, std::size_t at, std::string_view word)
   return end < text.size() && isWordChar(text[end]) ? 0 : word.size();
 }
 
-std::size_t secretNameAt(std::string_view text, std::size_t at) {
-  for (auto name : kSecretNames) {
-    if (auto length = wordAt(text, at, name)) return length;
+// The whole name that starts at `at`, or empty when `at` is inside a longer one.
+std::string_view nameAt(std::string_view text, std::size_t at) {
+  if (at > 0 && isWordChar(text[at - 1])) return {};
+  std::size_t end = at;
+  while (end < text.size() && isWordChar(text[end])) ++end;
+  return text.substr(at, end - at);
+}
+
+bool isSecretName(std::string_view name) {
+  for (auto word : kSecretWords) {
+    if (name.size() < word.size() || !matchesAt(name, name.size() - word.size(), word)) continue;
+    if (name.size() == word.size() || name[name.size() - word.size() - 1] == '_') return true;
   }
-  return 0;
+  return false;
 }
 
 bool endsPairValue(char c) {
@@ -97,22 +109,55 @@ std::optional<Span> jsonMember(std::string_view text, std::size_t at, std::size_
   return Span{p, q};
 }
 
-std::optional<Span> secretAt(std::string_view text, std::size_t at) {
-  if (auto bearer = wordAt(text, at, "bearer")) {
-    std::size_t start = skipSpaces(text, at + bearer);
-    std::size_t end = start;
-    while (end < text.size() && isCredentialChar(text[end])) ++end;
-    if (start > at + bearer && end > start) return Span{start, end};
-  }
-  std::size_t length = secretNameAt(text, at);
+// The credential after an authorization scheme word ("Bearer", "Basic") at `at`.
+std::optional<Span> credentialAfter(std::string_view text, std::size_t at, std::string_view scheme) {
+  auto length = wordAt(text, at, scheme);
   if (!length) return std::nullopt;
-  std::size_t end = at + length;
+  std::size_t start = skipSpaces(text, at + length);
+  std::size_t end = start;
+  while (end < text.size() && isCredentialChar(text[end])) ++end;
+  if (start > at + length && end > start) return Span{start, end};
+  return std::nullopt;
+}
+
+// "Basic" and base64 of "user:password": whole groups of four, so that "basic setup" in a sentence stays.
+std::optional<Span> basicCredentials(std::string_view text, std::size_t at) {
+  auto span = credentialAfter(text, at, "basic");
+  if (!span) return std::nullopt;
+  std::string_view value = text.substr(span->keepUntil, span->resumeFrom - span->keepUntil);
+  bool base64 = value.size() % 4 == 0 &&
+                value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+                    std::string_view::npos;
+  return base64 ? span : std::nullopt;
+}
+
+// The password of "scheme://user:password@host", the form that becomes HTTP Basic credentials.
+std::optional<Span> addressPassword(std::string_view text, std::size_t schemeEnd) {
+  if (text.substr(schemeEnd, 3) != "://") return std::nullopt;
+  std::size_t start = schemeEnd + 3;
+  std::size_t end = text.find_first_of("/?#@ \t\"'<>", start);
+  if (end == std::string_view::npos || text[end] != '@') return std::nullopt;
+  std::size_t colon = text.find(':', start);
+  if (colon == std::string_view::npos || colon >= end || colon + 1 == end) return std::nullopt;
+  return Span{colon + 1, end};
+}
+
+std::optional<Span> secretAt(std::string_view text, std::size_t at) {
+  if (auto bearer = credentialAfter(text, at, "bearer")) return bearer;
+  if (auto basic = basicCredentials(text, at)) return basic;
+  std::string_view name = nameAt(text, at);
+  if (name.empty()) return std::nullopt;
+  std::size_t end = at + name.size();
+  if (auto password = addressPassword(text, end)) return password;
+  bool pairOnly = name.size() == kPairOnlyName.size() && matchesAt(name, 0, kPairOnlyName);
+  if (!pairOnly && !isSecretName(name)) return std::nullopt;
   if (end < text.size() && text[end] == '=') {
     std::size_t stop = end + 1;
     while (stop < text.size() && !endsPairValue(text[stop])) ++stop;
     if (stop > end + 1) return Span{end + 1, stop};
     return std::nullopt;
   }
+  if (pairOnly) return std::nullopt;
   return jsonMember(text, at, end);
 }
 

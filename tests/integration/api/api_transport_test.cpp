@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "core/util/async/with_timeout.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -235,6 +236,41 @@ TEST_F(ApiTransportTest, ReusesItsConnection) {
   });
   for (int i = 0; i < 3; ++i) EXPECT_EQ(runTask(exchange(transport.get(), {"GET", server.url("/ping")})).body, "pong");
   EXPECT_EQ(clientPorts.size(), 1u);
+}
+
+// libsoup hands a connection that a request's open is still making to another request that waits for one. Giving
+// up that open (its owner went away) must not fail the request that took the connection over.
+Task<int> statusOf(ApiRequest* request) {
+  std::unique_ptr<ApiResponse> response = co_await request->close();
+  co_await response->drain();
+  co_return response->statusCode();
+}
+
+TEST_F(ApiTransportTest, AnOpenGivenUpLeavesItsConnectionToWhoeverTookIt) {
+  int held = 0;
+  server.on("/hold", [&](SoupServerMessage* message) {
+    ++held;
+    soup_server_message_pause(message);  // keeps the first connection busy
+  });
+  server.on("/ping", [&](SoupServerMessage* message) { answer(message, 200, "pong"); });
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<ApiTransport> fresh = createTransport();
+    std::unique_ptr<ApiRequest> busy = runTask(fresh->open("GET", server.url("/hold")));
+    std::unique_ptr<ApiRequest> taker = runTask(fresh->open("GET", server.url("/ping")));
+    RunningTask holding(closeRequest(busy.get()));
+    ASSERT_TRUE(test::runLoopUntil([&] { return held == round + 1; }));
+    // An open that makes a new connection, and a request that is ready to send but finds no idle one.
+    CancellationToken owner;
+    auto opening = std::make_unique<RunningTask<std::unique_ptr<ApiRequest>>>(
+        withCancellation(owner, fresh->open("GET", server.url("/ping"))));
+    RunningTask answered(statusOf(taker.get()));
+    owner.cancel();
+    ASSERT_TRUE(test::runLoopUntil([&] { return answered.done(); }));
+    EXPECT_EQ(answered.result(), 200);
+    busy->abort();
+    ASSERT_TRUE(test::runLoopUntil([&] { return holding.done() && opening->done(); }));
+  }
 }
 
 Task<int> upload(ApiTransport* transport, std::string url, std::int64_t announced, std::vector<std::string> chunks) {

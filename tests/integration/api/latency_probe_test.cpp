@@ -1,9 +1,15 @@
 #include "core/api/latency_probe.h"
 
 #include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "cloud/fake_cloud.h"
 #include "core/api/passkey_authenticator.h"
+#include "core/util/gptr.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -63,6 +69,41 @@ TEST(LatencyProbe, MeasuresAgainstAServer) {
   cloud.clearRequests();
   EXPECT_EQ(test::runTask(closed.measure(address)), std::nullopt);
   EXPECT_TRUE(cloud.requests().empty());
+}
+
+// The probe's own client keeps its connection only briefly after the samples: the server sees it go within seconds,
+// not after the minute a service client keeps one.
+TEST(LatencyProbe, ItsOwnClientDropsTheIdleConnectionSoon) {
+  GPtr<SoupServer> server(soup_server_new(nullptr, nullptr));
+  std::vector<GPtr<GSocket>> sockets;
+  soup_server_add_handler(
+      server.get(), nullptr,
+      [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+        auto* seen = static_cast<std::vector<GPtr<GSocket>>*>(data);
+        GSocket* socket = soup_server_message_get_socket(message);
+        if (std::none_of(seen->begin(), seen->end(), [&](const GPtr<GSocket>& s) { return s.get() == socket; }))
+          seen->push_back(gRef(socket));
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "ok", 2);
+      },
+      &sockets, nullptr);
+  ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
+  GSList* uris = soup_server_get_uris(server.get());
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/p";
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  LatencyProbe probe;
+  ASSERT_TRUE(test::runTask(probe.measure(address)));
+  ASSERT_EQ(sockets.size(), 1u) << "every sample on the one kept-alive connection";
+  const auto measured = std::chrono::steady_clock::now();
+  GSocket* socket = sockets.front().get();
+  auto gone = [&] {
+    // The client's end of the connection shuts: readable at its end, or already closed by the server.
+    return g_socket_is_closed(socket) || g_socket_condition_check(socket, GIOCondition(G_IO_IN | G_IO_HUP)) != 0;
+  };
+  ASSERT_TRUE(test::runLoopUntil(gone, std::chrono::seconds(20)));
+  EXPECT_GE(std::chrono::steady_clock::now() - measured, std::chrono::seconds(4)) << "kept for its idle limit";
 }
 
 TEST(Passkeys, DesktopRefusesAndTestModeMocks) {

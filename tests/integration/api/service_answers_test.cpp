@@ -2,6 +2,8 @@
 // unkept pictures, ICE servers from revalidated regions, refusals read as results, and ids that look like paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/util/debug_log.h"
 #include "endpoint_fixture.h"
 
@@ -315,6 +317,12 @@ TEST_F(Endpoints, SecretsStayOutOfTheLog) {
   failureOf(unreachable.changePassword("old-Secret-1", "new-Secret-2"));
   failureOf(unreachable.deleteAccount({"pw-Secret-3", "987654"}));
   failureOf(unreachable.topUpWallet(100, "k", "pm_Secret-4"));
+  // Each failure was logged, so the lines looked at below are the ones that could have leaked.
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.find(" could not be sent: ") != std::string::npos; }),
+      3)
+      << ::testing::PrintToString(lines);
   for (const std::string& line : lines)
     for (const char* secret : {"Secret", "987654"}) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }

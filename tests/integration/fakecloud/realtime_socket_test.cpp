@@ -111,13 +111,12 @@ TEST_F(RealtimeSocket, EitherFormCanBeSwitchedOff) {
 }
 
 TEST_F(RealtimeSocket, AChosenCloseCodeAndReasonReachTheClient) {
-  // libsoup's client turns close codes it does not know, such as 1013, into 1002, so the table keeps to codes a
-  // libsoup client can see.
   struct Case {
     gushort code;
     const char* reason;
   };
-  for (const Case c : {Case{1001, "token expired"}, Case{4401, "Session revoked"}, Case{4000, "custom"}}) {
+  for (const Case c :
+       {Case{1001, "token expired"}, Case{4401, "Session revoked"}, Case{4000, "custom"}, Case{1013, "try later"}}) {
     SCOPED_TRACE(c.reason);
     TestSocket socket = authenticated(RealtimeAuth::tokenInAddress);
     cloud.realtime().closeAll(c.code, c.reason);

@@ -24,7 +24,7 @@ constexpr auto kJitter = 249ms;
 
 Task<std::optional<std::string>> given(std::optional<std::string> token) { co_return token; }
 
-// A socket whose end the test decides, for what the fake service's libsoup cannot send (libsoup reads 1013 as 1002).
+// A socket whose end the test decides.
 class ScriptedSocket final : public AppSocket {
  public:
   void add(const std::string& text) override { sent.push_back(text); }
@@ -214,6 +214,21 @@ TEST_F(RealtimeChannelTest, TryAgainLaterWaitsThirtySecondsEvenTheFirstTime) {
   time.clock.advance(1ms);
   ASSERT_TRUE(waitConnected());
   EXPECT_EQ(sockets.size(), 2u);
+  EXPECT_EQ(reconnects, 1);
+}
+
+TEST_F(RealtimeChannelTest, TryAgainLaterFromTheServiceSocketMeetsTheFloor) {
+  start();
+  ASSERT_TRUE(test::runLoopUntil([&] { return cloud.realtime().authenticatedCount() == 1; }));
+  ASSERT_TRUE(waitConnected());
+  cloud.realtime().closeAll(1013, "busy");
+  ASSERT_TRUE(waitBackingOff(1));
+  time.clock.advance(30s + kJitter - 1ms);  // not the 1 s after a frame: the close code came through
+  test::drainLoop();
+  EXPECT_EQ(opened.size(), 1u);
+  time.clock.advance(1ms);
+  ASSERT_TRUE(test::runLoopUntil([&] { return cloud.realtime().authenticatedCount() == 1 && opened.size() == 2; }));
+  ASSERT_TRUE(waitConnected());
   EXPECT_EQ(reconnects, 1);
 }
 

@@ -93,9 +93,7 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   EXPECT_TRUE(state->phones().devices().empty());
 }
 
-// Off until the aborted first list request seen under load is understood: the state then rightly falls back to the
-// stored list, which this test cannot tell from the fault it looks for.
-TEST_F(AppStateSession, DISABLED_NoStoredListAfterTheServiceAnswered) {
+TEST_F(AppStateSession, NoStoredListAfterTheServiceAnswered) {
   storeSessionAndRestart();
   store->slowPrefix = "device_list_";
   store->readDelay = 300ms;

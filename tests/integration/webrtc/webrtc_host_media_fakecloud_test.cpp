@@ -128,12 +128,15 @@ TEST_F(HostMediaOnFakeCloud, MicrophoneAndCameraGoUpOnTheSameConnection) {
   EXPECT_TRUE(session->isMicOn());
   EXPECT_EQ(offersSeen(peer), 2);
   EXPECT_EQ(peer.phone()->hostSections(), std::vector<std::string>{"audio"});
+  // Not only offered: the test source's packets reach the phone over the renegotiated connection.
+  EXPECT_TRUE(runLoopUntil([&] { return peer.phone()->hostPacketsReceived("audio") > 0; }, 30s));
   EXPECT_TRUE(finish(session->startMic())) << "already on";
 
   EXPECT_TRUE(finish(session->startCamera(smallCamera())));
   EXPECT_TRUE(session->isCameraOn());
   EXPECT_EQ(offersSeen(peer), 3);
   EXPECT_EQ(peer.phone()->hostSections(), (std::vector<std::string>{"audio", "video"}));
+  EXPECT_TRUE(runLoopUntil([&] { return peer.phone()->hostPacketsReceived("video") > 0; }, 30s));
 
   // A camera already on is captured again and swapped into its sender without an offer.
   EXPECT_TRUE(finish(session->startCamera(smallCamera())));

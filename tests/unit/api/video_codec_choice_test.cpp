@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
 #include "core/util/async/completer.h"
 #include "core/util/debug_log.h"
 #include "support/run_task.h"
+#include "support/temp_folder.h"
 
 namespace zelvo::api {
 namespace {
@@ -216,6 +219,34 @@ TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
             (std::vector<std::string>{"webrtc: no AV1 or H.264 among the receiver codecs; offering as before",
                                       "webrtc: codec preferences not set (transceiver is gone); offering as before"}));
   EXPECT_EQ(set.size(), 2U);
+}
+
+// The decision is kept by the app's local store: a later start reads it back instead of probing again.
+TEST(VideoCodecChoiceStore, TheDecisionOutlivesARestart) {
+  test::TempFolder folder;
+  ProbeControl probeControl;
+  probes = &probeControl;
+  auto start = [&] {  // what a fresh process has: default hooks over the files of this machine
+    VideoCodecChoice::resetForTest();
+    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(folder.path()));
+    VideoCodecChoice::setProbe(heldProbe);
+    VideoCodecChoice::setReceiverCapabilities(allCodecs);
+  };
+  start();
+  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  EXPECT_EQ(probeControl.runs, 1);
+
+  start();
+  const auto kept = runTask(VideoCodecChoice::stored());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->codec, VideoCodec::h264);
+  EXPECT_EQ(kept->rule, StoredCodecChoice::kCurrentRule);
+  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  EXPECT_EQ(probeControl.runs, 1) << "read back, not probed again";
+
+  VideoCodecChoice::resetForTest();
+  LocalStore::setBacking(nullptr);
+  probes = nullptr;
 }
 
 }  // namespace

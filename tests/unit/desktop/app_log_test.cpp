@@ -1,10 +1,12 @@
 #include "core/desktop/app_log.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -214,6 +216,28 @@ TEST_F(AppLogTest, DebugLinesArriveRedacted) {
   EXPECT_NE(all.find("] ERROR GLib-GIO: GET /v1/connect?ticket=*** failed\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("abc123"), std::string::npos);
   EXPECT_EQ(all.find("tk_777"), std::string::npos);
+}
+
+TEST_F(AppLogTest, LibraryMessagesReachStandardErrorRedacted) {
+  AppLogger log;
+  log.start();
+  const fs::path captured = temp_.path() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int into = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(into, 0);
+  ::dup2(into, STDERR_FILENO);
+  g_log("libsoup", G_LOG_LEVEL_WARNING, "GET wss://gw/v1/connect?ticket=tk_888 failed");
+  g_log_structured("GStreamer", G_LOG_LEVEL_WARNING, "MESSAGE", "offer with session_token=st_999");
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ::close(into);
+  const std::string text = readAll(captured);
+  EXPECT_NE(text.find("ticket=***"), std::string::npos) << text;  // written, and masked
+  EXPECT_NE(text.find("session_token=***"), std::string::npos) << text;
+  EXPECT_EQ(text.find("tk_888"), std::string::npos) << text;
+  EXPECT_EQ(text.find("st_999"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -34,12 +34,39 @@ TEST(GatewayAddress, KeysNameHostAndPort) {
   EXPECT_EQ(gatewayKey("not an address"), std::nullopt);
 }
 
-TEST(GatewayAddress, SocketBasesKeepHostAndExplicitPortOnly) {
-  EXPECT_EQ(gatewaySocketBase("https://GW.example/x?y=1"), "wss://GW.example");
-  EXPECT_EQ(gatewaySocketBase("http://gw:8080/v1/connect"), "ws://gw:8080");
+TEST(GatewayAddress, SocketBasesKeepHostExplicitPortAndPath) {
+  EXPECT_EQ(gatewaySocketBase("https://GW.example/x?y=1"), "wss://GW.example/x");
+  EXPECT_EQ(gatewaySocketBase("http://gw:8080/v1/connect"), "ws://gw:8080/v1/connect");
   EXPECT_EQ(gatewaySocketBase("wss://[::1]:9443"), "wss://[::1]:9443");
   EXPECT_EQ(gatewaySocketBase("ftp://gw"), std::nullopt);
   EXPECT_EQ(gatewaySocketBase("https:///nohost"), std::nullopt);
+}
+
+// The socket opened ahead and the dial with the ticket reach the same path of a gateway behind a path prefix.
+TEST(GatewayAddress, BothDialsKeepThePathPrefix) {
+  struct Case {
+    const char* gatewayUrl;
+    const char* ticketDial;
+    const char* aheadDial;
+  };
+  const Case cases[] = {
+      {"wss://gw.example", "wss://gw.example/v1/connect", "wss://gw.example/v1/connect"},
+      {"wss://gw.example/", "wss://gw.example/v1/connect", "wss://gw.example/v1/connect"},
+      {"wss://gw.example/v1/connect", "wss://gw.example/v1/connect", "wss://gw.example/v1/connect"},
+      {"wss://gw.example/edge/7", "wss://gw.example/edge/7/v1/connect", "wss://gw.example/edge/7/v1/connect"},
+      {"wss://gw.example:8443/edge/7/", "wss://gw.example:8443/edge/7/v1/connect",
+       "wss://gw.example:8443/edge/7/v1/connect"},
+      {"ws://10.0.0.5:9000/edge/v1/connect", "ws://10.0.0.5:9000/edge/v1/connect",
+       "ws://10.0.0.5:9000/edge/v1/connect"},
+      {"https://gw.example/edge", "https://gw.example/edge/v1/connect", "wss://gw.example/edge/v1/connect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gatewayUrl);
+    EXPECT_EQ(GatewayConnection::connectUrl(c.gatewayUrl, std::nullopt), c.ticketDial);
+    auto base = gatewaySocketBase(c.gatewayUrl);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(GatewayConnection::connectUrl(*base, std::nullopt), c.aheadDial);
+  }
 }
 
 TEST(GatewayEnd, SentencesAndFacts) {

@@ -19,6 +19,12 @@ constexpr int kTicketRefused = 4401;
 
 std::string codeText(const std::optional<int>& code) { return code ? std::to_string(*code) : "none"; }
 
+// The scheme and authority of a socket base, without the gateway's path prefix.
+std::string originOf(const std::string& base) {
+  auto authority = base.find("://");
+  return authority == std::string::npos ? base : base.substr(0, base.find('/', authority + 3));
+}
+
 }  // namespace
 
 std::map<std::string, Instant, std::less<>>& GatewayConnection::busyUntil() {
@@ -113,7 +119,7 @@ void GatewayConnection::preconnectEnded(const std::shared_ptr<Preconnect>& ahead
   if (code == kTicketRefused) {
     refusesPreconnect(ahead->key);
   } else if (!disposed_) {
-    AppSocket::prewarm(ahead->base + "/ping");
+    AppSocket::prewarm(originOf(ahead->base) + "/ping");
   }
 }
 

@@ -13,10 +13,17 @@ Task<GPtr<GInputStream>> send(GPtr<SoupSession> session, GPtr<SoupMessage> messa
         soup_session_send_async(session.get(), message.get(), ioPriority, cancellable, callback, data);
       },
       [&](GAsyncResult* result, GError** error) {
+        // A send whose answer head arrived just before its cancellation holds the body stream in its result. GTask
+        // would report "cancelled" for it, libsoup would then end the message's I/O, and the stream, still inside the
+        // result, would be closed over that ended I/O when the result is released (a crash in libsoup 3.2). Taking
+        // the stream out instead lets it be closed while the message is whole; the awaiter still sees `Cancelled`.
+        g_task_set_check_cancellable(G_TASK(result), FALSE);
         GPtr<GInputStream> stream(soup_session_send_finish(session.get(), result, error));
-        // libsoup 3.2 can crash closing the body stream a cancelled send still holds once the message is torn
-        // down; that stream is closed only when the send's result is released, so a cancelled result is kept.
-        if (*error && g_error_matches(*error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_object_ref(result);
+        GCancellable* cancellable = g_task_get_cancellable(G_TASK(result));
+        if (stream && cancellable && g_cancellable_is_cancelled(cancellable)) {
+          // A close under a cancelled cancellable drops the connection instead of reading the rest of the body.
+          g_input_stream_close(stream.get(), cancellable, nullptr);
+        }
         return stream;
       });
 }

@@ -17,8 +17,25 @@ struct RealtimeHub::Connection {
 
   void close(int code, const std::string& reason) {
     if (closed) return;
-    if (soup_websocket_connection_get_state(socket.get()) == SOUP_WEBSOCKET_STATE_OPEN)
-      soup_websocket_connection_close(socket.get(), static_cast<gushort>(code), reason.c_str());
+    if (soup_websocket_connection_get_state(socket.get()) != SOUP_WEBSOCKET_STATE_OPEN) return;
+    if (code >= 1012 && code < 3000) {
+      closeRaw(code, reason);
+      return;
+    }
+    soup_websocket_connection_close(socket.get(), static_cast<gushort>(code), reason.c_str());
+  }
+  // libsoup will not send a close code it does not know (1013 "try again later" among them): the frame goes on the
+  // wire as it is, and libsoup finishes the closing handshake when the client answers.
+  void closeRaw(int code, const std::string& reason) {
+    const std::string text = reason.substr(0, 123);
+    std::string frame;
+    frame.push_back(static_cast<char>(0x88));  // a final close frame, unmasked as from a server
+    frame.push_back(static_cast<char>(2 + text.size()));
+    frame.push_back(static_cast<char>((code >> 8) & 0xFF));
+    frame.push_back(static_cast<char>(code & 0xFF));
+    frame += text;
+    GOutputStream* out = g_io_stream_get_output_stream(soup_websocket_connection_get_io_stream(socket.get()));
+    g_output_stream_write_all(out, frame.data(), frame.size(), nullptr, nullptr, nullptr);
   }
   void stopTimer() {
     if (authTimer) g_source_remove(authTimer);

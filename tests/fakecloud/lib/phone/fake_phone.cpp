@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/util/async/main_context.h"
 #include "phone/frame_stamp.h"
 #include "phone/loopback_ice.h"
 #include "phone/offered_codecs.h"
@@ -64,7 +65,7 @@ FakePhone::~FakePhone() {
       g_signal_handlers_disconnect_by_data(channel, this);
     }
   }
-  hop_.expire();
+  posting_.reset();
 }
 
 void FakePhone::handleOffer(const std::string& sdp) {
@@ -250,7 +251,7 @@ void FakePhone::setRemoteOffer(const std::string& sdp) {
       [](GstPromise* done, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
         auto reply = sharePromise(done);
-        phone->hop_.post([phone, reply] {
+        postToMain(phone->postingWatch_, [phone, reply] {
           const GstStructure* answer = gst_promise_get_reply(reply.get());
           if (gst_promise_wait(reply.get()) != GST_PROMISE_RESULT_REPLIED ||
               (answer != nullptr && gst_structure_has_field(answer, "error"))) {
@@ -276,7 +277,7 @@ void FakePhone::createAnswer() {
       [](GstPromise* done, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
         auto reply = sharePromise(done);
-        phone->hop_.post([phone, reply] {
+        postToMain(phone->postingWatch_, [phone, reply] {
           const GstStructure* result = gst_promise_get_reply(reply.get());
           GstWebRTCSessionDescription* answer = nullptr;
           if (result == nullptr ||
@@ -299,7 +300,7 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
   GstPromise* applied = gst_promise_new_with_change_func(
       [](GstPromise*, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
-        phone->hop_.post([phone] { phone->releaseMedia(); });
+        postToMain(phone->postingWatch_, [phone] { phone->releaseMedia(); });
       },
       this, nullptr);
   g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);
@@ -359,7 +360,7 @@ void FakePhone::openFrames() {
   frames_.reset(channel);
   g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer self) {
                      auto* phone = static_cast<FakePhone*>(self);
-                     phone->hop_.post([phone] { phone->markFramesOpen(); });
+                     postToMain(phone->postingWatch_, [phone] { phone->markFramesOpen(); });
                    }),
                    this);
   GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
@@ -437,7 +438,7 @@ void FakePhone::fail(const std::string& reason) {
 void FakePhone::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer self) {
   auto* phone = static_cast<FakePhone*>(self);
   std::string text = candidate != nullptr ? candidate : "";
-  phone->hop_.post([phone, mline, text = std::move(text)] {
+  postToMain(phone->postingWatch_, [phone, mline, text = std::move(text)] {
     if (!isLoopbackCandidate(text) || !phone->events_.candidate) {
       return;
     }
@@ -461,7 +462,7 @@ void FakePhone::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpoint
   g_signal_connect(channel, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* text, gpointer data) {
                      auto* self = static_cast<FakePhone*>(data);
                      std::string message = text != nullptr ? text : "";
-                     self->hop_.post([self, message = std::move(message)] {
+                     postToMain(self->postingWatch_, [self, message = std::move(message)] {
                        self->inputMessages_.push_back(message);
                        if (self->events_.input) {
                          self->events_.input(message);
@@ -469,15 +470,36 @@ void FakePhone::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpoint
                      });
                    }),
                    phone);
-  phone->hop_.post([phone, shared = shareChannel(channel)] { phone->input_ = gRef(shared.get()); });
+  postToMain(phone->postingWatch_, [phone, shared = shareChannel(channel)] { phone->input_ = gRef(shared.get()); });
 }
 
-void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer) {
+int FakePhone::hostPacketsReceived(std::string_view kind) const {
+  if (kind == "audio") return hostAudioPackets_.load();
+  if (kind == "video") return hostVideoPackets_.load();
+  return 0;
+}
+
+void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   // The host's microphone or camera: consume it right here, on the streaming thread, as webrtcbin requires.
-  // The phone has no use for it beyond taking it off the wire.
+  // The phone has no use for it beyond taking it off the wire and counting its packets.
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
     return;
   }
+  // Counted by the media kind of the pad's caps, read per packet: the caps may not be set yet when the pad appears.
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* source, GstPadProbeInfo*, gpointer data) {
+        auto* phone = static_cast<FakePhone*>(data);
+        if (GstCaps* caps = gst_pad_get_current_caps(source)) {
+          const GstStructure* media = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+          const char* kind = media != nullptr ? gst_structure_get_string(media, "media") : nullptr;
+          if (g_strcmp0(kind, "audio") == 0) ++phone->hostAudioPackets_;
+          if (g_strcmp0(kind, "video") == 0) ++phone->hostVideoPackets_;
+          gst_caps_unref(caps);
+        }
+        return GST_PAD_PROBE_OK;
+      },
+      data, nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
   gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(webrtc)), sink);

@@ -6,6 +6,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,9 +15,11 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/util/async/alive_guard.h"
 #include "phone/glib_handles.h"
 #include "phone/offered_codecs.h"
 #include "phone/webrtc_api.h"
@@ -64,6 +67,8 @@ class FakePhone {
   // Media kinds ("audio", "video") of the sections re-offers added (the host microphone and camera), in order;
   // the phone answers them receive-only and takes their media off the wire.
   const std::vector<std::string>& hostSections() const { return hostSections_; }
+  // RTP packets of the host's media that reached the phone, by media kind ("audio", "video"). Any thread.
+  int hostPacketsReceived(std::string_view kind) const;
   int answersSent() const { return answersSent_; }
   bool isFramesOpen() const { return framesOpen_; }
 
@@ -109,7 +114,11 @@ class FakePhone {
   bool framesOpen_ = false;
   guint framesOpening_ = 0;  // the settle timer after the channel opened
   int answersSent_ = 0;
-  MainContextHop hop_;
+  std::atomic<int> hostAudioPackets_{0};
+  std::atomic<int> hostVideoPackets_{0};
+  // Work handed from library threads to the loop is dropped once this goes (stop those threads first).
+  std::optional<AliveGuard> posting_{std::in_place};
+  const AliveWatch postingWatch_ = posting_->watch();  // read by library threads, also after posting_ went
 };
 
 }  // namespace zelvo::fakecloud

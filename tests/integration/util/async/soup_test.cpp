@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/util/async/task.h"
 #include "core/util/async/with_timeout.h"
 #include "support/run_task.h"
 
@@ -42,6 +43,11 @@ class SoupAdapter : public ::testing::Test {
       return;
     }
     soup_server_message_set_status(message, 200, nullptr);
+    if (std::string(path) == "/big") {
+      static const std::string big(256 * 1024, 'b');  // more than one read, so a cancelled send leaves body unread
+      soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, big.data(), big.size());
+      return;
+    }
     soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_COPY, "pong", 4);
   }
 
@@ -87,6 +93,64 @@ TEST_F(SoupAdapter, ATimeLimitInVirtualTimeCancelsARequestWithNoAnswer) {
   } catch (const Cancelled& cancelled) {
     EXPECT_TRUE(cancelled.timedOut());
   }
+}
+
+// Cancellation lands at every stage of a send: before it leaves, while its head is read, and just after the head
+// arrived, before the awaiting task resumed (the result then already holds the body stream). None may crash, and
+// none may leave its message (held by libsoup's result) behind.
+TEST_F(SoupAdapter, CancelledSendsHoldNothingAndTheSessionStillAnswers) {
+  constexpr int kSends = 3000;
+  int live = 0;
+  int headsSeen = 0;
+  for (int i = 0; i < kSends; ++i) {
+    auto message = get(i % 2 == 0 ? "/ping" : "/big");
+    ++live;
+    g_object_weak_ref(
+        G_OBJECT(message.get()), [](gpointer count, GObject*) { --*static_cast<int*>(count); }, &live);
+    CancellationToken token;
+    struct Hook {
+      CancellationToken token;
+      int stage;
+      int* heads;
+    } hook{token, i % 4, &headsSeen};
+    g_signal_connect(message.get(), "got-headers", G_CALLBACK(+[](SoupMessage*, Hook* hook) {
+                       ++*hook->heads;
+                       if (hook->stage == 1) hook->token.cancel();
+                       if (hook->stage == 2) {
+                         // After libsoup hands the head over, before the awaiting task resumes.
+                         g_idle_add_full(
+                             G_PRIORITY_DEFAULT,
+                             +[](gpointer data) {
+                               static_cast<CancellationToken*>(data)->cancel();
+                               return G_SOURCE_REMOVE;
+                             },
+                             new CancellationToken(hook->token),
+                             [](gpointer data) { delete static_cast<CancellationToken*>(data); });
+                       }
+                     }),
+                     &hook);
+    test::RunningTask call(withCancellation(token, soupSend(session_.get(), message.get())));
+    if (hook.stage == 0) token.cancel();
+    if (hook.stage == 3) {
+      for (int turn = 0; turn < i % 7; ++turn) g_main_context_iteration(nullptr, FALSE);
+      token.cancel();
+    }
+    ASSERT_TRUE(test::runLoopUntil([&] { return call.done(); })) << i;
+    g_signal_handlers_disconnect_by_data(message.get(), &hook);
+    try {
+      call.result();
+    } catch (const Cancelled&) {
+    }
+  }
+  test::drainLoop();
+  EXPECT_GT(headsSeen, kSends / 4);  // the late stages were reached
+  EXPECT_TRUE(test::runLoopUntil([&] { return live == 0; })) << live << " messages still held";
+
+  auto message = get("/ping");
+  GPtr<GBytes> body = test::runTask(soupSendAndRead(session_.get(), message.get()));
+  gsize size = 0;
+  auto* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
+  EXPECT_EQ(std::string(data, size), "pong");
 }
 
 }  // namespace
