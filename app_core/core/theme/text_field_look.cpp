@@ -44,6 +44,27 @@ FieldOutline fieldOutline(const AppPalette& palette, bool hasError, bool focused
   return {palette.border, std::nullopt};
 }
 
+namespace {
+
+Color lerpColor(const Color& a, const Color& b, double t) {
+  return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t,
+          a.alpha + (b.alpha - a.alpha) * t};
+}
+
+}  // namespace
+
+FieldOutline lerpOutline(const FieldOutline& from, const FieldOutline& to, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  if (t >= 1) return to;
+  FieldOutline out{lerpColor(from.border, to.border, t), std::nullopt};
+  if (from.glow || to.glow) {
+    const Color a = from.glow.value_or(to.glow ? to.glow->withAlpha(0) : Color{});
+    const Color b = to.glow.value_or(a.withAlpha(0));
+    out.glow = lerpColor(a, b, t);
+  }
+  return out;
+}
+
 std::optional<FieldCounter> fieldCounter(int length, std::optional<int> maxRunes) {
   if (!maxRunes || length < 0.8 * *maxRunes) return std::nullopt;
   return FieldCounter{std::to_string(length) + "/" + std::to_string(*maxRunes), length >= *maxRunes};

@@ -45,6 +45,11 @@ struct FieldOutline {
   bool operator==(const FieldOutline&) const = default;
 };
 FieldOutline fieldOutline(const AppPalette& palette, bool hasError, bool focused);
+// The look `t` (0 … 1) of the way from `from` to `to`, channel by channel; a glow that comes or goes fades in or out
+// in its own colour.
+FieldOutline lerpOutline(const FieldOutline& from, const FieldOutline& to, double t);
+// How long a change of the box's height or look takes, linearly.
+inline constexpr int kFieldChangeMs = 120;
 
 // The counter under a limited field: shown from 80 % of the limit, in the warning colour at or past it.
 struct FieldCounter {

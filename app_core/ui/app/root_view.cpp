@@ -16,7 +16,6 @@ class PlainPage : public Gtk::EventBox {
  public:
   PlainPage() : mark_(96), name_(std::string(kAppName)) {
     set_name("root-view");
-    mark_.setDarkPalette(theme::AppColors::isDark());
     const auto text = theme::AppColors::textPrimary();
     char css[96];
     std::snprintf(css, sizeof css, "label { color: rgb(%d,%d,%d); font-size: 20px; }",

@@ -4,6 +4,7 @@
 #include <gtkmm/cssprovider.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/theme/app_colors.h"
@@ -11,6 +12,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/text_field_look.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/runtime/animation.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/kit_paint.h"
 
@@ -121,14 +123,36 @@ FieldError::FieldError(Options options) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 
 
 class AppTextField::FieldBox : public Gtk::Overlay {
  public:
-  explicit FieldBox(AppTextField& field) : field_(field) {}
+  explicit FieldBox(AppTextField& field)
+      : field_(field),
+        look_(makeAnimation(*this, {.duration = std::chrono::milliseconds(theme::kFieldChangeMs)})),
+        height_(makeAnimation(*this, {.duration = std::chrono::milliseconds(theme::kFieldChangeMs)})) {
+    lookTo_ = lookFrom_ = target();
+    look_->setValue(1);
+    height_->setValue(1);
+    lookWatch_ = look_->onValue([this] { queue_draw(); });
+    heightWatch_ = height_->onValue([this] { queue_resize(); });
+  }
+
+  // The border and glow as drawn now.
+  theme::FieldOutline shownOutline() const { return theme::lerpOutline(lookFrom_, lookTo_, look_->value()); }
+  bool changing() const { return look_->isAnimating() || height_->isAnimating(); }
+
+  // Moves toward the look of the field's current state (focus, error).
+  void retarget() {
+    const auto next = target();
+    if (next == lookTo_) return;
+    lookFrom_ = shownOutline();
+    lookTo_ = next;
+    look_->forward(0);
+  }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
     cairo_t* cr = canvas->cobj();
     const double width = get_allocated_width();
     const double height = get_allocated_height();
-    const auto outline = theme::fieldOutline(AppColors::palette(), field_.options_.error.has_value(), field_.hasFocus());
+    const auto outline = shownOutline();
     if (outline.glow) {
       setSourceColor(cr, *outline.glow);
       roundedRectangle(cr, -kGlowSpread, -kGlowSpread, width + 2 * kGlowSpread, height + 2 * kGlowSpread,
@@ -151,9 +175,48 @@ class AppTextField::FieldBox : public Gtk::Overlay {
                          allocation.get_height() + 2 * grow);
     set_clip(clip);
   }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    Gtk::Overlay::get_preferred_height_vfunc(minimum, natural);
+    animateHeight(minimum, natural);
+  }
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    Gtk::Overlay::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    animateHeight(minimum, natural);
+  }
 
  private:
+  theme::FieldOutline target() const {
+    return theme::fieldOutline(AppColors::palette(), field_.options_.error.has_value(), field_.hasFocus());
+  }
+
+  // A new natural height is reached over the change time from the height shown; the first one, or one while the
+  // box is not on screen, is taken at once.
+  void animateHeight(int& minimum, int& natural) const {
+    if (heightTo_ < 0 || !get_mapped()) {
+      heightFrom_ = heightTo_ = natural;
+      return;
+    }
+    if (natural != heightTo_) {
+      heightFrom_ = shownHeight();
+      heightTo_ = natural;
+      height_->forward(0);
+    }
+    natural = shownHeight();
+    minimum = std::min(minimum, natural);
+  }
+  int shownHeight() const {
+    return static_cast<int>(std::lround(heightFrom_ + (heightTo_ - heightFrom_) * height_->value()));
+  }
+
   AppTextField& field_;
+  std::unique_ptr<animation::AnimationController> look_;
+  std::unique_ptr<animation::AnimationController> height_;
+  theme::FieldOutline lookFrom_;
+  theme::FieldOutline lookTo_;
+  mutable int heightFrom_ = -1;
+  mutable int heightTo_ = -1;
+  ScopedConnection lookWatch_;
+  ScopedConnection heightWatch_;
 };
 
 // ---- AppTextField
@@ -314,6 +377,7 @@ void AppTextField::applyOptions() {
     row_.pack_start(*reveal_, false, false);
     reveal_->show();
   } else if (!options_.obscure && reveal_) {
+    reveal_->remove();
     row_.remove(*reveal_);
     reveal_.reset();
     revealIcon_.reset();
@@ -340,7 +404,7 @@ void AppTextField::refresh() {
   updateReveal();
   updateUnder();
   updateAccessibleName();
-  box_->queue_draw();
+  box_->retarget();
 }
 
 void AppTextField::updateInsets() {
@@ -411,6 +475,10 @@ bool AppTextField::hasFocus() const {
 }
 
 int AppTextField::textTop() const { return textLayer_.get_margin_top(); }
+
+theme::FieldOutline AppTextField::shownOutline() const { return box_->shownOutline(); }
+
+bool AppTextField::boxChanging() const { return box_->changing(); }
 
 void AppTextField::grabFocus() { editor().grab_focus(); }
 

@@ -15,6 +15,7 @@
 
 #include "core/text/rune_limit.h"
 #include "core/text/text_controller.h"
+#include "core/theme/text_field_look.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 #include "ui/widgets/buttons.h"
@@ -84,6 +85,9 @@ class AppTextField : public Gtk::Box {
   PressScale* revealButton() { return reveal_.get(); }
   // Where the text lies inside the field's box (its top inset).
   int textTop() const;
+  // The box's border and glow as drawn now, and whether a change of its look or height is under way.
+  theme::FieldOutline shownOutline() const;
+  bool boxChanging() const;
   void grabFocus();
 
  protected:

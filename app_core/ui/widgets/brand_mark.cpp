@@ -3,6 +3,7 @@
 #include <gdkmm/general.h>
 #include <glib.h>
 
+#include "core/theme/app_colors.h"
 #include "ui/theme/assets.h"
 
 namespace zelvo::ui {
@@ -44,10 +45,7 @@ void BrandMark::setColor(std::optional<theme::Color> color) {
   queue_draw();
 }
 
-void BrandMark::setDarkPalette(bool dark) {
-  dark_ = dark;
-  queue_draw();
-}
+theme::Color BrandMark::color() const { return color_.value_or(defaultColor(theme::AppColors::isDark())); }
 
 bool BrandMark::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const auto logo = logoSurface();

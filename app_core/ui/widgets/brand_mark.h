@@ -18,9 +18,8 @@ class BrandMark : public Gtk::DrawingArea {
   static theme::Color defaultColor(bool darkPalette);
 
   void setColor(std::optional<theme::Color> color);
-  // Which palette the default colour follows; light until told otherwise.
-  void setDarkPalette(bool dark);
-  theme::Color color() const { return color_.value_or(defaultColor(dark_)); }
+  // The given colour, else the default of the current palette.
+  theme::Color color() const;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -28,7 +27,6 @@ class BrandMark : public Gtk::DrawingArea {
  private:
   int size_;
   std::optional<theme::Color> color_;
-  bool dark_ = false;
 };
 
 }  // namespace zelvo::ui

@@ -91,14 +91,19 @@ void InfoMark::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
 }
 
 InfoLabel::InfoLabel(std::unique_ptr<Gtk::Widget> label, const theme::TextStyle& style)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, kLabelGap), label_(std::move(label)) {
+    : InfoLabel(*label, style) {
+  owned_ = std::move(label);
+}
+
+InfoLabel::InfoLabel(Gtk::Widget& label, const theme::TextStyle& style)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, kLabelGap) {
   set_halign(Gtk::ALIGN_START);
   mark_.set_valign(Gtk::ALIGN_START);
   mark_.set_margin_top(
       static_cast<int>(std::lround(layout::infoMarkTopPadding(style.size * textScale(), style.height))));
-  pack_start(*label_, Gtk::PACK_SHRINK);
+  pack_start(label, Gtk::PACK_SHRINK);
   pack_start(mark_, Gtk::PACK_SHRINK);
-  label_->show();
+  label.show();
   mark_.show();
 }
 
@@ -422,21 +427,26 @@ void InfoButton::watchSurroundings() {
 // ---- InfoHost
 
 InfoHost::InfoHost(std::string title, std::string text, std::unique_ptr<Gtk::Widget> child, bool inSemantics)
-    : child_(std::move(child)), button_(std::move(title), std::move(text)) {
-  add(*child_);
-  child_->show();
+    : InfoHost(std::move(title), std::move(text), *child, inSemantics) {
+  owned_ = std::move(child);
+}
+
+InfoHost::InfoHost(std::string title, std::string text, Gtk::Widget& child, bool inSemantics)
+    : child_(child), button_(std::move(title), std::move(text)) {
+  add(child_);
+  child_.show();
   add_overlay(button_);
   button_.setInSemantics(inSemantics);
   // Without a mark there is nowhere to draw the button.
   button_.set_no_show_all(true);
-  button_.set_visible(findBelow<InfoMark>(*child_) != nullptr);
+  button_.set_visible(findBelow<InfoMark>(child_) != nullptr);
   signal_get_child_position().connect([this](Gtk::Widget* w, Gdk::Rectangle& rect) { return placeButton(w, rect); },
                                       false);
 }
 
 bool InfoHost::placeButton(Gtk::Widget* widget, Gdk::Rectangle& rect) {
   if (widget != &button_) return false;
-  InfoMark* mark = findBelow<InfoMark>(*child_);
+  InfoMark* mark = findBelow<InfoMark>(child_);
   if (!mark) return false;
   int x = 0, y = 0;
   if (!mark->translate_coordinates(*this, 0, 0, x, y)) {

@@ -35,9 +35,11 @@ class InfoMark : public Gtk::Widget {
 class InfoLabel : public Gtk::Box {
  public:
   InfoLabel(std::unique_ptr<Gtk::Widget> label, const theme::TextStyle& style);
+  // A label owned by the caller, who removes it before it goes.
+  InfoLabel(Gtk::Widget& label, const theme::TextStyle& style);
 
  private:
-  std::unique_ptr<Gtk::Widget> label_;
+  std::unique_ptr<Gtk::Widget> owned_;
   InfoMark mark_;
 };
 
@@ -104,13 +106,16 @@ class InfoButton : public PressScale {
 class InfoHost : public Gtk::Overlay {
  public:
   InfoHost(std::string title, std::string text, std::unique_ptr<Gtk::Widget> child, bool inSemantics = true);
+  // A child owned by the caller, who removes it before it goes.
+  InfoHost(std::string title, std::string text, Gtk::Widget& child, bool inSemantics = true);
 
   InfoButton& button() { return button_; }
 
  private:
   bool placeButton(Gtk::Widget* widget, Gdk::Rectangle& rect);
 
-  std::unique_ptr<Gtk::Widget> child_;
+  std::unique_ptr<Gtk::Widget> owned_;
+  Gtk::Widget& child_;
   InfoButton button_;
 };
 

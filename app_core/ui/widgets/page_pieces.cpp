@@ -13,6 +13,7 @@
 #include "core/theme/layout_tokens.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
+#include "ui/widgets/help_link.h"
 #include "ui/widgets/kit_paint.h"
 
 namespace zelvo::ui {
@@ -76,13 +77,19 @@ ScreenHeader::ScreenHeader(Options options)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), options_(std::move(options)) {
   const bool back = static_cast<bool>(options_.onBack);
   if (back) {
+    // A header with a back action names its page.
+    auto row = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    row_ = row.get();
+    pageName_ = std::make_unique<PageName>(std::move(row));
+    pack_start(*pageName_, true, true);
+    pageName_->show();
     const double overhang = BackChip::overhangOf();
     inset_ = std::make_unique<TapTargetInset>(overhang, TapTargetInset::Direction::left);
     back_ = std::make_unique<BackChip>(options_.onBack);
     inset_->add(*back_);
     inset_->set_valign(Gtk::ALIGN_CENTER);
     inset_->set_margin_end(static_cast<int>(overhang < 12 ? 12 - overhang : 0));
-    pack_start(*inset_, false, false);
+    row_->pack_start(*inset_, false, false);
     inset_->show_all();
     set_margin_top(5);
     set_margin_bottom(5);
@@ -102,18 +109,23 @@ ScreenHeader::ScreenHeader(Options options)
     column_.pack_start(*subtitle_, false, false);
   }
   column_.set_valign(Gtk::ALIGN_CENTER);
-  pack_start(column_, true, true);
+  row_->pack_start(column_, true, true);
   column_.show_all();
   if (options_.trailing != nullptr) {
     options_.trailing->set_valign(Gtk::ALIGN_CENTER);
-    pack_end(*options_.trailing, false, false);
+    row_->pack_end(*options_.trailing, false, false);
     options_.trailing->show();
   }
 }
 
 ScreenHeader::~ScreenHeader() {
-  if (options_.trailing != nullptr && options_.trailing->get_parent() == this) remove(*options_.trailing);
+  if (options_.trailing != nullptr && options_.trailing->get_parent() == row_) row_->remove(*options_.trailing);
   if (inset_) inset_->remove();
+  // The row goes with the page name; our own widgets leave it first.
+  if (pageName_) {
+    if (inset_) row_->remove(*inset_);
+    row_->remove(column_);
+  }
 }
 
 // ---- SectionLabel

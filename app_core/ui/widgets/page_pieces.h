@@ -17,6 +17,8 @@
 
 namespace zelvo::ui {
 
+class PageName;
+
 // The 36 px back chip with a left chevron, announced as "Back".
 class BackChip : public PressScale {
  public:
@@ -43,9 +45,13 @@ class ScreenHeader : public Gtk::Box {
   ~ScreenHeader() override;
 
   BackChip* backChip() { return back_.get(); }
+  // With a back action the header's row is wrapped in a PageName; null otherwise.
+  PageName* pageName() { return pageName_.get(); }
 
  private:
   Options options_;
+  std::unique_ptr<PageName> pageName_;
+  Gtk::Box* row_ = this;
   std::unique_ptr<TapTargetInset> inset_;
   std::unique_ptr<BackChip> back_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};

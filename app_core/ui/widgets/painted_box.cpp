@@ -9,6 +9,14 @@ PaintedBox::PaintedBox(Measure measure, Painter painter, int overhang)
   set_has_window(false);
 }
 
+// Leaves its parent while both are whole: a box that is a member of its own press surface would otherwise be
+// removed by the toolkit from a parent already half torn down, which it refuses with a critical.
+PaintedBox::~PaintedBox() {
+  // A managed box goes after the toolkit let go of it: nothing left to leave.
+  if (gobj() == nullptr) return;
+  if (Gtk::Container* parent = get_parent()) parent->remove(*this);
+}
+
 void PaintedBox::setPainter(Painter painter) {
   painter_ = std::move(painter);
   queue_draw();

@@ -15,6 +15,7 @@ class PaintedBox : public Gtk::Widget {
   using Measure = std::function<void(int& width, int& height)>;
 
   PaintedBox(Measure measure, Painter painter, int overhang = 0);
+  ~PaintedBox() override;
 
   void setPainter(Painter painter);
   void setMeasure(Measure measure);

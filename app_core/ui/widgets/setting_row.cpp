@@ -6,6 +6,7 @@
 #include "core/theme/app_text.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/chip_switch.h"
+#include "ui/widgets/info_tip.h"
 
 namespace zelvo::ui {
 
@@ -28,7 +29,12 @@ SettingRow::SettingRow(Options options)
   plainLabel(title_);
   title_.set_text(options.title);
   styleTitle();
-  column_.pack_start(title_, Gtk::PACK_SHRINK);
+  if (options.info) {
+    infoTitle_ = std::make_unique<InfoLabel>(title_, titleStyle());
+    column_.pack_start(*infoTitle_, Gtk::PACK_SHRINK);
+  } else {
+    column_.pack_start(title_, Gtk::PACK_SHRINK);
+  }
   if (options.description) {
     description_.emplace(*options.description);
     plainLabel(*description_);
@@ -38,19 +44,32 @@ SettingRow::SettingRow(Options options)
   }
   column_.set_valign(Gtk::ALIGN_CENTER);
   column_.show_all();
-  if (auto* toggle = dynamic_cast<AppSwitch*>(control_.get())) {
-    // The switch is announced by the row's title.
-    if (auto accessible = toggle->get_accessible()) accessible->set_name(options.title);
+  auto* toggle = dynamic_cast<AppSwitch*>(control_.get());
+  if (toggle != nullptr) {
+    // The switch is announced by the row's title, the info text as its hint.
+    if (auto accessible = toggle->get_accessible()) {
+      accessible->set_name(options.title);
+      if (options.info) accessible->set_description(*options.info);
+    }
   }
   control_->show();
   layout_ = std::make_unique<LabelAndControl>(column_, *control_);
   layout_->set_margin_top(9);
   layout_->set_margin_bottom(9);
-  pack_start(*layout_, Gtk::PACK_SHRINK);
+  if (options.info) {
+    infoHost_ = std::make_unique<InfoHost>(options.title, *options.info, *layout_, toggle == nullptr);
+    pack_start(*infoHost_, Gtk::PACK_SHRINK);
+    infoHost_->show();
+  } else {
+    pack_start(*layout_, Gtk::PACK_SHRINK);
+  }
   layout_->show();
 }
 
-SettingRow::~SettingRow() = default;
+SettingRow::~SettingRow() {
+  if (infoTitle_) infoTitle_->remove(title_);
+  if (infoHost_) infoHost_->remove();
+}
 
 void SettingRow::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -58,9 +77,10 @@ void SettingRow::setEnabled(bool enabled) {
   styleTitle();
 }
 
-void SettingRow::styleTitle() {
-  applyTextStyle(title_, AppText::bodyFace(500, 13.5, 17,
-                                           {.color = enabled_ ? AppColors::textPrimary() : AppColors::textDisabled()}));
+theme::TextStyle SettingRow::titleStyle() const {
+  return AppText::bodyFace(500, 13.5, 17, {.color = enabled_ ? AppColors::textPrimary() : AppColors::textDisabled()});
 }
+
+void SettingRow::styleTitle() { applyTextStyle(title_, titleStyle()); }
 
 }  // namespace zelvo::ui

@@ -7,9 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "core/theme/text_style.h"
 #include "ui/widgets/label_and_control.h"
 
 namespace zelvo::ui {
+
+class InfoHost;
+class InfoLabel;
 
 // One line of a settings page: the title, an optional description under it, and the control at the right (or
 // under them when the line is narrow). A switch as the control takes the title as its accessible name.
@@ -18,6 +22,8 @@ class SettingRow : public Gtk::Box {
   struct Options {
     std::string title;
     std::optional<std::string> description;
+    // Explained behind an info button after the title.
+    std::optional<std::string> info;
     std::unique_ptr<Gtk::Widget> control;
     bool enabled = true;
   };
@@ -26,9 +32,12 @@ class SettingRow : public Gtk::Box {
 
   Gtk::Widget& control() { return *control_; }
   LabelAndControl& layout() { return *layout_; }
+  // The host of the info button of a row with an info text; null otherwise.
+  InfoHost* infoHost() { return infoHost_.get(); }
   void setEnabled(bool enabled);
 
  private:
+  theme::TextStyle titleStyle() const;
   void styleTitle();
 
   bool enabled_;
@@ -38,6 +47,8 @@ class SettingRow : public Gtk::Box {
   Gtk::Label title_;
   std::optional<Gtk::Label> description_;
   std::unique_ptr<Gtk::Widget> control_;
+  std::unique_ptr<InfoLabel> infoTitle_;
+  std::unique_ptr<InfoHost> infoHost_;
 };
 
 }  // namespace zelvo::ui

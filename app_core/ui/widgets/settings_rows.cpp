@@ -16,6 +16,7 @@
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/chip_switch.h"
+#include "ui/widgets/info_tip.h"
 #include "ui/widgets/kit_paint.h"
 #include "ui/widgets/press_helpers.h"
 
@@ -81,8 +82,10 @@ SettingsRow::~SettingsRow() {
   for (Gtk::Widget* borrowed : {options_.leading, options_.trailing, options_.titleWidget, options_.accessory}) {
     if (borrowed != nullptr && borrowed->get_parent() != nullptr) borrowed->get_parent()->remove(*borrowed);
   }
+  if (infoTitle_ && title_) infoTitle_->remove(*title_);
   if (surface_) surface_->remove();
   if (namesSwitch_) namesSwitch_->remove();
+  if (infoHost_) infoHost_->remove();
   remove();
 }
 
@@ -129,9 +132,17 @@ void SettingsRow::build() {
     title_->set_xalign(0);
     title_->set_line_wrap(true);
     title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    applyTextStyle(*title_, AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(labelColor()));
-    titleColumn_.pack_start(*title_, false, false);
-    title_->show();
+    const auto style = AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(labelColor());
+    applyTextStyle(*title_, style);
+    if (options_.info) {
+      // The info mark follows the title on its first line; the host below draws the button over it.
+      infoTitle_ = std::make_unique<InfoLabel>(*title_, style);
+      titleColumn_.pack_start(*infoTitle_, false, false);
+      infoTitle_->show();
+    } else {
+      titleColumn_.pack_start(*title_, false, false);
+      title_->show();
+    }
   }
   if (options_.subtitle) {
     subtitle_ = std::make_unique<Gtk::Label>();
@@ -162,18 +173,8 @@ void SettingsRow::build() {
   }
   line_.show();
 
-  Gtk::Container* host = this;
-  if (isSwitchRow()) {
-    // The title names the switch: row and switch are announced together.
-    namesSwitch_ = std::make_unique<RowNamesSwitch>();
-    add(*namesSwitch_);
-    namesSwitch_->show();
-    host = namesSwitch_.get();
-    if (auto accessible = namesSwitch_->get_accessible()) {
-      accessible->set_name(mergedName());
-      if (options_.info) accessible->set_description(*options_.info);
-    }
-  }
+  // Built from the inside out: the line, its press surface, the switch's naming wrapper, the info host.
+  Gtk::Widget* top = &line_;
   if (options_.onTap) {
     const bool quiet = isQuiet();
     surface_ = std::make_unique<PressScale>(PressScale::Options{
@@ -186,18 +187,30 @@ void SettingsRow::build() {
         .focusGap = -2,
         .tabStop = !quiet,
     });
-    surface_->add(line_);
-    host->add(*surface_);
-    surface_->show();
+    surface_->add(*top);
+    top = surface_.get();
     if (!quiet && options_.info) {
       if (auto accessible = surface_->get_accessible()) accessible->set_description(*options_.info);
     }
-  } else {
-    host->add(line_);
-    if (!isSwitchRow() && options_.info) {
-      if (auto accessible = get_accessible()) accessible->set_description(*options_.info);
+  }
+  if (isSwitchRow()) {
+    // The title names the switch: row and switch are announced together.
+    namesSwitch_ = std::make_unique<RowNamesSwitch>();
+    namesSwitch_->add(*top);
+    top->show();
+    top = namesSwitch_.get();
+    if (auto accessible = namesSwitch_->get_accessible()) {
+      accessible->set_name(mergedName());
+      if (options_.info) accessible->set_description(*options_.info);
     }
   }
+  if (options_.info) {
+    // Announced as a whole, the row carries the text as its hint and the button stays out of the tree.
+    infoHost_ = std::make_unique<InfoHost>(options_.title, *options_.info, *top, infoInSemantics());
+    top = infoHost_.get();
+  }
+  add(*top);
+  top->show();
 }
 
 // ---- ViewAllRow

@@ -19,6 +19,8 @@
 namespace zelvo::ui {
 
 class AppIcon;
+class InfoHost;
+class InfoLabel;
 class RowNamesSwitch;
 
 // One line of plain text in a style, cut with an ellipsis at `maxWidth` (never markup: texts may come from the
@@ -68,6 +70,10 @@ class SettingsRow : public Gtk::EventBox {
   theme::Color labelColor() const;
   // The press surface of a row with `onTap`; null otherwise.
   PressScale* surface() { return surface_.get(); }
+  // The host of the info button of a row with `info`; null otherwise.
+  InfoHost* infoHost() { return infoHost_.get(); }
+  // Whether the info button is reachable by assistive technology: only when the row is not announced as a whole.
+  bool infoInSemantics() const { return !isSwitchRow() && (!options_.onTap || options_.hostsControls); }
 
  private:
   void build();
@@ -78,11 +84,13 @@ class SettingsRow : public Gtk::EventBox {
   Gtk::Box titleColumn_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<AppIcon> icon_;
   std::unique_ptr<Gtk::Label> title_;
+  std::unique_ptr<InfoLabel> infoTitle_;
   std::unique_ptr<Gtk::Label> subtitle_;
   std::unique_ptr<TextLine> value_;
   std::unique_ptr<PaintedBox> chevron_;
   std::unique_ptr<PressScale> surface_;
   std::unique_ptr<RowNamesSwitch> namesSwitch_;
+  std::unique_ptr<InfoHost> infoHost_;
 };
 
 // The "View all" footer of a group: a link with the count and a chevron at the row's end.

@@ -1,6 +1,32 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdio>
+
+namespace {
+
+// A warning or critical from the toolkit is a fault of the code that caused it: the running test fails with it.
+void failOnToolkitComplaint(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  const char* kind = (level & G_LOG_LEVEL_CRITICAL) ? "critical" : "warning";
+  if (testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+    ADD_FAILURE() << (domain ? domain : "(no domain)") << " " << kind << ": " << message;
+  } else {
+    std::fprintf(stderr, "%s %s outside a test: %s\n", domain ? domain : "(no domain)", kind, message);
+  }
+}
+
+void watchToolkitComplaints() {
+  const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
+  for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib", "GLib-GIO", "Gtkmm", "glibmm", "Pango",
+                             "GdkPixbuf", "Atk", "cairo"}) {
+    g_log_set_handler(domain, levels, failOnToolkitComplaint, nullptr);
+  }
+  // Our own code logs without a domain.
+  g_log_set_handler(nullptr, levels, failOnToolkitComplaint, nullptr);
+}
+
+}  // namespace
+
 // main() of the ui test suite: GTK is started once, on the display the test command provides (Xvfb).
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -11,5 +37,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "ui tests need a display: run them through scripts/with-display.sh\n");
     return 1;
   }
+  watchToolkitComplaints();
   return RUN_ALL_TESTS();
 }

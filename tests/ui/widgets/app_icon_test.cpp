@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/duo_icons.h"
 #include "support/ui/gtk_test.h"
@@ -133,31 +134,38 @@ TEST(AppIconWindow, FollowsTheTextColourAndTheGroundItStandsOn) {
 }
 
 TEST(BrandMarkWindow, DrawsTheLogoAsASilhouette) {
+  const theme::AppPalette before = theme::AppColors::palette();
+  theme::AppColors::setPalette(theme::AppPalette::light());
   Gtk::Window window;
   style(window, "* { background-color: #FFFFFF; }");
   Gtk::Box box(Gtk::ORIENTATION_HORIZONTAL, 8);
-  BrandMark light(92);
-  BrandMark dark(92);
-  dark.setDarkPalette(true);
+  BrandMark mark(92);
   BrandMark small(22, theme::Color::fromArgb(0xFF000000));
-  box.pack_start(light, false, false);
-  box.pack_start(dark, false, false);
+  box.pack_start(mark, false, false);
   box.pack_start(small, false, false);
   window.add(box);
   test::showAndWaitForDraw(window);
   const auto shot = test::saveScreenshot(window, "brand_mark");
   ASSERT_TRUE(shot);
 
-  EXPECT_EQ(light.color(), theme::Color::fromArgb(0xFF2D3A1F));
-  const auto [lx, ly] = origin(light);
+  EXPECT_EQ(mark.color(), theme::Color::fromArgb(0xFF2D3A1F));
+  const auto [lx, ly] = origin(mark);
   EXPECT_TRUE(near(pixelAt(shot, lx + 46, ly + 10), kInkRgb));            // the disc
   EXPECT_EQ(pixelAt(shot, lx + 46, ly + 46), (Rgb{255, 255, 255}));       // the letter cut out of it
   EXPECT_EQ(pixelAt(shot, lx + 2, ly + 2), (Rgb{255, 255, 255}));         // outside the disc
-  const auto [dx, dy] = origin(dark);
-  EXPECT_TRUE(near(pixelAt(shot, dx + 46, dy + 10), Rgb{0xD2, 0xB6, 0x67}));
   const auto [wx, wy] = origin(small);
   EXPECT_EQ(small.get_allocated_width(), 22);
   EXPECT_TRUE(near(pixelAt(shot, wx + 11, wy + 2), Rgb{0, 0, 0}, 40));
+
+  // Without a colour of its own the mark follows the palette it is drawn under.
+  theme::AppColors::setPalette(theme::AppPalette::dark());
+  mark.queue_draw();
+  test::showAndWaitForDraw(window);
+  const auto dark = test::saveScreenshot(window, "brand_mark_dark");
+  theme::AppColors::setPalette(before);
+  ASSERT_TRUE(dark);
+  EXPECT_TRUE(near(pixelAt(dark, lx + 46, ly + 10), Rgb{0xD2, 0xB6, 0x67}));
+  EXPECT_TRUE(near(pixelAt(dark, wx + 11, wy + 2), Rgb{0, 0, 0}, 40));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdlib>
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "support/main_loop.h"
@@ -14,6 +16,10 @@
 #include "ui/runtime/navigator.h"
 #include "ui/theme/fonts.h"
 #include "ui/theme/pango_text.h"
+#include "ui/widgets/chip_switch.h"
+#include "ui/widgets/press_helpers.h"
+#include "ui/widgets/setting_row.h"
+#include "ui/widgets/settings_rows.h"
 #include "ui/widgets/side_panel.h"
 
 namespace zelvo::ui {
@@ -223,6 +229,109 @@ TEST_F(InfoTipTest, EscapeInAPanelClosesTheCardBeforeThePanel) {
 
   pressKey(window_, GDK_KEY_Escape);
   ASSERT_TRUE(test::runLoopUntil([&] { return closed == 1; }));
+}
+
+
+// The kit's rows with an info text host the mark and its button themselves.
+class RowInfoTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { registerBundledFonts(); }
+
+  RowInfoTest() {
+    overrideReducedMotion(true);
+    setMotionEnabled(false);
+    window_.set_default_size(560, 400);
+    column_.pack_start(plain_, false, false);
+    column_.pack_start(switchRow_, false, false);
+    column_.pack_start(setting_, false, false);
+    column_.show_all();
+    host_.add(navigator_);
+    window_.add(host_);
+    auto page = std::make_unique<Gtk::EventBox>();
+    page->override_background_color(Gdk::RGBA("#1b1d17"));
+    page->add(column_);
+    page->show_all();
+    navigator_.push(std::make_unique<PageRoute>(std::move(page)));
+    test::showAndWaitForDraw(window_);
+    movePointerTo(window_, 540, 390);
+  }
+  ~RowInfoTest() override {
+    overrideReducedMotion(std::nullopt);
+    setMotionEnabled(true);
+  }
+
+  Gdk::Rectangle inWindow(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(window_, 0, 0, x, y);
+    return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+  }
+
+  test::VirtualTime time_;
+  Gtk::Window window_;
+  OverlayHost host_;
+  Navigator navigator_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  SettingsRow plain_{{.info = std::string(kText), .title = "Smooth on slow links"}};
+  AppSwitch toggle_{{.value = true}};
+  SettingsRow switchRow_{{.info = std::string(kText), .title = "Phone sound", .trailing = &toggle_}};
+  SettingRow setting_{{.title = "Keep the screen on", .info = std::string(kText),
+                       .control = std::make_unique<Gtk::Label>("On")}};
+};
+
+TEST_F(RowInfoTest, RowsShowTheMarkAndOpenTheCardByPointerAndKeyboard) {
+  for (InfoHost* host : {plain_.infoHost(), switchRow_.infoHost(), setting_.infoHost()}) {
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->button().get_visible());
+  }
+  const auto shot = test::saveScreenshot(window_, "settings_rows_info");
+  ASSERT_TRUE(shot);
+  // The mark's ring is drawn in a light ink on the dark ground, right of the title.
+  InfoButton& button = plain_.infoHost()->button();
+  const auto box = inWindow(button);
+  const auto ground = test::pixelAt(shot, 4, box.get_y() + 2);
+  bool inked = false;
+  for (int dx = 8; dx < 26 && !inked; ++dx) {
+    const auto p = test::pixelAt(shot, box.get_x() + dx, box.get_y() + 17);
+    inked = std::abs(p.r - ground.r) + std::abs(p.g - ground.g) + std::abs(p.b - ground.b) > 90;
+  }
+  EXPECT_TRUE(inked) << "no mark drawn on the row";
+  EXPECT_GT(box.get_x(), inWindow(plain_).get_x() + 100) << "the mark follows the title";
+
+  // Hover opens the card.
+  movePointerTo(window_, box.get_x() + 17, box.get_y() + 17);
+  time_.clock.advance(milliseconds(250));
+  EXPECT_TRUE(button.isShowing());
+  movePointerTo(window_, 540, 390);
+  time_.clock.advance(milliseconds(400));
+  EXPECT_FALSE(button.isShowing());
+
+  // So does the keyboard, on the setting row's button.
+  InfoButton& other = setting_.infoHost()->button();
+  other.grab_focus();
+  pressKey(window_, GDK_KEY_space);
+  EXPECT_TRUE(other.isPinned());
+  pressKey(window_, GDK_KEY_Escape);
+  EXPECT_FALSE(other.isShowing());
+}
+
+TEST_F(RowInfoTest, AWholeRowCarriesTheTextAsItsHintAndHidesTheButton) {
+  const auto role = [](Gtk::Widget& w) { return atk_object_get_role(w.get_accessible()->gobj()); };
+  // A plain row is not announced as a whole: its button is reachable.
+  EXPECT_TRUE(plain_.infoInSemantics());
+  EXPECT_EQ(role(plain_.infoHost()->button()), ATK_ROLE_PUSH_BUTTON);
+  // A switch row is: the button is left out and the switch's name carries the text as its hint.
+  EXPECT_FALSE(switchRow_.infoInSemantics());
+  EXPECT_EQ(role(switchRow_.infoHost()->button()), ATK_ROLE_REDUNDANT_OBJECT);
+  Gtk::Widget* named = toggle_.get_parent();
+  while (named != nullptr && !dynamic_cast<RowNamesSwitch*>(named)) named = named->get_parent();
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->get_accessible()->get_description(), kText);
+  // A tappable row is announced as a whole too; one that hosts its own controls is not.
+  SettingsRow tappable({.info = std::string(kText), .title = "Plan", .onTap = [] {}});
+  EXPECT_FALSE(tappable.infoInSemantics());
+  EXPECT_EQ(tappable.surface()->get_accessible()->get_description(), kText);
+  SettingsRow hosting({.info = std::string(kText), .hostsControls = true, .title = "Card", .onTap = [] {}});
+  EXPECT_TRUE(hosting.infoInSemantics());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/widgets/chip_switch.h"
 #include "ui/widgets/circle_action.h"
 #include "ui/widgets/indicators.h"
+#include "ui/widgets/help_link.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/settings_rows.h"
 
@@ -111,6 +112,11 @@ TEST_F(KitWindow, PiecesInBothPalettes) {
     EXPECT_TRUE(near(test::pixelAt(picture, mx + meter.get_allocated_width() - 6, my + 3),
                      AppColors::lift(palette->accent, 0.22), 12));
     EXPECT_DOUBLE_EQ(group.dividerInset(), 44);
+    // A header with a back action names its page; its chip and title lie inside that name.
+    ASSERT_NE(header.pageName(), nullptr);
+    EXPECT_TRUE(header.backChip()->is_ancestor(*header.pageName()));
+    ScreenHeader plain({.title = "Store"});
+    EXPECT_EQ(plain.pageName(), nullptr);
   }
 }
 

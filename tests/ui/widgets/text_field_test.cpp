@@ -126,6 +126,7 @@ TEST_F(TextFieldTest, FloatingLabelErrorAndReveal) {
   EXPECT_EQ(failing.errorLine()->text(), "This coupon has expired.");
   failing.grabFocus();
   settle(window_);
+  ASSERT_TRUE(test::runLoopUntil([&] { return !named.boxChanging() && !failing.boxChanging(); }));
   ASSERT_TRUE(failing.hasFocus());
   int fx = 0, fy = 0;
   failing.translate_coordinates(window_, 0, 26, fx, fy);
@@ -136,9 +137,68 @@ TEST_F(TextFieldTest, FloatingLabelErrorAndReveal) {
   // Focus without an error draws the accent border and its glow.
   named.grabFocus();
   settle(window_);
+  ASSERT_TRUE(test::runLoopUntil([&] { return !named.boxChanging() && !failing.boxChanging(); }));
+  settle(window_);
   named.translate_coordinates(window_, 0, 26, fx, fy);
   picture = test::saveScreenshot(window_, "text_fields_focused");
   EXPECT_TRUE(near(test::pixelAt(picture, fx, fy), AppColors::accent()));
+}
+
+
+TEST_F(TextFieldTest, TheBorderTurnsToTheErrorColourFrameByFrame) {
+  TextController code;
+  AppTextField& field = add(code, {.hint = "Code", .label = "Code"});
+  show();
+  // Shown, the field may take the focus: let that change end first.
+  ASSERT_TRUE(test::runLoopUntil([&] { return !field.boxChanging(); }));
+  const theme::FieldOutline rest = field.shownOutline();
+  EXPECT_EQ(rest.border, (field.hasFocus() ? AppColors::accent() : AppColors::border()));
+
+  // Each frame's look, sampled on the field's own frame clock while the change runs.
+  std::vector<theme::Color> frames;
+  const guint tick = field.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    frames.push_back(field.shownOutline().border);
+    return true;
+  });
+  field.setOptions({.hint = "Code", .label = "Code", .error = "That code is not right."});
+  EXPECT_TRUE(field.boxChanging());
+  EXPECT_EQ(field.shownOutline().border, rest.border) << "the change starts from the look shown";
+  ASSERT_TRUE(test::runLoopUntil([&] { return !field.boxChanging(); }));
+  field.remove_tick_callback(tick);
+  EXPECT_EQ(field.shownOutline().border, AppColors::error());
+
+  // From the old colour toward the error colour, never back, never beyond.
+  ASSERT_FALSE(frames.empty());
+  const auto progress = [&](const theme::Color& c) {
+    return (c.red - rest.border.red) / (AppColors::error().red - rest.border.red);
+  };
+  EXPECT_NEAR(progress(frames.front()), 0, 1e-9);
+  double last = 0;
+  for (const auto& c : frames) {
+    EXPECT_GE(progress(c), last - 1e-9);
+    EXPECT_LE(progress(c), 1 + 1e-9);
+    last = progress(c);
+  }
+  settle(window_);
+  int fx = 0, fy = 0;
+  field.translate_coordinates(window_, 0, 26, fx, fy);
+  const auto picture = test::saveScreenshot(window_, "text_field_error_faded_in");
+  EXPECT_TRUE(near(test::pixelAt(picture, fx, fy), AppColors::error()));
+}
+
+TEST_F(TextFieldTest, AMaskedFieldGoesQuietly) {
+  // The suite fails any test on a toolkit warning or critical: destroying a masked field must raise none.
+  TextController password;
+  add(password, {.hint = "Password", .obscure = true});
+  show();
+  column_.remove(*fields_.back());
+  fields_.pop_back();
+  settle(window_);
+  // Unmasking and masking again rebuilds the reveal button; that too is quiet.
+  AppTextField& again = add(password, {.hint = "Password", .obscure = true});
+  again.setOptions({.hint = "Password"});
+  again.setOptions({.hint = "Password", .obscure = true});
+  settle(window_);
 }
 
 }  // namespace

@@ -60,5 +60,30 @@ TEST(TextFieldLookTest, OutlineFollowsErrorThenFocus) {
       << "an error keeps its border while focused, without the glow";
 }
 
+
+TEST(TextFieldLookTest, OutlineChangesPassThroughTheValuesBetween) {
+  const AppPalette& palette = AppPalette::light();
+  const FieldOutline rest = fieldOutline(palette, false, false);
+  const FieldOutline focused = fieldOutline(palette, false, true);
+  const FieldOutline failed = fieldOutline(palette, true, false);
+  EXPECT_EQ(lerpOutline(rest, failed, 0), rest);
+  EXPECT_EQ(lerpOutline(rest, failed, 1), failed);
+  EXPECT_EQ(lerpOutline(rest, failed, 7), failed) << "past the end is the end";
+
+  const FieldOutline half = lerpOutline(rest, failed, 0.5);
+  EXPECT_DOUBLE_EQ(half.border.red, (rest.border.red + failed.border.red) / 2);
+  EXPECT_DOUBLE_EQ(half.border.green, (rest.border.green + failed.border.green) / 2);
+  EXPECT_FALSE(half.glow.has_value());
+
+  // The focus glow fades in and out in the accent, never in another colour.
+  const FieldOutline in = lerpOutline(rest, focused, 0.25);
+  ASSERT_TRUE(in.glow.has_value());
+  EXPECT_EQ(in.glow->withAlpha(1), palette.accent.withAlpha(1));
+  EXPECT_DOUBLE_EQ(in.glow->alpha, 0.14 * 0.25);
+  const FieldOutline out = lerpOutline(focused, failed, 0.75);
+  ASSERT_TRUE(out.glow.has_value());
+  EXPECT_NEAR(out.glow->alpha, 0.14 * 0.25, 1e-12);
+}
+
 }  // namespace
 }  // namespace zelvo::theme
