@@ -10,14 +10,14 @@ namespace {
 using namespace std::chrono_literals;
 using Text = std::optional<std::string>;
 
-const Instant kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 4} + 12h;
+const Instant kWordsNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 4} + 12h;
 
 // A running own phone renewing itself in `days` whole days (a day left means the renewal lies that far ahead).
 CloudPhone phoneWith(std::int64_t days, Instant::duration beyond = 0s) {
   CloudPhone phone{.id = "p", .name = "Work phone"};
   phone.status = DeviceStatus::online;
   phone.daysLeft = days;
-  phone.renews = kNow + std::chrono::days(days) + beyond;
+  phone.renews = kWordsNow + std::chrono::days(days) + beyond;
   return phone;
 }
 
@@ -58,8 +58,8 @@ TEST(DeviceWords, StateWordOfEachCondition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(deviceStateWord(c.phone, true, kNow), c.word);
-    EXPECT_EQ(deviceStateWord(c.phone, false, kNow), c.withoutPercent);
+    EXPECT_EQ(deviceStateWord(c.phone, true, kWordsNow), c.word);
+    EXPECT_EQ(deviceStateWord(c.phone, false, kWordsNow), c.withoutPercent);
   }
 }
 
@@ -92,9 +92,9 @@ TEST(DeviceWords, TimeLeftAtEachUnitBoundary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(deviceTimeLeft(c.phone, kNow), c.code);
-    EXPECT_EQ(deviceTimeLeftLabel(c.phone, TimeLabelForm::shortForm, kNow), c.shortLabel);
-    EXPECT_EQ(deviceTimeLeftLabel(c.phone, TimeLabelForm::longForm, kNow), c.longLabel);
+    EXPECT_EQ(deviceTimeLeft(c.phone, kWordsNow), c.code);
+    EXPECT_EQ(deviceTimeLeftLabel(c.phone, TimeLabelForm::shortForm, kWordsNow), c.shortLabel);
+    EXPECT_EQ(deviceTimeLeftLabel(c.phone, TimeLabelForm::longForm, kWordsNow), c.longLabel);
   }
 }
 
@@ -130,19 +130,19 @@ TEST(DeviceWords, TimeAndStatusSentences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(deviceTimeSentence(c.phone, kNow), c.sentence);
-    EXPECT_EQ(deviceStatusSentence(c.phone, kNow), c.status);
+    EXPECT_EQ(deviceTimeSentence(c.phone, kWordsNow), c.sentence);
+    EXPECT_EQ(deviceStatusSentence(c.phone, kWordsNow), c.status);
   }
 }
 
 TEST(DeviceWords, TimeStripLookFollowsTheLabelAndExpiry) {
   using theme::TimeStripLook;
-  EXPECT_FALSE(theme::timeStripLookOf(phoneWith(0, -1s), TimeLabelForm::shortForm, kNow));
+  EXPECT_FALSE(theme::timeStripLookOf(phoneWith(0, -1s), TimeLabelForm::shortForm, kWordsNow));
   CloudPhone notLoaded = phoneWith(3);
   notLoaded.listed = true;
-  EXPECT_FALSE(theme::timeStripLookOf(notLoaded, TimeLabelForm::longForm, kNow)) << "no strip, no space";
+  EXPECT_FALSE(theme::timeStripLookOf(notLoaded, TimeLabelForm::longForm, kWordsNow)) << "no strip, no space";
 
-  const auto soon = theme::timeStripLookOf(phoneWith(2), TimeLabelForm::shortForm, kNow);
+  const auto soon = theme::timeStripLookOf(phoneWith(2), TimeLabelForm::shortForm, kWordsNow);
   ASSERT_TRUE(soon);
   EXPECT_EQ(soon->label, "2d left");
   EXPECT_EQ(soon->height, 17);
@@ -152,13 +152,13 @@ TEST(DeviceWords, TimeStripLookFollowsTheLabelAndExpiry) {
   EXPECT_TRUE(soon->text.hasFeature("tnum"));
   EXPECT_EQ(soon->text.color, TimeStripLook::soonColor);
 
-  const auto later = theme::timeStripLookOf(phoneWith(4), TimeLabelForm::longForm, kNow);
+  const auto later = theme::timeStripLookOf(phoneWith(4), TimeLabelForm::longForm, kWordsNow);
   ASSERT_TRUE(later);
   EXPECT_EQ(later->label, "4 days left");
   EXPECT_EQ(later->height, 22);
   EXPECT_EQ(later->text.size, 10.5);
   EXPECT_EQ(later->text.color, TimeStripLook::plainColor);
-  EXPECT_EQ(theme::timeStripLookOf(phoneWith(0, 3h), TimeLabelForm::shortForm, kNow)->text.color,
+  EXPECT_EQ(theme::timeStripLookOf(phoneWith(0, 3h), TimeLabelForm::shortForm, kWordsNow)->text.color,
             TimeStripLook::soonColor)
       << "hours left are soon";
 }

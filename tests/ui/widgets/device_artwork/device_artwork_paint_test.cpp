@@ -12,6 +12,7 @@
 #include "core/artwork/device_artwork.h"
 #include "core/theme/app_colors.h"
 #include "support/main_loop.h"
+#include "support/ui/gtk_test.h"
 #include "ui/runtime/motion.h"
 #include "ui/widgets/device_artwork/drawn_phone.h"
 #include "ui/widgets/device_artwork/empty_device_illustration.h"
@@ -51,8 +52,7 @@ class Canvas {
   }
 
   void save(const std::string& name) const {
-    const char* dir = std::getenv("ZELVO_SCREENSHOT_DIR");
-    const std::filesystem::path folder = dir && *dir ? dir : ZELVO_SCREENSHOT_DIR;
+    const std::filesystem::path folder = test::screenshotFolder();
     std::filesystem::create_directories(folder);
     cairo_surface_write_to_png(surface_, (folder / (name + ".png")).c_str());
   }
