@@ -151,7 +151,8 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
         picture = test::captureOnScreen(*window);
         return picture && test::pixelAt(picture, 10, 10) == groundRgb;
       },
-      std::chrono::seconds(5));
+      // A bound, not a goal: a loaded machine can take seconds to let the new process paint.
+      std::chrono::seconds(30));
   tick.disconnect();
   ASSERT_TRUE(picture);
   picture->save((test::screenshotFolder() / "desktop_runner_first_frame.png").string(), "png");
