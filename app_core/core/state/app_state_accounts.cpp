@@ -151,7 +151,6 @@ void AppState::forgetIdentity() {
 
 Future<void> AppState::forgetKept(const std::string& account) {
   api_->forgetAnswers(account);
-  // The list-picture cache forgets the account here too.
   return phones_.forgetKept(account);
 }
 

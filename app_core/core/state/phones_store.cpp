@@ -101,7 +101,10 @@ void PhonesStore::accountKnown(const std::string& account) {
   storedListAccount_.reset();
 }
 
-Future<void> PhonesStore::forgetKept(const std::string& account) { return deviceListStore_.forget(account); }
+Future<void> PhonesStore::forgetKept(const std::string& account) {
+  listPictures().forget(account);
+  return deviceListStore_.forget(account);
+}
 
 bool PhonesStore::seedViewerPhone(const nlohmann::json& row) {
   try {

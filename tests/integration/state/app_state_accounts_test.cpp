@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state_fixture.h"
+#include "core/api/caches/list_picture_cache.h"
 
 namespace zelvo {
 namespace {
@@ -141,6 +142,31 @@ TEST_F(AppStateAccounts, ALostSessionContinuesWithTheNextAccount) {
   EXPECT_EQ(logins, 0);
   EXPECT_EQ(homes.back(), "Signed out of Demo User. Now Bo");
   EXPECT_FALSE(stored("account_cards").value_or(json::object())["cards"].contains(std::string(fakecloud::kDemoAccountId)));
+}
+
+
+TEST_F(AppStateAccounts, ForgettingAnAccountTakesItsListPicturesAndLeavesTheOthers) {
+  signInDemo();
+  const std::string demo(fakecloud::kDemoAccountId);
+  const std::string dead = "acc_refused";
+  api::ListPictureCache& pictures = state->phones().listPictures();
+  const api::ListPicture picture{"\x89PNG", "etag-1"};
+  for (const std::string& account : {demo, std::string(kBo), dead}) pictures.write(account, "ph_1", picture);
+
+  // Removed by the user.
+  runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
+  runTask(state->reloadOthers());
+  runTask(state->removeOtherAccount(kBo));
+  EXPECT_FALSE(pictures.read(kBo, "ph_1"));
+
+  // Refused by the service while tended: the entry stays, what was kept for it goes.
+  runTask(vault.park({dead, "gone@x.test", "Gone", {"no-such-access", "no-such-refresh", dead}, std::nullopt}));
+  runTask(state->reloadOthers());
+  runTask(state->tendOthers(true));
+  EXPECT_EQ(parkedIds(), std::vector<std::string>{dead});
+  EXPECT_FALSE(pictures.read(dead, "ph_1"));
+
+  EXPECT_EQ(pictures.read(demo, "ph_1"), picture) << "the account in use keeps its pictures";
 }
 
 }  // namespace
