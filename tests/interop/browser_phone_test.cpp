@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cloud/fake_cloud.h"
@@ -34,6 +41,23 @@ using test::RunningTask;
 
 constexpr auto kRampLimit = 30s;
 
+// The browser, the double and our session share a network of their own with loopback alone in it, so no packet
+// can be addressed to this machine's other interfaces (the browser gathers on those, never on loopback). Done
+// before main, while the process has no thread yet: every thread made later inherits it.
+bool isolateNetwork() {
+  if (unshare(CLONE_NEWNET) != 0) return false;
+  const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  if (probe < 0) return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ioctl(probe, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+  up = up && ioctl(probe, SIOCSIFFLAGS, &request) == 0;
+  close(probe);
+  return up;
+}
+const bool kIsolated = isolateNetwork();
+
 // Runs the main loop until `done` or until `limit` passes; unlike runLoopUntil, running out is no failure.
 bool runLoopUpTo(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = Steady::now() + limit;
@@ -46,6 +70,7 @@ bool runLoopUpTo(const std::function<bool()>& done, std::chrono::milliseconds li
 class BrowserPhone : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(kIsolated) << "the interop test needs a network namespace of its own (run it as root)";
     VideoCodecChoice::resetForTest();
     gateway.script().relay = &relay;
   }

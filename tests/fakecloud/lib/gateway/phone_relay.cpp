@@ -1,9 +1,5 @@
 #include "gateway/phone_relay.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
 #include <set>
 #include <sstream>
 
@@ -12,27 +8,9 @@
 namespace zelvo::fakecloud {
 namespace {
 
-// The addresses of this machine's own interfaces, loopback among them, in text form.
-std::set<std::string> ownAddresses() {
-  std::set<std::string> addresses = {"127.0.0.1", "::1"};
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return addresses;
-  for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr) continue;
-    char text[INET6_ADDRSTRLEN] = {};
-    const int family = entry->ifa_addr->sa_family;
-    const void* raw = nullptr;
-    if (family == AF_INET) raw = &reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr;
-    if (family == AF_INET6) raw = &reinterpret_cast<sockaddr_in6*>(entry->ifa_addr)->sin6_addr;
-    if (raw != nullptr && inet_ntop(family, raw, text, sizeof text) != nullptr) addresses.insert(text);
-  }
-  freeifaddrs(list);
-  return addresses;
-}
-
-// Whether a candidate names an address of this machine: packets to it are delivered locally, never sent out.
-// Browsers gather on the machine's interfaces, not on loopback, so two pages find each other only this way.
-bool isOwnAddress(const nlohmann::json& payload) {
+// Whether a candidate names a loopback address: nothing the double relays may point a peer anywhere else, not even
+// at this machine's other interfaces. A browser peer is reached through the checks it sends to ours instead.
+bool isLoopbackCandidate(const nlohmann::json& payload) {
   const auto found = payload.find("candidate");
   if (found == payload.end() || !found->is_string()) return false;
   // "candidate:<foundation> <component> <transport> <priority> <address> <port> typ …"
@@ -40,8 +18,7 @@ bool isOwnAddress(const nlohmann::json& payload) {
   std::string address;
   for (int field = 0; field < 5 && words >> address; ++field) {
   }
-  static const std::set<std::string> own = ownAddresses();
-  return own.contains(address);
+  return address == "::1" || address.rfind("127.", 0) == 0;
 }
 
 }  // namespace
@@ -99,7 +76,7 @@ void PhoneRelay::toPhone(std::string_view type, const nlohmann::json& payload) {
 
 void PhoneRelay::fromViewer(GatewayPeer& viewer, std::string_view type, const nlohmann::json& payload) {
   viewer_ = &viewer;
-  if (type == "ice" && !isOwnAddress(payload)) return;
+  if (type == "ice" && !isLoopbackCandidate(payload)) return;
   toPhone(type, payload);
 }
 
@@ -121,7 +98,7 @@ void PhoneRelay::fromPhone(const nlohmann::json& message) {
   if (viewer_ == nullptr) return;
   if (type == "answer" && payload.contains("sdp") && payload["sdp"].is_string()) {
     viewer_->answer(payload["sdp"].get<std::string>());
-  } else if (type == "ice" && isOwnAddress(payload)) {
+  } else if (type == "ice" && isLoopbackCandidate(payload)) {
     viewer_->send("ice", payload);
   }
 }
