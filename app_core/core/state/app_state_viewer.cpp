@@ -10,6 +10,7 @@
 #include "core/api/socket_prewarm.h"
 #include "core/platform/host.h"
 #include "core/state/app_state.h"
+#include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 #include "core/util/debug_log.h"
@@ -25,8 +26,6 @@ constexpr auto kApiWarmEvery = std::chrono::seconds(20);
 constexpr auto kEarlySessionLife = std::chrono::seconds(30);
 constexpr auto kPictureWaitLimit = std::chrono::seconds(8);
 constexpr std::size_t kWarmHosts = 2;
-constexpr char kQualityKey[] = "stream_quality_manual";
-constexpr char kFullscreenKey[] = "appearance_fullscreen";
 
 // `address` with its path replaced by "/ping" (a secure WebSocket address becomes https); none unless it parses
 // with a host.
@@ -240,7 +239,9 @@ Task<void> AppState::releaseQualityCeiling(std::string deviceId) {
 void AppState::saveQualityModes() {
   nlohmann::json modes = nlohmann::json::object();
   for (const auto& [id, choice] : local_.manualQuality) modes[id] = std::string(wireOf(choice));
-  auto save = [](std::string text) -> Task<void> { co_await api::LocalStore::write(kQualityKey, std::move(text)); };
+  auto save = [](std::string text) -> Task<void> {
+    co_await api::LocalStore::write(std::string(kManualQualityKey), std::move(text));
+  };
   spawn("viewer", "picture quality choices", save(modes.dump()));
 }
 
@@ -277,7 +278,7 @@ void AppState::resetViewerTour() {
 Task<void> AppState::setFullscreenPhone(bool on) {
   local_.fullscreenPhone = on;
   notifyListeners();
-  co_await api::LocalStore::write(kFullscreenKey, on ? "1" : "0");
+  co_await api::LocalStore::write(std::string(kFullscreenKey), on ? "1" : "0");
 }
 
 // ---- Fingerprint ---------------------------------------------------------------------------------------------------

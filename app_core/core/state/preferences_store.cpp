@@ -5,6 +5,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/local_store.h"
 #include "core/state/phone_merge.h"
+#include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -20,8 +21,6 @@ constexpr std::string_view kThemeKey = "appearance_theme";
 constexpr std::string_view kDeveloperKey = "developer_unlocked";
 constexpr std::string_view kGroupsKey = "device_groups_cache";
 constexpr std::string_view kRenewalHiddenKey = "renewal_hidden";
-constexpr std::string_view kFullscreenKey = "appearance_fullscreen";
-constexpr std::string_view kManualQualityKey = "stream_quality_manual";
 
 // Runs `work`, logging instead of passing on its failure, and tells `done` when it ended.
 Task<void> settleInto(Task<void> work, std::string area, Completer<void> done) {
