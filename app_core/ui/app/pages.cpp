@@ -1,0 +1,134 @@
+#include "ui/app/pages.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+
+#include <map>
+
+#include "core/theme/app_colors.h"
+#include "core/util/debug_log.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
+#include "ui/widgets/page_pieces.h"
+
+namespace zelvo::ui {
+namespace {
+
+struct Table {
+  std::map<PageKey, PageBuilder> pages;
+  std::map<ActionKey, PageAction> actions;
+};
+
+Table& table() {
+  static Table instance;
+  return instance;
+}
+
+// A page on the palette's ground with a header that names what comes there, and a back chip while there is a page
+// to go back to.
+class PlaceholderPage : public Gtk::EventBox {
+ public:
+  explicit PlaceholderPage(std::string title)
+      : header_(ScreenHeader::Options{.title = std::move(title),
+                                      .subtitle = std::string("This page is not in the app yet."),
+                                      .onBack = [this] { back(); }}) {
+    set_name("placeholder-page");
+    column_.set_margin_start(32);
+    column_.set_margin_end(32);
+    column_.set_margin_top(28);
+    column_.pack_start(header_, Gtk::PACK_SHRINK);
+    add(column_);
+    show_all();
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
+    const auto ground = theme::AppColors::bg();
+    canvas->set_source_rgb(ground.red, ground.green, ground.blue);
+    canvas->paint();
+    return Gtk::EventBox::on_draw(canvas);
+  }
+
+ private:
+  void back() {
+    if (Navigator* navigator = Navigator::of(*this); navigator && navigator->canPop()) navigator->maybePop();
+  }
+
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  ScreenHeader header_;
+};
+
+}  // namespace
+
+std::string_view pageTitle(PageKey key) {
+  switch (key) {
+    case PageKey::splash: return "Starting";
+    case PageKey::entry: return "Welcome";
+    case PageKey::login: return "Sign in";
+    case PageKey::registration: return "Create account";
+    case PageKey::welcome: return "Welcome";
+    case PageKey::profile: return "Personal details";
+    case PageKey::security: return "Security";
+    case PageKey::shell: return "Home";
+    case PageKey::devices: return "Phones";
+    case PageKey::deviceStage: return "Phone";
+    case PageKey::deviceDetail: return "Phone";
+    case PageKey::viewer: return "Phone";
+    case PageKey::store: return "Store";
+    case PageKey::support: return "Support";
+    case PageKey::wallet: return "Wallet";
+    case PageKey::learn: return "Learn";
+    case PageKey::proxies: return "Proxies";
+    case PageKey::renew: return "Renew";
+    case PageKey::account: return "Account";
+    case PageKey::notifications: return "Notifications";
+    case PageKey::settings: return "Settings";
+    case PageKey::invitation: return "Invitation";
+  }
+  return "Page";
+}
+
+std::string_view actionTitle(ActionKey key) {
+  switch (key) {
+    case ActionKey::goHome: return "Home";
+    case ActionKey::goToEntry: return "Welcome";
+    case ActionKey::openPhone: return "Phone";
+    case ActionKey::deviceTap: return "Phone";
+    case ActionKey::showPhonePage: return "Phone";
+    case ActionKey::showRenewPage: return "Renew";
+    case ActionKey::openNotifications: return "Notifications";
+    case ActionKey::showIdentityMenu: return "Account";
+    case ActionKey::showAccountSwitcher: return "Switch account";
+    case ActionKey::createGroupInline: return "New group";
+    case ActionKey::openSettings: return "Settings";
+  }
+  return "Page";
+}
+
+void Pages::define(PageKey key, PageBuilder builder) { table().pages[key] = std::move(builder); }
+void Pages::define(ActionKey key, PageAction action) { table().actions[key] = std::move(action); }
+bool Pages::defined(PageKey key) { return table().pages.contains(key); }
+bool Pages::defined(ActionKey key) { return table().actions.contains(key); }
+void Pages::clear() { table() = {}; }
+
+std::unique_ptr<Gtk::Widget> Pages::build(PageKey key, const PageArgs& args) {
+  if (auto found = table().pages.find(key); found != table().pages.end()) {
+    if (auto page = found->second(args)) return page;
+  }
+  return std::make_unique<PlaceholderPage>(std::string(pageTitle(key)));
+}
+
+void Pages::run(ActionKey key, const PageArgs& args) {
+  if (auto found = table().actions.find(key); found != table().actions.end()) {
+    found->second(args);
+    return;
+  }
+  Navigator* navigator = args.from ? Navigator::rootOf(*args.from) : nullptr;
+  if (!navigator) {
+    debugLog("pages", "no navigator for an action not built yet");
+    return;
+  }
+  navigator->push(std::make_unique<PageRoute>(std::make_unique<PlaceholderPage>(std::string(actionTitle(key)))));
+}
+
+}  // namespace zelvo::ui

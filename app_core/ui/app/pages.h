@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace zelvo::ui {
+
+// Every page and sheet one screen may lead to, and every action one screen asks of another area. A screen never
+// constructs a neighbour's page itself: it asks this table, which each area fills from `definePages()` as it lands.
+// Until an entry is filled its page is a plain titled placeholder that names what comes there, and its action opens
+// that placeholder, so no button of the app ever does nothing.
+enum class PageKey {
+  splash,
+  entry,          // the signed-out entry (welcome and sign-in)
+  login,
+  registration,
+  welcome,
+  profile,
+  security,
+  shell,          // the navigation shell at a tab (PageArgs::tab)
+  devices,
+  deviceStage,
+  deviceDetail,   // a phone's page (PageArgs::phoneId)
+  viewer,         // a phone's viewer (PageArgs::phoneId)
+  store,
+  support,
+  wallet,
+  learn,
+  proxies,
+  renew,
+  account,
+  notifications,
+  settings,
+  invitation,
+};
+
+enum class ActionKey {
+  goHome,              // the shell at its first tab, the navigator reset
+  goToEntry,           // the signed-out entry, the navigator reset
+  openPhone,           // PageArgs::phoneId
+  deviceTap,           // PageArgs::phoneId
+  showPhonePage,       // PageArgs::phoneId
+  showRenewPage,       // PageArgs::phoneId
+  openNotifications,
+  showIdentityMenu,
+  showAccountSwitcher,
+  createGroupInline,
+  openSettings,
+};
+
+// What a page or action is about. Fields a key does not use stay empty.
+struct PageArgs {
+  std::string phoneId;
+  std::string tab;     // a shell tab's slug
+  std::string link;    // an app link's text, for pages opened from one
+  // Where the request comes from: actions find their navigator, scope and window from here. May be null for pages.
+  Gtk::Widget* from = nullptr;
+};
+
+using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;
+using PageAction = std::function<void(const PageArgs&)>;
+
+// What each key is called where a placeholder names it.
+std::string_view pageTitle(PageKey key);
+std::string_view actionTitle(ActionKey key);
+
+class Pages {
+ public:
+  static void define(PageKey key, PageBuilder builder);
+  static void define(ActionKey key, PageAction action);
+  static bool defined(PageKey key);
+  static bool defined(ActionKey key);
+
+  // The page for `key`: the area's own, or the titled placeholder.
+  static std::unique_ptr<Gtk::Widget> build(PageKey key, const PageArgs& args = {});
+  // Runs the action; an action not defined yet pushes its titled placeholder page on the root navigator above
+  // `args.from` (nothing happens without one).
+  static void run(ActionKey key, const PageArgs& args);
+
+  // Empties the table (tests that define their own entries).
+  static void clear();
+};
+
+// Fills the table with every area built so far: called once by the program before its first page.
+void definePages();
+
+}  // namespace zelvo::ui
