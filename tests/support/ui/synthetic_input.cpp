@@ -37,6 +37,27 @@ void movePointerTo(Gtk::Window& window, int x, int y) {
   deliver();
 }
 
+void buttonDownAt(Gtk::Window& window, int x, int y, unsigned button) {
+  movePointer(window, x, y);
+  XTestFakeButtonEvent(xDisplay(), button, True, CurrentTime);
+  deliver();
+}
+
+void buttonUpAt(Gtk::Window& window, int x, int y, unsigned button) {
+  movePointer(window, x, y);
+  XTestFakeButtonEvent(xDisplay(), button, False, CurrentTime);
+  deliver();
+}
+
+void wheelNotchAt(Gtk::Window& window, int x, int y, bool down) {
+  // The core protocol's wheel: button 4 up, 5 down, each notch a press and release.
+  const unsigned button = down ? 5 : 4;
+  movePointer(window, x, y);
+  XTestFakeButtonEvent(xDisplay(), button, True, CurrentTime);
+  XTestFakeButtonEvent(xDisplay(), button, False, CurrentTime);
+  deliver();
+}
+
 void pressKey(Gtk::Window& window, guint keyval) {
   keyDown(window, keyval);
   keyUp(window, keyval);

@@ -18,6 +18,13 @@ void pressKey(Gtk::Window& window, guint keyval);
 void keyDown(Gtk::Window& window, guint keyval);
 void keyUp(Gtk::Window& window, guint keyval);
 
+// Pointer button `button` (1 primary, 2 middle, 3 secondary) going down, or coming up, at (x, y) of the window.
+void buttonDownAt(Gtk::Window& window, int x, int y, unsigned button);
+void buttonUpAt(Gtk::Window& window, int x, int y, unsigned button);
+
+// One notch of the mouse wheel at (x, y) of the window: towards the user (scrolling down) when `down`.
+void wheelNotchAt(Gtk::Window& window, int x, int y, bool down);
+
 // Lets the window finish laying out and drawing after a change.
 void settle(Gtk::Window& window);
 
