@@ -75,7 +75,12 @@ struct PictureInput::Impl {
   std::map<GdkDevice*, int> deviceIds;
   std::map<GdkEventSequence*, int> touchIds;
   int nextPointer = 0;
-  std::map<int, std::set<guint>> buttonsHeld;
+  // The buttons each non-touch pointer holds, and where it was last.
+  struct Held {
+    std::set<guint> buttons;
+    SurfacePoint at;
+  };
+  std::map<int, Held> buttonsHeld;
   bool mouseInside = false;
   GPtr<GtkIMContext> im;  // gtkmm 3 has no wrapper for input methods
   gulong commitHandler = 0;
@@ -116,8 +121,8 @@ struct PictureInput::Impl {
     if (event->type != GDK_BUTTON_PRESS || gdk_event_get_pointer_emulated(raw) || isTouchScreen(device)) return false;
     const int pointer = pointerOf(device);
     auto& held = buttonsHeld[pointer];
-    if (!held.empty()) {
-      held.insert(event->button);  // another button of a pointer already down: the same finger
+    if (!held.buttons.empty()) {
+      held.buttons.insert(event->button);  // another button of a pointer already down: the same finger
       return true;
     }
     const auto picture = liveBox();
@@ -126,7 +131,8 @@ struct PictureInput::Impl {
     if (!inside(*picture, at)) return false;
     const bool mouse = isMouse(device);
     if (mouse && hooks.mousePressed) hooks.mousePressed();
-    held.insert(event->button);
+    held.buttons.insert(event->button);
+    held.at = at;
     touch->pointerDown(pointer, at, sizeOf(*picture), times.stampOf(event->time),
                        mouse && event->button == GDK_BUTTON_SECONDARY);
     return true;
@@ -138,9 +144,9 @@ struct PictureInput::Impl {
     if (gdk_event_get_pointer_emulated(raw) || isTouchScreen(device)) return false;
     const int pointer = pointerOf(device);
     auto held = buttonsHeld.find(pointer);
-    if (held == buttonsHeld.end() || !held->second.erase(event->button)) return false;
+    if (held == buttonsHeld.end() || !held->second.buttons.erase(event->button)) return false;
     const auto picture = box();
-    if (held->second.empty() && picture) {
+    if (held->second.buttons.empty() && picture) {
       touch->pointerUp(pointer, onSurface(*picture, event->x, event->y), sizeOf(*picture),
                        times.stampOf(event->time));
     }
@@ -160,7 +166,8 @@ struct PictureInput::Impl {
     mouseInside = nowInside;
     const int pointer = pointerOf(device);
     auto held = buttonsHeld.find(pointer);
-    if (held == buttonsHeld.end() || held->second.empty()) return false;
+    if (held == buttonsHeld.end() || held->second.buttons.empty()) return false;
+    held->second.at = at;
     touch->pointerMove(pointer, at, sizeOf(*picture), times.stampOf(event->time));
     return true;
   }
@@ -179,9 +186,9 @@ struct PictureInput::Impl {
   bool onGrabBroken(GdkEventGrabBroken*) {
     const auto picture = box();
     for (auto& [pointer, held] : buttonsHeld) {
-      if (held.empty()) continue;
-      held.clear();
-      if (picture) touch->pointerCancel(pointer, {}, sizeOf(*picture));
+      if (held.buttons.empty()) continue;
+      held.buttons.clear();
+      if (picture) touch->pointerCancel(pointer, held.at, sizeOf(*picture));
     }
     return false;
   }

@@ -255,11 +255,81 @@ TEST_F(PictureInputOnPhone, TheViewersKeysRunItsActionsAndCtrlShiftRTurnsThePhon
 // A window without a phone, for what needs no network: the input method and the echo.
 class PictureInputWindow : public ::testing::Test {
  protected:
+  // Hands a made-up event to the drawing area, as the toolkit would.
+  void deliver(GdkEvent* event) {
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(picture.area.gobj()), event);
+    gdk_event_free(event);
+  }
+  void touchEvent(GdkEventType type, int sequence, double x, double y, guint32 time) {
+    GdkEvent* event = gdk_event_new(type);
+    event->touch.window = GDK_WINDOW(g_object_ref(picture.area.get_window()->gobj()));
+    event->touch.sequence = reinterpret_cast<GdkEventSequence*>(static_cast<std::intptr_t>(sequence));
+    event->touch.x = x;
+    event->touch.y = y;
+    event->touch.time = time;
+    deliver(event);
+  }
+
   test::VirtualTime time;
   std::vector<std::string> sent;
-  PictureWindow picture{[this](const api::StreamInput& message) { sent.push_back(message.toString()); }, {},
+  int mousePresses = 0;
+  int leaves = 0;
+  PictureWindow picture{[this](const api::StreamInput& message) { sent.push_back(message.toString()); },
+                        {.mousePressed = [this] { ++mousePresses; }, .pointerLeft = [this] { ++leaves; }},
                         time.clock};
 };
+
+TEST_F(PictureInputWindow, TouchScreenFingersGoAsSlotsWithMultiTouch) {
+  picture.input.setMultiTouch(true);
+  touchEvent(GDK_TOUCH_BEGIN, 11, 200, 240, 1000);
+  touchEvent(GDK_TOUCH_BEGIN, 12, 50, 40, 1010);
+  touchEvent(GDK_TOUCH_BEGIN, 13, 10, 10, 1015);  // off the picture: not a finger
+  touchEvent(GDK_TOUCH_UPDATE, 12, 350, 40, 1020);
+  touchEvent(GDK_TOUCH_UPDATE, 13, 100, 100, 1025);
+  touchEvent(GDK_TOUCH_END, 11, 200, 240, 1030);
+  touchEvent(GDK_TOUCH_CANCEL, 12, 350, 40, 1040);
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      R"({"type":"touch_down","x":0.5,"y":0.5,"t":1000.0,"pointer_id":0})",
+                      R"({"type":"touch_down","x":0.0,"y":0.0,"t":1010.0,"pointer_id":1})",
+                      R"({"type":"touch_move","x":1.0,"y":0.0,"t":1020.0,"pointer_id":1})",
+                      R"({"type":"touch_up","x":0.5,"y":0.5,"t":1030.0,"pointer_id":0})",
+                      R"({"type":"touch_up","x":1.0,"y":0.0,"t":1030.0,"pointer_id":1})",
+                  }));
+  EXPECT_EQ(mousePresses, 0) << "a finger is no mouse";
+}
+
+TEST_F(PictureInputWindow, AMousePressAndLeavingThePictureTellTheViewer) {
+  // GTK hands motion over at the next frame: keep frames coming until it has.
+  int motions = 0;
+  ScopedConnection counting = picture.area.signal_motion_notify_event().connect(
+      [&](GdkEventMotion*) {
+        ++motions;
+        return false;
+      },
+      false);
+  const auto moveTo = [&](int x, int y) {
+    const int before = motions;
+    test::movePointerTo(picture.window, x, y);
+    ASSERT_TRUE(runLoopUntil([&] {
+      picture.area.queue_draw();
+      return motions > before;
+    }));
+  };
+  moveTo(120, 130);
+  moveTo(121, 130);
+  EXPECT_EQ(leaves, 0);
+  moveTo(20, 240);  // off the picture, still on the area
+  EXPECT_EQ(leaves, 1);
+  moveTo(20, 20);
+  EXPECT_EQ(leaves, 1);
+  test::clickAt(picture.window, 10, 10);
+  EXPECT_EQ(mousePresses, 0) << "a press off the picture is not the phone's";
+  EXPECT_TRUE(sent.empty());
+  test::clickAt(picture.window, 100, 100);
+  EXPECT_EQ(mousePresses, 1);
+  EXPECT_EQ(sent.size(), 2u);
+}
 
 TEST_F(PictureInputWindow, DeadKeysComposeTheirCharacter) {
   const auto key = [&](guint keyval) {
