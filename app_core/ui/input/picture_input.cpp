@@ -457,8 +457,9 @@ void PictureInput::attachKeys(Gtk::Widget& focusHolder) {
 void PictureInput::setMultiTouch(bool on) { impl_->touch->setMultiTouch(on); }
 
 void PictureInput::rotateStep() {
-  impl_->send(rotation_.step(canSetRotation_));
-  if (impl_->hooks.rotated) impl_->hooks.rotated(rotation_.quarterTurns());
+  const auto& hooks = impl_->hooks;
+  impl_->send(rotation_.step(hooks.canSetRotation && hooks.canSetRotation()));
+  if (hooks.rotated) hooks.rotated(rotation_.quarterTurns());
 }
 
 void PictureInput::close() { impl_->touch->close(); }

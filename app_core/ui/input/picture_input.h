@@ -44,6 +44,8 @@ struct PictureInputHooks {
   std::function<void()> screenshot;
   std::function<void()> toggleSound;
   std::function<void()> showShortcuts;
+  // The current gateway offers "set_rotation" (asked at each turn; empty: it does not).
+  std::function<bool()> canSetRotation;
   // The phone was asked to turn; the still picture follows with this many quarter turns.
   std::function<void(int quarterTurns)> rotated;
 };
@@ -66,8 +68,6 @@ class PictureInput {
 
   // The gateway's "multi_touch": off before each opening, then as the gateway announces.
   void setMultiTouch(bool on);
-  // The gateway's "set_rotation".
-  void setCanSetRotation(bool can) { canSetRotation_ = can; }
   // The phone's rotation report.
   void rotationTold(int quarterTurns) { rotation_.told(quarterTurns); }
   // One quarter turn of the phone (Ctrl+Shift+R, or the side panel's rotate).
@@ -87,7 +87,6 @@ class PictureInput {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   input::PhoneRotation rotation_;
-  bool canSetRotation_ = false;
 };
 
 }  // namespace zelvo::ui

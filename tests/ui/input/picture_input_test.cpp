@@ -233,9 +233,9 @@ TEST_F(PictureInputOnPhone, TheViewersKeysRunItsActionsAndCtrlShiftRTurnsThePhon
   PictureInputHooks hooks;
   hooks.toggleFullscreen = [&] { ran.push_back("full screen"); };
   hooks.toggleControls = [&] { ran.push_back("controls"); };
+  hooks.canSetRotation = [] { return true; };
   hooks.rotated = [&](int quarterTurns) { turns.push_back(quarterTurns); };
   fakecloud::FakePhone& phone = open(std::move(hooks));
-  picture->input.setCanSetRotation(true);
 
   test::pressKey(window(), GDK_KEY_F11);
   test::keyDown(window(), GDK_KEY_Control_L);
