@@ -20,8 +20,10 @@ const char* lookUp(const std::pair<LogicalKey, const char*> (&table)[N], Logical
 
 // With Ctrl or Meta, sent without modifiers.
 constexpr std::pair<LogicalKey, const char*> kButtons[] = {
-    {LogicalKey::keyB, "back"},           {LogicalKey::keyH, "home"},
-    {LogicalKey::tab, "187"},             {LogicalKey::arrowUp, "volume_up"},
+    {LogicalKey::keyB, "back"},
+    {LogicalKey::keyH, "home"},
+    {LogicalKey::tab, "187"},
+    {LogicalKey::arrowUp, "volume_up"},
     {LogicalKey::arrowDown, "volume_down"},
 };
 
@@ -48,7 +50,7 @@ constexpr std::pair<LogicalKey, const char*> kNamed[] = {
 
 // Android key codes, as decimal text.
 constexpr std::pair<LogicalKey, const char*> kKeycodes[] = {
-    {LogicalKey::arrowUp, "19"},   {LogicalKey::arrowDown, "20"}, {LogicalKey::arrowLeft, "21"},
+    {LogicalKey::arrowUp, "19"},    {LogicalKey::arrowDown, "20"}, {LogicalKey::arrowLeft, "21"},
     {LogicalKey::arrowRight, "22"}, {LogicalKey::pageUp, "92"},    {LogicalKey::pageDown, "93"},
     {LogicalKey::home, "122"},      {LogicalKey::end, "123"},
 };

@@ -77,6 +77,32 @@ input::LogicalKey logicalKeyOf(guint keyval) {
   return LogicalKey::other;
 }
 
+input::LogicalKey latinLetterAmong(const std::vector<std::pair<int, guint>>& levelsAndKeyvals) {
+  for (const auto& [level, keyval] : levelsAndKeyvals) {
+    const guint lower = gdk_keyval_to_lower(keyval);
+    if (level == 0 && lower >= GDK_KEY_a && lower <= GDK_KEY_z) return logicalKeyOf(lower);
+  }
+  return LogicalKey::other;
+}
+
+input::LogicalKey logicalKeyOf(guint keyval, guint16 keycode) {
+  const LogicalKey key = logicalKeyOf(keyval);
+  const gunichar character = gdk_keyval_to_unicode(keyval);
+  if (key != LogicalKey::other || character < 0x80 || !g_unichar_isalpha(character)) return key;
+  GdkKeymapKey* keys = nullptr;
+  guint* keyvals = nullptr;
+  gint count = 0;
+  if (!gdk_keymap_get_entries_for_keycode(gdk_keymap_get_for_display(gdk_display_get_default()), keycode, &keys,
+                                          &keyvals, &count)) {
+    return key;
+  }
+  std::vector<std::pair<int, guint>> entries;
+  for (gint index = 0; index < count; ++index) entries.emplace_back(keys[index].level, keyvals[index]);
+  g_free(keys);
+  g_free(keyvals);
+  return latinLetterAmong(entries);
+}
+
 std::string characterOf(guint keyval) {
   const gunichar character = gdk_keyval_to_unicode(keyval);
   if (character == 0) return {};

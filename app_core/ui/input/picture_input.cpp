@@ -59,9 +59,8 @@ struct PictureInput::Impl {
   Impl(PictureInput& owner, Gtk::DrawingArea& area, std::function<std::optional<PictureBox>()> pictureBox,
        input::InputSend send, PictureInputHooks hooks, Clock& clock)
       : owner(owner), area(area), pictureBox(std::move(pictureBox)), send(std::move(send)), hooks(std::move(hooks)) {
-    touch = std::make_unique<input::PictureTouch>(
-        [this](const api::StreamInput& message) { this->send(message); }, clock, frameTicker(area),
-        [this] { repaintEcho(); });
+    touch = std::make_unique<input::PictureTouch>([this](const api::StreamInput& message) { this->send(message); },
+                                                  clock, frameTicker(area), [this] { repaintEcho(); });
   }
 
   PictureInput& owner;
@@ -147,8 +146,7 @@ struct PictureInput::Impl {
     if (held == buttonsHeld.end() || !held->second.buttons.erase(event->button)) return false;
     const auto picture = box();
     if (held->second.buttons.empty() && picture) {
-      touch->pointerUp(pointer, onSurface(*picture, event->x, event->y), sizeOf(*picture),
-                       times.stampOf(event->time));
+      touch->pointerUp(pointer, onSurface(*picture, event->x, event->y), sizeOf(*picture), times.stampOf(event->time));
     }
     return true;
   }
@@ -357,7 +355,7 @@ struct PictureInput::Impl {
 
   bool onKeyPress(GdkEventKey* event) {
     if (hooks.sidePanelFocused && hooks.sidePanelFocused()) return false;
-    const LogicalKey key = logicalKeyOf(event->keyval);
+    const LogicalKey key = logicalKeyOf(event->keyval, event->hardware_keycode);
     const auto phase = keysHeld.contains(event->hardware_keycode) ? input::KeyPhase::repeat : input::KeyPhase::down;
     input::PressedKeys pressed = pressedKeys(event->state);
     keysHeld[event->hardware_keycode] = key;
@@ -422,13 +420,12 @@ void PictureInput::attachKeys(Gtk::Widget& focusHolder) {
   // The user's input method, so that dead keys, compose and other scripts give their characters.
   impl.im.reset(gtk_im_multicontext_new());
   gtk_im_context_set_use_preedit(impl.im.get(), FALSE);
-  impl.commitHandler = g_signal_connect(impl.im.get(), "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer data) {
-                                          static_cast<Impl*>(data)->onCommit(text);
-                                        }),
-                                        &impl);
+  impl.commitHandler = g_signal_connect(
+      impl.im.get(), "commit",
+      G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer data) { static_cast<Impl*>(data)->onCommit(text); }), &impl);
   if (focusHolder.get_realized()) impl.setClientWindow(focusHolder.get_window()->gobj());
-  impl.connections.emplace_back(
-      focusHolder.signal_realize().connect([&impl, &focusHolder] { impl.setClientWindow(focusHolder.get_window()->gobj()); }));
+  impl.connections.emplace_back(focusHolder.signal_realize().connect(
+      [&impl, &focusHolder] { impl.setClientWindow(focusHolder.get_window()->gobj()); }));
   impl.connections.emplace_back(focusHolder.signal_unrealize().connect([&impl] { impl.setClientWindow(nullptr); }));
   impl.connections.emplace_back(
       focusHolder.signal_key_press_event().connect(sigc::mem_fun(impl, &Impl::onKeyPress), false));

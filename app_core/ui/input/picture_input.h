@@ -52,8 +52,8 @@ struct PictureInputHooks {
 
 // Makes the drawing area that shows the phone's picture a touch surface: presses, drags, the wheel and touch-
 // screen fingers inside the picture box go to the phone as touches, with a short ring echoing each (`paintEcho`);
-// the keys of a focus holder go to the phone or to the viewer's actions. Messages leave through `send`. Main thread only; the
-// area must outlive this.
+// the keys of a focus holder go to the phone or to the viewer's actions. Messages leave through `send`. Main
+// thread only; the area must outlive this.
 class PictureInput {
  public:
   // `pictureBox` gives the box the picture fills now, none while no picture is shown (no touch then).

@@ -51,7 +51,8 @@ struct PictureInputSink : api::FrameSink {
 // A window whose drawing area shows a fixed picture box, with the controller on it.
 struct PictureWindow {
   explicit PictureWindow(input::InputSend send, PictureInputHooks hooks, Clock& clock)
-      : input(area, [] { return std::optional<PictureBox>(kBox); }, std::move(send), std::move(hooks), clock) {
+      : input(
+            area, [] { return std::optional<PictureBox>(kBox); }, std::move(send), std::move(hooks), clock) {
     area.set_size_request(400, 500);
     area.set_can_focus(true);
     area.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -370,11 +371,24 @@ TEST_F(PictureInputWindow, AHeldPressShowsItsRingAndTheEchoFadesAway) {
 TEST(HostKeys, KeyValuesBecomeLogicalKeysAndCharacters) {
   using K = input::LogicalKey;
   const std::pair<guint, K> cases[] = {
-      {GDK_KEY_R, K::keyR},          {GDK_KEY_r, K::keyR},         {GDK_KEY_ISO_Left_Tab, K::tab},
-      {GDK_KEY_KP_Enter, K::numpadEnter}, {GDK_KEY_KP_Up, K::arrowUp}, {GDK_KEY_Super_L, K::metaLeft},
-      {GDK_KEY_HomePage, K::browserHome}, {GDK_KEY_Home, K::home},  {GDK_KEY_q, K::other},
+      {GDK_KEY_R, K::keyR},
+      {GDK_KEY_r, K::keyR},
+      {GDK_KEY_ISO_Left_Tab, K::tab},
+      {GDK_KEY_KP_Enter, K::numpadEnter},
+      {GDK_KEY_KP_Up, K::arrowUp},
+      {GDK_KEY_Super_L, K::metaLeft},
+      {GDK_KEY_HomePage, K::browserHome},
+      {GDK_KEY_Home, K::home},
+      {GDK_KEY_q, K::other},
   };
   for (const auto& [keyval, key] : cases) EXPECT_EQ(logicalKeyOf(keyval), key) << keyval;
+
+  // A Cyrillic letter is named by the Latin letter of its key on another layout: Ctrl+V pastes in Russian too.
+  EXPECT_EQ(latinLetterAmong({{0, GDK_KEY_Cyrillic_em}, {1, GDK_KEY_Cyrillic_EM}, {0, GDK_KEY_v}, {1, GDK_KEY_V}}),
+            K::keyV);
+  EXPECT_EQ(latinLetterAmong({{1, GDK_KEY_V}, {0, GDK_KEY_Cyrillic_em}}), K::other) << "only unshifted letters";
+  EXPECT_EQ(latinLetterAmong({{0, GDK_KEY_q}, {0, GDK_KEY_v}}), K::other) << "the first Latin letter names it";
+  EXPECT_EQ(logicalKeyOf(GDK_KEY_eacute, 0), K::other) << "a letter with no key in the keymap stays other";
   EXPECT_EQ(characterOf(GDK_KEY_eacute), "é");
   EXPECT_EQ(characterOf(GDK_KEY_space), " ");
   EXPECT_EQ(characterOf(GDK_KEY_F5), "");

@@ -159,8 +159,9 @@ TEST(PhoneRotation, StepsAQuarterTurnFromThePhonesReportedTurn) {
     std::vector<std::string> sent;
     for (int step = 0; step < 4; ++step) sent.push_back(rotation.step(canSet).toString());
     if (canSet) {
-      EXPECT_EQ(sent, (std::vector<std::string>{R"({"type":"rotate","rotation":1})", R"({"type":"rotate","rotation":2})",
-                                                R"({"type":"rotate","rotation":3})", R"({"type":"rotate","rotation":0})"}));
+      EXPECT_EQ(sent,
+                (std::vector<std::string>{R"({"type":"rotate","rotation":1})", R"({"type":"rotate","rotation":2})",
+                                          R"({"type":"rotate","rotation":3})", R"({"type":"rotate","rotation":0})"}));
     } else {
       EXPECT_EQ(sent, std::vector<std::string>(4, R"({"type":"rotate"})"));
     }

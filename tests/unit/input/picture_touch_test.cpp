@@ -73,14 +73,16 @@ TEST_F(PictureTouchTest, ALongPressIsHeldUntil650MsAfterItsPress) {
   clock.advance(549ms);
   EXPECT_EQ(sent.size(), 1u);
   clock.advance(1ms);
-  EXPECT_EQ(sentLines(), (std::vector<std::string>{"touch_down 0.1000 0.1000 1000.0", "touch_up 0.1000 0.1000 1650.0"}));
+  EXPECT_EQ(sentLines(),
+            (std::vector<std::string>{"touch_down 0.1000 0.1000 1000.0", "touch_up 0.1000 0.1000 1650.0"}));
   EXPECT_EQ(touch.pendingReleases(), 0u);
 
   // Held past the hold: the up goes at once.
   sent.clear();
   touch.pointerDown(0, {30, 60}, surface, 5000ms, true);
   touch.pointerUp(0, {30, 60}, surface, 5800ms);
-  EXPECT_EQ(sentLines(), (std::vector<std::string>{"touch_down 0.1000 0.1000 5000.0", "touch_up 0.1000 0.1000 5800.0"}));
+  EXPECT_EQ(sentLines(),
+            (std::vector<std::string>{"touch_down 0.1000 0.1000 5000.0", "touch_up 0.1000 0.1000 5800.0"}));
 }
 
 TEST_F(PictureTouchTest, ClosingDuringAHoldSendsNoUp) {

@@ -26,7 +26,8 @@ std::string forwardingText(const std::optional<TouchStep>& step) {
   std::string text = std::string(type) + " " + std::to_string(static_cast<int>(step->position.x)) + "," +
                      std::to_string(static_cast<int>(step->position.y));
   if (step->slot) text += " #" + std::to_string(*step->slot);
-  if (step->stamp) text += " @" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*step->stamp).count());
+  if (step->stamp)
+    text += " @" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*step->stamp).count());
   return text;
 }
 
@@ -67,25 +68,46 @@ TEST(TouchForwarding, GesturesBecomeFingers) {
   };
   const std::vector<Case> cases = {
       {"one finger: down, move, up without slots",
-       {{O::down, 4, 10, 20, 1, "down 10,20 @1"}, {O::move, 4, 11, 22, 2, "move 11,22 @2"},
+       {{O::down, 4, 10, 20, 1, "down 10,20 @1"},
+        {O::move, 4, 11, 22, 2, "move 11,22 @2"},
         {O::up, 4, 12, 23, 3, "up 12,23 @3"}}},
       {"a second finger lifts the first at its last position; nothing more until all are up",
-       {{O::down, 1, 10, 10, 1, "down 10,10 @1"}, {O::move, 1, 15, 15, 2, "move 15,15 @2"},
-        {O::down, 2, 50, 50, 3, "up 15,15 @3"}, {O::move, 1, 20, 20, 4}, {O::move, 2, 60, 60, 4},
-        {O::up, 1, 20, 20, 5}, {O::down, 3, 0, 0, 6}, {O::up, 2, 60, 60, 7}, {O::up, 3, 0, 0, 8},
+       {{O::down, 1, 10, 10, 1, "down 10,10 @1"},
+        {O::move, 1, 15, 15, 2, "move 15,15 @2"},
+        {O::down, 2, 50, 50, 3, "up 15,15 @3"},
+        {O::move, 1, 20, 20, 4},
+        {O::move, 2, 60, 60, 4},
+        {O::up, 1, 20, 20, 5},
+        {O::down, 3, 0, 0, 6},
+        {O::up, 2, 60, 60, 7},
+        {O::up, 3, 0, 0, 8},
         {O::down, 1, 5, 5, 9, "down 5,5 @9"}}},
       {"multi-touch: smallest free slot, reused after its finger lifts",
-       {{O::multiOn}, {O::down, 7, 1, 1, 1, "down 1,1 #0 @1"}, {O::down, 8, 2, 2, 2, "down 2,2 #1 @2"},
-        {O::down, 9, 3, 3, 3, "down 3,3 #2 @3"}, {O::move, 8, 4, 4, 4, "move 4,4 #1 @4"},
-        {O::up, 7, 1, 1, 5, "up 1,1 #0 @5"}, {O::down, 10, 6, 6, 6, "down 6,6 #0 @6"},
+       {{O::multiOn},
+        {O::down, 7, 1, 1, 1, "down 1,1 #0 @1"},
+        {O::down, 8, 2, 2, 2, "down 2,2 #1 @2"},
+        {O::down, 9, 3, 3, 3, "down 3,3 #2 @3"},
+        {O::move, 8, 4, 4, 4, "move 4,4 #1 @4"},
+        {O::up, 7, 1, 1, 5, "up 1,1 #0 @5"},
+        {O::down, 10, 6, 6, 6, "down 6,6 #0 @6"},
         {O::move, 42, 0, 0, 7}}},
       {"multi-touch turned off mid-gesture: that gesture sends nothing more, no ups either",
-       {{O::multiOn}, {O::down, 1, 1, 1, 1, "down 1,1 #0 @1"}, {O::down, 2, 2, 2, 2, "down 2,2 #1 @2"},
-        {O::multiOff}, {O::move, 1, 3, 3, 3}, {O::down, 3, 4, 4, 4}, {O::up, 1, 3, 3, 5}, {O::up, 2, 2, 2, 6},
-        {O::up, 3, 4, 4, 7}, {O::down, 1, 9, 9, 8, "down 9,9 @8"}}},
+       {{O::multiOn},
+        {O::down, 1, 1, 1, 1, "down 1,1 #0 @1"},
+        {O::down, 2, 2, 2, 2, "down 2,2 #1 @2"},
+        {O::multiOff},
+        {O::move, 1, 3, 3, 3},
+        {O::down, 3, 4, 4, 4},
+        {O::up, 1, 3, 3, 5},
+        {O::up, 2, 2, 2, 6},
+        {O::up, 3, 4, 4, 7},
+        {O::down, 1, 9, 9, 8, "down 9,9 @8"}}},
       {"multi-touch turned on mid-gesture waits for the next gesture",
-       {{O::down, 1, 1, 1, 1, "down 1,1 @1"}, {O::multiOn}, {O::move, 1, 2, 2, 2, "move 2,2 @2"},
-        {O::up, 1, 2, 2, 3, "up 2,2 @3"}, {O::down, 1, 3, 3, 4, "down 3,3 #0 @4"}}},
+       {{O::down, 1, 1, 1, 1, "down 1,1 @1"},
+        {O::multiOn},
+        {O::move, 1, 2, 2, 2, "move 2,2 @2"},
+        {O::up, 1, 2, 2, 3, "up 2,2 @3"},
+        {O::down, 1, 3, 3, 4, "down 3,3 #0 @4"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
