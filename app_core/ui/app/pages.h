@@ -41,7 +41,7 @@ enum class PageKey {
 };
 
 enum class ActionKey {
-  goHome,              // the shell at its first tab, the navigator reset
+  goHome,              // the shell at its first tab (or PageArgs::tab), the navigator reset
   goToEntry,           // the signed-out entry, the navigator reset
   openPhone,           // PageArgs::phoneId
   deviceTap,           // PageArgs::phoneId
@@ -51,7 +51,8 @@ enum class ActionKey {
   showIdentityMenu,
   showAccountSwitcher,
   createGroupInline,
-  openSettings,
+  openSettings,        // the settings dialog at a section (PageArgs::tab), else its first
+  showLegalSheet,
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
