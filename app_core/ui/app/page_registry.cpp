@@ -4,11 +4,16 @@
 
 #include "core/util/async/spawn.h"
 #include "ui/screens/account/identity_menu.h"
+#include "ui/screens/welcome/welcome_screen.h"
 
 namespace zelvo::ui {
 
 // Each area adds its pages and actions here as it lands; what is missing stays a titled placeholder.
 void definePages() {
+  Pages::define(PageKey::welcome, [](const PageArgs& args) {
+    return std::make_unique<WelcomeScreen>(
+        WelcomeScreen::Options{.onSignIn = args.onSignIn, .onSignUp = args.onSignUp, .preview = args.preview});
+  });
   Pages::define(ActionKey::showIdentityMenu, [](const PageArgs& args) {
     if (!args.from) return;
     // Under the widget that asked, its left edge lined up.
