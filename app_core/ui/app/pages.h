@@ -41,7 +41,7 @@ enum class PageKey {
 };
 
 enum class ActionKey {
-  goHome,              // the shell at its first tab, the navigator reset
+  goHome,              // the shell at its first tab (or PageArgs::tab), the navigator reset
   goToEntry,           // the signed-out entry, the navigator reset
   openPhone,           // PageArgs::phoneId
   deviceTap,           // PageArgs::phoneId
@@ -51,7 +51,8 @@ enum class ActionKey {
   showIdentityMenu,
   showAccountSwitcher,
   createGroupInline,
-  openSettings,
+  openSettings,        // the settings dialog at a section (PageArgs::tab), else its first
+  showLegalSheet,
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -61,6 +62,11 @@ struct PageArgs {
   std::string link;    // an app link's text, for pages opened from one
   // Where the request comes from: actions find their navigator, scope and window from here. May be null for pages.
   Gtk::Widget* from = nullptr;
+  // The welcome slides as the wide entry's left half: what its two ways out do there (none: the slides alone).
+  std::function<void()> onSignIn;
+  std::function<void()> onSignUp;
+  // Opened to look at from the developer settings: every way out closes it.
+  bool preview = false;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

@@ -10,6 +10,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
+#include "ui/runtime/widget_watch.h"
 #include "ui/screens/support/article_screen.h"
 #include "ui/widgets/kit_paint.h"
 #include "ui/widgets/toast.h"
@@ -19,24 +20,6 @@ namespace {
 
 using theme::AppColors;
 using theme::AppText;
-
-// Follows a widget without keeping it alive: null once it is destroyed.
-class WidgetWatch {
- public:
-  explicit WidgetWatch(Gtk::Widget* widget) : widget_(widget ? widget->gobj() : nullptr) {
-    if (widget_) g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
-  }
-  ~WidgetWatch() {
-    if (widget_) g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
-  }
-  WidgetWatch(const WidgetWatch&) = delete;
-  WidgetWatch& operator=(const WidgetWatch&) = delete;
-
-  Gtk::Widget* get() const { return widget_ ? Glib::wrap(widget_) : nullptr; }
-
- private:
-  GtkWidget* widget_;
-};
 
 Future<bool> pushArticle(Gtk::Widget& context, ArticleKind kind, std::string slug) {
   Completer<bool> closed;

@@ -164,4 +164,8 @@ const IconSpec androidHead{{
     iconCircle(fill, 15.8, 15.6, 1.2),
 }};
 
+const IconSpec person{{iconCircle(stroke, 12, 8, 3.6), iconPath(stroke, "M5 20c0-3.9 3.1-6.8 7-6.8s7 2.9 7 6.8")}};
+
+const IconSpec power{{iconPath(stroke, "M12 3.5v7.5"), iconPath(stroke, "M7.2 6.4a7.5 7.5 0 1 0 9.6 0")}};
+
 }  // namespace zelvo::icons

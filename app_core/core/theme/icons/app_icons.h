@@ -36,6 +36,8 @@ extern const IconSpec send;        // a paper plane
 extern const IconSpec gear;        // settings; also the maintenance mark
 extern const IconSpec mapPin;      // a pin with a ring: a server region
 extern const IconSpec androidHead; // a robot's half-round head with antennae and eyes
+extern const IconSpec person;      // a head and shoulders
+extern const IconSpec power;       // a broken ring with a bar: log out, power off
 
 // Tiles of the phone viewer's drawer.
 extern const IconSpec screenshot;  // corner brackets around a circle
