@@ -15,6 +15,8 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-nice glib-networking
   # tests
   googletest libgtest-dev libgmock-dev libxtst-dev xvfb xauth dbus dbus-x11 imagemagick
+  # end-to-end tests read the program through its accessibility tree
+  libatspi2.0-dev at-spi2-core
   # interop tests: a phone on a browser's WebRTC (about 430 MB once)
   chromium
   # fonts step: WOFF2 to TrueType

@@ -8,6 +8,7 @@
 #include <glib-unix.h>
 #include <gst/gst.h>
 #include <glib/gstdio.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,12 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phone-relay] [--quiet]\n"
+               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phone-relay] [--input-log FILE] [--quiet]\n"
                "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
                "                   once listening\n"
-               "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n");
+               "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n"
+               "  --input-log FILE append each message the phones receive on \"input\" to FILE, one JSON line each\n"
+               "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
 }
 
 // Written to a sibling and renamed, so that a reader polling the file never sees half of it.
@@ -44,6 +47,15 @@ bool writeEnvFile(const std::string& path, const zelvo::fakecloud::FakeCloud& cl
   return true;
 }
 
+// One line per message, {"device": id, "message": the message as received}, flushed at once so that a reader sees
+// it as soon as the phone has it.
+void appendInput(std::FILE* log, const std::string& deviceId, const std::string& message) {
+  nlohmann::json line = {{"device", deviceId}, {"message", nlohmann::json::parse(message, nullptr, false)}};
+  if (line["message"].is_discarded()) line["message"] = message;
+  std::fprintf(log, "%s\n", line.dump().c_str());
+  std::fflush(log);
+}
+
 gboolean quit(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
@@ -58,6 +70,7 @@ int main(int argc, char** argv) {
   int pageSize = 0;
   bool quiet = false;
   bool phoneRelay = false;
+  std::string inputLog;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -69,6 +82,8 @@ int main(int argc, char** argv) {
       pageSize = std::atoi(argv[++i]);
     } else if (arg == "--phone-relay") {
       phoneRelay = true;
+    } else if (arg == "--input-log" && hasValue) {
+      inputLog = argv[++i];
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -85,6 +100,17 @@ int main(int argc, char** argv) {
     zelvo::fakecloud::GatewayServer gateway(cloud.server(),
                                             [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, &std::fclose);
+    if (!inputLog.empty()) {
+      inputFile.reset(std::fopen(inputLog.c_str(), "a"));
+      if (!inputFile) {
+        std::fprintf(stderr, "fakecloud: cannot open %s\n", inputLog.c_str());
+        return 1;
+      }
+      gateway.script().onInput = [log = inputFile.get()](const std::string& device, const std::string& message) {
+        appendInput(log, device, message);
+      };
+    }
     if (relay) {
       gateway.script().relay = relay.get();
       if (!quiet) relay->onLog = [](const std::string& text) { std::fprintf(stderr, "phone: %s\n", text.c_str()); };
@@ -105,6 +131,15 @@ int main(int argc, char** argv) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGINT, &quit, loop);
     g_unix_signal_add(SIGTERM, &quit, loop);
+    g_unix_signal_add(
+        SIGUSR1,
+        +[](gpointer server) -> gboolean {
+          for (const auto& peer : static_cast<zelvo::fakecloud::GatewayServer*>(server)->peers()) {
+            if (peer->isOpen()) peer->drop();
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        &gateway);
     g_main_loop_run(loop);
     g_main_loop_unref(loop);
   } catch (const std::exception& error) {

@@ -217,6 +217,9 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
     events.failed = [this](const std::string& reason) {
       send("error", {{"code", "phone_failed"}, {"message", reason}});
     };
+    if (script_.onInput) {
+      events.input = [this](const std::string& message) { script_.onInput(deviceId_, message); };
+    }
     phone_ = std::make_unique<FakePhone>(script_.phone, std::move(events));
   }
   phone_->handleOffer(sdp->get<std::string>());

@@ -3,6 +3,7 @@
 // What a gateway announces and which faults it plays, set by a test before the viewer connects.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,6 +50,8 @@ struct GatewayScript {
   // The phone's clipboard, answered to "clipboard_get".
   std::string clipboardText;
   PhoneOptions phone;
+  // Hears each text message the built-in phone receives on "input", with the phone's id.
+  std::function<void(const std::string& deviceId, const std::string& message)> onInput;
   // Offers and candidates go to this outside phone instead of the built-in one; it must outlive the connections.
   PhoneRelay* relay = nullptr;
 };

@@ -1,0 +1,565 @@
+#include "e2e/desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gunixinputstream.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "fakecloud/lib/phone/frame_stamp.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace zelvo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string buildDir() {
+  const char* dir = std::getenv("ZELVO_BUILD_DIR");
+  return dir ? dir : "";
+}
+
+std::filesystem::path screenshotFolder() {
+  const char* chosen = std::getenv("ZELVO_SCREENSHOT_DIR");
+  std::filesystem::path folder = chosen ? chosen : std::filesystem::path(buildDir()) / "screenshots";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+Display* dpy(void* display) { return static_cast<Display*>(display); }
+
+// Reads KEY=VALUE lines.
+std::map<std::string, std::string> readEnvFile(const std::filesystem::path& path) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
+}  // namespace
+
+// ---- Child
+
+Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::vector<std::string>& unset, GSubprocessFlags flags) {
+  GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(flags));
+  for (const auto& [name, value] : env) g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  for (const auto& name : unset) g_subprocess_launcher_unsetenv(launcher.get(), name.c_str());
+  std::vector<const char*> args;
+  for (const auto& arg : argv) args.push_back(arg.c_str());
+  args.push_back(nullptr);
+  GError* error = nullptr;
+  process_.reset(g_subprocess_launcher_spawnv(launcher.get(), args.data(), &error));
+  if (error) {
+    ADD_FAILURE() << "cannot start " << argv.front() << ": " << error->message;
+    g_error_free(error);
+  }
+}
+
+Child::~Child() { stop(); }
+
+bool Child::running() {
+  // GLib reaps its children on its worker thread, and forgets the identifier then.
+  return process_ && g_subprocess_get_identifier(process_.get()) != nullptr;
+}
+
+std::optional<std::string> Child::firstLine(std::chrono::milliseconds limit) {
+  if (!process_) return std::nullopt;
+  GInputStream* out = g_subprocess_get_stdout_pipe(process_.get());
+  if (!out) return std::nullopt;
+  const int fd = g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(out));
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      return line;
+    }
+    GPollFD poll{fd, G_IO_IN, 0};
+    if (g_poll(&poll, 1, 50) > 0) {
+      char buffer[256];
+      const gssize got = read(fd, buffer, sizeof buffer);
+      if (got <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  return std::nullopt;
+}
+
+void Child::signal(int number) {
+  if (process_) g_subprocess_send_signal(process_.get(), number);
+}
+
+void Child::stop() {
+  if (!process_) return;
+  if (g_subprocess_get_identifier(process_.get())) {
+    g_subprocess_send_signal(process_.get(), SIGTERM);
+    const char* id = g_subprocess_get_identifier(process_.get());
+    const pid_t pid = id ? static_cast<pid_t>(std::atol(id)) : 0;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    int status = 0;
+    bool gone = pid == 0;
+    while (!gone && std::chrono::steady_clock::now() < until) {
+      gone = waitpid(pid, &status, WNOHANG) != 0;
+      if (!gone) std::this_thread::sleep_for(20ms);
+    }
+    if (!gone && pid != 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
+  process_.reset();
+}
+
+// ---- DesktopSession
+
+DesktopSession::DesktopSession(std::string caseName, Options options) : case_(std::move(caseName)), options_(options) {
+  gchar* folder = g_dir_make_tmp("e2e-XXXXXX", nullptr);
+  folder_ = folder ? folder : "";
+  g_free(folder);
+  data_ = folder_ / "data";
+  std::filesystem::create_directories(data_);
+  std::filesystem::create_directories(folder_ / "cache");
+  std::filesystem::create_directories(folder_ / "config");
+  inputLog_ = folder_ / "input.jsonl";
+  if (startDisplay() && startBuses()) startDouble();
+}
+
+DesktopSession::~DesktopSession() {
+  stopApp();
+  if (cloud_) cloud_->stop();
+  if (display_) XCloseDisplay(dpy(display_));
+  // The accessibility bus launcher and registry are children of the session bus: ending it ends them.
+  if (bus_) bus_->stop();
+  if (xvfb_) xvfb_->stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+bool DesktopSession::startDisplay() {
+  const std::string size =
+      std::to_string(options_.screenWidth) + "x" + std::to_string(options_.screenHeight) + "x24";
+  xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", size,
+                                                           "-nolisten", "tcp", "-noreset"},
+                                  std::map<std::string, std::string>{}, std::vector<std::string>{},
+                                  G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  auto number = xvfb_->firstLine(20s);
+  if (!number) {
+    problem_ = "Xvfb did not start";
+    return false;
+  }
+  displayName_ = ":" + *number;
+  display_ = XOpenDisplay(displayName_.c_str());
+  if (!display_) {
+    problem_ = "cannot open display " + displayName_;
+    return false;
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(dpy(display_), &event, &error, &major, &minor)) {
+    problem_ = "the display has no XTest";
+    return false;
+  }
+  return true;
+}
+
+bool DesktopSession::startBuses() {
+  bus_ = std::make_unique<Child>(
+      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+      std::map<std::string, std::string>{{"DISPLAY", displayName_}}, std::vector<std::string>{},
+      G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  auto address = bus_->firstLine(20s);
+  if (!address) {
+    problem_ = "the session bus did not start";
+    return false;
+  }
+  busAddress_ = *address;
+  // The accessibility library of this process reads the bus from the environment once, at its start; each test
+  // case runs in a process of its own.
+  g_setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), TRUE);
+  g_setenv("DISPLAY", displayName_.c_str(), TRUE);
+  static bool initialised = false;
+  if (initialised) {
+    problem_ = "one desktop session per process (run the cases through ctest)";
+    return false;
+  }
+  initialised = true;
+  atspi_init();
+  return true;
+}
+
+bool DesktopSession::startDouble() {
+  const std::filesystem::path envFile = folder_ / "fakecloud.env";
+  cloud_ = std::make_unique<Child>(
+      std::vector<std::string>{buildDir() + "/tests/fakecloud/fakecloud", "--env-file", envFile.string(),
+                               "--input-log", inputLog_.string(), "--quiet"},
+      std::map<std::string, std::string>{}, std::vector<std::string>{},
+      G_SUBPROCESS_FLAGS_STDOUT_SILENCE);
+  if (!waitUntil([&] { return std::filesystem::exists(envFile); }, 30s)) {
+    problem_ = "fakecloud did not start";
+    return false;
+  }
+  doubleEnv_ = readEnvFile(envFile);
+  return true;
+}
+
+bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::map<std::string, std::string> env = doubleEnv_;
+  env["DISPLAY"] = displayName_;
+  env["DBUS_SESSION_BUS_ADDRESS"] = busAddress_;
+  env["XDG_DATA_HOME"] = data_.string();
+  env["XDG_CACHE_HOME"] = (folder_ / "cache").string();
+  env["XDG_CONFIG_HOME"] = (folder_ / "config").string();
+  env["HOME"] = folder_.string();
+  env["ZELVO_TEST_MODE"] = "1";
+  env["GDK_BACKEND"] = "x11";
+  const char* log = std::getenv("ZELVO_E2E_APP_LOG");
+  app_ = std::make_unique<Child>(argv, env, std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
+                                 log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+  return app_->started();
+}
+
+bool DesktopSession::appRunning() { return app_ && app_->running(); }
+
+void DesktopSession::stopApp() {
+  if (app_) app_->stop();
+  app_.reset();
+}
+
+bool DesktopSession::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+// ---- input
+
+void DesktopSession::moveTo(int x, int y) {
+  XTestFakeMotionEvent(dpy(display_), 0, x, y, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void DesktopSession::press(int button) {
+  XTestFakeButtonEvent(dpy(display_), static_cast<unsigned>(button), True, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void DesktopSession::release(int button) {
+  XTestFakeButtonEvent(dpy(display_), static_cast<unsigned>(button), False, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void DesktopSession::click(int x, int y, int button) {
+  moveTo(x, y);
+  std::this_thread::sleep_for(30ms);  // the toolkit sees the pointer arrive before the press, as from a hand
+  press(button);
+  std::this_thread::sleep_for(30ms);
+  release(button);
+}
+
+void DesktopSession::scroll(int x, int y, int notches) {
+  moveTo(x, y);
+  const int button = notches > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    press(button);
+    release(button);
+  }
+}
+
+namespace {
+
+void sendKeysym(Display* display, KeySym sym, bool withShift) {
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0) return;
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  if (withShift) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (withShift) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+  XFlush(display);
+}
+
+}  // namespace
+
+void DesktopSession::typeText(std::string_view text) {
+  Display* display = dpy(display_);
+  for (const char c : text) {
+    // Printable ASCII: the keysym is the character's code.
+    const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    const bool shifted = code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) != sym &&
+                         XkbKeycodeToKeysym(display, code, 0, 1) == sym;
+    sendKeysym(display, sym, shifted);
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void DesktopSession::key(std::string_view name, const std::vector<std::string>& modifiers) {
+  Display* display = dpy(display_);
+  std::vector<KeyCode> held;
+  for (const auto& modifier : modifiers) {
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(modifier.c_str()));
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    held.push_back(code);
+  }
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(std::string(name).c_str()));
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
+  XFlush(display);
+}
+
+// ---- pixels
+
+Screen DesktopSession::capture() {
+  Display* display = dpy(display_);
+  XSync(display, False);
+  const Window root = DefaultRootWindow(display);
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(options_.screenWidth),
+                            static_cast<unsigned>(options_.screenHeight), AllPlanes, ZPixmap);
+  Screen screen;
+  if (!image) return screen;
+  screen.width = image->width;
+  screen.height = image->height;
+  screen.rgb.resize(static_cast<std::size_t>(screen.width) * screen.height * 3);
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* out = screen.rgb.data() + (static_cast<std::size_t>(y) * screen.width + x) * 3;
+      out[0] = static_cast<unsigned char>((pixel >> 16) & 0xff);
+      out[1] = static_cast<unsigned char>((pixel >> 8) & 0xff);
+      out[2] = static_cast<unsigned char>(pixel & 0xff);
+    }
+  }
+  XDestroyImage(image);
+  return screen;
+}
+
+std::string DesktopSession::saveScreenshot(const Screen& screen, std::string_view step) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", ++shots_);
+  const auto path = screenshotFolder() / (case_ + "-" + number + "-" + std::string(step) + ".png");
+  if (screen.rgb.empty()) return path.string() + " (nothing captured)";
+  GdkPixbuf* picture = gdk_pixbuf_new_from_data(screen.rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, screen.width,
+                                                screen.height, screen.width * 3, nullptr, nullptr);
+  gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(picture);
+  return path.string();
+}
+
+// ---- accessibility
+
+namespace {
+
+std::string takeString(gchar* text) {
+  std::string value = text ? text : "";
+  g_free(text);
+  return value;
+}
+
+bool showing(AtspiAccessible* node) {
+  AtspiStateSet* states = atspi_accessible_get_state_set(node);
+  const bool shown = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+  if (states) g_object_unref(states);
+  return shown;
+}
+
+std::optional<Rect> extentsOf(AtspiAccessible* node) {
+  AtspiComponent* component = atspi_accessible_get_component_iface(node);
+  if (!component) return std::nullopt;
+  GError* error = nullptr;
+  AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+  g_object_unref(component);
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  Rect box{rect->x, rect->y, rect->width, rect->height};
+  g_free(rect);
+  return box;
+}
+
+// Depth first over showing nodes; `visit` sees each node.
+void walk(AtspiAccessible* node, int depth, const std::function<void(AtspiAccessible*)>& visit) {
+  if (depth > 60) return;
+  GError* error = nullptr;
+  const int count = atspi_accessible_get_child_count(node, &error);
+  if (error) {
+    g_error_free(error);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+    if (!child) continue;
+    if (showing(child)) {
+      visit(child);
+      walk(child, depth + 1, visit);
+    }
+    g_object_unref(child);
+  }
+}
+
+// The program's application nodes: those whose process is a desktop_runner.
+std::vector<AtspiAccessible*> programApps() {
+  std::vector<AtspiAccessible*> apps;
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (!desktop) return apps;
+  const int count = atspi_accessible_get_child_count(desktop, nullptr);
+  for (int i = 0; i < count; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+    if (!app) continue;
+    const guint pid = atspi_accessible_get_process_id(app, nullptr);
+    std::string exe;
+    if (pid) {
+      std::error_code ignored;
+      exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).filename().string();
+    }
+    if (exe == "desktop_runner") {
+      atspi_accessible_clear_cache(app);
+      apps.push_back(app);
+    } else {
+      g_object_unref(app);
+    }
+  }
+  g_object_unref(desktop);
+  return apps;
+}
+
+}  // namespace
+
+std::vector<Found> DesktopSession::findAll(std::string_view role, std::string_view name) {
+  return collect(role, [&](const std::string& nodeName) { return nodeName == name; });
+}
+
+std::vector<Found> DesktopSession::findContaining(std::string_view role, std::string_view part) {
+  return collect(role, [&](const std::string& nodeName) { return nodeName.find(part) != std::string::npos; });
+}
+
+std::vector<Found> DesktopSession::collect(std::string_view role,
+                                           const std::function<bool(const std::string&)>& nameMatches) {
+  std::vector<Found> found;
+  for (AtspiAccessible* app : programApps()) {
+    walk(app, 0, [&](AtspiAccessible* node) {
+      const std::string nodeName = takeString(atspi_accessible_get_name(node, nullptr));
+      if (!nameMatches(nodeName)) return;
+      const std::string nodeRole = takeString(atspi_accessible_get_role_name(node, nullptr));
+      if (!role.empty() && nodeRole != role) return;
+      if (auto box = extentsOf(node); box && box->width > 0 && box->height > 0) {
+        found.push_back({nodeRole, nodeName, *box});
+      }
+    });
+    g_object_unref(app);
+  }
+  return found;
+}
+
+std::optional<Found> DesktopSession::find(std::string_view role, std::string_view name) {
+  auto all = findAll(role, name);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+std::optional<Found> DesktopSession::waitFor(std::string_view role, std::string_view name,
+                                             std::chrono::milliseconds limit) {
+  std::optional<Found> found;
+  waitUntil([&] { return (found = find(role, name)).has_value(); }, limit);
+  return found;
+}
+
+std::string DesktopSession::describeTree() {
+  std::ostringstream out;
+  for (AtspiAccessible* app : programApps()) {
+    walk(app, 0, [&](AtspiAccessible* node) {
+      const std::string role = takeString(atspi_accessible_get_role_name(node, nullptr));
+      const std::string name = takeString(atspi_accessible_get_name(node, nullptr));
+      auto box = extentsOf(node);
+      out << role << " '" << name << "'";
+      if (box) out << " " << box->x << "," << box->y << " " << box->width << "x" << box->height;
+      out << "\n";
+    });
+    g_object_unref(app);
+  }
+  return out.str();
+}
+
+// ---- the double
+
+std::vector<nlohmann::json> DesktopSession::inputMessages() const {
+  std::vector<nlohmann::json> messages;
+  std::ifstream in(inputLog_);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_discarded()) messages.push_back(std::move(parsed));
+  }
+  return messages;
+}
+
+void DesktopSession::dropStreams() {
+  if (cloud_) cloud_->signal(SIGUSR1);
+}
+
+// ---- picture
+
+Rect containFit(const Rect& area, int width, int height) {
+  if (width <= 0 || height <= 0 || area.width <= 0 || area.height <= 0) return {};
+  const double scale = std::min(static_cast<double>(area.width) / width, static_cast<double>(area.height) / height);
+  const int w = static_cast<int>(width * scale + 0.5);
+  const int h = static_cast<int>(height * scale + 0.5);
+  return {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h};
+}
+
+std::optional<std::uint32_t> readStampOnScreen(const Screen& screen, const Rect& picture) {
+  // The phone draws 20 px blocks on a 720 px wide picture; on screen they are scaled with it.
+  const double block = picture.width * static_cast<double>(fakecloud::stampBlockSize(720)) / 720.0;
+  if (block < 3) return std::nullopt;
+  std::vector<unsigned char> luma(static_cast<std::size_t>(fakecloud::kStampBits));
+  const int y = picture.y + static_cast<int>(block / 2);
+  std::uint32_t stamp = 0;
+  for (int bit = 0; bit < fakecloud::kStampBits; ++bit) {
+    const int x = picture.x + static_cast<int>(block * bit + block / 2);
+    if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return std::nullopt;
+    int sum = 0;
+    int count = 0;
+    // The inner part of the block: its edges suffer most from coding and scaling.
+    const int reach = std::max(1, static_cast<int>(block / 5));
+    for (int dy = -reach; dy <= reach; ++dy) {
+      for (int dx = -reach; dx <= reach; ++dx) {
+        const int px = std::clamp(x + dx, 0, screen.width - 1);
+        const int py = std::clamp(y + dy, 0, screen.height - 1);
+        const unsigned char* p = screen.at(px, py);
+        sum += (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
+        ++count;
+      }
+    }
+    const int mean = sum / count;
+    if (mean > 80 && mean < 170) return std::nullopt;
+    stamp = (stamp << 1U) | (mean >= 170 ? 1U : 0U);
+  }
+  return stamp;
+}
+
+}  // namespace zelvo::e2e

@@ -1,0 +1,155 @@
+#pragma once
+
+// The real program on a display of its own: a private Xvfb with its own D-Bus session and accessibility bus, the
+// service double as a separate process, and the program started against it. The test sees the program only as a
+// user and an assistive tool would: the screen's pixels, the accessibility tree, and input through the X server's
+// test extension. Nothing calls into the program.
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/util/gptr.h"
+
+namespace zelvo::e2e {
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int centerX() const { return x + width / 2; }
+  int centerY() const { return y + height / 2; }
+};
+
+// The screen's pixels, RGB, 3 bytes each.
+struct Screen {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
+};
+
+// A child process, ended when dropped.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        const std::vector<std::string>& unset, GSubprocessFlags flags);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return process_ != nullptr; }
+  bool running();
+  // The first line the child writes to its standard output (for children started with a pipe), within `limit`.
+  std::optional<std::string> firstLine(std::chrono::milliseconds limit);
+  void signal(int number);
+  // Sends SIGTERM and waits (bounded); forced after that.
+  void stop();
+
+ private:
+  GPtr<GSubprocess> process_;
+  std::string pending_;
+};
+
+// One accessible found in the program's tree.
+struct Found {
+  std::string role;
+  std::string name;
+  Rect box;
+};
+
+class DesktopSession {
+ public:
+  struct Options {
+    int screenWidth = 1600;
+    int screenHeight = 1000;
+  };
+  // Starts the display, the buses and the double; `caseName` names the screenshots.
+  explicit DesktopSession(std::string caseName, Options options);
+  explicit DesktopSession(std::string caseName) : DesktopSession(std::move(caseName), Options{}) {}
+  ~DesktopSession();
+
+  // Whether everything started; `problem()` says what did not.
+  bool ready() const { return problem_.empty(); }
+  const std::string& problem() const { return problem_; }
+
+  // Starts the program against the double, with its data in a folder of its own.
+  bool startApp(const std::vector<std::string>& arguments = {});
+  bool appRunning();
+  void stopApp();
+  // The program's data folder (XDG_DATA_HOME).
+  const std::filesystem::path& dataFolder() const { return data_; }
+
+  // Input through the X server.
+  void moveTo(int x, int y);
+  void click(int x, int y, int button = 1);
+  void press(int button);
+  void release(int button);
+  void scroll(int x, int y, int notches);  // positive: down
+  void typeText(std::string_view text);
+  // A key by its X name ("Return", "Tab", "Escape", "Left"), with modifiers by name ("Control_L", "Alt_L", …).
+  void key(std::string_view name, const std::vector<std::string>& modifiers = {});
+
+  Screen capture();
+  // Saves the screen as <case>-<nn>-<step>.png in the screenshot folder and gives the path.
+  std::string saveScreenshot(const Screen& screen, std::string_view step);
+
+  // Accessibles of the program that are showing, whose name equals `name` (any role when `role` is empty).
+  std::vector<Found> findAll(std::string_view role, std::string_view name);
+  std::optional<Found> find(std::string_view role, std::string_view name);
+  // Accessibles whose name contains `part` (any role when `role` is empty).
+  std::vector<Found> findContaining(std::string_view role, std::string_view part);
+  // Polls (bounded) until `find` finds one.
+  std::optional<Found> waitFor(std::string_view role, std::string_view name, std::chrono::milliseconds limit);
+  // Every showing accessible of the program, as "role 'name' x,y wxh" lines: for failure messages.
+  std::string describeTree();
+
+  // The double's phones: what reached them on "input", and a cut of every stream connection.
+  std::vector<nlohmann::json> inputMessages() const;
+  void dropStreams();
+
+  // Polls `done` every 50 ms until it holds or `limit` passes (a bound, never a goal).
+  static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+ private:
+  std::vector<Found> collect(std::string_view role, const std::function<bool(const std::string&)>& nameMatches);
+  bool startDisplay();
+  bool startBuses();
+  bool startDouble();
+  void* display_ = nullptr;  // Display*
+
+  std::string case_;
+  Options options_;
+  std::string problem_;
+  std::filesystem::path folder_;
+  std::filesystem::path data_;
+  std::filesystem::path inputLog_;
+  std::string displayName_;
+  std::string busAddress_;
+  std::map<std::string, std::string> doubleEnv_;
+  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> bus_;
+  std::unique_ptr<Child> cloud_;
+  std::unique_ptr<Child> app_;
+  int shots_ = 0;
+};
+
+// The phone's picture on screen: the double's phone writes a clock stamp as a row of black and white blocks at the
+// top of every picture. Reads it from the screen inside `picture` (the picture's box, scaled from 720 wide).
+std::optional<std::uint32_t> readStampOnScreen(const Screen& screen, const Rect& picture);
+
+// The box a `width` x `height` picture takes when fitted whole and centred into `area`.
+Rect containFit(const Rect& area, int width, int height);
+
+}  // namespace zelvo::e2e

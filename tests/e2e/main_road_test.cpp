@@ -1,0 +1,218 @@
+// The main road in the real program, seen and driven from outside: sign in, see the phones, open one, see it and
+// touch it, close it, sign out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include "e2e/desktop_session.h"
+
+namespace zelvo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bounds, never goals: a loaded machine may take this long.
+constexpr auto kAppear = 30s;
+constexpr auto kNetwork = 20s;
+
+constexpr const char* kDemoEmail = "demo@zelvo.test";
+constexpr const char* kDemoPassword = "demo-password";
+// A running phone of the demo account, and one that is off.
+constexpr const char* kRunningPhone = "Work phone";
+constexpr const char* kStoppedPhone = "Test bench";
+
+class MainRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("ZELVO_BUILD_DIR")) GTEST_SKIP() << "no ZELVO_BUILD_DIR";
+  }
+
+  void start(const std::string& name, std::vector<std::string> arguments = {}) {
+    session_ = std::make_unique<DesktopSession>(name);
+    ASSERT_TRUE(session_->ready()) << session_->problem();
+    ASSERT_TRUE(session_->startApp(arguments));
+  }
+
+  // Fails the test with the step's name and a screenshot of the moment.
+  bool fail(const std::string& step, const std::string& why) {
+    const auto path = session_->saveScreenshot(session_->capture(), step + "-failed");
+    ADD_FAILURE() << "step \"" << step << "\": " << why << "\nscreenshot: " << path << "\nwhat the program shows:\n"
+                  << session_->describeTree();
+    return false;
+  }
+  void shoot(const std::string& step) { session_->saveScreenshot(session_->capture(), step); }
+
+  std::optional<Found> await(const std::string& step, std::string_view role, std::string_view name,
+                             std::chrono::milliseconds limit = kAppear) {
+    auto found = session_->waitFor(role, name, limit);
+    if (!found) (void)fail(step, "no " + std::string(role) + " \"" + std::string(name) + "\" appeared");
+    return found;
+  }
+
+  bool signIn() {
+    auto email = await("entry", "text", "Email");
+    if (!email) return false;
+    shoot("entry");
+    session_->click(email->box.centerX(), email->box.centerY());
+    session_->typeText(kDemoEmail);
+    auto password = await("sign-in", "password text", "Password", 5s);
+    if (!password) return false;
+    session_->click(password->box.centerX(), password->box.centerY());
+    session_->typeText(kDemoPassword);
+    auto button = await("sign-in", "push button", "Sign in", 5s);
+    if (!button) return false;
+    shoot("sign-in-filled");
+    session_->click(button->box.centerX(), button->box.centerY());
+    return true;
+  }
+
+  // The phone list shows the seeded phones, with the words of their states.
+  bool seePhones() {
+    if (!session_->waitUntil([&] { return !session_->findContaining("", kRunningPhone).empty(); }, kAppear)) {
+      return fail("phone-list", std::string("no \"") + kRunningPhone + "\" in the list");
+    }
+    for (const auto& [phone, state] : {std::pair{kRunningPhone, "Online"}, std::pair{kStoppedPhone, "Offline"}}) {
+      bool shown = false;
+      for (const auto& found : session_->findContaining("", phone)) {
+        shown = shown || found.name.find(state) != std::string::npos;
+      }
+      if (!shown) return fail("phone-list", std::string(phone) + " is not shown as " + state);
+    }
+    shoot("phone-list");
+    return true;
+  }
+
+  // Opens the running phone and waits for its live picture on screen: two different clock stamps read back from
+  // the screen, each younger than the bound.
+  std::optional<Rect> openPhone() {
+    auto tiles = session_->findContaining("", kRunningPhone);
+    if (tiles.empty()) return fail("open", "the phone is gone"), std::nullopt;
+    session_->click(tiles.front().box.centerX(), tiles.front().box.centerY());
+    return awaitPicture("picture");
+  }
+
+  std::optional<Rect> awaitPicture(const std::string& step) {
+    std::optional<Rect> picture;
+    std::optional<std::uint32_t> first;
+    bool live = false;
+    session_->waitUntil(
+        [&] {
+          auto area = session_->find("", "Phone screen");
+          if (!area) return false;
+          picture = containFit(area->box, 720, 1280);
+          auto stamp = readStampOnScreen(session_->capture(), *picture);
+          if (!stamp) return false;
+          if (!first) first = stamp;
+          live = *stamp != *first;
+          return live;
+        },
+        kAppear);
+    if (!live) return fail(step, first ? "the picture does not move" : "no phone picture on screen"), std::nullopt;
+    shoot(step);
+    return picture;
+  }
+
+  // Messages of `type` the phone received since `from`.
+  std::vector<nlohmann::json> received(const std::string& type, std::size_t from = 0) {
+    std::vector<nlohmann::json> found;
+    auto all = session_->inputMessages();
+    for (std::size_t i = from; i < all.size(); ++i) {
+      const auto& message = all[i]["message"];
+      if (message.is_object() && message.value("type", "") == type) found.push_back(message);
+    }
+    return found;
+  }
+
+  bool touch(const Rect& picture) {
+    const std::size_t before = session_->inputMessages().size();
+    const double fx = 0.5, fy = 0.6;
+    session_->click(picture.x + static_cast<int>(picture.width * fx), picture.y + static_cast<int>(picture.height * fy));
+    std::vector<nlohmann::json> downs;
+    if (!session_->waitUntil([&] { return !(downs = received("touch_down", before)).empty() &&
+                                          !received("touch_up", before).empty(); },
+                             kNetwork)) {
+      return fail("touch", "no touch reached the phone");
+    }
+    const double x = downs.front().value("x", -1.0), y = downs.front().value("y", -1.0);
+    // A pixel of the screen is about 1/400 of the picture; allow two.
+    if (std::abs(x - fx) > 0.01 || std::abs(y - fy) > 0.01) {
+      return fail("touch", "the touch landed at " + std::to_string(x) + ", " + std::to_string(y));
+    }
+    return true;
+  }
+
+  bool type() {
+    const std::size_t before = session_->inputMessages().size();
+    session_->typeText("hello");
+    std::string typed;
+    if (!session_->waitUntil(
+            [&] {
+              typed.clear();
+              for (const auto& message : received("text", before)) typed += message.value("text", "");
+              return typed.find("hello") != std::string::npos;
+            },
+            kNetwork)) {
+      return fail("text", "the phone got \"" + typed + "\"");
+    }
+    return true;
+  }
+
+  bool closeViewer() {
+    auto close = await("close", "push button", "Close");
+    if (!close) return false;
+    session_->click(close->box.centerX(), close->box.centerY());
+    if (!session_->waitUntil([&] { return !session_->find("", "Phone screen"); }, kAppear)) {
+      return fail("close", "the viewer stays");
+    }
+    return seePhones();
+  }
+
+  bool signOut() {
+    auto identity = await("sign-out", "push button", "Account menu");
+    if (!identity) return false;
+    session_->click(identity->box.centerX(), identity->box.centerY());
+    auto item = await("sign-out", "menu item", "Sign out", 5s);
+    if (!item) return false;
+    session_->click(item->box.centerX(), item->box.centerY());
+    if (!await("signed-out", "text", "Email")) return false;
+    shoot("signed-out");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(session_->dataFolder())) {
+      if (entry.path().filename().string().find("token") != std::string::npos) {
+        return fail("signed-out", "a token file is left: " + entry.path().string());
+      }
+    }
+    return true;
+  }
+
+  std::unique_ptr<DesktopSession> session_;
+};
+
+TEST_F(MainRoad, DISABLED_SignInSeeOpenTouchTypeCloseSignOut) {
+  start("road");
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(seePhones());
+  auto picture = openPhone();
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(touch(*picture));
+  ASSERT_TRUE(type());
+  ASSERT_TRUE(closeViewer());
+  ASSERT_TRUE(signOut());
+}
+
+}  // namespace
+}  // namespace zelvo::e2e
+
+namespace zelvo::e2e {
+using namespace std::chrono_literals;
+TEST(HarnessSmoke, SeesTheFirstPage) {
+  DesktopSession session("smoke");
+  ASSERT_TRUE(session.ready()) << session.problem();
+  ASSERT_TRUE(session.startApp());
+  auto found = session.waitFor("", "Zelvo Cloud", 30s);
+  auto path = session.saveScreenshot(session.capture(), "first");
+  ASSERT_TRUE(found) << path << "\n" << session.describeTree();
+  std::cout << found->role << " " << found->box.x << "," << found->box.y << " " << found->box.width << "x" << found->box.height << "\n" << session.describeTree();
+}
+}
