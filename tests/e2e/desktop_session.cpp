@@ -231,12 +231,18 @@ bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
   env["XDG_CACHE_HOME"] = (folder_ / "cache").string();
   env["XDG_CONFIG_HOME"] = (folder_ / "config").string();
   env["HOME"] = folder_.string();
-  env["ZELVO_TEST_MODE"] = "1";
+  // Not in test mode: the program keeps its settings and tokens in files, as for a user.
   env["GDK_BACKEND"] = "x11";
   const char* log = std::getenv("ZELVO_E2E_APP_LOG");
   app_ = std::make_unique<Child>(argv, env, std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
                                  log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE);
   return app_->started();
+}
+
+void DesktopSession::keepSetting(const std::string& key, const std::string& value) {
+  const auto folder = data_ / "CloudPhone";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (key + ".json")) << nlohmann::json(value).dump();
 }
 
 bool DesktopSession::appRunning() { return app_ && app_->running(); }

@@ -88,8 +88,10 @@ class DesktopSession {
   bool startApp(const std::vector<std::string>& arguments = {});
   bool appRunning();
   void stopApp();
-  // The program's data folder (XDG_DATA_HOME).
+  // The program's data folder (XDG_DATA_HOME); what it keeps lies in its "CloudPhone" folder.
   const std::filesystem::path& dataFolder() const { return data_; }
+  // Keeps `value` under `key` as the program keeps a setting, before it starts.
+  void keepSetting(const std::string& key, const std::string& value);
 
   // Input through the X server.
   void moveTo(int x, int y);
