@@ -38,6 +38,8 @@ class Program {
     g_subprocess_launcher_setenv(launcher.get(), "ZELVO_TEST_MODE", "1", TRUE);
     g_subprocess_launcher_setenv(launcher.get(), "XDG_DATA_HOME", folder_.c_str(), TRUE);
     g_subprocess_launcher_setenv(launcher.get(), "XDG_CACHE_HOME", folder_.c_str(), TRUE);
+    // The main window connects to the service early: a loopback port nothing listens on.
+    g_subprocess_launcher_setenv(launcher.get(), "ZELVO_API_ORIGIN", "http://127.0.0.1:9", TRUE);
     // Standard input stays /dev/null: a viewer-window process sees its end at once.
     GError* error = nullptr;
     process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
