@@ -44,8 +44,8 @@ class RootState {
   };
 
   struct Options {
-    bool underTest = false;  // no renewal timer
-    Clock* clock = nullptr;  // appClock() when none
+    bool underTest = false;          // no renewal timer
+    Clock* clock = nullptr;          // appClock() when none
     api::AppLinks* links = nullptr;  // AppLinks::instance() when none
   };
 

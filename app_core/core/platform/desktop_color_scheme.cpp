@@ -27,11 +27,9 @@ std::optional<std::uint32_t> portalNumber(GVariant* value) {
 }
 
 Task<GDBusConnection*> sessionBus() {
-  co_return co_await gioAsync(
-      [](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        g_bus_get(G_BUS_TYPE_SESSION, cancellable, callback, data);
-      },
-      [](GAsyncResult* result, GError** error) { return g_bus_get_finish(result, error); });
+  co_return co_await gioAsync([](GCancellable* cancellable, GAsyncReadyCallback callback,
+                                 gpointer data) { g_bus_get(G_BUS_TYPE_SESSION, cancellable, callback, data); },
+                              [](GAsyncResult* result, GError** error) { return g_bus_get_finish(result, error); });
 }
 
 Task<std::optional<std::uint32_t>> readColorScheme(GDBusConnection* bus) {
@@ -57,9 +55,12 @@ void ColorSchemeSource::update(DesktopScheme scheme) {
 
 DesktopScheme PortalColorScheme::fromPortalValue(std::uint32_t value) {
   switch (value) {
-    case 1: return DesktopScheme::dark;
-    case 2: return DesktopScheme::light;
-    default: return DesktopScheme::none;
+    case 1:
+      return DesktopScheme::dark;
+    case 2:
+      return DesktopScheme::light;
+    default:
+      return DesktopScheme::none;
   }
 }
 

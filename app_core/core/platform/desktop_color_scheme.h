@@ -51,8 +51,8 @@ class PortalColorScheme final : public ColorSchemeSource {
 
  private:
   PortalColorScheme() = default;
-  static void onSettingChanged(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-                               void* self);
+  static void onSettingChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                               GVariant* parameters, void* self);
 
   GDBusConnection* bus_ = nullptr;
   unsigned subscription_ = 0;

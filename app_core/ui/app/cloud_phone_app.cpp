@@ -103,8 +103,7 @@ void CloudPhoneApp::resetToShell(std::optional<std::string> message) {
 void CloudPhoneApp::resetToEntry() {
   Toast::dismiss();
   toastLater_.disconnect();
-  layout_->navigator().replaceAll(
-      std::make_unique<PageRoute>(Pages::build(PageKey::entry, {.onboardingSeen = true})));
+  layout_->navigator().replaceAll(std::make_unique<PageRoute>(Pages::build(PageKey::entry, {.onboardingSeen = true})));
 }
 
 void CloudPhoneApp::showInvitation(std::string code) {

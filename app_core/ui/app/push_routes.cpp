@@ -20,8 +20,8 @@ struct ReplaceWatch : std::enable_shared_from_this<ReplaceWatch> {
     auto self = shared_from_this();
     shown = fresh.onShown([self] { self->finish(); });
     events = navigator.observe([self, &fresh](const RouteEvent& event) {
-      const bool leaving = event.change == navigation::StackChange::popped ||
-                           event.change == navigation::StackChange::removed;
+      const bool leaving =
+          event.change == navigation::StackChange::popped || event.change == navigation::StackChange::removed;
       if (leaving && event.route == &fresh) self->finish();
     });
   }

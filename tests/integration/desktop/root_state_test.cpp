@@ -29,9 +29,9 @@ class RecordingNavigation final : public RootNavigation {
 class RootStateTest : public AppStateFixture {
  protected:
   void start(bool underTest = false) {
-    root = std::make_unique<RootState>(*state, navigation, lifecycle,
-                                       RootState::Options{.underTest = underTest, .clock = &time.clock,
-                                                          .links = links.get()});
+    root = std::make_unique<RootState>(
+        *state, navigation, lifecycle,
+        RootState::Options{.underTest = underTest, .clock = &time.clock, .links = links.get()});
     notices = state->addListener([this] { ++notified; });
     root->start(models::ThemeChoice::dark);
     drainLoop();

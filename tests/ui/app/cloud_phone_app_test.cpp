@@ -201,7 +201,8 @@ TEST_F(CloudPhoneAppTest, SplashInTheLightPaletteAndThePaletteFollowsTheDesktop)
 
 TEST_F(CloudPhoneAppTest, AStoredSessionGoesToThePhonesWithoutTheMinimum) {
   auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
-  runTask(client->tokenStore().write({issued.accessToken, issued.refreshToken, std::string(fakecloud::kDemoAccountId)}));
+  runTask(
+      client->tokenStore().write({issued.accessToken, issued.refreshToken, std::string(fakecloud::kDemoAccountId)}));
   const MonotonicTime start = time.clock.monotonicNow();
   open();
   auto* shell = waitForPage<Gtk::Label>();
@@ -214,9 +215,8 @@ TEST_F(CloudPhoneAppTest, AStoredSessionGoesToThePhonesWithoutTheMinimum) {
 TEST_F(CloudPhoneAppTest, ALateRestoreTakesTheEntryToTheShell) {
   Completer<bool> restore;
   auto owned = std::make_unique<HeldRestoreRoles>(restore.future());
-  ui::Pages::define(ui::PageKey::splash, [&owned](const ui::PageArgs&) {
-    return std::make_unique<ui::SplashScreen>(std::move(owned));
-  });
+  ui::Pages::define(ui::PageKey::splash,
+                    [&owned](const ui::PageArgs&) { return std::make_unique<ui::SplashScreen>(std::move(owned)); });
   open();
   ASSERT_TRUE(waitForSplashRoad());
   time.clock.advance(4s);
@@ -244,7 +244,8 @@ TEST_F(CloudPhoneAppTest, TheEntryChoosesByWidthAndBacksOutOfTheHalves) {
   for (bool seen : {false, true}) {
     SCOPED_TRACE(seen);
     open();
-    navigator().replaceAll(std::make_unique<ui::PageRoute>(ui::Pages::build(ui::PageKey::entry, {.onboardingSeen = seen})));
+    navigator().replaceAll(
+        std::make_unique<ui::PageRoute>(ui::Pages::build(ui::PageKey::entry, {.onboardingSeen = seen})));
     auto* entry = waitForPage<ui::EntryScreen>();
     ASSERT_TRUE(entry);
     resize(1079, 800);

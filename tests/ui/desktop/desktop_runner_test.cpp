@@ -139,7 +139,7 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   EXPECT_TRUE(window->hasIcon) << "the icon from the data folder beside the program";
 
   // The first picture the user sees is the app's page, not an empty window: the palette's ground in the corner,
-  // the logo in the middle.
+  // and marks drawn on it (the splash's logo and title, or on a slow machine the page that follows the splash).
   const auto ground = theme::AppPalette::dark().bg;
   const test::Rgb groundRgb{static_cast<int>(ground.red * 255 + 0.5), static_cast<int>(ground.green * 255 + 0.5),
                             static_cast<int>(ground.blue * 255 + 0.5)};
@@ -159,13 +159,15 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   ASSERT_TRUE(picture);
   picture->save((test::screenshotFolder() / "desktop_runner_first_frame.png").string(), "png");
   EXPECT_EQ(test::pixelAt(picture, 10, 10), groundRgb);
+  // Marks stand well apart from the ground (a faint glow does not count).
+  auto far = [&](test::Rgb pixel) {
+    return std::abs(pixel.r - groundRgb.r) + std::abs(pixel.g - groundRgb.g) + std::abs(pixel.b - groundRgb.b) > 60;
+  };
   int marked = 0;
-  const int cx = window->width / 2 + std::min(window->x, 0);
-  const int cy = window->height / 2 + std::min(window->y, 0);
-  for (int y = cy - 120; y < cy + 120; y += 4) {
-    for (int x = cx - 120; x < cx + 120; x += 4) marked += test::pixelAt(picture, x, y) == groundRgb ? 0 : 1;
+  for (int y = 0; y < picture->get_height(); y += 2) {
+    for (int x = 0; x < picture->get_width(); x += 2) marked += far(test::pixelAt(picture, x, y)) ? 1 : 0;
   }
-  EXPECT_GT(marked, 100) << "nothing drawn in the middle of the window";
+  EXPECT_GT(marked, 50) << "nothing drawn on the window's ground";
 
   // A second launch hands over to the first and ends at once with status 0; no second window appears.
   {

@@ -154,18 +154,15 @@ TEST_F(SplashRoadTest, PromptKindsLeadWhereTheyBelong) {
   struct Case {
     std::string kind;
     bool restored;
-    int tab;             // -1: the entry
-    bool promptPage;     // signed in: a page over the shell
-    bool keptForEntry;   // signed out: handed to the sign-in page
+    int tab;            // -1: the entry
+    bool promptPage;    // signed in: a page over the shell
+    bool keptForEntry;  // signed out: handed to the sign-in page
     int clears;
   };
   const std::vector<Case> cases = {
-      {"login_2fa", true, 0, false, false, 1},
-      {"email_change", true, 3, true, false, 0},
-      {"totp_setup", true, 3, true, false, 0},
-      {"verify_email", true, 3, true, false, 0},
-      {"login_2fa", false, -1, false, true, 0},
-      {"email_change", false, -1, false, false, 1},
+      {"login_2fa", true, 0, false, false, 1},       {"email_change", true, 3, true, false, 0},
+      {"totp_setup", true, 3, true, false, 0},       {"verify_email", true, 3, true, false, 0},
+      {"login_2fa", false, -1, false, true, 0},      {"email_change", false, -1, false, false, 1},
       {"email_2fa_off", false, -1, false, false, 1},
   };
   for (const Case& c : cases) {

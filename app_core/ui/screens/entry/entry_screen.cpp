@@ -43,8 +43,8 @@ class EntryScreen::Split : public Gtk::Box {
   Split(EntryScreen& entry, std::shared_ptr<const api::PendingPrompt> prompt)
       : line_(&theme::AppColors::track), right_(&theme::AppColors::surface1), column_(kRightHalfWidth) {
     set_homogeneous(true);
-    welcome_ = Pages::build(PageKey::welcome, {.onSignIn = [&entry] { entry.showSignIn(); },
-                                               .onSignUp = [&entry] { entry.showSignUp(); }});
+    welcome_ = Pages::build(
+        PageKey::welcome, {.onSignIn = [&entry] { entry.showSignIn(); }, .onSignUp = [&entry] { entry.showSignUp(); }});
     pack_start(*welcome_, Gtk::PACK_EXPAND_WIDGET);
     line_.set_size_request(1, -1);
     rightRow_.pack_start(line_, Gtk::PACK_SHRINK);
@@ -52,8 +52,8 @@ class EntryScreen::Split : public Gtk::Box {
     right_.add(column_);
     column_.add(navigator_);
     pack_start(rightRow_, Gtk::PACK_EXPAND_WIDGET);
-    navigator_.push(std::make_unique<PageRoute>(
-        Pages::build(PageKey::login, {.prompt = std::move(prompt), .splitLayout = true})));
+    navigator_.push(
+        std::make_unique<PageRoute>(Pages::build(PageKey::login, {.prompt = std::move(prompt), .splitLayout = true})));
     show_all();
   }
   ~Split() override {
@@ -136,8 +136,7 @@ void EntryScreen::guardRoute() {
 
 void EntryScreen::showSignUp() {
   if (!split_) return;
-  split_->navigator().push(
-      std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.splitLayout = true})));
+  split_->navigator().push(std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.splitLayout = true})));
 }
 
 void EntryScreen::showSignIn() {
@@ -149,8 +148,12 @@ void EntryScreen::back() {
   Route* route = Navigator::routeOf(*this);
   Navigator* outer = route ? route->navigator() : nullptr;
   switch (splitBackFor(inner && inner->canPop(), outer && outer->canPop())) {
-    case SplitBack::popInner: inner->maybePop(); break;
-    case SplitBack::popOuter: outer->pop(); break;
+    case SplitBack::popInner:
+      inner->maybePop();
+      break;
+    case SplitBack::popOuter:
+      outer->pop();
+      break;
     case SplitBack::leaveApp:
       if (onLeaveApp) onLeaveApp();
       break;

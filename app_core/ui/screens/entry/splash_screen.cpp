@@ -49,8 +49,8 @@ SplashScreen::SplashScreen(std::unique_ptr<SplashRoles> roles)
   });
   add(canvas_);
 
-  spinner_ = std::make_unique<Spinner>(Spinner::Options{
-      .size = kSpinnerSize, .color = theme::AppColors::trackStrong(), .strokeWidth = 2});
+  spinner_ = std::make_unique<Spinner>(
+      Spinner::Options{.size = kSpinnerSize, .color = theme::AppColors::trackStrong(), .strokeWidth = 2});
   spinner_->set_halign(Gtk::ALIGN_CENTER);
   spinner_->set_valign(Gtk::ALIGN_END);
   spinner_->set_margin_bottom(kSpinnerFromBottom - kSpinnerSize / 2);
@@ -106,14 +106,14 @@ void SplashScreen::start() {
     if (!state) return;
     roles_ = splashRolesOf(*state);
   }
-  road_ = std::make_unique<SplashRoad>(
-      *roles_,
-      SplashRoad::Checks{.shown = [this] { return shown(); },
-                         .current = [this] {
-                           Route* route = Navigator::routeOf(*this);
-                           return route && route->isCurrent();
-                         }},
-      appClock(), created_);
+  road_ = std::make_unique<SplashRoad>(*roles_,
+                                       SplashRoad::Checks{.shown = [this] { return shown(); },
+                                                          .current =
+                                                              [this] {
+                                                                Route* route = Navigator::routeOf(*this);
+                                                                return route && route->isCurrent();
+                                                              }},
+                                       appClock(), created_);
   spawn("splash", "exit", exit(), alive_.token());
 }
 
@@ -172,8 +172,8 @@ void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const double progress = entrance_ ? entrance_->value() : 1.0;
   if (progress <= 0) return;
   const double scale = 0.96 + 0.04 * animation::Curves::easeOutCubic().transform(progress);
-  auto title = styledLayout(canvas_, "Zelvo Cloud",
-                            theme::AppText::displayFace(700, kTitleSize, 1.0, {.letterSpacing = -0.19}));
+  auto title =
+      styledLayout(canvas_, "Zelvo Cloud", theme::AppText::displayFace(700, kTitleSize, 1.0, {.letterSpacing = -0.19}));
   int titleWidth = 0, titleHeight = 0;
   title->get_pixel_size(titleWidth, titleHeight);
   const double pairHeight = kMarkSize + kTitleGap + titleHeight;
