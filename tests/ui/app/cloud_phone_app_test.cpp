@@ -22,6 +22,7 @@
 #include "ui/runtime/route.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/theme/fonts.h"
 #include "ui/theme/palette_runtime.h"
 
 namespace zelvo::test {
@@ -59,6 +60,9 @@ bool nearColour(Rgb a, Rgb b) {
 class CloudPhoneAppTest : public testing::Test {
  protected:
   CloudPhoneAppTest() {
+    // As the program does before its first text: the screenshots show the app's own type.
+    ui::registerBundledFonts();
+    ui::installPaletteStyles();
     api::ClientIdentity::_reset();
     api::LocalStore::setBacking(std::make_unique<MemoryStore>(local));
     runTask(api::ClientIdentity::load());
