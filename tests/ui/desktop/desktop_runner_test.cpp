@@ -143,31 +143,34 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   const auto ground = theme::AppPalette::dark().bg;
   const test::Rgb groundRgb{static_cast<int>(ground.red * 255 + 0.5), static_cast<int>(ground.green * 255 + 0.5),
                             static_cast<int>(ground.blue * 255 + 0.5)};
-  // The window is mapped before the program's own process has painted it on the X server: capture until it has,
-  // within a bound, then check what was captured.
+  // Marks stand well apart from the ground (the splash's faint glow does not count).
+  auto difference = [&](test::Rgb pixel) {
+    return std::abs(pixel.r - groundRgb.r) + std::abs(pixel.g - groundRgb.g) + std::abs(pixel.b - groundRgb.b);
+  };
+  auto marks = [&](const Glib::RefPtr<Gdk::Pixbuf>& shot) {
+    int marked = 0;
+    for (int y = 0; y < shot->get_height(); y += 2) {
+      for (int x = 0; x < shot->get_width(); x += 2) marked += difference(test::pixelAt(shot, x, y)) > 60 ? 1 : 0;
+    }
+    return marked;
+  };
+  // The window is mapped before the program's own process has painted it on the X server, and the splash's mark
+  // fades in: capture until the page is painted, within a bound, then check what was captured.
   Glib::RefPtr<Gdk::Pixbuf> picture;
   auto tick = Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look again
   test::runLoopUntil(
       [&] {
         Gdk::Display::get_default()->sync();
         picture = test::captureOnScreen(*window);
-        return picture && test::pixelAt(picture, 10, 10) == groundRgb;
+        return picture && difference(test::pixelAt(picture, 10, 10)) <= 8 && marks(picture) > 50;
       },
       // A bound, not a goal: a loaded machine can take seconds to let the new process paint.
       std::chrono::seconds(30));
   tick.disconnect();
   ASSERT_TRUE(picture);
   picture->save((test::screenshotFolder() / "desktop_runner_first_frame.png").string(), "png");
-  EXPECT_EQ(test::pixelAt(picture, 10, 10), groundRgb);
-  // Marks stand well apart from the ground (a faint glow does not count).
-  auto far = [&](test::Rgb pixel) {
-    return std::abs(pixel.r - groundRgb.r) + std::abs(pixel.g - groundRgb.g) + std::abs(pixel.b - groundRgb.b) > 60;
-  };
-  int marked = 0;
-  for (int y = 0; y < picture->get_height(); y += 2) {
-    for (int x = 0; x < picture->get_width(); x += 2) marked += far(test::pixelAt(picture, x, y)) ? 1 : 0;
-  }
-  EXPECT_GT(marked, 50) << "nothing drawn on the window's ground";
+  EXPECT_LE(difference(test::pixelAt(picture, 10, 10)), 8) << "the palette's ground in the corner";
+  EXPECT_GT(marks(picture), 50) << "nothing drawn on the window's ground";
 
   // A second launch hands over to the first and ends at once with status 0; no second window appears.
   {

@@ -85,6 +85,16 @@ EntryScreen::~EntryScreen() {
 
 Navigator* EntryScreen::innerNavigator() const { return split_ ? &split_->navigator() : nullptr; }
 
+void EntryScreen::on_parent_changed(Gtk::Widget* previousParent) {
+  Gtk::EventBox::on_parent_changed(previousParent);
+  // Placed in a navigator that is already laid out: its width chooses the first layout, so the entry never shows
+  // a frame without its page. Its own allocation decides from then on.
+  if (layout_ || !get_parent()) return;
+  if (Navigator* navigator = Navigator::of(*get_parent()); navigator && navigator->get_allocated_width() > 1) {
+    show(entryLayoutFor(navigator->get_allocated_width(), onboardingSeen_));
+  }
+}
+
 void EntryScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::EventBox::on_size_allocate(allocation);
   const EntryLayout wanted = entryLayoutFor(allocation.get_width(), onboardingSeen_);
