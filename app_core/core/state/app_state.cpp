@@ -24,6 +24,11 @@ void AppState::notifyListeners() {
   if (!scope_.disposed()) Listenable::notifyListeners();
 }
 
+void AppState::openLater(api::AppLinkTarget target) {
+  pendingLink = std::move(target);
+  notifyListeners();
+}
+
 void AppState::dispose() {
   if (scope_.disposed()) return;
   // Steps of areas built later join here: the viewer's picture-wait timer, the warm phone ("the store is going"),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/api/account_vault.h"
+#include "core/api/app_links.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/api/passkey_authenticator.h"
 #include "core/api/session_callbacks.h"
@@ -123,6 +124,10 @@ class AppState : public Listenable, private api::SessionCallbacks, private Viewe
   std::function<void(std::optional<std::string> message)> toHome;
   std::function<void()> toLogin;
   std::optional<std::string> pendingInvite;
+  // A link to open once the shell shows and someone is signed in; the shell (or the support-only screen) takes it.
+  std::optional<api::AppLinkTarget> pendingLink;
+  // Keeps `target` as the pending link and tells the listeners.
+  void openLater(api::AppLinkTarget target);
 
   // ---- Support-only mode (app_state_support_only.cpp) ------------------------------------------------------------
   const std::optional<api::ApiSuspension>& suspension() const { return suspension_; }

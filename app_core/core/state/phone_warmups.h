@@ -11,6 +11,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/webrtc/frame_sink.h"
 #include "core/api/webrtc/webrtc_session.h"
+#include "core/desktop/app_lifecycle.h"
 #include "core/state/warmup_host.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
@@ -22,8 +23,6 @@ namespace zelvo {
 // How far the user has gone toward opening the warm phone; only ever raised.
 enum class WarmStage { press, details, opening };
 std::string_view warmStageName(WarmStage stage);
-
-enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
 
 // A rate limit over phone ids: each phone at most once per `holdFor`, and at most 6 attempts in any 60 s.
 class WarmAllowance {

@@ -1,16 +1,38 @@
 #include "ui/app/app_main.h"
 
+#include "core/api/cloud_phone_api.h"
 #include "core/desktop/app_log.h"
+#include "core/desktop/app_startup.h"
 #include "core/desktop/launch_args.h"
+#include "core/platform/desktop_color_scheme.h"
 #include "core/platform/file_chooser.h"
+#include "core/platform/host.h"
 #include "core/platform/inert_adapters.h"
+#include "core/util/debug_log.h"
 #include "ui/app/app_view.h"
-#include "ui/app/root_view.h"
+#include "ui/app/cloud_phone_app.h"
+#include "ui/app/pages.h"
 #include "ui/desktop/viewer_window.h"
 #include "ui/desktop/window_frame.h"
 #include "ui/platform/gtk_file_chooser.h"
+#include "ui/theme/palette_runtime.h"
 
 namespace zelvo::ui {
+namespace {
+
+// What the main window's process makes once and keeps for its whole life.
+struct MainProcess {
+  std::unique_ptr<PortalColorScheme> desktop;
+  NoDesktopUpdater updater;
+  std::unique_ptr<api::CloudPhoneApi> api;
+};
+
+MainProcess& mainProcess() {
+  static MainProcess process;
+  return process;
+}
+
+}  // namespace
 
 Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   // The method channels are in-process and usable from here on.
@@ -23,10 +45,24 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   AppLog::breadcrumb("app");
   AppLog::start("app");
   CrashReports::start();
-  // Next, each waiting for the one before: the token store over the host's key-value store, the one service client
-  // and its early connections, the remembered accounts, the client identity, the stored theme and a downloaded
-  // update. Until they exist the first page is the plain one.
-  view.setContent(std::make_unique<WindowFrame>(makeRootView()));
+
+  MainProcess& process = mainProcess();
+  process.desktop = co_await PortalColorScheme::open();
+  StartupOptions options;
+  options.desktop = process.desktop.get();
+  options.updater = &process.updater;
+  options.underTest = Host::underTest();
+  options.applyPalette = [](const theme::AppPalette& palette) { return applyPalette(palette); };
+  StartedServices started = co_await prepareServices(std::move(options));
+  process.api = std::move(started.api);
+  if (started.update) {
+    // Nothing keeps an update on this build yet: the installing screen comes with the updater that keeps one.
+    debugLog("start", "an update kept from an earlier run waits for the updater");
+  }
+
+  definePages();
+  view.setContent(std::make_unique<WindowFrame>(std::make_unique<CloudPhoneApp>(
+      *process.api, started.theme, *process.desktop, CloudPhoneApp::Options{.underTest = Host::underTest()})));
 }
 
 }  // namespace zelvo::ui

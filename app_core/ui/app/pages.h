@@ -9,6 +9,10 @@ namespace Gtk {
 class Widget;
 }
 
+namespace zelvo::api {
+struct PendingPrompt;
+}
+
 namespace zelvo::ui {
 
 // Every page and sheet one screen may lead to, and every action one screen asks of another area. A screen never
@@ -62,9 +66,19 @@ struct PageArgs {
   std::string link;    // an app link's text, for pages opened from one
   // Where the request comes from: actions find their navigator, scope and window from here. May be null for pages.
   Gtk::Widget* from = nullptr;
-  // The welcome slides as the wide entry's left half: what its two ways out do there (none: the slides alone).
+  // A sign-in or code prompt the page takes over (the sign-in page's second factor, the profile or security page's
+  // waiting code).
+  std::shared_ptr<const api::PendingPrompt> prompt;
+  // The sign-in and registration pages inside the entry's right half.
+  bool splitLayout = false;
+  // The welcome slides' sign-in and sign-up buttons, when the page that holds them leads on itself (the entry's
+  // two halves); without them the slides lead on by themselves.
   std::function<void()> onSignIn;
   std::function<void()> onSignUp;
+  // Entry: the welcome slides need not be shown first.
+  bool onboardingSeen = false;
+  // An invitation's code.
+  std::string code;
   // Opened to look at from the developer settings: every way out closes it.
   bool preview = false;
 };

@@ -48,17 +48,20 @@ void BrandMark::setColor(std::optional<theme::Color> color) {
 theme::Color BrandMark::color() const { return color_.value_or(defaultColor(theme::AppColors::isDark())); }
 
 bool BrandMark::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  paint(canvas, size_, color());
+  return true;
+}
+
+void BrandMark::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double size, theme::Color c) {
   const auto logo = logoSurface();
-  if (!logo || logo->get_width() == 0 || logo->get_height() == 0) return true;
-  const theme::Color c = color();
+  if (!logo || logo->get_width() == 0 || logo->get_height() == 0) return;
   canvas->save();
-  canvas->scale(static_cast<double>(size_) / logo->get_width(), static_cast<double>(size_) / logo->get_height());
+  canvas->scale(size / logo->get_width(), size / logo->get_height());
   auto pattern = Cairo::SurfacePattern::create(logo);
   pattern->set_filter(Cairo::FILTER_GOOD);
   canvas->set_source_rgba(c.red, c.green, c.blue, c.alpha);
   canvas->mask(pattern);
   canvas->restore();
-  return true;
 }
 
 }  // namespace zelvo::ui

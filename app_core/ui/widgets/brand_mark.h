@@ -21,6 +21,9 @@ class BrandMark : public Gtk::DrawingArea {
   // The given colour, else the default of the current palette.
   theme::Color color() const;
 
+  // Paints the logo in a size x size box at the canvas's origin (painters that scale it themselves).
+  static void paint(const Cairo::RefPtr<Cairo::Context>& canvas, double size, theme::Color color);
+
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 

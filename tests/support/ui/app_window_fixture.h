@@ -7,6 +7,7 @@
 
 #include "integration/state/app_state_fixture.h"
 #include "support/ui/gtk_test.h"
+#include "ui/app/root_layout.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/overlay_host.h"
@@ -14,21 +15,20 @@
 
 namespace zelvo::test {
 
-// A real window laid out as the app's root: an overlay host over a root navigator, with `AppScope` over an app
-// state of the local service double (virtual time; see AppStateFixture). A test opens a page or sheet in it
-// directly; `signInDemo()` first for a signed-in one.
+// A real window laid out as the app's root (the app's own RootLayout: an overlay host over a root navigator, with
+// `AppScope` over an app state of the local service double; virtual time, see AppStateFixture). A test opens a page
+// or sheet in it directly; `signInDemo()` first for a signed-in one.
 class AppWindowFixture : public AppStateFixture {
  protected:
   AppWindowFixture() {
     window.set_default_size(1360, 900);
-    overlay.add(navigator);
-    window.add(overlay);
-    scope = std::make_unique<ui::AppScope>(overlay, *state);
-    overlay.show_all();
+    window.add(*root);
+    root->show_all();
   }
   ~AppWindowFixture() override {
     window.hide();
-    scope.reset();
+    if (root->get_parent()) window.remove();
+    root.reset();
   }
 
   // Pushes `page` as a full page and shows the window once it has drawn.
@@ -48,9 +48,9 @@ class AppWindowFixture : public AppStateFixture {
   Glib::RefPtr<Gdk::Pixbuf> screenshot(const std::string& name) { return saveScreenshot(window, name); }
 
   Gtk::Window window;
-  ui::OverlayHost overlay;
-  ui::Navigator navigator;
-  std::unique_ptr<ui::AppScope> scope;
+  std::unique_ptr<ui::RootLayout> root = std::make_unique<ui::RootLayout>(*state);
+  ui::OverlayHost& overlay = root->overlay();
+  ui::Navigator& navigator = root->navigator();
 };
 
 }  // namespace zelvo::test

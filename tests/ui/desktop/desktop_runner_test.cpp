@@ -38,6 +38,8 @@ class Program {
     g_subprocess_launcher_setenv(launcher.get(), "ZELVO_TEST_MODE", "1", TRUE);
     g_subprocess_launcher_setenv(launcher.get(), "XDG_DATA_HOME", folder_.c_str(), TRUE);
     g_subprocess_launcher_setenv(launcher.get(), "XDG_CACHE_HOME", folder_.c_str(), TRUE);
+    // The main window connects to the service early: a loopback port nothing listens on.
+    g_subprocess_launcher_setenv(launcher.get(), "ZELVO_API_ORIGIN", "http://127.0.0.1:9", TRUE);
     // Standard input stays /dev/null: a viewer-window process sees its end at once.
     GError* error = nullptr;
     process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
@@ -137,33 +139,38 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   EXPECT_TRUE(window->hasIcon) << "the icon from the data folder beside the program";
 
   // The first picture the user sees is the app's page, not an empty window: the palette's ground in the corner,
-  // the logo in the middle.
+  // and marks drawn on it (the splash's logo and title, or on a slow machine the page that follows the splash).
   const auto ground = theme::AppPalette::dark().bg;
   const test::Rgb groundRgb{static_cast<int>(ground.red * 255 + 0.5), static_cast<int>(ground.green * 255 + 0.5),
                             static_cast<int>(ground.blue * 255 + 0.5)};
-  // The window is mapped before the program's own process has painted it on the X server: capture until it has,
-  // within a bound, then check what was captured.
+  // Marks stand well apart from the ground (the splash's faint glow does not count).
+  auto difference = [&](test::Rgb pixel) {
+    return std::abs(pixel.r - groundRgb.r) + std::abs(pixel.g - groundRgb.g) + std::abs(pixel.b - groundRgb.b);
+  };
+  auto marks = [&](const Glib::RefPtr<Gdk::Pixbuf>& shot) {
+    int marked = 0;
+    for (int y = 0; y < shot->get_height(); y += 2) {
+      for (int x = 0; x < shot->get_width(); x += 2) marked += difference(test::pixelAt(shot, x, y)) > 60 ? 1 : 0;
+    }
+    return marked;
+  };
+  // The window is mapped before the program's own process has painted it on the X server, and the splash's mark
+  // fades in: capture until the page is painted, within a bound, then check what was captured.
   Glib::RefPtr<Gdk::Pixbuf> picture;
   auto tick = Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look again
   test::runLoopUntil(
       [&] {
         Gdk::Display::get_default()->sync();
         picture = test::captureOnScreen(*window);
-        return picture && test::pixelAt(picture, 10, 10) == groundRgb;
+        return picture && difference(test::pixelAt(picture, 10, 10)) <= 8 && marks(picture) > 50;
       },
       // A bound, not a goal: a loaded machine can take seconds to let the new process paint.
       std::chrono::seconds(30));
   tick.disconnect();
   ASSERT_TRUE(picture);
   picture->save((test::screenshotFolder() / "desktop_runner_first_frame.png").string(), "png");
-  EXPECT_EQ(test::pixelAt(picture, 10, 10), groundRgb);
-  int marked = 0;
-  const int cx = window->width / 2 + std::min(window->x, 0);
-  const int cy = window->height / 2 + std::min(window->y, 0);
-  for (int y = cy - 120; y < cy + 120; y += 4) {
-    for (int x = cx - 120; x < cx + 120; x += 4) marked += test::pixelAt(picture, x, y) == groundRgb ? 0 : 1;
-  }
-  EXPECT_GT(marked, 100) << "nothing drawn in the middle of the window";
+  EXPECT_LE(difference(test::pixelAt(picture, 10, 10)), 8) << "the palette's ground in the corner";
+  EXPECT_GT(marks(picture), 50) << "nothing drawn on the window's ground";
 
   // A second launch hands over to the first and ends at once with status 0; no second window appears.
   {

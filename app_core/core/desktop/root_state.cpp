@@ -1,0 +1,137 @@
+#include "core/desktop/root_state.h"
+
+#include <variant>
+
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo {
+namespace {
+
+// Runs one step of the foreground list; its failure is only logged.
+void runStep(AppState& state, const char* what, Task<void> step) {
+  spawn("foreground", what, std::move(step), state.scope().token());
+}
+
+}  // namespace
+
+RootState::RootState(AppState& state, RootNavigation& navigation, AppLifecycleSource& lifecycle, Options options)
+    : state_(state),
+      navigation_(navigation),
+      lifecycle_(lifecycle),
+      underTest_(options.underTest),
+      clock_(options.clock ? *options.clock : appClock()),
+      links_(options.links ? *options.links : api::AppLinks::instance()) {}
+
+RootState::~RootState() {
+  lifecycleWatch_.disconnect();
+  linkWatch_.disconnect();
+  renewal_.cancel();
+  state_.toHome = nullptr;
+  state_.toLogin = nullptr;
+  state_.dispose();
+}
+
+void RootState::start(models::ThemeChoice theme) {
+  lifecycleWatch_ = lifecycle_.changes().listen([this](AppLifecycle state) { onLifecycle(state); });
+  if (!underTest_) armRenewal();
+  state_.preferences().setTheme(theme);
+  state_.releases().startReleaseChecks();
+  spawn("settings", "local flags", state_.preferences().loadLocalFlags(), state_.scope().token());
+  state_.toLogin = [this] { toLogin(); };
+  state_.toHome = [this](std::optional<std::string> message) { toHome(std::move(message)); };
+  // No push backend runs on this desktop: the push hooks stay unused, and so does analytics.
+  linkWatch_ = links_.links().listen([this](const api::LinkAddress& address) { onLink(address); });
+  spawn("links", "start link", askInitialLink(), alive_.token());
+}
+
+void RootState::armRenewal() {
+  renewal_ = clock_.startTimer(kRenewEvery, [this] {
+    armRenewal();
+    renewIfAgeing();
+  });
+}
+
+void RootState::renewIfAgeing() {
+  if (!state_.signedIn() || state_.supportOnly()) return;
+  const std::optional<AppLifecycle>& now = lifecycle_.state();
+  if (now && *now != AppLifecycle::resumed && *now != AppLifecycle::inactive) return;
+  spawn("session", "renew ahead", state_.api().renewAhead(), state_.scope().token());
+}
+
+void RootState::onLifecycle(AppLifecycle state) {
+  if (state == AppLifecycle::resumed) runForegroundList();
+}
+
+void RootState::runForegroundList() {
+  if (!state_.signedIn()) return;
+  const bool supportOnly = state_.supportOnly();
+  runStep(state_, "fresh access", state_.api().ensureFreshAccess());
+  if (!supportOnly) state_.warmForOpen();
+  if (foregroundSteps.checkoutResumed) runStep(state_, "checkout", foregroundSteps.checkoutResumed());
+  if (supportOnly) {
+    spawn("foreground", "support-only recheck", state_.recheckSupportOnly(), state_.scope().token());
+    return;
+  }
+  runStep(state_, "refresh", refreshAfterFlags());
+}
+
+Task<void> RootState::refreshAfterFlags() {
+  try {
+    co_await state_.preferences().flags().refresh();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    debugLog("foreground", std::string("flags not refreshed (") + error.what() + ")");
+  }
+  if (foregroundSteps.savedCardsResumed) runStep(state_, "saved cards", foregroundSteps.savedCardsResumed());
+  if (foregroundSteps.cardSetupResumed) runStep(state_, "card setup", foregroundSteps.cardSetupResumed());
+  runStep(state_, "catalogue", state_.catalogue().ensureCatalogue());
+  runStep(state_, "preferences", state_.preferences().refreshPreferences());
+  runStep(state_, "region latency", state_.catalogue().ensureRegionLatency());
+}
+
+Task<void> RootState::askInitialLink() {
+  std::optional<api::LinkAddress> address = co_await links_.initial();
+  keepStartLink(address);
+}
+
+void RootState::keepStartLink(const std::optional<api::LinkAddress>& address) {
+  if (!address) return;
+  std::optional<api::AppLinkTarget> target = api::AppLinks::target(*address);
+  if (!target) return;
+  // Kept and told: a shell that already shows (a restore faster than the runner's answer) follows it at once.
+  if (auto* invite = std::get_if<api::InviteLink>(&*target)) {
+    state_.pendingInvite = invite->code;
+    state_.notifyListeners();
+    return;
+  }
+  state_.openLater(std::move(*target));
+}
+
+void RootState::onLink(const api::LinkAddress& address) {
+  std::optional<api::AppLinkTarget> target = api::AppLinks::target(address);
+  if (!target) return;
+  if (auto* invite = std::get_if<api::InviteLink>(&*target)) {
+    if (state_.signedIn() && navigation_.hasNavigator()) {
+      navigation_.showInvitation(invite->code);
+    } else {
+      state_.pendingInvite = invite->code;
+    }
+    return;
+  }
+  state_.openLater(std::move(*target));
+}
+
+void RootState::toHome(std::optional<std::string> message) {
+  if (!navigation_.hasNavigator() || state_.supportOnly()) return;
+  navigation_.resetToShell(std::move(message));
+}
+
+void RootState::toLogin() {
+  if (!navigation_.hasNavigator()) return;
+  navigation_.resetToEntry();
+}
+
+}  // namespace zelvo

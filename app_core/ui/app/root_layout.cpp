@@ -1,0 +1,18 @@
+#include "ui/app/root_layout.h"
+
+#include "core/state/app_state.h"
+
+namespace zelvo::ui {
+
+RootLayout::RootLayout(AppState& state) {
+  set_name("root-layout");
+  set_visible_window(false);
+  overlay_.add(navigator_);
+  add(overlay_);
+  scope_ = std::make_unique<AppScope>(*this, state);
+  show_all();
+}
+
+RootLayout::~RootLayout() { scope_.reset(); }
+
+}  // namespace zelvo::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gtkmm/eventbox.h>
+
+#include <memory>
+
+#include "ui/runtime/app_scope.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/overlay_host.h"
+
+namespace zelvo {
+class AppState;
+}
+
+namespace zelvo::ui {
+
+// The window's page layout: the pop-up layer (toasts, menus, hover rings) over the root page navigator, with
+// `AppScope` over the one AppState above both. The gates and the keyboard shortcuts come between the layer and the
+// navigator as they land.
+class RootLayout : public Gtk::EventBox {
+ public:
+  explicit RootLayout(AppState& state);
+  ~RootLayout() override;
+
+  OverlayHost& overlay() { return overlay_; }
+  Navigator& navigator() { return navigator_; }
+
+ private:
+  OverlayHost overlay_;
+  Navigator navigator_;
+  std::unique_ptr<AppScope> scope_;
+};
+
+}  // namespace zelvo::ui

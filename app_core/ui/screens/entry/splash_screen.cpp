@@ -1,0 +1,196 @@
+#include "ui/screens/entry/splash_screen.h"
+
+#include <pangomm/layout.h>
+
+#include <variant>
+
+#include "core/animation/curves.h"
+#include "core/api/pending_prompt.h"
+#include "core/entry/splash_road.h"
+#include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text.h"
+#include "core/util/async/spawn.h"
+#include "ui/app/pages.h"
+#include "ui/app/push_routes.h"
+#include "ui/runtime/animation.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
+#include "ui/screens/entry/entry_screen.h"
+#include "ui/theme/pango_text.h"
+#include "ui/widgets/brand_mark.h"
+#include "ui/widgets/indicators.h"
+
+namespace zelvo::ui {
+namespace {
+
+constexpr double kMarkSize = 92;
+constexpr double kTitleGap = 22;
+constexpr double kTitleSize = 24;
+constexpr double kLift = 30;
+constexpr int kSpinnerSize = 20;
+constexpr int kSpinnerFromBottom = 64;
+// The glow: the accent at 7.8 % in its centre, a little above the middle, fading out over 0.9 of the shorter side.
+constexpr double kGlowAlpha = 0.078;
+constexpr double kGlowCentreY = -0.36;
+constexpr double kGlowRadius = 0.9;
+
+const char* tabOf(int tab) { return tab == 3 ? "account" : "phones"; }
+
+}  // namespace
+
+SplashScreen::SplashScreen(std::unique_ptr<SplashRoles> roles)
+    : roles_(std::move(roles)), created_(appClock().monotonicNow()) {
+  set_name("splash-screen");
+  canvas_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& canvas) {
+    paint(canvas);
+    return true;
+  });
+  add(canvas_);
+
+  spinner_ = std::make_unique<Spinner>(
+      Spinner::Options{.size = kSpinnerSize, .color = theme::AppColors::trackStrong(), .strokeWidth = 2});
+  spinner_->set_halign(Gtk::ALIGN_CENTER);
+  spinner_->set_valign(Gtk::ALIGN_END);
+  spinner_->set_margin_bottom(kSpinnerFromBottom - kSpinnerSize / 2);
+  spinner_->set_no_show_all(true);
+  add_overlay(*spinner_);
+  set_overlay_pass_through(*spinner_, true);
+
+  entrance_ = makeAnimation(canvas_, {.duration = kEntrance});
+  entranceTicks_ = entrance_->onValue([this] { canvas_.queue_draw(); });
+  entrance_->forward();
+  spinnerTimer_ = appClock().startTimer(kSpinnerAfter, [this] { showSpinner(); });
+
+  // The way out starts once the first frame is drawn, outside the drawing itself.
+  firstFrame_ = canvas_.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        firstFrame_.disconnect();
+        startLater_ = Glib::signal_idle().connect([this] {
+          start();
+          return false;
+        });
+        return false;
+      },
+      false);
+  canvas_.show();
+}
+
+SplashScreen::~SplashScreen() {
+  spinnerTimer_.cancel();
+  firstFrame_.disconnect();
+  startLater_.disconnect();
+}
+
+bool SplashScreen::shown() const {
+  Route* route = Navigator::routeOf(*this);
+  return route && route->isActive();
+}
+
+void SplashScreen::showSpinner() {
+  if (!shown() || spinnerShown_) return;
+  spinnerShown_ = true;
+  spinner_->set_opacity(0);
+  spinner_->show();
+  spinnerFade_ = makeAnimation(*spinner_, {.duration = kSpinnerFade});
+  spinnerTicks_ = spinnerFade_->onValue([this] { spinner_->set_opacity(spinnerFade_->value()); });
+  spinnerFade_->forward();
+}
+
+void SplashScreen::start() {
+  if (started_) return;
+  started_ = true;
+  if (!roles_) {
+    AppState* state = AppScope::read(*this);
+    if (!state) return;
+    roles_ = splashRolesOf(*state);
+  }
+  road_ = std::make_unique<SplashRoad>(*roles_,
+                                       SplashRoad::Checks{.shown = [this] { return shown(); },
+                                                          .current =
+                                                              [this] {
+                                                                Route* route = Navigator::routeOf(*this);
+                                                                return route && route->isCurrent();
+                                                              }},
+                                       appClock(), created_);
+  spawn("splash", "exit", exit(), alive_.token());
+}
+
+Task<void> SplashScreen::exit() {
+  std::optional<SplashTarget> target = co_await road_->run();
+  Route* route = Navigator::routeOf(*this);
+  if (!target || !route || !route->isActive()) co_return;
+  Navigator* navigator = route->navigator();
+
+  if (auto* shell = std::get_if<SplashToShell>(&*target)) {
+    fadeReplace(*route, Pages::build(PageKey::shell, {.tab = tabOf(shell->tab)}));
+    if (shell->promptPage) {
+      const PageKey key = shell->promptPage->kind == "email_change" ? PageKey::profile : PageKey::security;
+      auto prompt = std::make_shared<const api::PendingPrompt>(*shell->promptPage);
+      navigator->push(std::make_unique<PageRoute>(Pages::build(key, {.prompt = std::move(prompt)})));
+    }
+    co_return;
+  }
+
+  auto& entry = std::get<SplashToEntry>(*target);
+  std::shared_ptr<const api::PendingPrompt> prompt;
+  if (entry.prompt) prompt = std::make_shared<const api::PendingPrompt>(*entry.prompt);
+  std::unique_ptr<Gtk::Widget> page =
+      Pages::build(PageKey::entry, {.prompt = std::move(prompt), .onboardingSeen = entry.onboardingSeen});
+  auto* entryScreen = dynamic_cast<EntryScreen*>(page.get());
+  fadeReplace(*route, std::move(page));
+
+  // A restore that ran past its limit and then brought a session: the app follows it to the shell while this
+  // entry is still what the user sees, so the screen and the app state agree.
+  AppState* state = AppScope::read(*navigator);
+  if (!entryScreen || !state) co_return;
+  road_->onLateRestore([state, entryScreen, alive = entryScreen->watch()] {
+    if (!alive) return;
+    Route* shown = Navigator::routeOf(*entryScreen);
+    if (shown && shown->isCurrent() && state->toHome) state->toHome(std::nullopt);
+  });
+}
+
+void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const double width = canvas_.get_allocated_width();
+  const double height = canvas_.get_allocated_height();
+  const theme::Color ground = theme::AppColors::bg();
+  canvas->set_source_rgb(ground.red, ground.green, ground.blue);
+  canvas->paint();
+
+  const theme::Color accent = theme::AppColors::accent();
+  const double glowX = width / 2;
+  const double glowY = height / 2 + kGlowCentreY * height / 2;
+  const double glowRadius = kGlowRadius * std::min(width, height);
+  auto glow = Cairo::RadialGradient::create(glowX, glowY, 0, glowX, glowY, glowRadius);
+  glow->add_color_stop_rgba(0, accent.red, accent.green, accent.blue, kGlowAlpha);
+  glow->add_color_stop_rgba(1, accent.red, accent.green, accent.blue, 0);
+  canvas->set_source(glow);
+  canvas->paint();
+
+  const double progress = entrance_ ? entrance_->value() : 1.0;
+  if (progress <= 0) return;
+  const double scale = 0.96 + 0.04 * animation::Curves::easeOutCubic().transform(progress);
+  auto title =
+      styledLayout(canvas_, "Zelvo Cloud", theme::AppText::displayFace(700, kTitleSize, 1.0, {.letterSpacing = -0.19}));
+  int titleWidth = 0, titleHeight = 0;
+  title->get_pixel_size(titleWidth, titleHeight);
+  const double pairHeight = kMarkSize + kTitleGap + titleHeight;
+  const double centreX = width / 2;
+  const double centreY = height / 2 - kLift;
+
+  canvas->save();
+  canvas->push_group();
+  canvas->translate(centreX, centreY);
+  canvas->scale(scale, scale);
+  canvas->translate(-kMarkSize / 2, -pairHeight / 2);
+  BrandMark::paint(canvas, kMarkSize, BrandMark::defaultColor(theme::AppColors::isDark()));
+  canvas->move_to(kMarkSize / 2 - titleWidth / 2.0, kMarkSize + kTitleGap);
+  title->show_in_cairo_context(canvas);
+  canvas->pop_group_to_source();
+  canvas->paint_with_alpha(progress);
+  canvas->restore();
+}
+
+}  // namespace zelvo::ui

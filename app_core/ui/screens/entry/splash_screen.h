@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+
+#include "core/entry/splash_road.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/task.h"
+#include "core/util/clock.h"
+#include "core/util/scoped_connection.h"
+
+namespace zelvo {
+namespace animation {
+class AnimationController;
+}
+}  // namespace zelvo
+
+namespace zelvo::ui {
+
+class Spinner;
+
+// The main window's first page: the mark and the title over a glow while the stored session is restored, then the
+// shell (signed in) or the signed-out entry in its place through a fade. Reaches the app state through AppScope.
+class SplashScreen : public Gtk::Overlay {
+ public:
+  static constexpr std::chrono::milliseconds kEntrance{400};
+  static constexpr std::chrono::milliseconds kSpinnerAfter{600};
+  static constexpr std::chrono::milliseconds kSpinnerFade{200};
+
+  // `roles` replaces the app state's (tests); none: the app state's, found when the first frame is drawn.
+  explicit SplashScreen(std::unique_ptr<SplashRoles> roles = nullptr);
+  ~SplashScreen() override;
+
+  bool spinnerShown() const { return spinnerShown_; }
+  // The road once it runs (tests).
+  SplashRoad* road() const { return road_.get(); }
+
+ private:
+  void paint(const Cairo::RefPtr<Cairo::Context>& canvas);
+  void start();
+  void showSpinner();
+  [[nodiscard]] Task<void> exit();
+  bool shown() const;
+
+  Gtk::DrawingArea canvas_;
+  std::unique_ptr<Spinner> spinner_;
+  std::unique_ptr<animation::AnimationController> entrance_;
+  std::unique_ptr<animation::AnimationController> spinnerFade_;
+  ScopedConnection entranceTicks_;
+  ScopedConnection spinnerTicks_;
+  std::unique_ptr<SplashRoles> roles_;
+  std::unique_ptr<SplashRoad> road_;
+  Timer spinnerTimer_;
+  MonotonicTime created_;
+  bool spinnerShown_ = false;
+  bool started_ = false;
+  ScopedConnection firstFrame_;
+  ScopedConnection startLater_;
+  AliveGuard alive_;
+};
+
+}  // namespace zelvo::ui
