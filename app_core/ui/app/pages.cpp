@@ -101,6 +101,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::showAccountSwitcher: return "Switch account";
     case ActionKey::createGroupInline: return "New group";
     case ActionKey::openSettings: return "Settings";
+    case ActionKey::phoneSignIn: return "Sign in with your phone";
   }
   return "Page";
 }

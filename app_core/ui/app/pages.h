@@ -52,6 +52,7 @@ enum class ActionKey {
   showAccountSwitcher,
   createGroupInline,
   openSettings,
+  phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
