@@ -61,8 +61,13 @@ class LoginScreenTest : public AppWindowFixture {
     ui::Pages::clear();
     EXPECT_FALSE(logs.mentions(std::string(fakecloud::kDemoPassword)));
     EXPECT_FALSE(logs.mentions(std::string(fakecloud::kTwoFactorPassword)));
-    EXPECT_FALSE(logs.mentions("123456"));
-    for (const auto& token : googleTokens) EXPECT_FALSE(logs.mentions(token));
+    for (const auto& sent : cloud.requestsTo("POST", "/v1/auth/google")) {
+      const nlohmann::json body = sent.json();
+      if (body.is_object() && body.contains("id_token")) {
+        EXPECT_FALSE(logs.mentions(body["id_token"].get<std::string>()));
+      }
+    }
+    for (const auto& line : logs.lines) EXPECT_EQ(line.find("123456"), std::string::npos) << line;
   }
 
   LoginScreen& open(LoginScreen::Options options = {}) {
@@ -102,7 +107,6 @@ class LoginScreenTest : public AppWindowFixture {
   std::vector<std::string> opened;
   bool browse = true;
   std::shared_ptr<GoogleBrowserSignIn> attempt;
-  std::vector<std::string> googleTokens;
 };
 
 TEST_F(LoginScreenTest, TheDemoAccountSignsInWithTheButtonAndLandsHome) {
