@@ -290,6 +290,30 @@ TEST_F(LoginScreenTest, GoogleCancelIsSilentAndAResultClosesTheSheetAndRaisesThe
   EXPECT_EQ(opened.size(), openedBefore);
 }
 
+TEST_F(LoginScreenTest, ACoveredGoogleSheetStaysUntilClosedAndItsOpenAgainDoesNothingOnceEnded) {
+  open();
+  browse = false;
+  page->googleSignIn();
+  auto* sheet = waitForSheet<ui::GoogleBrowserSheet>(navigator);
+  ASSERT_NE(sheet, nullptr);
+  navigator.push(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Label>("a page over the sheet")));
+  runLoopUntil([&] { return navigator.depth() == 3 && navigator.current()->isShown(); });
+  spawn("test", "browser tab", loginBrowserVisit(opened.at(0)));  // the person finishes in the browser
+  runLoopUntil([&] { return attempt->done(); });
+  runLoopFor(30ms);
+  navigator.maybePop();  // the covering page goes; the sheet is still there
+  runLoopUntil([&] { return navigator.depth() == 2 && navigator.current()->isShown(); });
+  ASSERT_EQ(topSheetOf<ui::GoogleBrowserSheet>(navigator), sheet);
+  EXPECT_EQ(wentHome, 0);
+
+  sheet->openAgain();
+  runLoopFor(30ms);
+  EXPECT_EQ(opened.size(), 1u);
+  sheet->cancel();  // closing it by hand delivers the result the attempt already has
+  runLoopUntil([&] { return wentHome == 1; });
+  EXPECT_EQ(raised, 1);
+}
+
 TEST_F(LoginScreenTest, GoogleFailuresShowTheirSentenceOnTheFormLine) {
   open();
   cloud.google().setAuthorizationError("server_error");
@@ -337,8 +361,12 @@ TEST_F(LoginScreenTest, ResetSheetSendsALinkAndCountsDownBeforeSendingAgain) {
   EXPECT_TRUE(sheet->showsTryAgain());
   EXPECT_FALSE(sheet->field().options().error);
 
+  ::zelvo::test::settle(window);
+  screenshot("password_reset_network");
   sheet->submit();  // as "Try again" does
   runLoopUntil([&] { return sheet->sentTo().has_value(); });
+  ::zelvo::test::settle(window);
+  screenshot("password_reset_sent");
   EXPECT_EQ(sheet->title(), "Check your email");
   EXPECT_EQ(sheet->sendAgainText(), "Send again in 60s");
   time.clock.advance(59s);
