@@ -4,9 +4,11 @@
 #include <gtkmm/drawingarea.h>
 
 #include <algorithm>
+#include <array>
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "ui/runtime/animation.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/shadow_painter.h"
 #include "ui/widgets/kit_paint.h"
@@ -31,10 +33,57 @@ int heightFor(int width) { return static_cast<int>(boxWidthFor(width) / kAspect 
 
 }  // namespace
 
+// How one box is drawn; changes between two looks run over 120 ms.
+struct BoxLook {
+  theme::Color border;
+  double line = 1;
+  theme::Color fill;
+  double glow = 0;  // the active box's glow, 0 … 1
+  theme::Color digit;
+
+  bool operator==(const BoxLook&) const = default;
+  static BoxLook mix(const BoxLook& a, const BoxLook& b, double t) {
+    return {mixColor(a.border, b.border, t), a.line + (b.line - a.line) * t, mixColor(a.fill, b.fill, t),
+            a.glow + (b.glow - a.glow) * t, mixColor(a.digit, b.digit, t)};
+  }
+};
+
 // The painted row of boxes; the entry above it takes all input.
 class CodeInput::Boxes : public Gtk::DrawingArea {
  public:
-  explicit Boxes(CodeInput& owner) : owner_(owner) {}
+  explicit Boxes(CodeInput& owner) : owner_(owner) {
+    change_ = makeAnimation(*this, {.duration = std::chrono::milliseconds(120), .value = 1.0});
+    changeConnection_ = change_->onValue([this] { queue_draw(); });
+  }
+
+  // Takes the looks the entry's state asks for now, moving toward them from what is drawn.
+  void restyle() {
+    std::array<BoxLook, kBoxes> target;
+    const Options& options = owner_.options_;
+    const std::size_t digits = owner_.controller_.text().size();
+    const auto active = owner_.activeBox();
+    for (int i = 0; i < kBoxes; ++i) {
+      const bool isActive = active && *active == static_cast<std::size_t>(i);
+      const bool filled = static_cast<std::size_t>(i) < digits;
+      target[i] = {options.error ? AppColors::error()
+                   : isActive    ? AppColors::accent()
+                   : filled      ? AppColors::textMuted()
+                                 : AppColors::border(),
+                   isActive || options.error ? 1.6 : 1.0,
+                   options.enabled ? AppColors::surface1() : AppColors::surface2(),
+                   isActive ? 1.0 : 0.0,
+                   options.error ? AppColors::error() : AppColors::textPrimary()};
+    }
+    if (!styled_) {
+      from_ = to_ = target;
+      styled_ = true;
+    } else if (target != to_) {
+      for (int i = 0; i < kBoxes; ++i) from_[i] = shown(i);
+      to_ = target;
+      change_->forward(0.0);
+    }
+    queue_draw();
+  }
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
@@ -52,39 +101,30 @@ class CodeInput::Boxes : public Gtk::DrawingArea {
   }
 
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
+    if (!styled_) restyle();
     cairo_t* cr = canvas->cobj();
-    const Options& options = owner_.options_;
     const std::string& code = owner_.controller_.text();
-    const auto active = owner_.activeBox();
     const double width = boxWidthFor(get_allocated_width());
     const double height = std::min<double>(get_allocated_height(), width / kAspect);
     for (int i = 0; i < kBoxes; ++i) {
       const double x = i * (width + kGap);
-      const bool isActive = active && *active == static_cast<std::size_t>(i);
-      const bool filled = static_cast<std::size_t>(i) < code.size();
-      if (isActive) {
+      const BoxLook look = shown(i);
+      if (look.glow > 0.01) {
         ShadowPainter::shared().paint(cr, x, 0, width, height, kRadius,
-                                      {theme::BoxShadow{AppColors::accent().withAlpha(0.16), 0, 0, 10, 0}});
+                                      {theme::BoxShadow{AppColors::accent().withAlpha(0.16 * look.glow), 0, 0, 10, 0}});
       }
-      setSourceColor(cr, options.enabled ? AppColors::surface1() : AppColors::surface2());
+      setSourceColor(cr, look.fill);
       roundedRectangle(cr, x, 0, width, height, kRadius);
       cairo_fill(cr);
-
-      const theme::Color border = options.error ? AppColors::error()
-                                  : isActive    ? AppColors::accent()
-                                  : filled      ? AppColors::textMuted()
-                                                : AppColors::border();
-      const double line = isActive || options.error ? 1.6 : 1;
-      setSourceColor(cr, border);
-      cairo_set_line_width(cr, line);
-      roundedRectangle(cr, x + line / 2, line / 2, width - line, height - line, kRadius - line / 2);
+      setSourceColor(cr, look.border);
+      cairo_set_line_width(cr, look.line);
+      roundedRectangle(cr, x + look.line / 2, look.line / 2, width - look.line, height - look.line,
+                       kRadius - look.line / 2);
       cairo_stroke(cr);
 
-      if (!filled) continue;
-      const theme::TextStyle style = AppText::bodyFace(
-          600, 24, 24 * 1.2,
-          {.color = options.error ? AppColors::error() : AppColors::textPrimary(), .letterSpacing = -0.5,
-           .tabular = true});
+      if (static_cast<std::size_t>(i) >= code.size()) continue;
+      const theme::TextStyle style =
+          AppText::bodyFace(600, 24, 24 * 1.2, {.color = look.digit, .letterSpacing = -0.5, .tabular = true});
       auto layout = lineLayout(*this, code.substr(i, 1), style);
       showLayout(cr, layout, x + (width - layoutWidth(layout)) / 2, (height - layoutHeight(layout)) / 2);
     }
@@ -92,7 +132,14 @@ class CodeInput::Boxes : public Gtk::DrawingArea {
   }
 
  private:
+  BoxLook shown(int i) const { return BoxLook::mix(from_[i], to_[i], change_->value()); }
+
   CodeInput& owner_;
+  bool styled_ = false;
+  std::array<BoxLook, kBoxes> from_{};
+  std::array<BoxLook, kBoxes> to_{};
+  std::unique_ptr<animation::AnimationController> change_;
+  ScopedConnection changeConnection_;
 };
 
 CodeInput::CodeInput(TextController& controller, Options options)
@@ -133,11 +180,11 @@ CodeInput::CodeInput(TextController& controller, Options options)
                                    this);
   // Focus only moves or hides the active box.
   entrySignals_.push_back(entry_.signal_focus_in_event().connect([this](GdkEventFocus*) {
-    boxes_->queue_draw();
+    boxes_->restyle();
     return false;
   }));
   entrySignals_.push_back(entry_.signal_focus_out_event().connect([this](GdkEventFocus*) {
-    boxes_->queue_draw();
+    boxes_->restyle();
     return false;
   }));
   controllerWatch_ = controller_.addListener([this] { fromController(); });
@@ -153,7 +200,7 @@ CodeInput::~CodeInput() {
 void CodeInput::setOptions(Options options) {
   options_ = std::move(options);
   entry_.set_sensitive(options_.enabled);
-  boxes_->queue_draw();
+  boxes_->restyle();
 }
 
 std::optional<std::size_t> CodeInput::activeBox() const {
@@ -190,7 +237,7 @@ void CodeInput::fromController() {
   }
   if (text == lastText_) return;  // only the caret moved
   lastText_ = text;
-  boxes_->queue_draw();
+  boxes_->restyle();
   // Copies: a callback may give the entry new options, replacing these functions while they run.
   const auto onChanged = options_.onChanged;
   const auto onCompleted = options_.onCompleted;

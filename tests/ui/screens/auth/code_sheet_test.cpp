@@ -119,6 +119,7 @@ TEST_F(CodeSheetTest, RefusalsShowTheirWordingAndInvalidChallengeClosesWithoutOn
     EXPECT_TRUE(sheet->codeInput().options().error);
     if (std::string(c.code) == "invalid_code" && c.withResend) {
       sheet->codeInput().entry().grab_focus();
+      runLoopFor(250ms);  // the boxes' 120 ms change runs on the frame clock
       ::zelvo::test::settle(window);
       screenshot("code_sheet_error");
     }
