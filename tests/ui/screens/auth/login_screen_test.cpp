@@ -290,6 +290,18 @@ TEST_F(LoginScreenTest, GoogleCancelIsSilentAndAResultClosesTheSheetAndRaisesThe
   EXPECT_EQ(opened.size(), openedBefore);
 }
 
+TEST_F(LoginScreenTest, AGoogleSignInOfASecondFactorAccountAsksForItsCode) {
+  open();
+  cloud.google().setAccount(std::string(fakecloud::kTwoFactorEmail));
+  page->googleSignIn();
+  auto* sheet = waitForSheet<ui::TwoFactorCodeSheet>(navigator);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(page->busy());
+  sheet->code().setText("123456");
+  runLoopUntil([&] { return wentHome == 1; });
+  EXPECT_EQ(state->accountEmail(), fakecloud::kTwoFactorEmail);
+}
+
 TEST_F(LoginScreenTest, ACoveredGoogleSheetStaysUntilClosedAndItsOpenAgainDoesNothingOnceEnded) {
   open();
   browse = false;

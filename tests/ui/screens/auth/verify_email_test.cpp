@@ -69,6 +69,8 @@ TEST_F(VerifyEmailTest, AConfirmedCodeRunsTheStepOnceMore) {
   const auto confirmations = cloud.requestsTo("POST", "/v1/auth/verify-email");
   ASSERT_EQ(confirmations.size(), 1u);
   EXPECT_EQ(confirmations[0].json()["email"].get<std::string>(), std::string(fakecloud::kDemoEmail));
+  EXPECT_EQ(cloud.accounts().findByEmail(fakecloud::kDemoEmail)->toJson()["email_verified"], true)
+      << "the service keeps the confirmation";
 }
 
 TEST_F(VerifyEmailTest, TheGateLeavesSuccessAloneAndGivesNoneWhenTheViewWentOrThePersonBackedOut) {
