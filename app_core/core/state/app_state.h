@@ -98,6 +98,10 @@ class AppState : public Listenable, private api::SessionCallbacks, private Viewe
                                            std::vector<std::string> agreements,
                                            std::optional<CivilTime> dateOfBirth);
   [[nodiscard]] Task<void> requestPasswordReset(std::string email);
+  // Confirms the account's address with an e-mailed code ("already_verified" counts as done) and marks it verified.
+  [[nodiscard]] Task<void> verifyEmail(std::string code);
+  // Asks for a new confirmation code; "already_verified" marks the address verified instead of failing.
+  [[nodiscard]] Task<void> resendEmailVerification();
   // The start of a session after any sign-in (the device-login approval ends here too).
   [[nodiscard]] Task<void> enterSignedIn();
 

@@ -6,6 +6,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/identity_menu.h"
+#include "ui/screens/auth/login_screen.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
 #include "ui/screens/welcome/welcome_screen.h"
@@ -42,6 +43,12 @@ void definePages() {
       y += box.get_y();
     }
     spawn("account", "identity menu", showIdentityMenu(*args.from, x, y + box.get_height() + 4));
+  });
+  Pages::define(PageKey::login, [](const PageArgs& args) {
+    LoginScreen::Options options;
+    if (args.splitLayout) options.splitLayout = true;
+    if (args.prompt) options.pendingPrompt = *args.prompt;
+    return std::make_unique<LoginScreen>(std::move(options));
   });
 }
 

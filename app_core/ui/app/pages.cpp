@@ -102,6 +102,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::createGroupInline: return "New group";
     case ActionKey::openSettings: return "Settings";
     case ActionKey::showLegalSheet: return "Legal";
+    case ActionKey::phoneSignIn: return "Sign in with your phone";
   }
   return "Page";
 }

@@ -57,6 +57,7 @@ enum class ActionKey {
   createGroupInline,
   openSettings,        // the settings dialog at a section (PageArgs::tab), else its first
   showLegalSheet,
+  phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
 };
 
 // What a page or action is about. Fields a key does not use stay empty.

@@ -18,29 +18,7 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, const theme::Color& 
 // Adds the shape's outline to the canvas; false when there is nothing to draw.
 bool addPath(const Cairo::RefPtr<Cairo::Context>& canvas, const IconPathShape& shape) {
   if (shape.path().empty()) return false;
-  PathPoint current;
-  for (const PathCommand& command : shape.path()) {
-    const auto& p = command.points;
-    switch (command.verb) {
-      case PathVerb::moveTo: canvas->move_to(p[0].x, p[0].y); break;
-      case PathVerb::lineTo: canvas->line_to(p[0].x, p[0].y); break;
-      case PathVerb::quadTo:
-        // Cairo draws cubics only: raise the degree.
-        canvas->curve_to(current.x + 2.0 / 3 * (p[0].x - current.x), current.y + 2.0 / 3 * (p[0].y - current.y),
-                         p[1].x + 2.0 / 3 * (p[0].x - p[1].x), p[1].y + 2.0 / 3 * (p[0].y - p[1].y), p[1].x, p[1].y);
-        break;
-      case PathVerb::cubicTo: canvas->curve_to(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
-      case PathVerb::close: {
-        canvas->close_path();
-        double x = 0;
-        double y = 0;
-        canvas->get_current_point(x, y);
-        current = {x, y};
-        continue;
-      }
-    }
-    current = command.end();
-  }
+  addSvgPath(canvas, shape.path());
   return true;
 }
 
@@ -66,6 +44,32 @@ bool addCircle(const Cairo::RefPtr<Cairo::Context>& canvas, const IconCircleShap
 }
 
 }  // namespace
+
+void addSvgPath(const Cairo::RefPtr<Cairo::Context>& canvas, const SvgPath& path) {
+  PathPoint current;
+  for (const PathCommand& command : path) {
+    const auto& p = command.points;
+    switch (command.verb) {
+      case PathVerb::moveTo: canvas->move_to(p[0].x, p[0].y); break;
+      case PathVerb::lineTo: canvas->line_to(p[0].x, p[0].y); break;
+      case PathVerb::quadTo:
+        // Cairo draws cubics only: raise the degree.
+        canvas->curve_to(current.x + 2.0 / 3 * (p[0].x - current.x), current.y + 2.0 / 3 * (p[0].y - current.y),
+                         p[1].x + 2.0 / 3 * (p[0].x - p[1].x), p[1].y + 2.0 / 3 * (p[0].y - p[1].y), p[1].x, p[1].y);
+        break;
+      case PathVerb::cubicTo: canvas->curve_to(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+      case PathVerb::close: {
+        canvas->close_path();
+        double x = 0;
+        double y = 0;
+        canvas->get_current_point(x, y);
+        current = {x, y};
+        continue;
+      }
+    }
+    current = command.end();
+  }
+}
 
 theme::Color defaultIconKnockout() { return theme::AppColors::surface1(); }
 

@@ -6,12 +6,16 @@
 
 #include "core/theme/color.h"
 #include "core/theme/icons/icon_spec.h"
+#include "core/theme/icons/svg_path.h"
 
 namespace zelvo::ui {
 
 // Alpha factors of the soft paints of two-tone icons.
 inline constexpr double kIconTintAlpha = 0.18;
 inline constexpr double kIconShadeAlpha = 0.34;
+
+// Adds the outline of `path` to the canvas's current path, in the canvas's units.
+void addSvgPath(const Cairo::RefPtr<Cairo::Context>& canvas, const SvgPath& path);
 
 // The colour a knockout shape is filled with when the caller names none: the ground most icons stand on.
 theme::Color defaultIconKnockout();

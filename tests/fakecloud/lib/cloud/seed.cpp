@@ -54,6 +54,9 @@ nlohmann::json phone(std::string_view id, std::string_view name, std::string_vie
 void seedDemo(AccountStore& accounts, PhoneStore& phones) {
   accounts.add({std::string(kDemoAccountId), std::string(kDemoEmail), std::string(kDemoPassword), "Demo User",
                 402815937461, nlohmann::json::object()});
+  accounts.add({std::string(kTwoFactorAccountId), std::string(kTwoFactorEmail), std::string(kTwoFactorPassword),
+                "Two Factor", 402815937462,
+                {{"twofactor_enabled", true}, {"twofactor_email_enabled", true}}});
 
   const std::string owner(kDemoAccountId);
   int index = 0;

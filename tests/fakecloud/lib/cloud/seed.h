@@ -13,7 +13,13 @@ inline constexpr std::string_view kDemoEmail = "demo@zelvo.test";
 inline constexpr std::string_view kDemoPassword = "demo-password";
 inline constexpr std::string_view kDemoAccountId = "acc_demo";
 
-// Adds the demo account and its twelve phones, in different states.
+// An account without phones whose sign-in asks for a second factor, by authenticator app or e-mail (the code of
+// every second factor of the double is "123456").
+inline constexpr std::string_view kTwoFactorEmail = "twofactor@zelvo.test";
+inline constexpr std::string_view kTwoFactorPassword = "twofactor-password";
+inline constexpr std::string_view kTwoFactorAccountId = "acc_twofactor";
+
+// Adds the demo account and its twelve phones, in different states, and the second-factor account.
 void seedDemo(AccountStore& accounts, PhoneStore& phones);
 
 // An instant `secondsFromNow` away, as the service writes instants: UTC, extended ISO-8601 with a closing "Z".

@@ -37,6 +37,14 @@ nlohmann::json session(FakeCloud& cloud, const Account& account) {
   return signedIn(cloud.accounts().signIn(account.id), account);
 }
 
+// An account with a second factor answers with a challenge instead of tokens.
+Answer signInOrChallenge(FakeCloud& cloud, SignInFlows& flows, const Account& account) {
+  if (!account.extra.value("twofactor_enabled", false)) return Answer::json(session(cloud, account));
+  const std::string challenge = flows.next("ch_");
+  flows.challenges[challenge] = account.id;
+  return Answer::json({{"requires_2fa", true}, {"challenge", challenge}, {"methods", {"totp", "email"}}});
+}
+
 Answer badCode() { return Answer::error(401, "invalid_code", "That code is not right."); }
 Answer badChallenge() { return Answer::error(401, "invalid_challenge", "This sign-in expired. Start again."); }
 
@@ -45,19 +53,13 @@ Answer badChallenge() { return Answer::error(401, "invalid_challenge", "This sig
 void installSignInRoutes(FakeCloud& cloud) {
   auto flows = std::make_shared<SignInFlows>();
 
-  // A password sign-in of an account with a second factor answers with a challenge instead of tokens.
   cloud.route("POST", "/v1/auth/login", [&cloud, flows](const Request& request) {
     const nlohmann::json body = request.json();
     if (!body.is_object()) return Answer::error(400, "invalid_body", "The request could not be read.");
     const Account* account = cloud.accounts().findByEmail(text(body, "email"));
     if (!account || account->password.empty() || account->password != text(body, "password"))
       return Answer::error(401, "invalid_credentials", "The e-mail address or password is not right.");
-    if (account->extra.value("twofactor_enabled", false)) {
-      const std::string challenge = flows->next("ch_");
-      flows->challenges[challenge] = account->id;
-      return Answer::json({{"requires_2fa", true}, {"challenge", challenge}, {"methods", {"totp", "email"}}});
-    }
-    return Answer::json(session(cloud, *account));
+    return signInOrChallenge(cloud, *flows, *account);
   });
 
   cloud.route("POST", "/v1/auth/2fa/verify", [&cloud, flows](const Request& request) {
@@ -76,14 +78,14 @@ void installSignInRoutes(FakeCloud& cloud) {
 
   // A Google ID token of the double is one its Google provider issued, or "google:" followed by the e-mail address
   // of a known account.
-  cloud.route("POST", "/v1/auth/google", [&cloud](const Request& request) {
+  cloud.route("POST", "/v1/auth/google", [&cloud, flows](const Request& request) {
     const std::string token = text(request.json(), "id_token");
     const auto issued = cloud.google().accountOf(token);
     const Account* account = issued                       ? cloud.accounts().findByEmail(*issued)
                              : token.starts_with("google:") ? cloud.accounts().findByEmail(token.substr(7))
                                                             : nullptr;
     if (!account) return Answer::error(401, "invalid_token", "Google could not confirm who you are.");
-    return Answer::json(session(cloud, *account));
+    return signInOrChallenge(cloud, *flows, *account);
   });
 
   cloud.route("POST", "/v1/auth/register", [&cloud, flows](const Request& request) {
@@ -103,8 +105,12 @@ void installSignInRoutes(FakeCloud& cloud) {
 
   cloud.route("POST", "/v1/auth/password-reset", [](const Request&) { return Answer::json({{"ok", true}}); });
 
-  cloud.route("POST", "/v1/auth/verify-email", [](const Request& request) {
-    return text(request.json(), "code") == kGoodCode ? Answer::json({{"ok", true}}) : badCode();
+  // The address stays confirmed, as the service keeps it.
+  cloud.route("POST", "/v1/auth/verify-email", [&cloud](const Request& request) {
+    if (text(request.json(), "code") != kGoodCode) return badCode();
+    const Account* found = cloud.accounts().findByEmail(text(request.json(), "email"));
+    if (Account* account = found ? cloud.accounts().find(found->id) : nullptr) account->extra["email_verified"] = true;
+    return Answer::json({{"ok", true}});
   });
 
   cloud.route("POST", "/v1/auth/device/start", [flows](const Request& request) {
