@@ -1,5 +1,5 @@
-// Our media path as the viewer drives it: "open this phone" asks for a stream session, dials the gateway and
-// negotiates, and the picture reaches the viewer through the FrameSink. A warmed open takes over the link and media
+// Our media path as the viewer drives it: "open this phone" is one PhoneStream attempt (stream session, dial,
+// negotiation) and the picture reaches the viewer through the FrameSink. A warmed open takes over the link and media
 // session the warm-up built while the user was pressing the phone.
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_choice.h"
 #include "core/api/webrtc/webrtc_session.h"
+#include "core/stream/phone_stream.h"
 #include "core/models/catalogue_from_views.h"
 #include "core/state/phone_warmups.h"
 #include "main_loop_run.h"
@@ -96,40 +97,23 @@ RoundResult runOurs(const ReceiverPlan& plan) {
 
   FrameMeter meter(plan.meter);
   MeteredSink sink(meter);
-  // Declared in this order so that the media session goes before the link it talks through.
-  std::shared_ptr<WarmPhone> warm;
-  std::unique_ptr<api::GatewayConnection> link;
-  std::unique_ptr<api::WebRtcSession> session;
-  std::optional<Future<void>> warmStart;
-  if (plan.open == OpenKind::cold) {
-    link = api::GatewayConnection::pending();
-    session = std::make_unique<api::WebRtcSession>(*link, sink, options);
+  PhoneStream stream(cloudApi, plan.phoneId, sink, options, &warmups);
+  if (plan.open == OpenKind::warmed) {
+    // The stream takes the warm phone itself; make sure it is still there to take.
+    if (warmups.current() == nullptr || warmups.current()->deviceId != plan.phoneId) {
+      throw std::runtime_error("the warm phone was not there to take");
+    }
   }
 
   meter.markOpen();
-  if (plan.open == OpenKind::warmed) {
-    warm = warmups.take(plan.phoneId);
-    if (!warm || warm->backgroundSession) throw std::runtime_error("the warm phone was not there to take");
-    warm->sink.setTarget(&sink);
-    link = std::move(warm->connection);
-    session = std::move(warm->media);
-    warmStart = warm->starting;
-    link->unpark();
-    session->unpark();
-  }
-  const api::ApiStreamSession stream = runToEnd(cloudApi.createStreamSession(plan.phoneId), 10s);
-  // Dialling and negotiating overlap: the pending link holds the offer until its socket is up. A warm media session
-  // started with the seeded servers has its offer made already.
-  Started<void> dial(link->connect(api::GatewaySession{stream.gatewayUrl(), stream.ticket()}));
-  Started<void> start(warmStart ? awaitFuture(*warmStart) : session->start(stream));
+  Started<StreamOpened> opening(stream.open());
   const bool finished =
-      runLoopUntil([&] { return meter.isDone() || dial.failed() || start.failed(); }, plan.meter.runLimit());
-  if (dial.failed()) dial.result();
-  if (start.failed()) start.result();
+      runLoopUntil([&] { return meter.isDone() || opening.failed(); }, plan.meter.runLimit());
+  if (opening.failed()) opening.result();
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
   RoundResult result = meter.result();
-  runToEnd(session->dispose(), 5s);
-  runToEnd(link->dispose(), 5s);
+  stream.close();
+  runLoopUntil([] { return false; }, 200ms);
   return result;
 }
 

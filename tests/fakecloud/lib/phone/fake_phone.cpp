@@ -300,7 +300,9 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
   GstPromise* applied = gst_promise_new_with_change_func(
       [](GstPromise*, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
-        postToMain(phone->postingWatch_, [phone] { phone->releaseMedia(); });
+        postToMain(phone->postingWatch_, [phone] {
+          if (!phone->options_.mediaHeld) phone->releaseMedia();
+        });
       },
       this, nullptr);
   g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);

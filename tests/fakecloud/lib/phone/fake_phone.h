@@ -31,6 +31,8 @@ struct PhoneOptions {
   int height = 1280;
   int fps = 30;
   bool sound = true;
+  // Answers every offer but never lets its picture or sound go: a phone that connects and shows nothing.
+  bool mediaHeld = false;
   // Bytes of picture per "frames" chunk (the 12-byte header comes on top).
   std::size_t frameChunkSize = 16 * 1024;
 };
