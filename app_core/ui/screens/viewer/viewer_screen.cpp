@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "core/desktop/window_channel.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
@@ -17,7 +18,7 @@ namespace zelvo::ui {
 
 namespace {
 
-const char* kScreenChannel = "cloudphone/screen";
+const char* kScreenChannel = WindowChannel::kChannel;
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, theme::Color color) {
   canvas->set_source_rgba(color.red, color.green, color.blue, color.alpha);
@@ -72,6 +73,18 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   close_->set_margin_start(static_cast<int>(viewer::kPictureSide));
   close_->set_margin_bottom(static_cast<int>(viewer::kNavigationBottom) + 4);
   layers_.add_overlay(*close_);
+
+  // A pinch magnifies the picture unless the fingers go to the phone; a double tap puts it back.
+  pinch_ = Gtk::GestureZoom::create(picture_);
+  pinch_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  pinch_->signal_scale_changed().connect([this](double scale) {
+    if (!multiTouchForwarding()) setZoom(scale);
+  });
+  doubleTap_ = Gtk::GestureMultiPress::create(picture_);
+  doubleTap_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  doubleTap_->signal_pressed().connect([this](int presses, double, double) {
+    if (presses == 2 && zoom_ != 1.0) setZoom(1.0);
+  });
 
   add(layers_);
   layers_.show_all();
@@ -235,6 +248,11 @@ void ViewerScreen::setZoom(double scale) {
   rebuild();
 }
 
+bool ViewerScreen::multiTouchForwarding() {
+  api::GatewayConnection* link = session_ && session_->stream() ? session_->stream()->link() : nullptr;
+  return link && link->multiTouch();
+}
+
 void ViewerScreen::applyKeepAwake(bool on) {
   if (on == keepAwakeOn_) return;
   keepAwakeOn_ = on;
@@ -254,6 +272,7 @@ void ViewerScreen::setFullscreen(bool on) {
     } catch (const std::exception&) {
       co_return;  // the state stays as it was
     }
+    WindowChannel::fullscreen.set(on);
     if (auto held = alive.lock(); held && *held) self->fullscreen_ = on;
   };
   spawn("viewer", "full screen", call(this, alive_, on));

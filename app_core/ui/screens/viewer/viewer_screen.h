@@ -3,6 +3,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/gesturezoom.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
@@ -85,6 +87,7 @@ class ViewerScreen : public Gtk::EventBox {
   void setFullscreen(bool on);
   void popOwnRoute();
   void showToast(const viewer::ViewerToast& toast);
+  bool multiTouchForwarding();
 
   std::string deviceId_;
   Options options_;
@@ -96,6 +99,8 @@ class ViewerScreen : public Gtk::EventBox {
   std::unique_ptr<SecondaryButton> tryAgain_;
   Gtk::Label zoomLabel_;
   std::unique_ptr<SecondaryButton> close_;
+  Glib::RefPtr<Gtk::GestureZoom> pinch_;
+  Glib::RefPtr<Gtk::GestureMultiPress> doubleTap_;
   std::optional<AppScope::Watch> appWatch_;
   std::vector<ScopedConnection> subscriptions_;
   viewer::KeepAwake::Hold keepAwake_;

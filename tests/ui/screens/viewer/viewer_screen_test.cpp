@@ -72,6 +72,7 @@ class ViewerScreenInWindow : public test::AppWindowFixture {
 
 TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEverythingOnce) {
   signInDemo();
+  resize(1240, 900);  // within the test display's 1280
   ViewerScreen& viewer = openViewer("ph_work");
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 5; }, 30s));
   EXPECT_EQ(viewer.videoSize(), (std::optional<std::pair<int, int>>{{360, 640}}));
@@ -123,6 +124,28 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   EXPECT_EQ(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").size(), 1u);
   time.clock.advance(11s);
   EXPECT_TRUE(test::runLoopUntil([&] { return !phone.gateway.lastPeer()->isOpen(); }, 10s));
+}
+
+TEST_F(ViewerScreenInWindow, APhoneThatSendsOnlyStillsIsShownByThem) {
+  phone.gateway.script().phone.mediaHeld = true;
+  phone.gateway.script().phone.stillsEvery = 100ms;
+  signInDemo();
+  resize(1240, 900);
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().hasPicture(); }, 30s));
+  EXPECT_EQ(viewer.videoSize(), (std::optional<std::pair<int, int>>{{90, 160}}));
+  ASSERT_NE(viewer.session(), nullptr);
+  EXPECT_TRUE(viewer.session()->stillPicture().has_value());
+  EXPECT_FALSE(viewer.session()->videoShown());
+  EXPECT_FALSE(viewer.session()->opening());
+  test::settle(window);
+  auto shot = screenshot("viewer_stills");
+  const viewer::Box box = viewer.pictureBox();
+  int x = 0, y = 0;
+  viewer.pictureArea().translate_coordinates(window, static_cast<int>(box.x + box.width / 2),
+                                             static_cast<int>(box.y + box.height / 2), x, y);
+  EXPECT_EQ(test::pixelAt(shot, x, y).g, 120) << "the still's colour fills its box";
+  EXPECT_NEAR(box.width / box.height, 90.0 / 160.0, 0.01);
 }
 
 TEST_F(ViewerScreenInWindow, AMissingPhoneKeepsEscapeAndACloseControl) {
