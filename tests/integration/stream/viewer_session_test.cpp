@@ -174,6 +174,27 @@ TEST_F(ViewerSessionOnFakeCloud, ABusyPhoneWaits135SecondsThenSaysSo) {
   EXPECT_TRUE(settledWith("The phone is still busy. Try again in a moment"));
 }
 
+TEST_F(ViewerSessionOnFakeCloud, AHiddenPictureStopsTheWaitForItAndShowingItArmsItAfresh) {
+  phone.gateway.script().phone.mediaHeld = true;
+  ViewerSession& session = open();
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.stream()->isNegotiated(); }, 20s));
+  time.clock.advance(5s);
+  session.setPictureHidden(true, std::nullopt);
+  time.clock.advance(60s);
+  test::runLoopFor(50ms);
+  EXPECT_EQ(phone.gateway.peers().size(), 1u) << "no retry while nobody can see the picture";
+  session.setPictureHidden(false, std::nullopt);
+  time.clock.advance(7s);
+  test::runLoopFor(50ms);
+  EXPECT_EQ(phone.gateway.peers().size(), 1u) << "the wait starts again with its whole 8 s";
+  time.clock.advance(1s);
+  EXPECT_TRUE(test::runLoopUntil([&] { return phone.gateway.peers().size() == 2; }, 20s))
+      << "a silent stream is retried once";
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line == "viewer[media]: silent for 8s, retrying once";
+  }));
+}
+
 TEST_F(ViewerSessionOnFakeCloud, APhoneThatCannotComeUpSaysSoWithoutAnyStream) {
   for (const char* id : {"ph_expired", "ph_maint"}) {
     SCOPED_TRACE(id);

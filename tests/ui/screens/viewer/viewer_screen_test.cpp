@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/desktop/window_channel.h"
 #include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
 #include "support/phone_on_loopback.h"
@@ -159,6 +160,46 @@ TEST_F(ViewerScreenInWindow, AMissingPhoneKeepsEscapeAndACloseControl) {
   test::pressKey(window, GDK_KEY_Escape);
   EXPECT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
   EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").empty());
+}
+
+TEST_F(ViewerScreenInWindow, CoveringTheViewerTellsTheGatewayThePictureIsHidden) {
+  phone.gateway.script().capabilities.push_back("pauses_hidden");
+  phone.gateway.script().capabilities.push_back("fresh_keyframe");
+  signInDemo();
+  resize(1240, 900);
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 1; }, 30s));
+  auto told = [&] {
+    std::vector<bool> visible;
+    for (const auto& message : phone.gateway.lastPeer()->received()) {
+      if (message.value("type", "") == "visibility") visible.push_back(message["payload"].value("visible", true));
+    }
+    return visible;
+  };
+  navigator.push(std::make_unique<PageRoute>(std::make_unique<Gtk::Label>("over the viewer")));
+  EXPECT_TRUE(test::runLoopUntil([&] { return told() == std::vector<bool>{false}; }, 10s));
+  navigator.pop();
+  EXPECT_TRUE(test::runLoopUntil([&] { return told() == std::vector<bool>{false, true}; }, 10s));
+}
+
+TEST_F(ViewerScreenInWindow, FullScreenFollowsWhatTheRunnerAnswered) {
+  signInDemo();
+  ViewerScreen& viewer = openViewer("ph_nowhere");
+  viewer.toggleFullscreen();
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.fullscreen(); }, 10s));
+  EXPECT_TRUE(WindowChannel::fullscreen.value());
+  EXPECT_EQ(screenCalls.back(), R"(fullscreen {"on":true})");
+
+  served.clear();
+  served.push_back(methodChannels().serveSync("cloudphone/screen", "fullscreen",
+                                              [](const nlohmann::json&) -> nlohmann::json {
+                                                throw std::runtime_error("no full screen here");
+                                              }));
+  viewer.toggleFullscreen();
+  test::runLoopFor(100ms);
+  EXPECT_TRUE(viewer.fullscreen()) << "a failed call changes nothing";
+  EXPECT_TRUE(WindowChannel::fullscreen.value());
+  WindowChannel::fullscreen.set(false);
 }
 
 TEST_F(ViewerScreenInWindow, TheOpenPhoneActionPushesTheViewerAboveItsCaller) {
