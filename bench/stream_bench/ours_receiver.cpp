@@ -16,6 +16,7 @@
 #include "core/state/phone_warmups.h"
 #include "main_loop_run.h"
 #include "receivers.h"
+#include "settled_warmup_host.h"
 
 namespace zelvo::bench {
 namespace {
@@ -34,32 +35,6 @@ struct MeteredSink : api::FrameSink {
     meter.onPicture(frame.pixels(), frame.stride(), frame.width(), frame.height());
   }
   FrameMeter& meter;
-};
-
-// What the warm-up reads of the app: signed in, the phone online and settled, nothing else open or watched.
-class BenchWarmupHost final : public WarmupHost {
- public:
-  BenchWarmupHost(api::CloudPhoneApi& api, std::vector<models::Region> regions)
-      : api_(api), regions_(std::move(regions)) {}
-
-  bool signedIn() const override { return true; }
-  std::optional<models::CloudPhone> deviceOrNull(const std::string& id) const override {
-    models::CloudPhone phone;
-    phone.id = id;
-    phone.status = models::DeviceStatus::online;
-    return phone;
-  }
-  bool phoneSettled(const models::CloudPhone&) const override { return true; }
-  int openViewers() const override { return 0; }
-  bool hasFrameReport(const std::string&) const override { return false; }
-  std::vector<models::Region> regions() const override { return regions_; }
-  api::CloudPhoneApi& api() override { return api_; }
-  bool lowLatencyAudio() const override { return false; }
-  ScopedConnection listen(std::function<void()>) override { return {}; }
-
- private:
-  api::CloudPhoneApi& api_;
-  std::vector<models::Region> regions_;
 };
 
 // A press lasts at least this long before the user lets go and the viewer opens; the warm-up makes its offer
@@ -82,7 +57,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   for (const auto& region : runToEnd(cloudApi.regions(), 10s)) regions.push_back(models::regionFrom(region));
   if (const auto& servers = cloudApi.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
   const api::WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
-  BenchWarmupHost host(cloudApi, std::move(regions));
+  test::SettledWarmupHost host(cloudApi, std::move(regions));
   PhoneWarmups warmups(host);
   warmups.mediaOptions = options;
   if (plan.open == OpenKind::warmed) {

@@ -8,6 +8,7 @@
 #include "core/stream/phone_stream.h"
 #include "core/util/debug_log.h"
 #include "support/phone_on_loopback.h"
+#include "support/settled_warmup_host.h"
 
 namespace zelvo {
 namespace {
@@ -21,29 +22,6 @@ struct PsCountingSink : api::FrameSink {
   }
   int frames = 0;
   int width = 0;
-};
-
-// What the warm-up reads of the app: the demo phones online and settled.
-class PsWarmHost final : public WarmupHost {
- public:
-  explicit PsWarmHost(api::CloudPhoneApi& api) : api_(api) {}
-  bool signedIn() const override { return true; }
-  std::optional<models::CloudPhone> deviceOrNull(const std::string& id) const override {
-    models::CloudPhone phone;
-    phone.id = id;
-    phone.status = models::DeviceStatus::online;
-    return phone;
-  }
-  bool phoneSettled(const models::CloudPhone&) const override { return true; }
-  int openViewers() const override { return 0; }
-  bool hasFrameReport(const std::string&) const override { return false; }
-  std::vector<models::Region> regions() const override { return {}; }
-  api::CloudPhoneApi& api() override { return api_; }
-  bool lowLatencyAudio() const override { return false; }
-  ScopedConnection listen(std::function<void()>) override { return {}; }
-
- private:
-  api::CloudPhoneApi& api_;
 };
 
 class PhoneStreamOnFakeCloud : public api::test::Endpoints {
@@ -88,7 +66,7 @@ class PhoneStreamOnFakeCloud : public api::test::Endpoints {
   test::VirtualTime time;
   test::PhoneOnLoopback phone{cloud};
   PsCountingSink sink;
-  PsWarmHost host{*api};
+  test::SettledWarmupHost host{*api};
   std::unique_ptr<PhoneWarmups> warmups;
   std::unique_ptr<PhoneStream> stream;
   std::vector<std::string> log;
