@@ -1,5 +1,5 @@
-// Our media path as the viewer drives it: "open this phone" asks for a stream session, dials the gateway and
-// negotiates, and the picture reaches the viewer through the FrameSink. A warmed open takes over the link and media
+// Our media path as the viewer drives it: "open this phone" is one PhoneStream attempt (stream session, dial,
+// negotiation) and the picture reaches the viewer through the FrameSink. A warmed open takes over the link and media
 // session the warm-up built while the user was pressing the phone.
 
 #include <memory>
@@ -11,10 +11,12 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_choice.h"
 #include "core/api/webrtc/webrtc_session.h"
+#include "core/stream/phone_stream.h"
 #include "core/models/catalogue_from_views.h"
 #include "core/state/phone_warmups.h"
 #include "main_loop_run.h"
 #include "receivers.h"
+#include "settled_warmup_host.h"
 
 namespace zelvo::bench {
 namespace {
@@ -33,32 +35,6 @@ struct MeteredSink : api::FrameSink {
     meter.onPicture(frame.pixels(), frame.stride(), frame.width(), frame.height());
   }
   FrameMeter& meter;
-};
-
-// What the warm-up reads of the app: signed in, the phone online and settled, nothing else open or watched.
-class BenchWarmupHost final : public WarmupHost {
- public:
-  BenchWarmupHost(api::CloudPhoneApi& api, std::vector<models::Region> regions)
-      : api_(api), regions_(std::move(regions)) {}
-
-  bool signedIn() const override { return true; }
-  std::optional<models::CloudPhone> deviceOrNull(const std::string& id) const override {
-    models::CloudPhone phone;
-    phone.id = id;
-    phone.status = models::DeviceStatus::online;
-    return phone;
-  }
-  bool phoneSettled(const models::CloudPhone&) const override { return true; }
-  int openViewers() const override { return 0; }
-  bool hasFrameReport(const std::string&) const override { return false; }
-  std::vector<models::Region> regions() const override { return regions_; }
-  api::CloudPhoneApi& api() override { return api_; }
-  bool lowLatencyAudio() const override { return false; }
-  ScopedConnection listen(std::function<void()>) override { return {}; }
-
- private:
-  api::CloudPhoneApi& api_;
-  std::vector<models::Region> regions_;
 };
 
 // A press lasts at least this long before the user lets go and the viewer opens; the warm-up makes its offer
@@ -81,7 +57,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   for (const auto& region : runToEnd(cloudApi.regions(), 10s)) regions.push_back(models::regionFrom(region));
   if (const auto& servers = cloudApi.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
   const api::WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
-  BenchWarmupHost host(cloudApi, std::move(regions));
+  test::SettledWarmupHost host(cloudApi, std::move(regions));
   PhoneWarmups warmups(host);
   warmups.mediaOptions = options;
   if (plan.open == OpenKind::warmed) {
@@ -96,40 +72,23 @@ RoundResult runOurs(const ReceiverPlan& plan) {
 
   FrameMeter meter(plan.meter);
   MeteredSink sink(meter);
-  // Declared in this order so that the media session goes before the link it talks through.
-  std::shared_ptr<WarmPhone> warm;
-  std::unique_ptr<api::GatewayConnection> link;
-  std::unique_ptr<api::WebRtcSession> session;
-  std::optional<Future<void>> warmStart;
-  if (plan.open == OpenKind::cold) {
-    link = api::GatewayConnection::pending();
-    session = std::make_unique<api::WebRtcSession>(*link, sink, options);
+  PhoneStream stream(cloudApi, plan.phoneId, sink, options, &warmups);
+  if (plan.open == OpenKind::warmed) {
+    // The stream takes the warm phone itself; make sure it is still there to take.
+    if (warmups.current() == nullptr || warmups.current()->deviceId != plan.phoneId) {
+      throw std::runtime_error("the warm phone was not there to take");
+    }
   }
 
   meter.markOpen();
-  if (plan.open == OpenKind::warmed) {
-    warm = warmups.take(plan.phoneId);
-    if (!warm || warm->backgroundSession) throw std::runtime_error("the warm phone was not there to take");
-    warm->sink.setTarget(&sink);
-    link = std::move(warm->connection);
-    session = std::move(warm->media);
-    warmStart = warm->starting;
-    link->unpark();
-    session->unpark();
-  }
-  const api::ApiStreamSession stream = runToEnd(cloudApi.createStreamSession(plan.phoneId), 10s);
-  // Dialling and negotiating overlap: the pending link holds the offer until its socket is up. A warm media session
-  // started with the seeded servers has its offer made already.
-  Started<void> dial(link->connect(api::GatewaySession{stream.gatewayUrl(), stream.ticket()}));
-  Started<void> start(warmStart ? awaitFuture(*warmStart) : session->start(stream));
+  Started<StreamOpened> opening(stream.open());
   const bool finished =
-      runLoopUntil([&] { return meter.isDone() || dial.failed() || start.failed(); }, plan.meter.runLimit());
-  if (dial.failed()) dial.result();
-  if (start.failed()) start.result();
+      runLoopUntil([&] { return meter.isDone() || opening.failed(); }, plan.meter.runLimit());
+  if (opening.failed()) opening.result();
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
   RoundResult result = meter.result();
-  runToEnd(session->dispose(), 5s);
-  runToEnd(link->dispose(), 5s);
+  stream.close();
+  runLoopUntil([] { return false; }, 200ms);
   return result;
 }
 

@@ -19,7 +19,7 @@ struct ReceiverPlan {
   MeterPlan meter;
 };
 
-// The app's own path: CloudPhoneApi's stream session, GatewayConnection and WebRtcSession into a FrameSink.
+// The app's own path: a PhoneStream (stream session, GatewayConnection and WebRtcSession) into a FrameSink.
 RoundResult runOurs(const ReceiverPlan& plan);
 // A minimal receiver on plain libsoup and webrtcbin, no app layers.
 RoundResult runBaseline(const ReceiverPlan& plan);

@@ -184,6 +184,8 @@ class AppState : public Listenable, private api::SessionCallbacks, private Viewe
   [[nodiscard]] Task<void> bootstrapForViewer(bool seeded);
 
   void viewerOpen(bool open);
+  // The route of each phone's open viewer (a route id of the root navigator), by phone id.
+  std::map<std::string, std::uint64_t> viewerRoutes;
   void viewerPictured();
   int openViewers() const override { return openViewers_; }
   // Background loads that would compete with a first picture wait on this (at most 8 s); ready when none.

@@ -9,6 +9,7 @@
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/welcome/welcome_screen.h"
 
 namespace zelvo::ui {
@@ -50,6 +51,7 @@ void definePages() {
     if (args.prompt) options.pendingPrompt = *args.prompt;
     return std::make_unique<LoginScreen>(std::move(options));
   });
+  defineViewerPages();
 }
 
 }  // namespace zelvo::ui

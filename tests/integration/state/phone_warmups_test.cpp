@@ -12,6 +12,7 @@
 #include "core/util/debug_log.h"
 #include "core/util/listenable.h"
 #include "gateway/gateway_server.h"
+#include "support/phone_on_loopback.h"
 
 namespace zelvo {
 namespace {
@@ -171,23 +172,8 @@ TEST_F(Warmups, TheViewerTakesOnlyThePhoneItOpens) {
 
 // One real background session: the phone answers over WebRTC, but the gateway lacks "background_sessions".
 TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
-  // Gateway addresses on loopback are read against the configured API address: here, the double's.
-  api::ApiConfig::setBaseUrlOverride(cloud.origin());
-  struct Restore {
-    ~Restore() { api::ApiConfig::setBaseUrlOverride(std::nullopt); }
-  } restore;
-  api::VideoCodecChoice::resetForTest();
-  api::VideoCodecChoice::setProbe([]() -> Task<api::CodecProbe> {
-    api::CodecProbe probe;
-    probe.listed = {api::VideoCodec::h264};
-    co_return probe;
-  });
-  api::VideoCodecChoice::setReceiverCapabilities([](std::string_view kind) -> std::vector<api::CodecCapability> {
-    if (kind != "video") return {};
-    return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
-  });
-  fakecloud::GatewayServer gateway(cloud.server(),
-                                   [this](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
+  test::PhoneOnLoopback phone(cloud);
+  fakecloud::GatewayServer& gateway = phone.gateway;
   gateway.script().capabilities = {"auth_message", "multi_touch"};
   warmups->mediaOptions = {.keepIceOnLoopback = true, .audioSink = "fakesink"};
   for (const char* id : {"ph_work", "ph_social"}) host.add(id);
@@ -219,8 +205,6 @@ TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
   warmups.reset();
   time.clock.advance(11s);
   test::drainLoop();
-  api::GatewayConnection::lastGatewayFor().clear();
-  api::VideoCodecChoice::resetForTest();
 }
 
 }  // namespace

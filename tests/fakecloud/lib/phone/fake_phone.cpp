@@ -11,6 +11,7 @@
 #include "core/util/async/main_context.h"
 #include "phone/frame_stamp.h"
 #include "phone/loopback_ice.h"
+#include "phone/still_picture.h"
 #include "phone/offered_codecs.h"
 
 namespace zelvo::fakecloud {
@@ -54,6 +55,7 @@ FakePhone::FakePhone(PhoneOptions options, PhoneEvents events)
 
 FakePhone::~FakePhone() {
   if (framesOpening_ != 0) g_source_remove(framesOpening_);
+  if (stillsTimer_ != 0) g_source_remove(stillsTimer_);
   if (pipeline_) {
     releaseMedia();
     // Stops every streaming and signalling thread before the guard goes, so nothing posts afterwards.
@@ -300,7 +302,10 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
   GstPromise* applied = gst_promise_new_with_change_func(
       [](GstPromise*, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
-        postToMain(phone->postingWatch_, [phone] { phone->releaseMedia(); });
+        postToMain(phone->postingWatch_, [phone] {
+          if (!phone->options_.mediaHeld) phone->releaseMedia();
+          if (phone->options_.stillsEvery && phone->stillsTimer_ == 0) phone->startStills();
+        });
       },
       this, nullptr);
   g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);
@@ -366,6 +371,21 @@ void FakePhone::openFrames() {
   GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
   g_object_get(channel, "ready-state", &state, nullptr);
   if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) markFramesOpen();
+}
+
+void FakePhone::startStills() {
+  openFrames();
+  const auto every = static_cast<guint>(std::max<long long>(options_.stillsEvery->count(), 1));
+  auto send = +[](gpointer self) -> gboolean {
+    auto* phone = static_cast<FakePhone*>(self);
+    const int n = phone->stillsSent_++;
+    const auto [width, height] = phone->options_.stillSize;
+    phone->sendPicture(stillPicture(width, height, static_cast<std::uint8_t>(40 + (n * 50) % 200), 120,
+                                    static_cast<std::uint8_t>(200 - (n * 30) % 150)));
+    return G_SOURCE_CONTINUE;
+  };
+  send(this);
+  stillsTimer_ = g_timeout_add(every, send, this);
 }
 
 void FakePhone::markFramesOpen() {

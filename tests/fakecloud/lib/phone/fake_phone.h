@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,12 @@ struct PhoneOptions {
   int height = 1280;
   int fps = 30;
   bool sound = true;
+  // Answers every offer but never lets its picture or sound go: a phone that connects and shows nothing.
+  bool mediaHeld = false;
+  // Once an answer is applied, sends a plain PNG still of `stillSize` on "frames" this often, each in another
+  // colour (with `mediaHeld`: a phone that shows itself only in stills).
+  std::optional<std::chrono::milliseconds> stillsEvery;
+  std::pair<int, int> stillSize{90, 160};
   // Bytes of picture per "frames" chunk (the 12-byte header comes on top).
   std::size_t frameChunkSize = 16 * 1024;
 };
@@ -85,6 +92,7 @@ class FakePhone {
   void applyAnswer(GstWebRTCSessionDescription* answer);
   void sendChunks(std::span<const std::uint8_t> picture);
   void flushPendingPictures();
+  void startStills();
   void markFramesOpen();
   void fail(const std::string& reason);
 
@@ -113,6 +121,8 @@ class FakePhone {
   std::uint32_t nextFrameId_ = 1;
   bool framesOpen_ = false;
   guint framesOpening_ = 0;  // the settle timer after the channel opened
+  guint stillsTimer_ = 0;
+  int stillsSent_ = 0;
   int answersSent_ = 0;
   std::atomic<int> hostAudioPackets_{0};
   std::atomic<int> hostVideoPackets_{0};

@@ -1,0 +1,425 @@
+#include "core/viewer/viewer_session.h"
+
+#include <algorithm>
+
+#include "core/api/api_exception.h"
+#include "core/api/gateway/gateway_end.h"
+#include "core/models/phone_notes.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo::viewer {
+
+using api::ApiStreamSession;
+using models::CloudPhone;
+using models::DeviceStatus;
+
+namespace {
+
+constexpr long long kStepWindowMs = 120000;
+
+std::string stepArea(StreamStep step) { return "viewer[" + std::string(streamStepName(step)) + "]"; }
+
+Task<void> closeWhenIn(Future<ApiStreamSession> ticket, api::CloudPhoneApi* api) {
+  ApiStreamSession session = co_await ticket;
+  co_await api->closeStreamSession(session.sessionId());
+}
+
+bool isUp(const CloudPhone& phone) {
+  return phone.status == DeviceStatus::online || phone.status == DeviceStatus::reconnecting;
+}
+
+}  // namespace
+
+ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink& sink, Options options, Clock& clock)
+    : app_(app), deviceId_(std::move(deviceId)), options_(std::move(options)), clock_(clock),
+      openStartedAt_(clock.monotonicNow()) {
+  if (!app_) return;
+  options_.media.lowLatencyAudio = app_->preferences().preferences().lowLatencyAudio();
+  stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
+  stream_->takeEarlySession = [this] { return app_->takeEarlySession(deviceId_); };
+  subscribe();
+}
+
+ViewerSession::~ViewerSession() {
+  if (!sessionSettled_.isCompleted()) sessionSettled_.complete();
+  maintenanceTimer_.cancel();
+  pictureWait_.cancel();
+  readyTimer_.cancel();
+  subscriptions_.clear();
+  if (!stream_) return;
+  if (started_) app_->viewerOpen(false);
+  if (std::optional<std::string> closed = stream_->close()) app_->phones().previewSyncAfterStream(deviceId_);
+}
+
+void ViewerSession::start() {
+  if (started_ || !stream_) return;
+  started_ = true;
+  spawn("viewer", "opening picture", app_->phones().ensureOpeningPicture(deviceId_, sessionSettled_.future()),
+        alive_.token());
+  app_->viewerOpen(true);
+  maintenanceTimer_ = clock_.startTimer(kMaintenanceEvery, [this] { checkMaintenance(); });
+  checkMaintenance();
+  spawn("viewer", "opening the stream", connectStream(std::nullopt, false), alive_.token());
+}
+
+// ---- Opening ---------------------------------------------------------------------------------------------------------
+
+Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> ticket, bool retried) {
+  const AliveWatch alive = alive_.watch();
+  const int generation = attempt_;
+  const bool up = co_await wake();
+  if (!alive) co_return;
+  if (!up) {
+    if (generation == attempt_) {
+      if (ticket) spawn("viewer", "closing an unused session", closeWhenIn(*ticket, &app_->api()));
+      opening_ = false;
+      reconnecting_ = false;
+      problem_ = "The phone did not come up";
+      notify();
+    } else if (ticket) {
+      spawn("viewer", "closing an unused session", closeWhenIn(*ticket, &app_->api()));
+    }
+    co_return;
+  }
+  if (generation != attempt_) {
+    if (ticket) spawn("viewer", "closing an unused session", closeWhenIn(*ticket, &app_->api()));
+    co_return;
+  }
+  opening_ = true;
+  notify();
+  std::exception_ptr failure;
+  StreamOpened outcome = StreamOpened::stale;
+  try {
+    outcome = co_await stream_->open(StreamOpen{.ticket = ticket, .gatewayHint = options_.gatewayHint});
+  } catch (const Cancelled&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) co_return;
+  if (!sessionSettled_.isCompleted()) sessionSettled_.complete();
+  if (generation != attempt_) co_return;
+  if (failure) {
+    failed(failure, retried);
+    co_return;
+  }
+  if (outcome == StreamOpened::stale) co_return;
+  armPictureWait();
+  notify();
+}
+
+Task<bool> ViewerSession::wake() {
+  const AliveWatch alive = alive_.watch();
+  const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+  if (!phone) co_return false;
+  if (isUp(*phone)) co_return true;
+  if (phone->status == DeviceStatus::expired || phone->underMaintenance(clock_.now()) ||
+      (phone->status == DeviceStatus::suspended && phone->suspensionReason)) {
+    co_return false;
+  }
+  timeOpening_ = false;
+  opening_ = true;
+  if (phone->status == DeviceStatus::provisioning) loaderNote_ = models::notReadyNote(phone);
+  notify();
+  if (phone->status == DeviceStatus::offline || phone->status == DeviceStatus::suspended) {
+    app_->phones().start(deviceId_);
+  }
+  Completer<bool> answer;
+  auto settle = [this, &answer] {
+    if (answer.isCompleted()) return;
+    const CloudPhone* now = app_->phones().deviceOrNull(deviceId_);
+    if (!now || now->status == DeviceStatus::expired) {
+      answer.complete(false);
+    } else if (isUp(*now)) {
+      answer.complete(true);
+    }
+  };
+  ScopedConnection watch = app_->phones().changes().listen([settle](const auto&) { settle(); });
+  Timer limit = clock_.startTimer(kWakeLimit, [&answer] {
+    if (!answer.isCompleted()) answer.complete(false);
+  });
+  settle();
+  const bool result = co_await answer.future();
+  if (!alive) co_return false;
+  co_return result;
+}
+
+void ViewerSession::failed(std::exception_ptr error, bool retried) {
+  const StreamStep step = stream_->step();
+  try {
+    std::rethrow_exception(error);
+  } catch (const api::GatewayEnded& ended) {
+    debugLog(stepArea(step), ended.end().toString());
+    const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+    hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone) : ended.end().message());
+  } catch (const api::GatewayTicketExpired&) {
+    if (!retried) {
+      stream_->dropAttempt();
+      spawn("viewer", "opening with a fresh ticket", connectStream(stream_->ticketFor(false), true), alive_.token());
+      return;
+    }
+    stream_->reconnector().reset();
+    opening_ = false;
+    reconnecting_ = false;
+    problem_ = "Stream ticket expired";
+    notify();
+  } catch (const api::ApiException& refusal) {
+    debugLog(stepArea(step), std::to_string(refusal.status()) + " " + refusal.code() + " " + refusal.message());
+    if (refusal.code() == "device_maintenance" || refusal.code() == "device_in_use") {
+      hold(refusal.message());
+    } else if (refusal.code() == "device_not_ready") {
+      waitForReady();
+    } else {
+      opening_ = false;
+      reconnecting_ = false;
+      problem_ = refusal.message();
+      notify();
+    }
+  } catch (const std::exception& other) {
+    if (held_) return;
+    debugLog(stepArea(step), std::string(other.what()) + " (gateway " + stream_->gatewayHost() + ")");
+    opening_ = false;
+    reconnecting_ = false;
+    problem_ = stepSentence(step, stream_->gatewayHost()) + " (" + causeOf(error) + ")";
+    notify();
+  }
+}
+
+void ViewerSession::waitForReady() {
+  readyTimer_.cancel();
+  opening_ = false;
+  reconnecting_ = false;
+  problem_.reset();
+  loaderNote_ = models::notReadyNote(app_->phones().deviceOrNull(deviceId_));
+  notify();
+  readyTimer_ = clock_.startTimer(kReadyRetry, [this] { retry("phone not ready"); });
+}
+
+void ViewerSession::retry(std::string why, bool asked) {
+  if (!stream_) return;
+  if (held_ && !asked) {
+    debugLog("viewer[retry]", "held, not retrying (" + why + ")");
+    return;
+  }
+  held_ = false;
+  if (asked) stream_->reconnector().reset();
+  if (opening_ && !asked) return;
+  if (opening_) debugLog("viewer[retry]", "abandoning the attempt in flight (" + why + ")");
+  ++attempt_;
+  readyTimer_.cancel();
+  pictureWait_.cancel();
+  pictureWaitPaused_ = false;
+  timeOpening_ = true;
+  openStartedAt_ = clock_.monotonicNow();
+  problem_.reset();
+  opening_ = true;
+  phoneBusy_ = false;
+  busyKind_.reset();
+  if (why != "phone not ready") loaderNote_.reset();
+  notify();
+  const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+  std::optional<Future<ApiStreamSession>> ticket;
+  if (phone && isUp(*phone)) ticket = stream_->ticketFor(asked);
+  spawn("viewer", "retrying the stream", connectStream(std::move(ticket), false), alive_.token());
+}
+
+void ViewerSession::hold(std::string message) {
+  if (held_ && problem_ == message) return;
+  pictureWait_.cancel();
+  pictureWaitPaused_ = false;
+  held_ = true;
+  if (stream_) {
+    stream_->reconnector().reset();
+    if (stream_->tickets().held()) stream_->tickets().gone();
+    stream_->dropAttempt("held");
+  }
+  opening_ = false;
+  reconnecting_ = false;
+  problem_ = std::move(message);
+  stillPicture_.reset();
+  notify();
+}
+
+// ---- Events of the stream ------------------------------------------------------------------------------------------
+
+void ViewerSession::subscribe() {
+  subscriptions_.push_back(stream_->videoReady.listen([this] {
+    const bool first = !videoShown_ && !stillPicture_;
+    videoShown_ = true;
+    pictureArrived(first);
+  }));
+  subscriptions_.push_back(stream_->stillFrames.listen([this](const std::vector<std::uint8_t>& picture) {
+    const bool first = !videoShown_ && !stillPicture_;
+    stillPicture_ = picture;
+    pictureArrived(first);
+  }));
+  subscriptions_.push_back(stream_->audioReady.listen([this](bool) { soundArrived(); }));
+  subscriptions_.push_back(stream_->inputOpened.listen([this] { notify(); }));
+  subscriptions_.push_back(stream_->phoneBusy.listen([this](const std::string& code) { onPhoneBusy(code); }));
+  subscriptions_.push_back(stream_->viewers.listen([this](int) { notify(); }));
+  subscriptions_.push_back(stream_->ended.listen([this](const api::GatewayEnd& end) {
+    debugLog("viewer[gateway]", "closed " + end.toString());
+    if (end.isFinal() || end.closeCode == 1008) {
+      const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+      hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone) : end.message());
+    }
+  }));
+}
+
+void ViewerSession::pictureArrived(bool first) {
+  pictureWait_.cancel();
+  if (first) {
+    pictureWaitPaused_ = false;
+    phoneBusy_ = false;
+    busyKind_.reset();
+    loaderNote_.reset();
+    app_->viewerPictured();
+    if (timeOpening_ && app_->phones().deviceOrNull(deviceId_)) {
+      timeOpening_ = false;
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - openStartedAt_).count();
+      std::string steps;
+      for (const auto& [name, at] : openStepsMs()) {
+        steps += (steps.empty() ? "" : ", ") + name + ": " + std::to_string(at);
+      }
+      debugLog("viewer[open]", "steps {" + steps + "}");
+      debugLog("viewer[open]", "picture after " + std::to_string(ms) + " ms, expected - ms" +
+                                   (stream_->warmAge() ? " (loaded ahead)" : ""));
+    }
+  }
+  problem_.reset();
+  opening_ = false;
+  reconnecting_ = false;
+  notify();
+}
+
+std::vector<std::pair<std::string, long long>> ViewerSession::openStepsMs() const {
+  std::vector<std::pair<std::string, long long>> steps;
+  if (!stream_) return steps;
+  // Steps reached in the same millisecond keep the order an opening goes through.
+  static const std::vector<std::string> kOrder = {"session", "socket", "answer", "applied", "ice", "track", "frame"};
+  auto reached = stream_->openSteps();
+  auto keep = [&](const std::string& name, MonotonicTime at) {
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - openStartedAt_).count();
+    if (ms >= 0 && ms <= kStepWindowMs) steps.emplace_back(name, ms);
+  };
+  for (const std::string& name : kOrder) {
+    if (auto found = reached.find(name); found != reached.end()) keep(name, found->second);
+  }
+  for (const auto& [name, at] : reached) {
+    if (std::find(kOrder.begin(), kOrder.end(), name) == kOrder.end()) keep(name, at);
+  }
+  std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return steps;
+}
+
+void ViewerSession::onPhoneBusy(const std::string& code) {
+  if (videoShown_ || stillPicture_) return;
+  phoneBusy_ = true;
+  busyKind_ = code;
+  if (pictureWait_.pending()) {
+    pictureWait_ = clock_.startTimer(kBusyWait, [this] { pictureWaitOver(); });
+  }
+  loaderNote_ = busyTexts(code).loaderNote;
+  notify();
+}
+
+void ViewerSession::armPictureWait() {
+  pictureWait_.cancel();
+  pictureWaitPaused_ = false;
+  if (away_ || covered_) {
+    pictureWaitPaused_ = true;
+    return;
+  }
+  const auto wait = phoneBusy_ ? std::chrono::seconds(kBusyWait) : mediaRetried_ ? kPictureWaitRetried : kPictureWait;
+  pictureWait_ = clock_.startTimer(wait, [this] { pictureWaitOver(); });
+}
+
+void ViewerSession::pictureWaitOver() {
+  if (videoShown_ || stillPicture_) return;
+  if (mediaRetried_ || phoneBusy_) {
+    debugLog("viewer[media]", "nothing delivered within 20s");
+    opening_ = false;
+    reconnecting_ = false;
+    problem_ = phoneBusy_ ? busyTexts(busyKind_.value_or("")).problem : "The stream connected but sent no picture";
+    notify();
+    return;
+  }
+  mediaRetried_ = true;
+  debugLog("viewer[media]", "silent for 8s, retrying once");
+  opening_ = false;
+  reconnecting_ = true;
+  retry("no picture within 8s");
+}
+
+void ViewerSession::setPictureHidden(std::optional<bool> away, std::optional<bool> covered) {
+  const bool before = away_ || covered_;
+  if (away) away_ = *away;
+  if (covered) covered_ = *covered;
+  const bool now = away_ || covered_;
+  if (before == now) return;
+  debugLog("viewer[visibility]", std::string("picture ") + (now ? "hidden" : "shown"));
+  if (now && pictureWait_.pending()) {
+    pictureWait_.cancel();
+    pictureWaitPaused_ = true;
+  } else if (!now && pictureWaitPaused_) {
+    armPictureWait();
+  }
+  api::GatewayConnection* link = stream_ ? stream_->link() : nullptr;
+  if (link && link->pausesHidden() && link->freshKeyframe()) link->setVisibility(!now);
+}
+
+// ---- Sound -----------------------------------------------------------------------------------------------------------
+
+bool ViewerSession::mutedForThisDevice() const {
+  return app_ && app_->preferences().preferences().mutedFor(deviceId_);
+}
+
+void ViewerSession::soundArrived() {
+  stream_->setAudioMuted(mutedForThisDevice());
+  audioArrived_ = true;
+  notify();
+  if (hearingChecked_) return;
+  hearingChecked_ = true;
+  // The media volume of this platform is unknown: only the phone's own mute is told.
+  if (mutedForThisDevice()) toasts.emit(ViewerToast{ViewerToast::Kind::soundOff, "Sound is off for this phone"});
+}
+
+void ViewerSession::toggleAudio() {
+  const bool muted = !mutedForThisDevice();
+  if (stream_ && audioArrived_) stream_->setAudioMuted(muted);
+  notify();
+  if (!app_) return;
+  auto change = [](AppState* app, std::string id, bool muted) -> Task<void> {
+    try {
+      co_await app->preferences().updatePreferences([&](models::Preferences& p) { p.setMuted(id, muted); });
+    } catch (const std::exception&) {
+      // the store puts the preference back itself; the session keeps what the user chose
+    }
+  };
+  spawn("viewer", "sound preference", change(app_, deviceId_, muted), alive_.token());
+}
+
+bool ViewerSession::sendInput(const nlohmann::ordered_json& message) {
+  return stream_ && stream_->sendInput(message);
+}
+
+// ---- Maintenance -----------------------------------------------------------------------------------------------------
+
+void ViewerSession::checkMaintenance() {
+  maintenanceTimer_ = clock_.startTimer(kMaintenanceEvery, [this] { checkMaintenance(); });
+  const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+  if (!phone || !phone->maintenance) return;
+  const Instant now = clock_.now();
+  if (phone->maintenance->activeAt(now)) {
+    if (!held_) hold(models::maintenanceNote(*phone, now));
+    return;
+  }
+  if (auto text = maintenanceWarned_.due(*phone->maintenance, phone->name, now)) {
+    toasts.emit(ViewerToast{ViewerToast::Kind::maintenance, *text});
+  }
+}
+
+}  // namespace zelvo::viewer

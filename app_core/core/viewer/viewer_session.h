@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/stream/phone_stream.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/completer.h"
+#include "core/util/clock.h"
+#include "core/util/event_stream.h"
+#include "core/util/scoped_connection.h"
+#include "core/viewer/viewer_texts.h"
+
+namespace zelvo {
+class AppState;
+}
+
+namespace zelvo::viewer {
+
+// A toast the viewer asks its screen to show.
+struct ViewerToast {
+  enum class Kind { maintenance, soundOff };
+  Kind kind;
+  std::string text;
+};
+
+// The phone viewer's state and flows without a widget: waking the phone, opening its stream through a PhoneStream
+// by the viewer's attempts (generations, failure table, busy wait, holds), the picture's arrival, the phone's sound,
+// maintenance warnings and the order of the end. The screen draws from its getters and rebuilds on `changed`.
+// Without an app state it never connects (the screen shows the drawn home screen). Main thread only.
+class ViewerSession {
+ public:
+  static constexpr std::chrono::seconds kWakeLimit{180};
+  static constexpr std::chrono::seconds kMaintenanceEvery{5};
+  static constexpr std::chrono::seconds kPictureWait{8};
+  static constexpr std::chrono::seconds kPictureWaitRetried{20};
+  static constexpr std::chrono::seconds kBusyWait{135};
+  static constexpr std::chrono::seconds kReadyRetry{5};
+
+  struct Options {
+    std::optional<std::string> gatewayHint;
+    api::WebRtcOptions media;
+    PhoneWarmups* warmups = nullptr;
+  };
+
+  ViewerSession(AppState* app, std::string deviceId, api::FrameSink& sink, Options options,
+                Clock& clock = appClock());
+  // The end, in order: timers, the app's count of open viewers, the stream, its session on the service (once) and
+  // the phone's list picture refresh; nothing waits for the network.
+  ~ViewerSession();
+  ViewerSession(const ViewerSession&) = delete;
+  ViewerSession& operator=(const ViewerSession&) = delete;
+
+  // The viewer's first frame: counted open, maintenance watched, the stream opened.
+  void start();
+  // A new attempt; `asked` when the user asked for it (always a new stream session).
+  void retry(std::string why, bool asked = false);
+  // Stops with a message; no automatic retry.
+  void hold(std::string message);
+  void toggleAudio();
+  // Sends one input message through the stream (dropped while the "input" channel is not open).
+  bool sendInput(const nlohmann::ordered_json& message);
+  // Hidden when the app is away or another route covers the viewer.
+  void setPictureHidden(std::optional<bool> away, std::optional<bool> covered);
+
+  const std::string& deviceId() const { return deviceId_; }
+  bool hasService() const { return stream_ != nullptr; }
+  bool opening() const { return opening_; }
+  bool reconnecting() const { return reconnecting_; }
+  bool held() const { return held_; }
+  const std::optional<std::string>& problem() const { return problem_; }
+  const std::optional<std::string>& loaderNote() const { return loaderNote_; }
+  bool phoneBusy() const { return phoneBusy_; }
+  bool videoShown() const { return videoShown_; }
+  const std::optional<std::vector<std::uint8_t>>& stillPicture() const { return stillPicture_; }
+  bool audioArrived() const { return audioArrived_; }
+  bool mutedForThisDevice() const;
+  bool pictureHidden() const { return away_ || covered_; }
+  bool timeOpening() const { return timeOpening_; }
+  // Milliseconds from the attempt's start to each open step it reached, in order; steps outside 0..120 s are left out.
+  std::vector<std::pair<std::string, long long>> openStepsMs() const;
+  PhoneStream* stream() { return stream_.get(); }
+
+  EventStream<> changed;
+  EventStream<ViewerToast> toasts;
+
+ private:
+  Task<void> connectStream(std::optional<Future<api::ApiStreamSession>> ticket, bool retried);
+  Task<bool> wake();
+  void failed(std::exception_ptr error, bool retried);
+  void waitForReady();
+  void subscribe();
+  void pictureArrived(bool first);
+  void onPhoneBusy(const std::string& code);
+  void armPictureWait();
+  void pictureWaitOver();
+  void soundArrived();
+  void checkMaintenance();
+  void notify() { changed.emit(); }
+
+  AppState* app_;
+  std::string deviceId_;
+  Options options_;
+  Clock& clock_;
+  std::unique_ptr<PhoneStream> stream_;
+  std::vector<ScopedConnection> subscriptions_;
+  Completer<void> sessionSettled_;
+  int attempt_ = 0;
+  bool started_ = false;
+  bool opening_ = false;
+  bool reconnecting_ = false;
+  bool held_ = false;
+  std::optional<std::string> problem_;
+  std::optional<std::string> loaderNote_;
+  bool phoneBusy_ = false;
+  std::optional<std::string> busyKind_;
+  bool videoShown_ = false;
+  std::optional<std::vector<std::uint8_t>> stillPicture_;
+  bool audioArrived_ = false;
+  bool hearingChecked_ = false;
+  bool mediaRetried_ = false;
+  bool pictureWaitPaused_ = false;
+  bool away_ = false;
+  bool covered_ = false;
+  bool timeOpening_ = true;
+  MonotonicTime openStartedAt_;
+  Timer pictureWait_;
+  Timer readyTimer_;
+  Timer maintenanceTimer_;
+  MaintenanceWarnings maintenanceWarned_;
+  AliveGuard alive_;
+};
+
+}  // namespace zelvo::viewer

@@ -1,0 +1,130 @@
+#include "ui/screens/viewer/viewer_picture.h"
+
+#include <gdkmm/pixbufloader.h>
+
+#include <cmath>
+
+namespace zelvo::ui {
+
+ViewerPicture::ViewerPicture() {
+  set_name("viewer-picture");
+  set_can_focus(true);
+  set_hexpand(true);
+  set_vexpand(true);
+}
+
+void ViewerPicture::showFrame(const api::VideoFrame& frame) {
+  ++framesReceived_;
+  const bool sizeChanged = !frame_ || frame_->width() != frame.width() || frame_->height() != frame.height();
+  frame_ = frame;
+  still_.reset();
+  if (sizeChanged) {
+    queue_draw();
+    return;
+  }
+  invalidate(pictureBox());
+}
+
+void ViewerPicture::showStill(const std::vector<std::uint8_t>& png, int quarterTurns) {
+  if (frame_) return;  // the video has taken over
+  Glib::RefPtr<Gdk::Pixbuf> decoded;
+  try {
+    auto loader = Gdk::PixbufLoader::create();
+    loader->write(png.data(), png.size());
+    loader->close();
+    decoded = loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    decoded.reset();
+  }
+  if (decoded && quarterTurns % 4 != 0) {
+    static constexpr Gdk::PixbufRotation kTurns[] = {Gdk::PIXBUF_ROTATE_NONE, Gdk::PIXBUF_ROTATE_CLOCKWISE,
+                                                     Gdk::PIXBUF_ROTATE_UPSIDEDOWN,
+                                                     Gdk::PIXBUF_ROTATE_COUNTERCLOCKWISE};
+    decoded = decoded->rotate_simple(kTurns[((quarterTurns % 4) + 4) % 4]);
+  }
+  still_ = decoded;
+  queue_draw();
+}
+
+void ViewerPicture::setFit(models::StreamFit fit) {
+  if (fit == fit_) return;
+  fit_ = fit;
+  queue_draw();
+}
+
+void ViewerPicture::setZoom(double zoom) {
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  queue_draw();
+}
+
+void ViewerPicture::setLoadingAspect(std::optional<double> aspect) {
+  if (aspect == loadingAspect_) return;
+  loadingAspect_ = aspect;
+  if (!hasPicture()) queue_draw();
+}
+
+std::optional<double> ViewerPicture::aspect() const {
+  if (frame_ && frame_->height() > 0) return static_cast<double>(frame_->width()) / frame_->height();
+  if (still_ && still_->get_height() > 0) return static_cast<double>(still_->get_width()) / still_->get_height();
+  return loadingAspect_;
+}
+
+std::optional<std::pair<int, int>> ViewerPicture::videoSize() const {
+  if (frame_) return std::pair{frame_->width(), frame_->height()};
+  if (still_) return std::pair{still_->get_width(), still_->get_height()};
+  return std::nullopt;
+}
+
+viewer::Box ViewerPicture::pictureBox() const {
+  const double width = get_allocated_width();
+  const double height = get_allocated_height();
+  // Stills are always contained; the video follows the fit preference.
+  const auto fit = frame_ ? fit_ : models::StreamFit::contain;
+  return viewer::zoomed(viewer::fitPicture(width, height, aspect().value_or(0), fit), width, height, zoom_);
+}
+
+void ViewerPicture::invalidate(const viewer::Box& box) {
+  const int x = static_cast<int>(std::floor(box.x));
+  const int y = static_cast<int>(std::floor(box.y));
+  queue_draw_area(x, y, static_cast<int>(std::ceil(box.x + box.width)) - x,
+                  static_cast<int>(std::ceil(box.y + box.height)) - y);
+}
+
+void ViewerPicture::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  queue_draw();
+}
+
+bool ViewerPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const viewer::Box box = pictureBox();
+  lastBox_ = box;
+  canvas->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+  canvas->clip();
+  if (frame_ && box.width > 0 && box.height > 0) {
+    // The decoder's BGRx is Cairo's RGB24 on this little-endian machine; the surface only borrows the pixels, which
+    // stay mapped while frame_ holds them.
+    auto surface = Cairo::ImageSurface::create(const_cast<unsigned char*>(frame_->pixels()), Cairo::FORMAT_RGB24,
+                                               frame_->width(), frame_->height(), frame_->stride());
+    canvas->save();
+    canvas->translate(box.x, box.y);
+    canvas->scale(box.width / frame_->width(), box.height / frame_->height());
+    canvas->set_source(surface, 0, 0);
+    auto pattern = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(canvas->get_source());
+    if (pattern) pattern->set_filter(Cairo::FILTER_FAST);
+    canvas->paint();
+    canvas->restore();
+    surface->finish();
+    ++framesDrawn_;
+  } else if (still_ && box.width > 0 && box.height > 0) {
+    canvas->save();
+    canvas->translate(box.x, box.y);
+    canvas->scale(box.width / still_->get_width(), box.height / still_->get_height());
+    Gdk::Cairo::set_source_pixbuf(canvas, still_, 0, 0);
+    canvas->paint();
+    canvas->restore();
+  }
+  return true;
+}
+
+}  // namespace zelvo::ui

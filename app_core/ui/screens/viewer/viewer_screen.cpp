@@ -1,0 +1,322 @@
+#include "ui/screens/viewer/viewer_screen.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "core/desktop/window_channel.h"
+#include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/icons/app_icons.h"
+#include "core/theme/layout_tokens.h"
+#include "core/util/async/spawn.h"
+#include "core/util/method_channel.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/toast.h"
+
+namespace zelvo::ui {
+
+namespace {
+
+const char* kScreenChannel = WindowChannel::kChannel;
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, theme::Color color) {
+  canvas->set_source_rgba(color.red, color.green, color.blue, color.alpha);
+}
+
+// The viewer's page is dark in every theme.
+constexpr theme::Color kPage{0.04, 0.045, 0.055, 1.0};
+constexpr theme::Color kPanel{0.09, 0.095, 0.11, 1.0};
+
+}  // namespace
+
+ViewerScreen::ViewerScreen(std::string deviceId, Options options)
+    : deviceId_(std::move(deviceId)), options_(std::move(options)) {
+  set_name("viewer-screen");
+  set_can_focus(true);
+  set_app_paintable(true);
+  add_events(Gdk::KEY_PRESS_MASK);
+
+  picture_.set_margin_start(static_cast<int>(viewer::kPictureSide));
+  picture_.set_margin_top(static_cast<int>(viewer::pictureTop(0)));
+  picture_.set_margin_bottom(static_cast<int>(viewer::kPictureBottom));
+  layers_.add(picture_);
+
+  statusText_.set_line_wrap(true);
+  statusText_.set_justify(Gtk::JUSTIFY_CENTER);
+  statusText_.set_max_width_chars(40);
+  statusText_.override_color(Gdk::RGBA("rgba(255,255,255,0.86)"));
+  status_.pack_start(statusText_, Gtk::PACK_SHRINK);
+  tryAgain_ = std::make_unique<SecondaryButton>(SecondaryButton::Options{
+      .label = "Try again", .onPressed = [this] {
+        if (session_) session_->retry("retry tapped", true);
+      }});
+  tryAgain_->set_halign(Gtk::ALIGN_CENTER);
+  tryAgain_->set_no_show_all(true);
+  status_.pack_start(*tryAgain_, Gtk::PACK_SHRINK);
+  status_.set_halign(Gtk::ALIGN_CENTER);
+  status_.set_valign(Gtk::ALIGN_CENTER);
+  layers_.add_overlay(status_);
+  layers_.set_overlay_pass_through(status_, false);
+
+  zoomLabel_.set_halign(Gtk::ALIGN_CENTER);
+  zoomLabel_.set_valign(Gtk::ALIGN_START);
+  zoomLabel_.set_margin_top(70);
+  zoomLabel_.override_color(Gdk::RGBA("white"));
+  zoomLabel_.set_no_show_all(true);
+  layers_.add_overlay(zoomLabel_);
+
+  close_ = std::make_unique<SecondaryButton>(SecondaryButton::Options{
+      .label = "Close", .onPressed = [this] { disconnect(); }, .height = 36});
+  close_->set_halign(Gtk::ALIGN_START);
+  close_->set_valign(Gtk::ALIGN_END);
+  close_->set_margin_start(static_cast<int>(viewer::kPictureSide));
+  close_->set_margin_bottom(static_cast<int>(viewer::kNavigationBottom) + 4);
+  layers_.add_overlay(*close_);
+
+  // A pinch magnifies the picture unless the fingers go to the phone; a double tap puts it back.
+  pinch_ = Gtk::GestureZoom::create(picture_);
+  pinch_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  pinch_->signal_scale_changed().connect([this](double scale) {
+    if (!multiTouchForwarding()) setZoom(scale);
+  });
+  doubleTap_ = Gtk::GestureMultiPress::create(picture_);
+  doubleTap_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  doubleTap_->signal_pressed().connect([this](int presses, double, double) {
+    if (presses == 2 && zoom_ != 1.0) setZoom(1.0);
+  });
+
+  add(layers_);
+  layers_.show_all();
+  appWatch_.emplace(*this, [this] { rebuild(); });
+}
+
+ViewerScreen::~ViewerScreen() {
+  *alive_ = false;
+  subscriptions_.clear();
+  applyKeepAwake(false);
+  if (app_ && ownRoute_ && ownRoute_->id()) {
+    // Only its own entry: a newer viewer of the same phone keeps its own.
+    auto found = app_->viewerRoutes.find(deviceId_);
+    if (found != app_->viewerRoutes.end() && found->second == *ownRoute_->id()) app_->viewerRoutes.erase(found);
+  }
+  session_.reset();
+  if (fullscreen_) spawn("viewer", "leave full screen", [](bool) -> Task<void> {
+      try {
+        nlohmann::json arguments = nlohmann::json::object();
+        arguments["on"] = false;
+        co_await methodChannels().invoke(kScreenChannel, "fullscreen", std::move(arguments));
+      } catch (const std::exception&) {
+      }
+    }(false));
+}
+
+void ViewerScreen::on_map() {
+  Gtk::EventBox::on_map();
+  grab_focus();
+  if (firstFrameDone_) return;
+  firstFrameDone_ = true;
+  // After the first frame, as the screen's own start would be.
+  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (auto held = alive.lock(); held && *held) firstFrame();
+  });
+}
+
+void ViewerScreen::firstFrame() {
+  AppState* app = AppScope::read(*this);
+  app_ = app;
+  viewer::ViewerSession::Options sessionOptions{.gatewayHint = options_.gatewayHint, .media = options_.media};
+  session_ = std::make_unique<viewer::ViewerSession>(app, deviceId_, picture_, std::move(sessionOptions));
+  subscriptions_.push_back(session_->changed.listen([this] { rebuild(); }));
+  subscriptions_.push_back(session_->toasts.listen([this](const viewer::ViewerToast& toast) { showToast(toast); }));
+  if (session_->stream()) {
+    subscriptions_.push_back(session_->stream()->stillFrames.listen(
+        [this](const std::vector<std::uint8_t>& png) { picture_.showStill(png); }));
+  }
+  if (Route* route = Navigator::routeOf(*this); route && !route->isFirst()) {
+    ownRoute_ = route;
+    if (app && route->id()) app->viewerRoutes[deviceId_] = *route->id();
+    if (Navigator* navigator = route->navigator()) {
+      subscriptions_.push_back(navigator->observe([this, route](const RouteEvent& event) {
+        if (!session_) return;
+        if (event.covered == route) session_->setPictureHidden(std::nullopt, true);
+        if (event.uncovered == route) session_->setPictureHidden(std::nullopt, false);
+      }));
+    }
+  }
+  if (!has_focus() && get_focus_child() == nullptr) grab_focus();
+  rebuild();
+  if (app && app->fullscreenPhone()) setFullscreen(true);
+  session_->start();
+}
+
+void ViewerScreen::rebuild() {
+  AppState* app = AppScope::read(*this);
+  const models::CloudPhone* phone = app ? app->phones().deviceOrNull(deviceId_) : nullptr;
+  phoneKnown_ = phone != nullptr;
+  // A phone missing from the list shows an empty page: no picture, no loader, only the way out.
+  picture_.set_visible(phoneKnown_ || !app);
+  if (app) {
+    const auto& preferences = app->preferences().preferences();
+    picture_.setFit(preferences.fit);
+    if (phoneKnown_ && session_) applyKeepAwake(preferences.keepAwake);
+  } else if (session_) {
+    applyKeepAwake(true);
+  }
+  std::string text;
+  bool problem = false;
+  if (session_ && phoneKnown_ && !picture_.hasPicture()) {
+    if (session_->problem()) {
+      text = *session_->problem();
+      problem = true;
+    } else if (session_->loaderNote()) {
+      text = *session_->loaderNote();
+    } else if (session_->opening()) {
+      text = "Connecting…";
+    }
+  } else if (session_ && phoneKnown_ && session_->problem()) {
+    text = *session_->problem();
+    problem = true;
+  }
+  statusText_.set_text(text);
+  statusText_.set_visible(!text.empty());
+  tryAgain_->set_visible(problem);
+  if (auto label = viewer::zoomLabel(zoom_)) {
+    zoomLabel_.set_text(*label);
+    zoomLabel_.show();
+  } else {
+    zoomLabel_.hide();
+  }
+  layOut(get_allocated_width());
+}
+
+void ViewerScreen::layOut(int width) {
+  if (width <= 1) return;
+  const bool compact = theme::breakpointForWidth(width) == theme::Breakpoint::compact;
+  const bool inWindow = options_.chrome == ViewerChrome::window;
+  const bool panelShown = phoneKnown_ && viewer::panelShown(inWindow, compact);
+  const viewer::RightColumn column = viewer::rightColumn(viewer::ColumnInput{
+      .width = static_cast<double>(width), .panelShown = panelShown, .compactControls = false,
+      .inWindow = inWindow, .windowPictureHeight = get_allocated_height() - viewer::kWindowExtraHeight});
+  picture_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
+  status_.set_margin_end(static_cast<int>(column.inset()));
+  const double panel = panelShown ? std::min<double>(column.panelWidth, width) : 0;
+  if (panel != panelWidth_) {
+    panelWidth_ = panel;
+    queue_draw();
+  }
+  laidOutWidth_ = width;
+}
+
+void ViewerScreen::on_size_allocate(Gtk::Allocation& allocation) {
+  if (allocation.get_width() != laidOutWidth_) layOut(allocation.get_width());
+  Gtk::EventBox::on_size_allocate(allocation);
+}
+
+bool ViewerScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  setSource(canvas, kPage);
+  canvas->paint();
+  if (panelWidth_ > 0) {
+    // The control panel's place; its controls come with the panel itself.
+    setSource(canvas, kPanel);
+    canvas->rectangle(get_allocated_width() - panelWidth_, 0, panelWidth_, get_allocated_height());
+    canvas->fill();
+  }
+  return Gtk::EventBox::on_draw(canvas);
+}
+
+bool ViewerScreen::on_key_press_event(GdkEventKey* event) {
+  if (event->keyval == GDK_KEY_Escape) {
+    disconnect();
+    return true;
+  }
+  return Gtk::EventBox::on_key_press_event(event);
+}
+
+bool ViewerScreen::on_focus(Gtk::DirectionType direction) {
+  // The page itself holds the keys (they go to the phone); Tab moves on into its controls from there.
+  if (!has_focus() && !(get_focus_child() != nullptr)) {
+    grab_focus();
+    return true;
+  }
+  return Gtk::EventBox::on_focus(direction);
+}
+
+void ViewerScreen::setZoom(double scale) {
+  zoom_ = viewer::clampZoom(scale);
+  picture_.setZoom(zoom_);
+  rebuild();
+}
+
+bool ViewerScreen::multiTouchForwarding() {
+  api::GatewayConnection* link = session_ && session_->stream() ? session_->stream()->link() : nullptr;
+  return link && link->multiTouch();
+}
+
+void ViewerScreen::applyKeepAwake(bool on) {
+  if (on == keepAwakeOn_) return;
+  keepAwakeOn_ = on;
+  if (on) {
+    keepAwake_ = viewer::KeepAwake::shared().hold();
+  } else {
+    keepAwake_.release();
+  }
+}
+
+void ViewerScreen::setFullscreen(bool on) {
+  auto call = [](ViewerScreen* self, std::weak_ptr<bool> alive, bool on) -> Task<void> {
+    try {
+      nlohmann::json arguments = nlohmann::json::object();
+      arguments["on"] = on;
+      co_await methodChannels().invoke(kScreenChannel, "fullscreen", std::move(arguments));
+    } catch (const std::exception&) {
+      co_return;  // the state stays as it was
+    }
+    WindowChannel::fullscreen.set(on);
+    if (auto held = alive.lock(); held && *held) self->fullscreen_ = on;
+  };
+  spawn("viewer", "full screen", call(this, alive_, on));
+}
+
+void ViewerScreen::toggleFullscreen() { setFullscreen(!fullscreen_); }
+
+void ViewerScreen::disconnect() {
+  if (options_.onClose) {
+    options_.onClose();
+    return;
+  }
+  popOwnRoute();
+}
+
+void ViewerScreen::popOwnRoute() {
+  Route* route = ownRoute_ ? ownRoute_ : Navigator::routeOf(*this);
+  Navigator* navigator = route ? route->navigator() : Navigator::of(*this);
+  if (!navigator) return;
+  if (route) {
+    if (!route->isActive()) return;
+    if (!route->isCurrent()) navigator->popUntil([route](const Route& current) { return &current == route; });
+    if (route->isCurrent() && !route->isFirst()) navigator->pop();
+    return;
+  }
+  navigator->maybePop();
+}
+
+void ViewerScreen::showToast(const viewer::ViewerToast& toast) {
+  ToastOptions options;
+  if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
+    options.accent = theme::AppColors::maintenance();
+    options.icon = &icons::clock;
+    options.duration = std::chrono::seconds(10);
+  } else {
+    options.accent = theme::Color::fromArgb(0xFFE2914A);
+    options.icon = &icons::soundOff;
+    options.duration = std::chrono::seconds(6);
+    options.actionLabel = "Turn on";
+    options.onAction = [alive = std::weak_ptr<bool>(alive_), this] {
+      if (auto held = alive.lock(); held && *held && session_) session_->toggleAudio();
+    };
+  }
+  Toast::show(*this, toast.text, options);
+}
+
+}  // namespace zelvo::ui

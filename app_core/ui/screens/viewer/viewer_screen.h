@@ -1,0 +1,119 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/gesturezoom.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/util/scoped_connection.h"
+#include "core/viewer/keep_awake.h"
+#include "core/viewer/viewer_layout.h"
+#include "core/viewer/viewer_session.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/screens/viewer/viewer_picture.h"
+
+namespace zelvo {
+class AppState;
+}
+
+namespace zelvo::ui {
+
+class SecondaryButton;
+class Route;
+
+// Where the viewer runs: a page of the main window, or the only content of a viewer window.
+enum class ViewerChrome { inApp, window };
+
+struct ViewerScreenOptions {
+  ViewerChrome chrome = ViewerChrome::inApp;
+  // Run by the close control in a viewer window; without it the viewer pops its own route.
+  std::function<void()> onClose;
+  std::optional<std::string> gatewayHint;
+  // Media options of the stream (tests keep ICE on loopback and the sound silent).
+  api::WebRtcOptions media;
+};
+
+// One phone shown live: the dark page, the picture fitted into its area, the right column, the loader's note or
+// the problem with "Try again", and a close control. The flows live in a GTK-free ViewerSession; this widget draws
+// from it. Escape and the close control leave the viewer in every state, also for a phone missing from the list.
+class ViewerScreen : public Gtk::EventBox {
+ public:
+  using Options = ViewerScreenOptions;
+
+  explicit ViewerScreen(std::string deviceId, Options options = {});
+  ~ViewerScreen() override;
+
+  // ---- For the input controller: stable ----------------------------------------------------------------------------
+  // The drawing area the phone's picture is painted in; pointer, touch and key events are taken from it.
+  Gtk::DrawingArea& pictureArea() { return picture_; }
+  // The picture's box in `pictureArea()` coordinates (fitted, zoomed); empty before anything is laid out.
+  viewer::Box pictureBox() const { return picture_.pictureBox(); }
+  // The phone's picture size in its own pixels; none before the first picture.
+  std::optional<std::pair<int, int>> videoSize() const { return picture_.videoSize(); }
+  // Sends one input message (a StreamInput value) through the phone's stream; false when there is no stream.
+  bool _sendInput(const nlohmann::ordered_json& message) { return session_ && session_->sendInput(message); }
+
+  viewer::ViewerSession* session() { return session_.get(); }
+  const ViewerPicture& picture() const { return picture_; }
+  double zoom() const { return zoom_; }
+  void setZoom(double scale);
+  bool fullscreen() const { return fullscreen_; }
+  void toggleFullscreen();
+  // Leaves the viewer: the viewer window's close callback, else its own route.
+  void disconnect();
+
+ protected:
+  void on_map() override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus(Gtk::DirectionType direction) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+ private:
+  void firstFrame();
+  void rebuild();
+  void layOut(int width);
+  void applyKeepAwake(bool on);
+  void setFullscreen(bool on);
+  void popOwnRoute();
+  void showToast(const viewer::ViewerToast& toast);
+  bool multiTouchForwarding();
+
+  std::string deviceId_;
+  Options options_;
+  std::unique_ptr<viewer::ViewerSession> session_;
+  Gtk::Overlay layers_;
+  ViewerPicture picture_;
+  Gtk::Box status_{Gtk::ORIENTATION_VERTICAL, 12};
+  Gtk::Label statusText_;
+  std::unique_ptr<SecondaryButton> tryAgain_;
+  Gtk::Label zoomLabel_;
+  std::unique_ptr<SecondaryButton> close_;
+  Glib::RefPtr<Gtk::GestureZoom> pinch_;
+  Glib::RefPtr<Gtk::GestureMultiPress> doubleTap_;
+  std::optional<AppScope::Watch> appWatch_;
+  std::vector<ScopedConnection> subscriptions_;
+  viewer::KeepAwake::Hold keepAwake_;
+  bool keepAwakeOn_ = false;
+  bool firstFrameDone_ = false;
+  bool phoneKnown_ = false;
+  bool fullscreen_ = false;
+  double zoom_ = 1.0;
+  double panelWidth_ = 0;
+  int laidOutWidth_ = -1;
+  Route* ownRoute_ = nullptr;
+  AppState* app_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace zelvo::ui

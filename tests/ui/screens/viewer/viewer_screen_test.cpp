@@ -1,0 +1,221 @@
+// The phone viewer in a real window over the service double with its real WebRTC phone.
+
+#include "ui/screens/viewer/viewer_screen.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/desktop/window_channel.h"
+#include "core/util/debug_log.h"
+#include "core/util/method_channel.h"
+#include "support/phone_on_loopback.h"
+#include "support/ui/app_window_fixture.h"
+#include "support/ui/synthetic_input.h"
+#include "ui/app/pages.h"
+
+namespace zelvo::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+ViewerScreen* findViewer(Gtk::Widget& root) {
+  if (auto* found = dynamic_cast<ViewerScreen*>(&root)) return found;
+  auto* container = dynamic_cast<Gtk::Container*>(&root);
+  if (!container) return nullptr;
+  ViewerScreen* found = nullptr;
+  container->forall([&](Gtk::Widget& child) {
+    if (!found) found = findViewer(child);
+  });
+  return found;
+}
+
+class ViewerScreenInWindow : public test::AppWindowFixture {
+ protected:
+  ViewerScreenInWindow() {
+    for (const char* method : {"keepAwake", "fullscreen"}) {
+      served.push_back(methodChannels().serveSync("cloudphone/screen", method,
+                                                  [this, method](const nlohmann::json& arguments) -> nlohmann::json {
+                                                    screenCalls.push_back(std::string(method) + " " +
+                                                                          arguments.dump());
+                                                    return true;
+                                                  }));
+    }
+  }
+  ~ViewerScreenInWindow() override {
+    navigator.popToFirst();
+    test::runLoopFor(400ms);
+    time.clock.advance(11s);
+    test::runLoopFor(200ms);
+  }
+
+  // The shell's place: a first page, the viewer pushed over it as the open-phone action does.
+  ViewerScreen& openViewer(const std::string& id) {
+    openPage(std::make_unique<Gtk::Label>("home"));
+    auto screen = std::make_unique<ViewerScreen>(id, ViewerScreen::Options{.media = test::PhoneOnLoopback::media()});
+    ViewerScreen& viewer = *screen;
+    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
+    test::settle(window);
+    return viewer;
+  }
+  bool logged(std::string_view text) const {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != line.npos; });
+  }
+  bool viewerGone() { return navigator.depth() == 1; }
+
+  test::PhoneOnLoopback phone{cloud};
+  std::vector<MethodRegistration> served;
+  std::vector<std::string> screenCalls;
+  std::vector<std::string> log;
+  ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { log.push_back(line); });
+};
+
+TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEverythingOnce) {
+  signInDemo();
+  resize(1240, 900);  // within the test display's 1280
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 5; }, 30s));
+  EXPECT_EQ(viewer.videoSize(), (std::optional<std::pair<int, int>>{{360, 640}}));
+  EXPECT_TRUE(logged("viewer[open]: steps {session: "));
+  EXPECT_TRUE(logged("viewer[open]: picture after "));
+  EXPECT_EQ(state->viewerRoutes.count("ph_work"), 1u);
+  EXPECT_EQ(state->openViewers(), 1);
+
+  // Wide: the panel beside the picture; the picture contained in its area at the phone's shape.
+  const viewer::Box box = viewer.pictureBox();
+  const int areaWidth = viewer.pictureArea().get_allocated_width();
+  const int areaHeight = viewer.pictureArea().get_allocated_height();
+  EXPECT_NEAR(box.height, areaHeight, 1);
+  EXPECT_NEAR(box.width, areaHeight * 360.0 / 640.0, 1);
+  EXPECT_NEAR(box.x, (areaWidth - box.width) / 2, 1);
+  EXPECT_EQ(viewer.get_allocated_width() - areaWidth, 320 + 20) << "panel 320 and the two side margins";
+  auto wide = screenshot("viewer_live_wide");
+  // The test picture is black with a white ball and a white stamp row: some of it is bright, and the page beside
+  // it keeps its own colour.
+  int left = 0, top = 0;
+  viewer.pictureArea().translate_coordinates(window, static_cast<int>(box.x), static_cast<int>(box.y), left, top);
+  int bright = 0;
+  for (int y = top + 2; y < top + static_cast<int>(box.height) - 2; y += 4) {
+    for (int x = left + 2; x < left + static_cast<int>(box.width) - 2; x += 4) {
+      const auto pixel = test::pixelAt(wide, x, y);
+      bright += pixel.r + pixel.g + pixel.b > 600;
+    }
+  }
+  EXPECT_GT(bright, 20) << "the phone's picture is drawn in its box";
+  const auto beside = test::pixelAt(wide, left - 20, top + 100);
+  EXPECT_LT(beside.r + beside.g + beside.b, 90);
+  EXPECT_GT(beside.r + beside.g + beside.b, 0) << "the dark page, not the picture's black";
+
+  // Compact: no panel, the picture takes the width.
+  resize(700, 900);
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.pictureArea().get_allocated_width() == 700 - 20; }, 10s));
+  const int drawn = viewer.picture().framesDrawn();
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() > drawn + 3; }, 10s));
+  screenshot("viewer_live_compact");
+  EXPECT_EQ(screenCalls, (std::vector<std::string>{R"(keepAwake {"on":true})"}));
+
+  test::pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
+  test::runLoopFor(400ms);
+  EXPECT_EQ(screenCalls, (std::vector<std::string>{R"(keepAwake {"on":true})", R"(keepAwake {"on":false})"}));
+  EXPECT_EQ(state->openViewers(), 0);
+  EXPECT_EQ(state->viewerRoutes.count("ph_work"), 0u);
+  ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo("DELETE", "/v1/sessions/{session}").size() == 1; }));
+  EXPECT_EQ(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").size(), 1u);
+  time.clock.advance(11s);
+  EXPECT_TRUE(test::runLoopUntil([&] { return !phone.gateway.lastPeer()->isOpen(); }, 10s));
+}
+
+TEST_F(ViewerScreenInWindow, APhoneThatSendsOnlyStillsIsShownByThem) {
+  phone.gateway.script().phone.mediaHeld = true;
+  phone.gateway.script().phone.stillsEvery = 100ms;
+  signInDemo();
+  resize(1240, 900);
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().hasPicture(); }, 30s));
+  EXPECT_EQ(viewer.videoSize(), (std::optional<std::pair<int, int>>{{90, 160}}));
+  ASSERT_NE(viewer.session(), nullptr);
+  EXPECT_TRUE(viewer.session()->stillPicture().has_value());
+  EXPECT_FALSE(viewer.session()->videoShown());
+  EXPECT_FALSE(viewer.session()->opening());
+  test::settle(window);
+  auto shot = screenshot("viewer_stills");
+  const viewer::Box box = viewer.pictureBox();
+  int x = 0, y = 0;
+  viewer.pictureArea().translate_coordinates(window, static_cast<int>(box.x + box.width / 2),
+                                             static_cast<int>(box.y + box.height / 2), x, y);
+  EXPECT_EQ(test::pixelAt(shot, x, y).g, 120) << "the still's colour fills its box";
+  EXPECT_NEAR(box.width / box.height, 90.0 / 160.0, 0.01);
+}
+
+TEST_F(ViewerScreenInWindow, AMissingPhoneKeepsEscapeAndACloseControl) {
+  signInDemo();
+  ViewerScreen& viewer = openViewer("ph_nowhere");
+  test::runLoopFor(200ms);
+  EXPECT_FALSE(viewer.pictureArea().get_visible());
+  EXPECT_TRUE(viewer.has_focus() || viewer.is_focus()) << "the page keeps the keys";
+  screenshot("viewer_missing_phone");
+  EXPECT_TRUE(screenCalls.empty()) << "no keep-awake for a phone that is not there";
+  test::pressKey(window, GDK_KEY_Escape);
+  EXPECT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
+  EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").empty());
+}
+
+TEST_F(ViewerScreenInWindow, CoveringTheViewerTellsTheGatewayThePictureIsHidden) {
+  phone.gateway.script().capabilities.push_back("pauses_hidden");
+  phone.gateway.script().capabilities.push_back("fresh_keyframe");
+  signInDemo();
+  resize(1240, 900);
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 1; }, 30s));
+  auto told = [&] {
+    std::vector<bool> visible;
+    for (const auto& message : phone.gateway.lastPeer()->received()) {
+      if (message.value("type", "") == "visibility") visible.push_back(message["payload"].value("visible", true));
+    }
+    return visible;
+  };
+  navigator.push(std::make_unique<PageRoute>(std::make_unique<Gtk::Label>("over the viewer")));
+  EXPECT_TRUE(test::runLoopUntil([&] { return told() == std::vector<bool>{false}; }, 10s));
+  navigator.pop();
+  EXPECT_TRUE(test::runLoopUntil([&] { return told() == std::vector<bool>{false, true}; }, 10s));
+}
+
+TEST_F(ViewerScreenInWindow, FullScreenFollowsWhatTheRunnerAnswered) {
+  signInDemo();
+  ViewerScreen& viewer = openViewer("ph_nowhere");
+  viewer.toggleFullscreen();
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.fullscreen(); }, 10s));
+  EXPECT_TRUE(WindowChannel::fullscreen.value());
+  EXPECT_EQ(screenCalls.back(), R"(fullscreen {"on":true})");
+
+  served.clear();
+  served.push_back(methodChannels().serveSync("cloudphone/screen", "fullscreen",
+                                              [](const nlohmann::json&) -> nlohmann::json {
+                                                throw std::runtime_error("no full screen here");
+                                              }));
+  viewer.toggleFullscreen();
+  test::runLoopFor(100ms);
+  EXPECT_TRUE(viewer.fullscreen()) << "a failed call changes nothing";
+  EXPECT_TRUE(WindowChannel::fullscreen.value());
+  WindowChannel::fullscreen.set(false);
+}
+
+TEST_F(ViewerScreenInWindow, TheOpenPhoneActionPushesTheViewerAboveItsCaller) {
+  Pages::clear();
+  definePages();
+  signInDemo();
+  openPage(std::make_unique<Gtk::Label>("home"));
+  Gtk::Widget* from = navigator.current() ? &navigator.current()->widget() : nullptr;
+  ASSERT_NE(from, nullptr);
+  Pages::run(ActionKey::openPhone, PageArgs{.phoneId = "ph_nowhere", .from = from});
+  ASSERT_EQ(navigator.depth(), 2u);
+  EXPECT_EQ(navigator.current()->enterDuration(), 400ms);
+  EXPECT_EQ(navigator.current()->exitDuration(), 300ms);
+  EXPECT_NE(findViewer(navigator.current()->widget()), nullptr);
+  Pages::clear();
+}
+
+}  // namespace
+}  // namespace zelvo::ui
