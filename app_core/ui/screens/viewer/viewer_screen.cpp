@@ -86,6 +86,32 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
     if (presses == 2 && zoom_ != 1.0) setZoom(1.0);
   });
 
+  // Presses, drags, the wheel, fingers and keys on the picture go to the phone.
+  inputSink_.setDeliver([this](const nlohmann::ordered_json& message) { _sendInput(message); });
+  PictureInputHooks hooks;
+  hooks.dismiss = [this] { disconnect(); };
+  hooks.toggleFullscreen = [this] { toggleFullscreen(); };
+  hooks.canSetRotation = [this] {
+    api::GatewayConnection* link = session_ && session_->stream() ? session_->stream()->link() : nullptr;
+    return link && link->canSetRotation();
+  };
+  input_ = std::make_unique<PictureInput>(
+      picture_,
+      [this]() -> std::optional<PictureBox> {
+        if (!picture_.hasPicture()) return std::nullopt;
+        const viewer::Box box = picture_.pictureBox();
+        if (box.width <= 0 || box.height <= 0) return std::nullopt;
+        return PictureBox{box.x, box.y, box.width, box.height};
+      },
+      [this](const api::StreamInput& message) { inputSink_.send(message); }, std::move(hooks));
+  input_->attachKeys(*this);
+  picture_.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& canvas) {
+        if (input_) input_->paintEcho(canvas->cobj());
+        return false;
+      },
+      true);
+
   add(layers_);
   layers_.show_all();
   appWatch_.emplace(*this, [this] { rebuild(); });
@@ -93,6 +119,9 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
 
 ViewerScreen::~ViewerScreen() {
   *alive_ = false;
+  // A long press still held sends no release once the viewer goes.
+  if (input_) input_->close();
+  input_.reset();
   subscriptions_.clear();
   applyKeepAwake(false);
   if (app_ && ownRoute_ && ownRoute_->id()) {
@@ -154,6 +183,8 @@ void ViewerScreen::rebuild() {
   AppState* app = AppScope::read(*this);
   const models::CloudPhone* phone = app ? app->phones().deviceOrNull(deviceId_) : nullptr;
   phoneKnown_ = phone != nullptr;
+  // Several fingers go to the phone only while its gateway takes them.
+  if (input_) input_->setMultiTouch(multiTouchForwarding());
   // A phone missing from the list shows an empty page: no picture, no loader, only the way out.
   picture_.set_visible(phoneKnown_ || !app);
   if (app) {

@@ -15,11 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/input/input_sink.h"
 #include "core/util/scoped_connection.h"
 #include "core/viewer/keep_awake.h"
 #include "core/viewer/viewer_layout.h"
 #include "core/viewer/viewer_session.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/input/picture_input.h"
 #include "ui/screens/viewer/viewer_picture.h"
 
 namespace zelvo {
@@ -114,6 +116,9 @@ class ViewerScreen : public Gtk::EventBox {
   Route* ownRoute_ = nullptr;
   AppState* app_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Last, so they go first: touches and keys on the picture, and where they leave for the phone.
+  input::ViewerInputSink inputSink_;
+  std::unique_ptr<PictureInput> input_;
 };
 
 }  // namespace zelvo::ui
