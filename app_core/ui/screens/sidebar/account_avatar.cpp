@@ -11,6 +11,7 @@
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "core/theme/app_text.h"
+#include "ui/screens/sidebar/sidebar_pieces.h"
 #include "ui/widgets/indicators.h"
 
 namespace zelvo::ui {
@@ -51,9 +52,7 @@ AccountAvatar::AccountAvatar(Options options)
   rebuild();
 }
 
-AccountAvatar::~AccountAvatar() {
-  if (get_child()) remove();
-}
+AccountAvatar::~AccountAvatar() { releaseChild(*this); }
 
 void AccountAvatar::setOptions(Options options) {
   options_ = std::move(options);

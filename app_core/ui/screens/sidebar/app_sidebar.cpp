@@ -16,6 +16,7 @@
 #include "ui/screens/sidebar/account_avatar.h"
 #include "ui/screens/sidebar/sidebar_pieces.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/buttons.h"
@@ -59,6 +60,11 @@ AppSidebar::AppSidebar(Inputs inputs) : inputs_(std::move(inputs)), watches_(std
   watches_->releases.emplace(AppScope::select<ReleasesChanged>(
       *this, [](AppState& state) -> EventStream<ReleasesChanged>& { return state.releases().changes(); }, noticeOf,
       [this] { refresh(); }));
+  // Labels keep the colours they were styled with: a new palette builds the form again.
+  paletteWatch_ = onPaletteChanged([this] {
+    form_.reset();
+    build();
+  });
   build();
 }
 
@@ -76,7 +82,7 @@ void AppSidebar::releaseForm() {
   dropSearch(false);
   if (listArea_ && listSlot_) listSlot_->remove(*listArea_);
   listArea_.reset();
-  if (column_) remove();
+  if (column_) releaseChild(*this);
   column_.reset();
   // Innermost last-made first: a holder goes before what it holds.
   while (!owned_.empty()) owned_.pop_back();

@@ -137,6 +137,7 @@ class AppSidebar : public Gtk::EventBox {
   sigc::signal<void(Gtk::Entry*)> searchFieldChanged_;
 
   ScopedConnection searchWatch_;
+  ScopedConnection paletteWatch_;
   struct Watches;
   std::unique_ptr<Watches> watches_;
 };

@@ -77,7 +77,7 @@ SidebarRow::SidebarRow(SidebarItemLook look, std::function<void()> onTap)
 }
 
 // The content is a member: it leaves the surface before the members go.
-SidebarRow::~SidebarRow() { remove(); }
+SidebarRow::~SidebarRow() { releaseChild(*this); }
 
 void SidebarRow::update(SidebarItemLook look, std::function<void()> onTap) {
   const bool changed = look != look_;
@@ -133,7 +133,7 @@ RailItem::RailItem(SidebarItemLook look, std::function<void()> onTap)
   set_name("rail-item");
 }
 
-RailItem::~RailItem() { remove(); }
+RailItem::~RailItem() { releaseChild(*this); }
 
 void RailItem::update(SidebarItemLook look, std::function<void()> onTap) {
   const bool changed = look != look_;
@@ -176,7 +176,7 @@ UpdateNoticeView::UpdateNoticeView(std::function<void()> restart) : restart_(std
   set_name("update-notice");
 }
 
-UpdateNoticeView::~UpdateNoticeView() { remove(); }
+UpdateNoticeView::~UpdateNoticeView() { releaseChild(*this); }
 
 void UpdateNoticeView::update(const shell::UpdateNotice& notice) {
   notice_ = notice;
@@ -284,7 +284,7 @@ IdentityRow::IdentityRow(std::function<void(double x, double y)> open, std::func
   set_name("sidebar-identity");
 }
 
-IdentityRow::~IdentityRow() { remove(); }
+IdentityRow::~IdentityRow() { releaseChild(*this); }
 
 void IdentityRow::update(const Look& look) {
   avatar_->setOptions({.initials = look.initials, .picture = look.picture, .size = 26, .loading = look.loading});
@@ -346,6 +346,10 @@ std::unique_ptr<Gtk::Widget> makeNoPhonesYet() {
   label->set_name("sidebar-no-phones");
   label->show();
   return label;
+}
+
+void releaseChild(Gtk::Bin& surface) {
+  if (GTK_IS_BIN(surface.gobj()) && surface.get_child()) surface.remove();
 }
 
 std::pair<double, double> globalOrigin(Gtk::Widget& widget) {

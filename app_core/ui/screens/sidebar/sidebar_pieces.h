@@ -120,6 +120,10 @@ std::unique_ptr<Gtk::Widget> makeSidebarSkeletons();
 // "No phones yet. The Store has them."
 std::unique_ptr<Gtk::Widget> makeNoPhonesYet();
 
+// Takes a surface's child out before its members go; nothing when the toolkit already finalizes the surface (a
+// managed widget's destructor runs then).
+void releaseChild(Gtk::Bin& surface);
+
 // The global top-left corner of `widget`, or the origin before it has a box.
 std::pair<double, double> globalOrigin(Gtk::Widget& widget);
 
