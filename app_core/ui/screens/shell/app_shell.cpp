@@ -101,6 +101,7 @@ AppShell::AppShell(int tab) {
 
 AppShell::~AppShell() {
   *alive_ = false;
+  dropAfterPaint();
   listening_.clear();
   if (currentShell == this) {
     currentShell = nullptr;
@@ -293,10 +294,16 @@ void AppShell::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
 void AppShell::on_map() {
   Gtk::EventBox::on_map();
   if (firstFrameQueued_) return;
+  auto clock = get_frame_clock();
+  if (!clock) return;
   firstFrameQueued_ = true;
-  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.expired()) afterFirstFrame();
-  }, GDK_PRIORITY_REDRAW + 10);
+  // After the first frame is painted, once.
+  afterPaintClock_ = clock;
+  afterPaintId_ = g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                                     static_cast<AppShell*>(self)->firstFramePainted();
+                                   }),
+                                   this);
+  queue_draw();
 }
 
 bool AppShell::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
@@ -306,9 +313,28 @@ bool AppShell::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return Gtk::EventBox::on_draw(canvas);
 }
 
+void AppShell::firstFramePainted() {
+  dropAfterPaint();
+  afterFirstFrame();
+}
+
+void AppShell::dropAfterPaint() {
+  if (afterPaintClock_ && afterPaintId_) g_signal_handler_disconnect(afterPaintClock_->gobj(), afterPaintId_);
+  afterPaintId_ = 0;
+  afterPaintClock_.reset();
+}
+
 void AppShell::afterFirstFrame() {
   publishBar();
   navigation_->syncAddress();
+  // A share invitation kept while signed out opens once someone is signed in.
+  AppState* state = AppScope::read(*this);
+  Navigator* root = Navigator::rootOf(*this);
+  if (state && root && state->signedIn() && state->pendingInvite) {
+    const std::string code = *state->pendingInvite;
+    state->pendingInvite.reset();
+    root->push(std::make_unique<PageRoute>(Pages::build(PageKey::invitation, {.link = code, .from = this})));
+  }
 }
 
 // ---- Keys

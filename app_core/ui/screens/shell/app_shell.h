@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gdkmm/frameclock.h>
 #include <gdkmm/rectangle.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
@@ -114,6 +115,8 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   bool sidebarCollapsedPreference() const;
   void setSidebarCollapsed(bool collapsed);
   void afterFirstFrame();
+  void firstFramePainted();
+  void dropAfterPaint();
 
   // Scoped values of the pane; made before the navigation that writes them.
   DeviceListViewHolder listView_;
@@ -146,6 +149,8 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   ScopedConnection addressHook_;
   ScopedConnection paneWatch_;
   ScopedConnection widthChange_;
+  Glib::RefPtr<Gdk::FrameClock> afterPaintClock_;
+  gulong afterPaintId_ = 0;
   ScopedConnection preferencesWatch_;
   ScopedConnection phonesWatch_;
 };

@@ -100,7 +100,7 @@ void AppSidebar::setInputs(Inputs inputs) {
 Gtk::Entry* AppSidebar::searchEntry() const { return search_ ? &search_->field().entry() : nullptr; }
 
 void AppSidebar::build() {
-  const Form form{inputs_.collapsed, inputs_.showPhones};
+  const Form form{inputs_.collapsed, inputs_.showPhones, static_cast<bool>(inputs_.onFold)};
   if (form_ == form && column_) {
     refresh();
     return;

@@ -93,6 +93,7 @@ class AppSidebar : public Gtk::EventBox {
   struct Form {
     bool collapsed;
     bool showPhones;
+    bool foldable;
     bool operator==(const Form&) const = default;
   };
   void build();

@@ -165,6 +165,38 @@ TEST_F(AppShellTest, KeysSelectTabsAndTravelTheHistory) {
   EXPECT_EQ(shell.selectedTab(), shell::ShellTab::phones) << "Ctrl+8 is not bound";
 }
 
+TEST_F(AppShellTest, TheSidebarFoldsThroughTheAccountsPreference) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  ASSERT_NE(shell.sidebar(), nullptr);
+  ASSERT_NE(shell.sidebar()->foldButton(), nullptr);
+  shell.sidebar()->inputs().onFold();
+  runLoopUntil([&] { return shell.sidebar()->inputs().collapsed; });
+  EXPECT_TRUE(state->preferences().preferences().sidebarCollapsed());
+  EXPECT_FALSE(ui::DeviceSearchScope::read(shell.tabPage(0))->inSidebar) << "the folded rail carries no groups";
+  test::settle(window);
+  screenshot("shell_1360_rail");
+  shell.sidebar()->inputs().onFold();
+  runLoopUntil([&] { return !shell.sidebar()->inputs().collapsed; });
+
+  // With Learn selected the rail stands for its categories: folding leads back to Phones.
+  shell.select(shell::ShellTab::learn);
+  EXPECT_TRUE(shell.sidebar()->inputs().collapsed);
+  EXPECT_EQ(shell.sidebar()->inputs().swappedTab, shell::ShellTab::learn);
+  shell.sidebar()->inputs().onFold();
+  EXPECT_EQ(shell.selectedTab(), shell::ShellTab::phones);
+  EXPECT_FALSE(shell.sidebar()->inputs().collapsed);
+}
+
+TEST_F(AppShellTest, AKeptInvitationOpensOnceTheShellIsShown) {
+  signInDemo();
+  state->pendingInvite = "inv_42";
+  // The invitation covers the shell as soon as it has drawn once.
+  openPage(ui::Pages::build(PageKey::shell, {.tab = "phones"}));
+  runLoopUntil([&] { return navigator.depth() == 2; });
+  EXPECT_FALSE(state->pendingInvite);
+}
+
 TEST_F(AppShellTest, TheShellReleasesWhatItHeldWhenItGoes) {
   signInDemo();
   auto& shell = openShell(1360);
