@@ -10,6 +10,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/app_icons.h"
+#include "core/theme/app_palette.h"
+#include "ui/runtime/animation.h"
 #include "ui/runtime/tooltip.h"
 #include "ui/screens/sidebar/account_avatar.h"
 #include "ui/theme/cairo_paint.h"
@@ -29,6 +31,7 @@ constexpr int kRowHeight = 40;
 constexpr double kRadius = 10;
 constexpr double kIconSize = 18;
 constexpr auto kRailTooltipDelay = std::chrono::milliseconds(400);
+constexpr auto kColourChange = std::chrono::milliseconds(120);
 
 void paintIcon(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& icon, theme::Color color, double x,
                double y, double size) {
@@ -72,7 +75,11 @@ SidebarRow::SidebarRow(SidebarItemLook look, std::function<void()> onTap)
   face_.set_hexpand(true);
   add(face_);
   face_.show();
-  hover_ = onStateChanged([this] { face_.queue_draw(); });
+  selectedShade_ = makeAnimation(*this, {.duration = kColourChange, .value = look_.selected ? 1.0 : 0.0});
+  hoverShade_ = makeAnimation(*this, {.duration = kColourChange});
+  selectedTick_ = selectedShade_->onValue([this] { face_.queue_draw(); });
+  hoverTick_ = hoverShade_->onValue([this] { face_.queue_draw(); });
+  hover_ = onStateChanged([this] { hoverShade_->animateTo(hovered() ? 1 : 0); });
   set_name("sidebar-row");
 }
 
@@ -81,20 +88,26 @@ SidebarRow::~SidebarRow() { releaseChild(*this); }
 
 void SidebarRow::update(SidebarItemLook look, std::function<void()> onTap) {
   const bool changed = look != look_;
+  const bool reselected = look.selected != look_.selected;
   look_ = std::move(look);
   setOptions(pressOptions(look_, std::move(onTap)));
+  if (reselected) selectedShade_->animateTo(look_.selected ? 1 : 0);
   if (changed) face_.queue_draw();
 }
 
 void SidebarRow::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
   cairo_t* cr = canvas->cobj();
-  if (look_.selected || hovered()) {
-    setSourceColor(cr, look_.selected ? AppColors::accentSoft() : AppColors::textPrimary().withAlpha(0.05));
+  const double selected = selectedShade_->value();
+  const double hover = hoverShade_->value() * (1 - selected);
+  if (selected > 0 || hover > 0) {
     roundedRectangle(cr, 0, 0, width, height, kRadius);
+    setSourceColor(cr, AppColors::textPrimary().withAlpha(0.05 * hover));
+    cairo_fill_preserve(cr);
+    setSourceColor(cr, AppColors::accentSoft().withAlphaScaled(selected));
     cairo_fill(cr);
   }
-  const auto iconColor = look_.selected ? AppColors::accent() : AppColors::textSecondary();
-  const auto titleColor = look_.selected ? AppColors::accent() : AppColors::textPrimary();
+  const auto iconColor = theme::sourceOver(AppColors::accent().withAlpha(selected), AppColors::textSecondary());
+  const auto titleColor = theme::sourceOver(AppColors::accent().withAlpha(selected), AppColors::textPrimary());
   paintIcon(canvas, *look_.icon, iconColor, 12, (height - kIconSize) / 2, kIconSize);
   double right = width - 10;
   if (look_.count > 0) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/animation/animation_controller.h"
 #include "core/shell/sidebar_rules.h"
 #include "core/theme/icons/icon_spec.h"
 #include "ui/widgets/painted_box.h"
@@ -44,7 +45,12 @@ class SidebarRow : public PressScale {
 
   SidebarItemLook look_;
   PaintedBox face_;
+  // 0 … 1 toward the selected and the hovered look; colour changes take 120 ms.
+  std::unique_ptr<animation::AnimationController> selectedShade_;
+  std::unique_ptr<animation::AnimationController> hoverShade_;
   ScopedConnection hover_;
+  ScopedConnection selectedTick_;
+  ScopedConnection hoverTick_;
 };
 
 // An item of the folded rail: the icon, a dot with a count, the label as a tooltip to the right.
