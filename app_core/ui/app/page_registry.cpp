@@ -11,7 +11,7 @@ void definePages() {
     return std::make_unique<AppShell>(shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
-    if (args.from) AppShell::home(*args.from);
+    if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {
     AppShell* shell = args.from ? AppShell::of(*args.from) : nullptr;

@@ -59,7 +59,6 @@ struct PageArgs {
   std::string phoneId;
   std::string tab;     // a shell tab's slug
   std::string link;    // an app link's text, for pages opened from one
-  std::string section;  // a settings section ("support", "profile"); empty for the default one
   // Where the request comes from: actions find their navigator, scope and window from here. May be null for pages.
   Gtk::Widget* from = nullptr;
 };

@@ -362,7 +362,8 @@ void AppShell::runKey(shell::ShellCommand command, int tab) {
 // ---- ShellHost
 
 void AppShell::showSettings(std::optional<std::string> section) {
-  Pages::run(ActionKey::openSettings, {.section = section.value_or(""), .from = this});
+  // The settings action takes its section in the tab field; empty opens its first section.
+  Pages::run(ActionKey::openSettings, {.tab = section.value_or(""), .from = this});
 }
 
 bool AppShell::paneCanPop() const { return pane_ && pane_->canPop(); }
