@@ -2,6 +2,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
@@ -9,6 +10,7 @@
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/welcome/welcome_screen.h"
 
@@ -20,11 +22,7 @@ void definePages() {
   Pages::define(PageKey::entry, [](const PageArgs& args) {
     return std::make_unique<EntryScreen>(args.prompt, args.onboardingSeen);
   });
-  // The app state's hooks, installed by the root view: both reset the root navigator.
-  Pages::define(ActionKey::goHome, [](const PageArgs& args) {
-    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
-    if (state && state->toHome) state->toHome(std::nullopt);
-  });
+  // The app state's entry hook, installed by the root view: it resets the root navigator.
   Pages::define(ActionKey::goToEntry, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state && state->toLogin) state->toLogin();
@@ -52,6 +50,17 @@ void definePages() {
     return std::make_unique<LoginScreen>(std::move(options));
   });
   defineViewerPages();
+  Pages::define(PageKey::shell, [](const PageArgs& args) {
+    return std::make_unique<AppShell>(shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
+  });
+  Pages::define(ActionKey::goHome, [](const PageArgs& args) {
+    if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
+  });
+  Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {
+    AppShell* shell = args.from ? AppShell::of(*args.from) : nullptr;
+    if (!shell) shell = AppShell::current();
+    if (shell) shell->openDevice(args.phoneId);
+  });
 }
 
 }  // namespace zelvo::ui

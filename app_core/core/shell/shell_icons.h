@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/theme/icons/icon_spec.h"
+
+namespace zelvo::icons {
+
+extern const IconSpec plus;           // new group
+extern const IconSpec switchAccount;  // two opposed arrows
+
+}  // namespace zelvo::icons

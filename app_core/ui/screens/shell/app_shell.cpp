@@ -1,0 +1,477 @@
+#include "ui/screens/shell/app_shell.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
+#include "core/platform/web_address.h"
+#include "core/shell/shell_keys.h"
+#include "core/shell/shell_tab.h"
+#include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+#include "ui/app/pages.h"
+#include "ui/desktop/window_frame.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/runtime/content_column.h"
+#include "ui/runtime/pane_scope.h"
+#include "ui/runtime/route.h"
+#include "ui/screens/device_stage/phone_holds.h"
+#include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/shell/app_shortcuts.h"
+#include "ui/screens/sidebar/app_sidebar.h"
+#include "ui/theme/cairo_paint.h"
+#include "ui/widgets/shortcuts_dialog.h"
+
+namespace zelvo::ui {
+namespace {
+
+using shell::ShellTab;
+
+AppShell* currentShell = nullptr;
+
+// The pages of the tabs, in tab order, with the widest their column grows.
+struct TabPage {
+  std::optional<PageKey> key;
+  std::optional<int> maxWidth;
+};
+constexpr std::array<TabPage, ShellTab::count> kTabPages{{
+    {PageKey::devices, 1140},
+    {PageKey::store, 1280},
+    {PageKey::support, 760},
+    {std::nullopt, std::nullopt},  // Account opens the settings dialog; its place stays empty
+    {PageKey::wallet, 1140},
+    {PageKey::learn, 760},
+    {PageKey::proxies, 760},
+}};
+
+std::string tabName(int index) { return "tab-" + std::to_string(index); }
+
+// A page pushed into the pane fades in over 200 ms and out over 120 ms.
+constexpr auto kPaneEnter = std::chrono::milliseconds(200);
+constexpr auto kPaneExit = std::chrono::milliseconds(120);
+
+}  // namespace
+
+AppShell::AppShell(int tab) {
+  set_name("app-shell");
+  set_visible_window(false);
+  navigation_ = std::make_unique<shell::ShellNavigation>(static_cast<shell::ShellHost&>(*this), tab, group_, listView_);
+  currentShell = this;
+  addressHook_ = WebAddress::onUncovered([this] { navigation_->syncAddress(); });
+
+  listScope_ = std::make_unique<DeviceListScope>(*this, listView_);
+  shortcuts_ = std::make_unique<AppShortcuts>();
+  shortcuts_->add(row_);
+  add(*shortcuts_);
+  buildPane();
+  row_.pack_end(*paneScope_, Gtk::PACK_EXPAND_WIDGET);
+
+  // The search text is one: the sidebar's field edits the controller, the pages read the scope's text.
+  listening_.push_back(search_.addListener([this] {
+    if (searchSyncing_) return;
+    searchSyncing_ = true;
+    deviceSearch_.text.set(search_.text());
+    searchSyncing_ = false;
+  }));
+  listening_.push_back(deviceSearch_.text.addListener([this] {
+    if (searchSyncing_ || deviceSearch_.text.value() == search_.text()) return;
+    searchSyncing_ = true;
+    search_.setText(deviceSearch_.text.value());
+    searchSyncing_ = false;
+  }));
+  listening_.push_back(listView_.addListener([this] {
+    if (listView_.value().query() != search_.text()) search_.setText(listView_.value().query());
+  }));
+  listening_.push_back(navigation_->tab.addListener([this] {
+    showTab();
+    updateSidebar();
+  }));
+  for (Listenable* changes : std::initializer_list<Listenable*>{&navigation_->openPhoneId, &navigation_->swap, &group_}) {
+    listening_.push_back(changes->addListener([this] {
+      updateSidebar();
+      updateSearchScope();
+    }));
+  }
+  showTab();
+  publishKeys();
+  row_.show_all();
+  shortcuts_->show();
+}
+
+AppShell::~AppShell() {
+  *alive_ = false;
+  dropAfterPaint();
+  listening_.clear();
+  if (currentShell == this) {
+    currentShell = nullptr;
+    addressHook_ = {};
+    WebAddress::reset();
+  }
+  if (!currentShell) WindowFrame::actions.set(std::nullopt);
+  paneWatch_ = {};
+}
+
+AppShell* AppShell::current() { return currentShell; }
+
+AppShell* AppShell::of(const Gtk::Widget& context) {
+  for (auto* widget = const_cast<Gtk::Widget*>(&context); widget; widget = widget->get_parent()) {
+    if (auto* shell = dynamic_cast<AppShell*>(widget)) return shell;
+  }
+  return nullptr;
+}
+
+void AppShell::home(Gtk::Widget& context, int tab) {
+  if (AppShell* shell = of(context)) {
+    shell->select(tab);
+    return;
+  }
+  if (Navigator* root = Navigator::rootOf(context)) {
+    root->replaceAll(std::make_unique<PageRoute>(std::make_unique<AppShell>(tab)));
+  }
+}
+
+void AppShell::buildPane() {
+  paneScope_ = std::make_unique<PaneScope>();
+  paneHost_ = std::make_unique<Gtk::EventBox>();
+  paneHost_->set_visible_window(false);
+  paneHost_->set_name("shell-pane");
+  paneScope_->add(*paneHost_);
+  searchScope_ = std::make_unique<DeviceSearchScope>(*paneHost_, deviceSearch_);
+  groupScope_ = std::make_unique<DeviceGroupScope>(*paneHost_, group_);
+  stageScope_ = std::make_unique<DeviceStageScope>(*paneHost_, [this](const std::string& id) { openPhone(id); });
+  pane_ = std::make_unique<Navigator>();
+  pane_->set_name("shell-pane-navigator");
+  paneHost_->add(*pane_);
+
+  auto stack = std::make_unique<Gtk::Stack>();
+  stack->set_hhomogeneous(false);
+  stack->set_vhomogeneous(false);
+  stack->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  for (int index = 0; index < ShellTab::count; ++index) {
+    const auto& spec = kTabPages[index];
+    auto column = Gtk::make_managed<ContentColumn>(spec.maxWidth);
+    std::unique_ptr<Gtk::Widget> page =
+        spec.key ? Pages::build(*spec.key, {.tab = ShellTab::slug(index)}) : std::make_unique<Gtk::Box>();
+    tabPages_[index] = Gtk::manage(page.release());
+    column->add(*tabPages_[index]);
+    stack->add(*column, tabName(index));
+  }
+  stack->show_all();
+  tabStack_ = stack.get();
+  // The tab pages stand on the first route, which never animates.
+  pane_->push(std::make_unique<PageRoute>(std::move(stack), std::chrono::milliseconds(0),
+                                          std::chrono::milliseconds(0)));
+  paneWatch_ = pane_->observe([this, alive = std::weak_ptr<bool>(alive_)](const RouteEvent&) {
+    Glib::signal_idle().connect_once([this, alive] {
+      if (!alive.expired()) publishBar();
+    });
+  });
+  paneScope_->show_all();
+}
+
+void AppShell::showTab() {
+  if (tabStack_) tabStack_->set_visible_child(tabName(navigation_->tab.value()));
+}
+
+// ---- Layout
+
+void AppShell::on_size_allocate(Gtk::Allocation& allocation) {
+  LayoutPass pass;
+  Gtk::EventBox::on_size_allocate(allocation);
+  auto* top = get_toplevel();
+  const int windowWidth = top && top->get_is_toplevel() ? top->get_allocated_width() : allocation.get_width();
+  const bool wide = windowWidth >= kWideWindow;
+  if (wide_ == wide) return;
+  // The sidebar comes or goes after this layout pass, never inside it.
+  widthChange_ = Glib::signal_idle().connect([this, wide] {
+    layoutFor(wide);
+    return false;
+  });
+}
+
+void AppShell::layoutFor(bool wide) {
+  if (wide_ == wide) return;
+  wide_ = wide;
+  if (wide) {
+    sidebar_ = std::make_unique<AppSidebar>(AppSidebar::Inputs{});
+    row_.pack_start(*sidebar_, Gtk::PACK_SHRINK);
+    row_.reorder_child(*sidebar_, 0);
+    sidebar_->signalSearchField().connect([this](Gtk::Entry* entry) { deviceSearch_.setSidebarField(entry); });
+    updateSidebar();
+    sidebar_->show();
+  } else if (sidebar_) {
+    row_.remove(*sidebar_);
+    sidebar_.reset();
+    deviceSearch_.setSidebarField(nullptr);
+  }
+  updateSearchScope();
+  publishKeys();
+}
+
+bool AppShell::canSwapSidebar() const { return wide_.value_or(false); }
+
+std::optional<int> AppShell::effectiveSwap() const {
+  if (auto swap = navigation_->swap.value()) return swap;
+  if (navigation_->tab.value() == ShellTab::learn && canSwapSidebar()) return shell::kSwapLearnCategories;
+  return std::nullopt;
+}
+
+bool AppShell::sidebarCollapsedPreference() const {
+  AppState* state = AppScope::read(*this);
+  return state && state->preferences().preferences().sidebarCollapsed();
+}
+
+void AppShell::setSidebarCollapsed(bool collapsed) {
+  AppState* state = AppScope::read(*this);
+  if (!state) return;
+  spawn("shell", "fold the sidebar",
+        state->preferences().updatePreferences(
+            [collapsed](models::Preferences& preferences) { preferences.setSidebarCollapsed(collapsed); }));
+}
+
+void AppShell::updateSidebar() {
+  if (!sidebar_) return;
+  const auto swap = effectiveSwap();
+  std::optional<int> swappedTab = swap;
+  if (swap == shell::kSwapCheckoutSeat) swappedTab = ShellTab::phones;
+  if (swap == shell::kSwapLearnCategories) swappedTab = ShellTab::learn;
+  const bool collapsed = swap ? true : sidebarCollapsedPreference();
+  const int tab = navigation_->tab.value();
+  sidebar_->setInputs({
+      .selectedTab = tab,
+      .swappedTab = swappedTab,
+      .collapsed = collapsed,
+      .onFold =
+          [this, collapsed] {
+            if (!effectiveSwap()) {
+              setSidebarCollapsed(!collapsed);
+            } else if (!navigation_->swap.value()) {
+              select(ShellTab::phones);
+            } else {
+              navigation_->closeSwap();
+            }
+          },
+      .onSelect = [this](int index) { select(index); },
+      .onOpenPhone = [this](const models::CloudPhone& phone) { showDevice(phone); },
+      .onPhoneMenu = nullptr,
+      .selectedPhoneId = navigation_->openPhoneId.value(),
+      .showPhones = true,
+      .search = &search_,
+      .activeGroupId = tab == ShellTab::phones ? group_.value() : std::nullopt,
+      .onOpenGroup = [this](const std::string& groupId) { openGroup(groupId); },
+  });
+}
+
+void AppShell::updateSearchScope() {
+  deviceSearch_.setInSidebar(canSwapSidebar() && !navigation_->swap.value() && !sidebarCollapsedPreference());
+}
+
+void AppShell::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  Gtk::EventBox::on_hierarchy_changed(previousToplevel);
+  // The root navigator never pops the shell by itself: a back request goes through the shell's own rules.
+  if (Route* route = Navigator::routeOf(*this)) {
+    route->setPopGuard([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.expired()) navigation_->back();
+      return false;
+    });
+  }
+  AppState* state = AppScope::read(*this);
+  preferencesWatch_ = {};
+  phonesWatch_ = {};
+  if (state) {
+    preferencesWatch_ = state->preferences().changes().listen([this](const PreferencesChanged&) {
+      updateSidebar();
+      updateSearchScope();
+    });
+    phonesWatch_ = state->phones().changes().listen([this](const PhonesChanged& changed) {
+      const auto& open = navigation_->openPhoneId.value();
+      if (open && changed.concerns(*open)) navigation_->syncAddress();
+    });
+  }
+}
+
+void AppShell::on_map() {
+  Gtk::EventBox::on_map();
+  if (firstFrameQueued_) return;
+  auto clock = get_frame_clock();
+  if (!clock) return;
+  firstFrameQueued_ = true;
+  // After the first frame is painted, once.
+  afterPaintClock_ = clock;
+  afterPaintId_ = g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                                     static_cast<AppShell*>(self)->firstFramePainted();
+                                   }),
+                                   this);
+  queue_draw();
+}
+
+bool AppShell::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  // The page-coloured ground of the panes, also where a tab's column leaves room.
+  setSourceColor(canvas->cobj(), theme::AppColors::bg());
+  canvas->paint();
+  return Gtk::EventBox::on_draw(canvas);
+}
+
+void AppShell::firstFramePainted() {
+  dropAfterPaint();
+  afterFirstFrame();
+}
+
+void AppShell::dropAfterPaint() {
+  if (afterPaintClock_ && afterPaintId_) g_signal_handler_disconnect(afterPaintClock_->gobj(), afterPaintId_);
+  afterPaintId_ = 0;
+  afterPaintClock_.reset();
+}
+
+void AppShell::afterFirstFrame() {
+  publishBar();
+  navigation_->syncAddress();
+  // A share invitation kept while signed out opens once someone is signed in.
+  AppState* state = AppScope::read(*this);
+  Navigator* root = Navigator::rootOf(*this);
+  if (state && root && state->signedIn() && state->pendingInvite) {
+    const std::string code = *state->pendingInvite;
+    state->pendingInvite.reset();
+    root->push(std::make_unique<PageRoute>(Pages::build(PageKey::invitation, {.link = code, .from = this})));
+  }
+}
+
+// ---- Keys
+
+void AppShell::publishKeys() {
+  keys_.setMap(shell::bindShellKeys(shell::shellKeyMap(shell::kSidebarOrder),
+                                    [this](shell::ShellCommand command, int tab) { runKey(command, tab); }));
+}
+
+void AppShell::runKey(shell::ShellCommand command, int tab) {
+  using shell::ShellCommand;
+  switch (command) {
+    case ShellCommand::selectTab: select(tab); return;
+    case ShellCommand::notifications: Pages::run(ActionKey::openNotifications, {.from = this}); return;
+    case ShellCommand::nextTab: select(shell::steppedTab(selectedTab(), 1)); return;
+    case ShellCommand::previousTab: select(shell::steppedTab(selectedTab(), -1)); return;
+    case ShellCommand::back: goBack(); return;
+    case ShellCommand::forward: goForward(); return;
+    case ShellCommand::closePage: if (pane_) pane_->maybePop(); return;
+    case ShellCommand::settings: showSettings(std::nullopt); return;
+    case ShellCommand::shortcuts: (void)showShortcutsDialog(*this); return;
+  }
+}
+
+// ---- ShellHost
+
+void AppShell::showSettings(std::optional<std::string> section) {
+  // The settings action takes its section in the tab field; empty opens its first section.
+  Pages::run(ActionKey::openSettings, {.tab = section.value_or(""), .from = this});
+}
+
+bool AppShell::paneCanPop() const { return pane_ && pane_->canPop(); }
+
+void AppShell::popPane() {
+  if (pane_) pane_->maybePop();
+}
+
+void AppShell::popPaneToFirst() {
+  if (pane_) pane_->popToFirst();
+}
+
+void AppShell::queueMicrotask(std::function<void()> task) {
+  Glib::signal_idle().connect_once(std::move(task), Glib::PRIORITY_HIGH);
+}
+
+void AppShell::publishBar() {
+  WindowFrame::actions.set(TitleBarActions{
+      .openMenu = nullptr,
+      .toggleSidebar =
+          [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired()) return;
+            if (navigation_->swap.value()) {
+              navigation_->closeSwap();
+            } else if (canSwapSidebar()) {
+              setSidebarCollapsed(!sidebarCollapsedPreference());
+            }
+          },
+      .goBack = [this, alive = std::weak_ptr<bool>(alive_)] { if (!alive.expired()) goBack(); },
+      .goForward = [this, alive = std::weak_ptr<bool>(alive_)] { if (!alive.expired()) goForward(); },
+      .canGoBack = navigation_->canGoBack(),
+      .canGoForward = navigation_->canGoForward(),
+  });
+}
+
+void AppShell::leaveApp() {
+  // The desktop has no system back: there is nothing to leave to.
+  debugLog("shell", "back at the first tab");
+}
+
+std::optional<std::string> AppShell::phoneName(const std::string& id) const {
+  if (const auto* found = phone(id)) return found->name;
+  return std::nullopt;
+}
+
+std::optional<Gdk::Rectangle> AppShell::paneRect() {
+  if (!pane_ || !pane_->get_realized() || pane_->get_allocated_width() <= 0) return std::nullopt;
+  auto* top = pane_->get_toplevel();
+  int x = 0, y = 0, rootX = 0, rootY = 0;
+  if (!top || !pane_->translate_coordinates(*top, 0, 0, x, y) || !top->get_window()) return std::nullopt;
+  top->get_window()->get_origin(rootX, rootY);
+  return Gdk::Rectangle(rootX + x, rootY + y, pane_->get_allocated_width(), pane_->get_allocated_height());
+}
+
+// ---- Phones
+
+void AppShell::openDevice(const models::CloudPhone& phone) {
+  // The record may be replaced while the rules run: they work on a copy.
+  const models::CloudPhone copy = phone;
+  shell::openDevice(*this, copy, appClock().now());
+}
+
+void AppShell::openDevice(const std::string& id) {
+  if (const auto* found = phone(id)) {
+    openDevice(*found);
+  } else {
+    openPhone(id);
+  }
+}
+
+void AppShell::openPhone(const std::string& id) { shell::openPhone(*this, id); }
+
+bool AppShell::holdForSetup(const models::CloudPhone* phone) { return ui::holdForSetup(*this, phone); }
+bool AppShell::holdForMaintenance(const models::CloudPhone* phone) { return ui::holdForMaintenance(*this, phone); }
+bool AppShell::holdForFresh(const models::CloudPhone* phone) { return ui::holdForFresh(*this, phone); }
+
+const models::CloudPhone* AppShell::phone(const std::string& id) const {
+  AppState* state = AppScope::read(*this);
+  return state ? state->phones().deviceOrNull(id) : nullptr;
+}
+
+void AppShell::markUsed(const std::string& id) {
+  if (AppState* state = AppScope::read(*this)) state->phones().markUsed(id);
+}
+
+void AppShell::pushStage(const std::string& id) {
+  pushIntoPane(id, Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this}));
+}
+
+void AppShell::pushDetail(const std::string& id) {
+  pushIntoPane(id, Pages::build(PageKey::deviceDetail, {.phoneId = id, .from = this}));
+}
+
+void AppShell::pushRenew(const std::string& id) {
+  pushIntoPane(id, Pages::build(PageKey::renew, {.phoneId = id, .from = this}));
+}
+
+void AppShell::pushIntoPane(const std::string& id, std::unique_ptr<Gtk::Widget> page) {
+  if (!pane_) return;
+  // At most one phone page stands over the tab page: another phone replaces it.
+  pane_->popToFirst();
+  navigation_->phonePageOpened(id);
+  // A page of the same phone pushed again must not be closed by the old page's late completion.
+  const auto push = ++panePushes_;
+  pane_->push<bool>(std::make_unique<PageRoute>(std::move(page), kPaneEnter, kPaneExit),
+                    [this, id, push, alive = std::weak_ptr<bool>(alive_)](std::optional<bool>) {
+                      if (!alive.expired() && push == panePushes_) navigation_->phonePageClosed(id);
+                    });
+}
+
+}  // namespace zelvo::ui

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <gdkmm/frameclock.h>
+#include <gdkmm/rectangle.h>
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/stack.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/models/cloud_phone.h"
+#include "core/shell/phone_opening.h"
+#include "core/shell/shell_navigation.h"
+#include "core/shell/shell_keys.h"
+#include "core/shell/shortcut_bus.h"
+#include "core/text/text_controller.h"
+#include "core/util/scoped_connection.h"
+#include "ui/runtime/navigator.h"
+#include "ui/screens/devices/device_group_scope.h"
+#include "ui/screens/devices/device_list_scopes.h"
+
+namespace zelvo::ui {
+
+class AppShortcuts;
+class AppSidebar;
+class ContentColumn;
+class DeviceStageScope;
+class PaneScope;
+
+// The navigation shell of the main window: the sidebar beside the pane (in a window of 900 or more), the pane's
+// own navigator over the seven tab pages, the selected tab, the group and search of the phone list, the page
+// address, the back and forward history and the shell's keys. One shell is current at a time.
+class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::PhoneOpening {
+ public:
+  static constexpr int kWideWindow = 900;
+
+  explicit AppShell(int tab = 0);
+  ~AppShell() override;
+
+  // The live shell, or none.
+  static AppShell* current();
+  // The shell above `context`, or none.
+  static AppShell* of(const Gtk::Widget& context);
+  // The shell above `context` selects `tab`; without one the root navigator's whole stack becomes a new shell.
+  static void home(Gtk::Widget& context, int tab = 0);
+  // The store page asks whether the shell hides its bar: it never does.
+  static bool storeHidesBar(const Gtk::Widget&) { return false; }
+
+  shell::ShellNavigation& navigation() { return *navigation_; }
+  int selectedTab() const { return navigation_->tab.value(); }
+  void select(int index) { navigation_->select(index); }
+  void openGroup(std::string groupId) { navigation_->openGroup(std::move(groupId)); }
+  void leaveStore() { navigation_->leaveStore(); }
+  void openSidebarSwap(int index) { navigation_->openSidebarSwap(index); }
+  bool canSwapSidebar() const override;
+  void goBack() { navigation_->goBack(); }
+  void goForward() { navigation_->goForward(); }
+
+  // Opens the phone's stage in the pane unless a hold keeps it.
+  void openPhone(const std::string& id);
+  // A phone row was opened (the sidebar calls it showDevice).
+  void openDevice(const models::CloudPhone& phone);
+  void showDevice(const models::CloudPhone& phone) { openDevice(phone); }
+  // The same by id; a phone not in the list opens its stage.
+  void openDevice(const std::string& id);
+
+  Navigator* paneNavigator() { return pane_ ? pane_.get() : nullptr; }
+  // The pane navigator's box in root-window coordinates, or none before it is laid out.
+  std::optional<Gdk::Rectangle> paneRect();
+  Gtk::Widget* paneContext() { return pane_.get(); }
+  AppSidebar* sidebar() { return sidebar_.get(); }
+  Gtk::Widget& tabPage(int index) { return *tabPages_.at(index); }
+  TextController& search() { return search_; }
+  DeviceListViewHolder& listView() { return listView_; }
+  DeviceGroupChoice& group() { return group_; }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
+  void on_map() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+ private:
+  // ShellHost
+  void showSettings(std::optional<std::string> section) override;
+  bool paneCanPop() const override;
+  void popPane() override;
+  void popPaneToFirst() override;
+  void queueMicrotask(std::function<void()> task) override;
+  void publishBar() override;
+  void leaveApp() override;
+  std::optional<std::string> phoneName(const std::string& id) const override;
+  // PhoneOpening
+  bool holdForSetup(const models::CloudPhone* phone) override;
+  bool holdForMaintenance(const models::CloudPhone* phone) override;
+  bool holdForFresh(const models::CloudPhone* phone) override;
+  const models::CloudPhone* phone(const std::string& id) const override;
+  void markUsed(const std::string& id) override;
+  void pushStage(const std::string& id) override;
+  void pushDetail(const std::string& id) override;
+  void pushRenew(const std::string& id) override;
+
+  void buildPane();
+  void pushIntoPane(const std::string& id, std::unique_ptr<Gtk::Widget> page);
+  void layoutFor(bool wide);
+  void updateSidebar();
+  void updateSearchScope();
+  void showTab();
+  void publishKeys();
+  void runKey(shell::ShellCommand command, int tab);
+  std::optional<int> effectiveSwap() const;
+  bool sidebarCollapsedPreference() const;
+  void setSidebarCollapsed(bool collapsed);
+  void afterFirstFrame();
+  void firstFramePainted();
+  void dropAfterPaint();
+
+  // Scoped values of the pane; made before the navigation that writes them.
+  DeviceListViewHolder listView_;
+  DeviceGroupChoice group_;
+  DeviceSearch deviceSearch_;
+  TextController search_;
+  std::unique_ptr<shell::ShellNavigation> navigation_;
+
+  std::unique_ptr<AppShortcuts> shortcuts_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
+  std::unique_ptr<AppSidebar> sidebar_;
+  std::unique_ptr<PaneScope> paneScope_;
+  std::unique_ptr<Gtk::EventBox> paneHost_;
+  std::unique_ptr<Navigator> pane_;
+  Gtk::Stack* tabStack_ = nullptr;
+  std::array<Gtk::Widget*, 7> tabPages_{};
+  std::optional<bool> wide_;
+  bool searchSyncing_ = false;
+
+  std::unique_ptr<DeviceListScope> listScope_;
+  std::unique_ptr<DeviceSearchScope> searchScope_;
+  std::unique_ptr<DeviceGroupScope> groupScope_;
+  std::unique_ptr<DeviceStageScope> stageScope_;
+  shell::GlobalShortcuts keys_;
+
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool firstFrameQueued_ = false;
+  std::uint64_t panePushes_ = 0;
+  std::vector<ScopedConnection> listening_;
+  ScopedConnection addressHook_;
+  ScopedConnection paneWatch_;
+  ScopedConnection widthChange_;
+  Glib::RefPtr<Gdk::FrameClock> afterPaintClock_;
+  gulong afterPaintId_ = 0;
+  ScopedConnection preferencesWatch_;
+  ScopedConnection phonesWatch_;
+};
+
+}  // namespace zelvo::ui

@@ -1,0 +1,213 @@
+#include "ui/screens/shell/app_shell.h"
+
+#include <gtest/gtest.h>
+
+#include "core/platform/web_address.h"
+#include "core/shell/shell_tab.h"
+#include "core/shell/shortcut_bus.h"
+#include "support/ui/app_window_fixture.h"
+#include "support/ui/synthetic_input.h"
+#include "ui/app/pages.h"
+#include "ui/desktop/window_frame.h"
+#include "ui/runtime/pane_scope.h"
+#include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/sidebar/app_sidebar.h"
+#include "ui/screens/sidebar/sidebar_pieces.h"
+
+namespace zelvo::test {
+namespace {
+
+using ui::AppShell;
+using ui::PageKey;
+
+// The shell as the root view puts it after sign-in, in a real window over the service double.
+class AppShellTest : public AppWindowFixture {
+ protected:
+  AppShellTest() {
+    ui::Pages::clear();
+    ui::definePages();
+  }
+  ~AppShellTest() override {
+    navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
+    drainLoop();
+    ui::Pages::clear();
+  }
+
+  AppShell& openShell(int width, const std::string& tab = "phones") {
+    resize(width, 900);
+    openPage(ui::Pages::build(PageKey::shell, {.tab = tab}));
+    auto* shell = AppShell::current();
+    EXPECT_NE(shell, nullptr);
+    runLoopUntil([&] { return shell->canSwapSidebar() == (width >= 900) && shell->get_mapped(); });
+    test::settle(window);
+    return *shell;
+  }
+
+  std::string address() const { return WebAddress::current() ? WebAddress::current()->address : ""; }
+
+  void waitForPane(AppShell& shell, std::size_t depth) {
+    runLoopUntil([&] {
+      return shell.paneNavigator()->depth() == depth && shell.paneNavigator()->current()->isShown();
+    });
+    test::settle(window);
+  }
+};
+
+TEST_F(AppShellTest, WideWindowShowsTheSidebarBesideThePaneThatPublishesItsScopes) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  ASSERT_NE(shell.sidebar(), nullptr);
+  EXPECT_EQ(shell.sidebar()->get_allocated_width(), ui::AppSidebar::kFullWidth);
+  EXPECT_EQ(shell.selectedTab(), 0);
+  runLoopUntil([&] { return address() == "/devices"; });
+
+  auto& phones = shell.tabPage(0);
+  EXPECT_EQ(ui::DeviceListScope::read(phones), &shell.listView());
+  EXPECT_EQ(ui::DeviceGroupScope::read(phones), &shell.group());
+  auto* search = ui::DeviceSearchScope::read(phones);
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(search->inSidebar) << "the sidebar carries the search field and groups";
+  EXPECT_NE(search->sidebarField, nullptr) << "the demo account has phones, so the field is there";
+  EXPECT_TRUE(ui::DeviceStageScope::read(phones));
+  runLoopUntil([&] { return ui::PaneScope::widthOf(phones).value_or(0) == 1360 - ui::AppSidebar::kFullWidth; });
+  screenshot("shell_1360");
+
+  // Typing in the sidebar's field is the pane's search text.
+  shell.search().setText("work");
+  EXPECT_EQ(search->text.value(), "work");
+}
+
+TEST_F(AppShellTest, NarrowWindowShowsThePaneAloneAndWalletBecomesTheTab) {
+  signInDemo();
+  auto& shell = openShell(860);
+  EXPECT_EQ(shell.sidebar(), nullptr);
+  EXPECT_FALSE(shell.canSwapSidebar());
+  shell.select(shell::ShellTab::wallet);
+  EXPECT_EQ(shell.selectedTab(), shell::ShellTab::wallet);
+  runLoopUntil([&] { return address() == "/wallet"; });
+  screenshot("shell_860_wallet");
+}
+
+TEST_F(AppShellTest, WalletStandsBesideTheSidebarAndCoversTheAddress) {
+  signInDemo();
+  auto& shell = openShell(1100);
+  ASSERT_TRUE(shell.canSwapSidebar());
+  shell.select(shell::ShellTab::wallet);
+  EXPECT_EQ(shell.selectedTab(), 0) << "the selected tab does not change";
+  EXPECT_EQ(address(), "/wallet");
+  test::settle(window);
+  ASSERT_NE(shell.sidebar(), nullptr);
+  EXPECT_TRUE(shell.sidebar()->inputs().collapsed) << "the sidebar folds to its rail";
+  EXPECT_EQ(shell.sidebar()->inputs().swappedTab, shell::ShellTab::wallet);
+
+  // The list's filter changing, or a phone page opening, leaves the cover.
+  shell.openPhone("ph_work");
+  waitForPane(shell, 2);
+  EXPECT_EQ(address(), "/wallet");
+  screenshot("shell_1100_wallet_swapped");
+
+  shell.select(shell::ShellTab::wallet);
+  EXPECT_EQ(address(), "/devices/ph_work") << "closing the wallet puts back the shell's own address";
+}
+
+TEST_F(AppShellTest, PhonesOpenIntoThePaneAndAltLeftGoesBack) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  shell.openDevice(state->phones().device("ph_work"));
+  waitForPane(shell, 2);
+  EXPECT_EQ(shell.navigation().openPhoneId.value(), "ph_work");
+  EXPECT_EQ(address(), "/devices/ph_work");
+  EXPECT_EQ(WebAddress::pageTitle().value(), "Work phone · Zelvo Cloud");
+
+  // A second phone replaces the first one's stage.
+  shell.openPhone("ph_social");
+  waitForPane(shell, 2);
+  EXPECT_EQ(address(), "/devices/ph_social");
+  screenshot("shell_phone_in_pane");
+
+  // Alt+Left closes the phone's page first and does not move in the history.
+  window.present();
+  test::settle(window);
+  keyDown(window, GDK_KEY_Alt_L);
+  pressKey(window, GDK_KEY_Left);
+  keyUp(window, GDK_KEY_Alt_L);
+  runLoopUntil([&] { return shell.paneNavigator()->depth() == 1; });
+  runLoopUntil([&] { return !shell.navigation().openPhoneId.value(); });
+  EXPECT_EQ(address(), "/devices");
+  EXPECT_TRUE(shell.navigation().history().backStack().empty());
+}
+
+TEST_F(AppShellTest, KeysSelectTabsAndTravelTheHistory) {
+  signInDemo();
+  auto& shell = openShell(1100);
+  window.present();
+  test::settle(window);
+  auto chord = [&](guint modifier, guint key) {
+    keyDown(window, modifier);
+    pressKey(window, key);
+    keyUp(window, modifier);
+    drainLoop();
+  };
+  chord(GDK_KEY_Control_L, GDK_KEY_2);  // Store
+  runLoopUntil([&] { return shell.selectedTab() == shell::ShellTab::store; });
+  chord(GDK_KEY_Control_L, GDK_KEY_5);  // Learn
+  runLoopUntil([&] { return shell.selectedTab() == shell::ShellTab::learn; });
+  chord(GDK_KEY_Control_L, GDK_KEY_Tab);  // from Learn, next is Phones
+  runLoopUntil([&] { return shell.selectedTab() == shell::ShellTab::phones; });
+  runLoopUntil([&] { return shell.navigation().history().backStack().size() == 3; });
+  chord(GDK_KEY_Alt_L, GDK_KEY_Left);
+  runLoopUntil([&] { return shell.selectedTab() == shell::ShellTab::learn; });
+  chord(GDK_KEY_Alt_L, GDK_KEY_Right);
+  runLoopUntil([&] { return shell.selectedTab() == shell::ShellTab::phones; });
+  EXPECT_EQ(shell.navigation().history().backStack().size(), 3u) << "travel is not recorded again";
+  chord(GDK_KEY_Control_L, GDK_KEY_8);
+  drainLoop();
+  EXPECT_EQ(shell.selectedTab(), shell::ShellTab::phones) << "Ctrl+8 is not bound";
+}
+
+TEST_F(AppShellTest, TheSidebarFoldsThroughTheAccountsPreference) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  ASSERT_NE(shell.sidebar(), nullptr);
+  ASSERT_NE(shell.sidebar()->foldButton(), nullptr);
+  shell.sidebar()->inputs().onFold();
+  runLoopUntil([&] { return shell.sidebar()->inputs().collapsed; });
+  EXPECT_TRUE(state->preferences().preferences().sidebarCollapsed());
+  EXPECT_FALSE(ui::DeviceSearchScope::read(shell.tabPage(0))->inSidebar) << "the folded rail carries no groups";
+  test::settle(window);
+  screenshot("shell_1360_rail");
+  shell.sidebar()->inputs().onFold();
+  runLoopUntil([&] { return !shell.sidebar()->inputs().collapsed; });
+
+  // With Learn selected the rail stands for its categories: folding leads back to Phones.
+  shell.select(shell::ShellTab::learn);
+  EXPECT_TRUE(shell.sidebar()->inputs().collapsed);
+  EXPECT_EQ(shell.sidebar()->inputs().swappedTab, shell::ShellTab::learn);
+  shell.sidebar()->inputs().onFold();
+  EXPECT_EQ(shell.selectedTab(), shell::ShellTab::phones);
+  EXPECT_FALSE(shell.sidebar()->inputs().collapsed);
+}
+
+TEST_F(AppShellTest, AKeptInvitationOpensOnceTheShellIsShown) {
+  signInDemo();
+  state->pendingInvite = "inv_42";
+  // The invitation covers the shell as soon as it has drawn once.
+  openPage(ui::Pages::build(PageKey::shell, {.tab = "phones"}));
+  runLoopUntil([&] { return navigator.depth() == 2; });
+  EXPECT_FALSE(state->pendingInvite);
+}
+
+TEST_F(AppShellTest, TheShellReleasesWhatItHeldWhenItGoes) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  runLoopUntil([&] { return ui::WindowFrame::actions.value().has_value(); });
+  (void)shell;
+  navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
+  runLoopUntil([] { return AppShell::current() == nullptr; });
+  EXPECT_FALSE(ui::WindowFrame::actions.value().has_value());
+  EXPECT_EQ(address(), "/");
+  EXPECT_TRUE(shell::ShortcutBus::app().bindings().empty()) << "the shell's keys are withdrawn";
+}
+
+}  // namespace
+}  // namespace zelvo::test
