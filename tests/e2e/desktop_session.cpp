@@ -338,6 +338,32 @@ void DesktopSession::key(std::string_view name, const std::vector<std::string>& 
   XFlush(display);
 }
 
+// ---- windows
+
+bool DesktopSession::placeAppWindow(int x, int y, int width, int height) {
+  Display* display = dpy(display_);
+  Window root = DefaultRootWindow(display), parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+  bool placed = false;
+  for (unsigned i = 0; i < count && !placed; ++i) {
+    XWindowAttributes attributes;
+    char* name = nullptr;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        XFetchName(display, children[i], &name) && name) {
+      if (std::string(name) == "Zelvo Cloud") {
+        XMoveResizeWindow(display, children[i], x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        placed = true;
+      }
+    }
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  XSync(display, False);
+  return placed;
+}
+
 // ---- pixels
 
 Screen DesktopSession::capture() {

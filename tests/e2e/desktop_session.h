@@ -103,6 +103,9 @@ class DesktopSession {
   // A key by its X name ("Return", "Tab", "Escape", "Left"), with modifiers by name ("Control_L", "Alt_L", …).
   void key(std::string_view name, const std::vector<std::string>& modifiers = {});
 
+  // Moves and sizes the program's window as a window manager would (the display runs none).
+  bool placeAppWindow(int x, int y, int width, int height);
+
   Screen capture();
   // Saves the screen as <case>-<nn>-<step>.png in the screenshot folder and gives the path.
   std::string saveScreenshot(const Screen& screen, std::string_view step);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 
 #include "e2e/desktop_session.h"
 
@@ -29,10 +28,12 @@ class MainRoad : public testing::Test {
     if (!std::getenv("ZELVO_BUILD_DIR")) GTEST_SKIP() << "no ZELVO_BUILD_DIR";
   }
 
-  void start(const std::string& name, std::vector<std::string> arguments = {}) {
+  // A fresh start with the palette chosen as a user would have kept it.
+  void start(const std::string& name, const std::string& theme) {
     session_ = std::make_unique<DesktopSession>(name);
     ASSERT_TRUE(session_->ready()) << session_->problem();
-    ASSERT_TRUE(session_->startApp(arguments));
+    session_->keepSetting("appearance_theme", theme);
+    ASSERT_TRUE(session_->startApp());
   }
 
   // Fails the test with the step's name and a screenshot of the moment.
@@ -170,12 +171,19 @@ class MainRoad : public testing::Test {
   }
 
   bool signOut() {
-    auto identity = await("sign-out", "push button", "Account menu");
+    auto identity = await("sign-out", "push button", "Account and settings");
     if (!identity) return false;
     session_->click(identity->box.centerX(), identity->box.centerY());
-    auto item = await("sign-out", "menu item", "Sign out", 5s);
+    auto item = await("sign-out", "", "Log out", 5s);
     if (!item) return false;
     session_->click(item->box.centerX(), item->box.centerY());
+    // The confirmation's own "Log out", once the menu has gone.
+    std::optional<Found> confirm;
+    if (!session_->waitUntil([&] { return (confirm = session_->find("push button", "Log out")).has_value(); }, 5s)) {
+      return fail("sign-out", "no confirmation");
+    }
+    shoot("sign-out-confirm");
+    session_->click(confirm->box.centerX(), confirm->box.centerY());
     if (!await("signed-out", "text", "Email")) return false;
     shoot("signed-out");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(session_->dataFolder())) {
@@ -189,8 +197,8 @@ class MainRoad : public testing::Test {
   std::unique_ptr<DesktopSession> session_;
 };
 
-TEST_F(MainRoad, DISABLED_SignInSeeOpenTouchTypeCloseSignOut) {
-  start("road");
+TEST_F(MainRoad, SignInSeeOpenTouchTypeCloseSignOut) {
+  start("road", "light");
   ASSERT_TRUE(signIn());
   ASSERT_TRUE(seePhones());
   auto picture = openPhone();
@@ -201,18 +209,50 @@ TEST_F(MainRoad, DISABLED_SignInSeeOpenTouchTypeCloseSignOut) {
   ASSERT_TRUE(signOut());
 }
 
+// The same road in a phone-sized window in the dark palette: a first start there shows the welcome slides, and
+// "I already have an account" leads to the sign-in page.
+TEST_F(MainRoad, NarrowWindowInTheDarkPalette) {
+  start("narrow", "dark");
+  ASSERT_TRUE(session_->waitUntil([&] { return session_->placeAppWindow(0, 0, 420, 640); }, kAppear));
+  auto haveAccount = await("welcome", "", "I already have an account");
+  ASSERT_TRUE(haveAccount);
+  shoot("welcome");
+  session_->click(haveAccount->box.centerX(), haveAccount->box.centerY());
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(seePhones());
+  auto picture = openPhone();
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(touch(*picture));
+  ASSERT_TRUE(type());
+  ASSERT_TRUE(closeViewer());
+  // The narrow window has no sidebar: the account's menu is reached in a wide one.
+  ASSERT_TRUE(session_->placeAppWindow(0, 0, 1360, 900));
+  ASSERT_TRUE(signOut());
+}
+
+// The double's gateway drops the stream once: the picture comes back by itself.
+TEST_F(MainRoad, ThePictureComesBackAfterADrop) {
+  start("drop", "dark");
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(seePhones());
+  auto picture = openPhone();
+  ASSERT_TRUE(picture);
+  session_->dropStreams();
+  // Gone first: the stamps stop moving or the picture leaves.
+  std::optional<std::uint32_t> last;
+  session_->waitUntil(
+      [&] {
+        auto area = session_->find("", "Phone screen");
+        auto stamp = area ? readStampOnScreen(session_->capture(), containFit(area->box, 720, 1280)) : std::nullopt;
+        const bool frozen = stamp && last && *stamp == *last;
+        last = stamp;
+        return !stamp || frozen;
+      },
+      kNetwork);
+  shoot("dropped");
+  ASSERT_TRUE(awaitPicture("back"));
+  ASSERT_TRUE(touch(*picture));
+}
+
 }  // namespace
 }  // namespace zelvo::e2e
-
-namespace zelvo::e2e {
-using namespace std::chrono_literals;
-TEST(HarnessSmoke, SeesTheFirstPage) {
-  DesktopSession session("smoke");
-  ASSERT_TRUE(session.ready()) << session.problem();
-  ASSERT_TRUE(session.startApp());
-  auto found = session.waitFor("", "Zelvo Cloud", 30s);
-  auto path = session.saveScreenshot(session.capture(), "first");
-  ASSERT_TRUE(found) << path << "\n" << session.describeTree();
-  std::cout << found->role << " " << found->box.x << "," << found->box.y << " " << found->box.width << "x" << found->box.height << "\n" << session.describeTree();
-}
-}

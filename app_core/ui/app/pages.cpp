@@ -42,6 +42,13 @@ class PlaceholderPage : public Gtk::EventBox {
   }
 
  protected:
+  // A first page (a tab's own) has nothing to go back to: no back chip then.
+  void on_map() override {
+    Gtk::EventBox::on_map();
+    Navigator* navigator = Navigator::of(*this);
+    if (BackChip* chip = header_.backChip()) chip->set_visible(navigator && navigator->canPop());
+  }
+
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
     const auto ground = theme::AppColors::bg();
     canvas->set_source_rgb(ground.red, ground.green, ground.blue);

@@ -7,6 +7,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/overlay_host.h"
+#include "ui/screens/shell/app_shortcuts.h"
 
 namespace zelvo {
 class AppState;
@@ -15,8 +16,8 @@ class AppState;
 namespace zelvo::ui {
 
 // The window's page layout: the pop-up layer (toasts, menus, hover rings) over the root page navigator, with
-// `AppScope` over the one AppState above both. The gates and the keyboard shortcuts come between the layer and the
-// navigator as they land.
+// `AppScope` over the one AppState above both. The app's keyboard shortcuts lie between the layer and the navigator;
+// the gates come there as they land.
 class RootLayout : public Gtk::EventBox {
  public:
   explicit RootLayout(AppState& state);
@@ -27,6 +28,7 @@ class RootLayout : public Gtk::EventBox {
 
  private:
   OverlayHost overlay_;
+  AppShortcuts shortcuts_;
   Navigator navigator_;
   std::unique_ptr<AppScope> scope_;
 };

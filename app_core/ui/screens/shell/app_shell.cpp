@@ -126,8 +126,10 @@ void AppShell::home(Gtk::Widget& context, int tab) {
     shell->select(tab);
     return;
   }
+  // Outside the shell: the root navigator starts over with the shell the page table builds.
   if (Navigator* root = Navigator::rootOf(context)) {
-    root->replaceAll(std::make_unique<PageRoute>(std::make_unique<AppShell>(tab)));
+    root->replaceAll(
+        std::make_unique<PageRoute>(Pages::build(PageKey::shell, {.tab = shell::ShellTab::slug(tab)})));
   }
 }
 

@@ -105,6 +105,8 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
       },
       [this](const api::StreamInput& message) { inputSink_.send(message); }, std::move(hooks));
   input_->attachKeys(*this);
+  // What a screen reader (and a test from outside) finds the picture by.
+  if (auto accessible = picture_.get_accessible()) accessible->set_name("Phone screen");
   picture_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>& canvas) {
         if (input_) input_->paintEcho(canvas->cobj());
