@@ -16,6 +16,7 @@
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/device_list_stand_ins.h"
 #include "ui/screens/devices/phone_taps.h"
+#include "ui/theme/cairo_paint.h"
 #include "ui/widgets/announce.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/page_pieces.h"
@@ -165,6 +166,13 @@ void DevicesScreen::setListView(bool list) {
 }
 
 // ---- Lifecycle
+
+bool DevicesScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  // The page's ground under the content column and beside it.
+  setSourceColor(canvas->cobj(), theme::AppColors::bg());
+  canvas->paint();
+  return Gtk::Box::on_draw(canvas);
+}
 
 void DevicesScreen::on_realize() {
   Gtk::Box::on_realize();

@@ -59,6 +59,7 @@ class DevicesScreen : public Gtk::Box {
   void rebuildNow();
 
  protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
   void on_realize() override;
   void on_unrealize() override;
 
