@@ -270,19 +270,56 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
           paintAddTile(cr, area_, metrics, lookOf(cell, ""));
         } else if (const CloudPhone* phone = lookup_(*id)) {
           shown.insert(*id);
-          const CellLook look = lookOf(cell, *id);
-          DrawnPhone& drawn = drawnFor(*phone, metrics.width, metrics.pictureHeight, look.startable);
-          paintGridTile(cr, area_, metrics, *phone, drawn, look);
+          paintTile(cr, metrics, *phone, lookOf(cell, *id));
         }
         cairo_restore(cr);
       }
     }
   }
   cairo_restore(cr);
-  // Phones that scrolled away give back their decoded pictures and animations.
+  // Phones that scrolled away give back their decoded pictures, animations and snapshots.
   for (auto it = drawn_.begin(); it != drawn_.end();) {
     it = shown.count(it->first) ? std::next(it) : drawn_.erase(it);
   }
+  for (auto it = snapshots_.begin(); it != snapshots_.end();) {
+    it = shown.count(it->first) && content_.mode == Mode::grid ? std::next(it) : snapshots_.erase(it);
+  }
+}
+
+void DeviceCanvas::paintTile(cairo_t* cr, const TileMetrics& metrics, const CloudPhone& phone, const CellLook& look) {
+  DrawnPhone& drawn = drawnFor(phone, metrics.width, metrics.pictureHeight, look.startable);
+  if (drawn.isAnimating()) {
+    snapshots_.erase(phone.id);
+    paintGridTile(cr, area_, metrics, phone, drawn, look);
+    return;
+  }
+  // Shadows and the focus ring reach this far outside the tile.
+  constexpr double kOverhang = 16;
+  double scaleX = 1, scaleY = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+  std::string signature = gridTileSignature(metrics, phone, drawn, look);
+  TileSnapshot& snapshot = snapshots_[phone.id];
+  if (!snapshot.surface || snapshot.signature != signature || snapshot.scale != scaleX) {
+    const int width = static_cast<int>(std::ceil((metrics.width + 2 * kOverhang) * scaleX));
+    const int height = static_cast<int>(std::ceil((metrics.height() + 2 * kOverhang) * scaleY));
+    snapshot.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* tile = cairo_create(snapshot.surface.get());
+    cairo_scale(tile, scaleX, scaleY);
+    cairo_translate(tile, kOverhang, kOverhang);
+    paintGridTile(tile, area_, metrics, phone, drawn, look);
+    cairo_destroy(tile);
+    snapshot.signature = std::move(signature);
+    snapshot.scale = scaleX;
+  }
+  // Copied on whole device pixels, so the copy stays sharp.
+  double x = 0, y = 0;
+  cairo_user_to_device(cr, &x, &y);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, snapshot.surface.get(), std::round(x - kOverhang * scaleX),
+                           std::round(y - kOverhang * scaleY));
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 // ---- Input

@@ -121,6 +121,19 @@ class DeviceCanvas : public Gtk::Box {
   Glib::RefPtr<Gtk::Adjustment> adjustment_;
   Gtk::Scrollbar scrollbar_;
   std::unordered_map<std::string, std::unique_ptr<DrawnPhone>> drawn_;
+  // The last drawing of each grid tile in view, painted again only when its signature changes: a scrolled frame
+  // then mostly copies pixels.
+  struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  };
+  struct TileSnapshot {
+    std::string signature;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+    double scale = 1;
+  };
+  std::unordered_map<std::string, TileSnapshot> snapshots_;
+  void paintTile(cairo_t* cr, const devices::TileMetrics& metrics, const models::CloudPhone& phone,
+                 const CellLook& look);
   std::size_t rowsDrawn_ = 0;
   int hovered_ = -1;
   Hit::Part hoveredPart_ = Hit::Part::none;

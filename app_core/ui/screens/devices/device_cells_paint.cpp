@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/models/device_words.h"
+#include "core/models/phone_condition.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/app_text.h"
@@ -299,6 +300,48 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   }
   if (look.focused) paintFocusRing(cr, 0, 0, m.width, height, 10);
   cairo_restore(cr);
+}
+
+std::string gridTileSignature(const TileMetrics& m, const CloudPhone& phone, const DrawnPhone& drawn,
+                              const CellLook& look) {
+  const Instant now = appClock().now();
+  const artwork::DeviceArtwork& art = drawn.artwork();
+  std::string key;
+  key.reserve(256);
+  auto add = [&key](std::string_view part) {
+    key.append(part);
+    key.push_back('\x1f');
+  };
+  auto flag = [&key](bool on) { key.push_back(on ? '1' : '0'); };
+  add(std::to_string(m.width));
+  for (bool on : {look.choosing, look.chosen, look.selectable, look.startable, look.transferOffered, look.hovered,
+                  look.pressed, look.focused}) {
+    flag(on);
+  }
+  const theme::AppPalette& palette = AppColors::palette();
+  add(std::to_string(palette.bg.argb()) + "/" + std::to_string(palette.accent.argb()));
+  add(phone.name);
+  add(phone.status.name());
+  add(phone.operation.value_or(""));
+  add(std::to_string(static_cast<int>(models::conditionOf(phone, now))));
+  add(std::to_string(phone.fillPercent().value_or(-1)) + "/" + std::to_string(phone.setUpPercent().value_or(-1)));
+  for (const devices::PhoneSign& sign : devices::phoneSigns(phone, look.transferOffered)) add(sign.label);
+  if (DeviceTimeBar::applies(phone, now)) {
+    const auto form = m.longStrip ? models::TimeLabelForm::longForm : models::TimeLabelForm::shortForm;
+    if (auto strip = theme::timeStripLookOf(phone, form, now)) add(strip->label);
+  }
+  // The drawn phone: what its screen shows and the picture it decoded.
+  add(std::to_string(static_cast<int>(art.screen())) + "/" + std::to_string(static_cast<int>(art.detail)) + "/" +
+      std::to_string(static_cast<int>(art.tier)) + "/" + art.clock);
+  for (bool on : {art.accentRim, art.starting, art.restarting, art.working, art.placeholder, art.quiet, art.compact,
+                  art.dimmed, drawn.picture().undecodable}) {
+    flag(on);
+  }
+  add(std::to_string(art.fillPercent.value_or(-1)) + "/" + std::to_string(art.waveLevel) + "/" +
+      std::to_string(art.height));
+  add(std::to_string(reinterpret_cast<std::uintptr_t>(art.picture.get())) + "/" +
+      std::to_string(reinterpret_cast<std::uintptr_t>(drawn.picture().image.operator->())));
+  return key;
 }
 
 void paintAddTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CellLook& look) {
