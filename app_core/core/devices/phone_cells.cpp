@@ -1,9 +1,6 @@
 #include "core/devices/phone_cells.h"
 
-#include <glib.h>
-
-#include <memory>
-
+#include "core/devices/visible_phones.h"
 #include "core/models/device_words.h"
 #include "core/models/phone_condition.h"
 #include "core/theme/phone_signs.h"
@@ -12,16 +9,6 @@ namespace zelvo::devices {
 
 using models::CloudPhone;
 using models::PhoneCondition;
-
-namespace {
-
-std::string lowered(const std::string& text) {
-  std::unique_ptr<gchar, decltype(&g_free)> down(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
-                                                 &g_free);
-  return down ? std::string(down.get()) : std::string();
-}
-
-}  // namespace
 
 std::vector<PhoneSign> phoneSigns(const CloudPhone& phone, bool transferOffered) {
   std::vector<PhoneSign> signs;
@@ -57,9 +44,9 @@ std::string rowLabel(const CloudPhone& phone, const std::vector<PhoneSign>& sign
   parts.push_back(word);
   const std::optional<std::string> sentence = models::deviceTimeSentence(phone, now);
   if (sentence && *sentence != word) parts.push_back(*sentence);
-  const std::string sentenceLow = sentence ? lowered(*sentence) : std::string();
+  const std::string sentenceLow = sentence ? lowerCased(*sentence) : std::string();
   for (const PhoneSign& sign : signs) {
-    const std::string label = lowered(sign.label);
+    const std::string label = lowerCased(sign.label);
     if (sentenceLow.find(label) == std::string::npos) parts.push_back(label);
   }
   parts.push_back(phone.plan.name);

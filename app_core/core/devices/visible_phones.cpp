@@ -13,14 +13,8 @@ namespace {
 
 using models::CloudPhone;
 
-std::string lowered(const std::string& text) {
-  std::unique_ptr<gchar, decltype(&g_free)> down(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
-                                                 &g_free);
-  return down ? std::string(down.get()) : std::string();
-}
-
 bool found(const std::string& field, const std::string& needle) {
-  return !field.empty() && lowered(field).find(needle) != std::string::npos;
+  return !field.empty() && lowerCased(field).find(needle) != std::string::npos;
 }
 
 // The ids the group choice keeps; none means every phone.
@@ -44,6 +38,12 @@ std::optional<std::unordered_set<std::string>> groupMembers(const ListLens& lens
 
 }  // namespace
 
+std::string lowerCased(const std::string& text) {
+  std::unique_ptr<gchar, decltype(&g_free)> down(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
+                                                 &g_free);
+  return down ? std::string(down.get()) : std::string();
+}
+
 bool isFiltered(const DeviceListView& view) {
   return view.status() || view.region() || view.share() || view.renew();
 }
@@ -59,7 +59,7 @@ DeviceSort sortInForce(const DeviceListView& view, std::optional<DeviceSort> sav
 std::vector<const CloudPhone*> visiblePhones(const std::vector<const CloudPhone*>& byRecent, const ListLens& lens) {
   const DeviceListView& view = lens.view;
   const std::optional<std::unordered_set<std::string>> members = groupMembers(lens, byRecent);
-  const std::string needle = lowered(view.query());
+  const std::string needle = lowerCased(view.query());
   std::vector<const CloudPhone*> kept;
   kept.reserve(byRecent.size());
   for (const CloudPhone* phone : byRecent) {
@@ -81,7 +81,7 @@ std::vector<const CloudPhone*> visiblePhones(const std::vector<const CloudPhone*
       // Lower-cased once per phone, not once per comparison.
       std::vector<std::pair<std::string, const CloudPhone*>> keyed;
       keyed.reserve(kept.size());
-      for (const CloudPhone* phone : kept) keyed.emplace_back(lowered(phone->name), phone);
+      for (const CloudPhone* phone : kept) keyed.emplace_back(lowerCased(phone->name), phone);
       std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       for (std::size_t i = 0; i < keyed.size(); ++i) kept[i] = keyed[i].second;
       break;

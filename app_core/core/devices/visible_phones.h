@@ -27,6 +27,9 @@ struct ListLens {
 std::vector<const models::CloudPhone*> visiblePhones(const std::vector<const models::CloudPhone*>& byRecent,
                                                      const ListLens& lens);
 
+// The text lower-cased as the list compares names (Unicode, not only ASCII).
+std::string lowerCased(const std::string& text);
+
 // True when any of status, region, sharing or auto-renew is set; the query and the group do not count.
 bool isFiltered(const DeviceListView& view);
 

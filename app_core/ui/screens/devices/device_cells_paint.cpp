@@ -175,6 +175,12 @@ void paintStart(cairo_t* cr, double x, double y, double scale) {
   cairo_restore(cr);
 }
 
+void shrinkAroundCentre(cairo_t* cr, double width, double height, double scale) {
+  cairo_translate(cr, width / 2, height / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -width / 2, -height / 2);
+}
+
 void hoverFill(cairo_t* cr, double width, double height, double radius, const CellLook& look) {
   if (std::optional<Color> tint = theme::hoverTint(AppColors::palette(), look.hovered, look.pressed)) {
     roundedRectangle(cr, 0, 0, width, height, radius);
@@ -230,11 +236,7 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
                    const CellLook& look) {
   const double height = m.height();
   cairo_save(cr);
-  if (look.pressed) {
-    cairo_translate(cr, m.width / 2, height / 2);
-    cairo_scale(cr, 0.98, 0.98);
-    cairo_translate(cr, -m.width / 2, -height / 2);
-  }
+  if (look.pressed) shrinkAroundCentre(cr, m.width, height, 0.98);
   const bool dimmedChoice = look.choosing && !look.selectable;
   if (dimmedChoice) cairo_push_group(cr);
   hoverFill(cr, m.width, height, 10, look);
@@ -347,11 +349,7 @@ std::string gridTileSignature(const TileMetrics& m, const CloudPhone& phone, con
 void paintAddTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CellLook& look) {
   const double height = m.height();
   cairo_save(cr);
-  if (look.pressed) {
-    cairo_translate(cr, m.width / 2, height / 2);
-    cairo_scale(cr, 0.98, 0.98);
-    cairo_translate(cr, -m.width / 2, -height / 2);
-  }
+  if (look.pressed) shrinkAroundCentre(cr, m.width, height, 0.98);
   hoverFill(cr, m.width, height, 10, look);
   const double py = TileMetrics::kPadding;
   roundedRectangle(cr, 0.5, py + 0.5, m.width - 1, m.pictureHeight - 1, m.screenRadius);

@@ -76,9 +76,6 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   // The store tab is the shell's; alone the screen has nowhere to send "Add phone".
   actions.add = [] {};
   canvas_ = std::make_unique<DeviceCanvas>(lookup, actions);
-  skeletons_ = std::make_unique<DeviceCanvas>(lookup, DeviceCanvas::Actions{});
-  shimmer_ = std::make_unique<Shimmer>(*skeletons_);
-  skeletons_->get_accessible()->set_name("Loading your phones");
   canvas_->area().signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
     if (allocation.get_width() == static_cast<int>(lastWidth_)) return;
     lastWidth_ = allocation.get_width();
@@ -87,7 +84,6 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   });
 
   body_stack_.add(*canvas_, kPhonesPage);
-  body_stack_.add(*shimmer_, kSkeletonsPage);
   body_stack_.set_vexpand(true);
   bannerColumn_.set_margin_start(20);
   bannerColumn_.set_margin_end(20);
@@ -322,9 +318,22 @@ void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const C
   const double width = lastWidth_ > 0 ? lastWidth_ : get_allocated_width();
 
   if (body == ListBody::skeletons) {
+    if (!shimmer_) {
+      // Made only while the first load runs, so that its sweep stops with it.
+      skeletons_ = std::make_unique<DeviceCanvas>([](const std::string&) { return nullptr; }, DeviceCanvas::Actions{});
+      skeletons_->get_accessible()->set_name("Loading your phones");
+      shimmer_ = std::make_unique<Shimmer>(*skeletons_);
+      body_stack_.add(*shimmer_, kSkeletonsPage);
+      shimmer_->show();
+    }
     skeletons_->setContent({.mode = DeviceCanvas::Mode::skeletons});
     body_stack_.set_visible_child(kSkeletonsPage);
     return;
+  }
+  if (shimmer_) {
+    body_stack_.remove(*shimmer_);
+    shimmer_.reset();
+    skeletons_.reset();
   }
   if (body == ListBody::phones) {
     const DeviceListView shown = view();
