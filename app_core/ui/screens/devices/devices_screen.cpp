@@ -178,6 +178,8 @@ void DevicesScreen::on_realize() {
       return false;
     });
   }
+  // A screen shown again after it left the window counts as coming back to the foreground.
+  poll_->setVisible(true);
   poll_->start();
   AliveWatch alive = alive_.watch();
   // After the first frame: warm the service connection for the phone about to be opened.
