@@ -16,6 +16,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cloud/accounts.h"
@@ -233,20 +234,56 @@ int main(int argc, char** argv) {
   canvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::list, .ids = all, .addCell = true});
   measure("table");
 
-  // Scrolling through every phone: the pictures decoded for the rows in view stay bounded.
-  canvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::grid, .ids = all});
-  const double top = canvas.adjustment()->get_upper() - canvas.adjustment()->get_page_size();
+  // Scrolling through every phone, each running and showing one of 300 distinct pictures: the decoded pictures
+  // stay bounded whatever the list's size.
+  std::vector<zelvo::models::PictureBytes> pictures;
+  for (int i = 0; i < 300; ++i) {
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 360, 640);
+    pixbuf->fill(0x20406080u + static_cast<guint32>(i) * 0x01030500u);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf->gobj(), &buffer, &size, "png", nullptr, nullptr);
+    pictures.push_back(std::make_shared<const std::vector<std::uint8_t>>(buffer, buffer + size));
+    g_free(buffer);
+  }
+  std::unordered_map<std::string, CloudPhone> pictured;
+  for (const CloudPhone& phone : phones.devices()) {
+    CloudPhone copy = phone;
+    copy.status = zelvo::models::DeviceStatus::online;
+    copy.operation.reset();
+    copy.listPicture = pictures[pictured.size() % pictures.size()];
+    pictured.emplace(copy.id, std::move(copy));
+  }
+  zelvo::ui::DeviceCanvas pictureCanvas(
+      [&](const std::string& id) -> const CloudPhone* {
+        auto it = pictured.find(id);
+        return it == pictured.end() ? nullptr : &it->second;
+      },
+      {});
+  window.remove();
+  window.add(pictureCanvas);
+  window.show_all();
+  spinUntil([&] { return pictureCanvas.area().get_allocated_width() > 1; });
+  pictureCanvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::grid, .ids = all});
+  const double end = pictureCanvas.adjustment()->get_upper() - pictureCanvas.adjustment()->get_page_size();
   std::size_t most = 0;
-  for (double at = 0; at <= top; at += canvas.adjustment()->get_page_size()) {
-    frame(at);
-    while (g_main_context_iteration(nullptr, FALSE)) {
+  const std::size_t decodesBefore = zelvo::ui::PictureCache::shared().decodesStarted();
+  for (double at = 0; at <= end; at += pictureCanvas.adjustment()->get_page_size()) {
+    pictureCanvas.adjustment()->set_value(at);
+    cairo_t* cr = cairo_create(surface);
+    pictureCanvas.paintInto(cr, width, height);
+    cairo_destroy(cr);
+    // The decodes of this page land before the next one is drawn.
+    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     most = std::max(most, zelvo::ui::PictureCache::shared().bytesHeld());
   }
-  std::printf("decoded pictures after scrolling through all: %.1f MB held at most (goal <= 64 MB), %zu drawn phones kept\n",
-              most / 1048576.0, canvas.drawnPhones());
-  cairo_surface_destroy(surface);
+  std::printf("decoded pictures after scrolling through all: %.1f MB held at most (goal <= 64 MB), %zu decodes, "
+              "%zu drawn phones kept\n",
+              most / 1048576.0, zelvo::ui::PictureCache::shared().decodesStarted() - decodesBefore,
+              pictureCanvas.drawnPhones());
   window.remove();
+  cairo_surface_destroy(surface);
   state.dispose();
   return 0;
 }
