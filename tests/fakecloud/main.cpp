@@ -20,9 +20,11 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phone-relay] [--input-log FILE] [--quiet]\n"
+               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phone-relay] [--input-log FILE]\n"
+               "                 [--quiet]\n"
                "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
                "                   once listening\n"
+               "  --phones N       the demo account gets N more phones in mixed states\n"
                "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n"
                "  --input-log FILE append each message the phones receive on \"input\" to FILE, one JSON line each\n"
                "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   std::string envFile;
   zelvo::fakecloud::FakeCloud::Options options;
   int pageSize = 0;
+  int morePhones = 0;
   bool quiet = false;
   bool phoneRelay = false;
   std::string inputLog;
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
       options.port = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--page-size" && hasValue) {
       pageSize = std::atoi(argv[++i]);
+    } else if (arg == "--phones" && hasValue) {
+      morePhones = std::atoi(argv[++i]);
     } else if (arg == "--phone-relay") {
       phoneRelay = true;
     } else if (arg == "--input-log" && hasValue) {
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
     zelvo::fakecloud::GatewayServer gateway(cloud.server(),
                                             [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
+    if (morePhones > 0) zelvo::fakecloud::seedMorePhones(cloud.phones(), morePhones);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, &std::fclose);
     if (!inputLog.empty()) {
       inputFile.reset(std::fopen(inputLog.c_str(), "a"));

@@ -57,12 +57,14 @@ void PhonesStore::notify(std::vector<std::string> ids) {
 
 void PhonesStore::dispose() {
   detailQueue_.clear();
+  queuedDetails_.clear();
   provisionTimers_.clear();
 }
 
 void PhonesStore::endSession() {
   storedListAccount_.reset();
   detailQueue_.clear();
+  queuedDetails_.clear();
   endPictureSession();
   devicesLoaded_ = false;
   devicesFailed_ = false;
@@ -110,7 +112,7 @@ bool PhonesStore::seedViewerPhone(const nlohmann::json& row) {
   try {
     CloudPhone phone = phoneFromSnapshot(row);
     if (row.is_object() && row.value("streamFixed", false)) serviceCarriesStream_ = false;
-    devices_.push_back(std::move(phone));
+    appendPhone(std::move(phone));
     viewerSeeded_ = true;
     return true;
   } catch (const std::exception& error) {
@@ -200,7 +202,7 @@ Task<void> PhonesStore::refresh() {
 
 void PhonesStore::readDetails(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
-    if (std::find(detailQueue_.begin(), detailQueue_.end(), id) == detailQueue_.end()) detailQueue_.push_back(id);
+    if (queuedDetails_.insert(id).second) detailQueue_.push_back(id);
   }
   if (detailQueue_.empty() || detailReads_) return;
   Completer<void> done;
@@ -223,8 +225,9 @@ Task<void> PhonesStore::runDetailLanes(Completer<void> done) {
 
 Task<void> PhonesStore::detailLane(Completer<void> end) {
   while (!detailQueue_.empty() && !scope_.disposed()) {
-    std::string id = detailQueue_.front();
-    detailQueue_.erase(detailQueue_.begin());
+    std::string id = std::move(detailQueue_.front());
+    detailQueue_.pop_front();
+    queuedDetails_.erase(id);
     std::string failure;
     try {
       co_await syncDevice(id);
@@ -302,16 +305,33 @@ const CloudPhone& PhonesStore::upsert(const api::ApiDevice& device, std::optiona
   postToMain(scope_.watch(), [this, id] {
     if (showStoredScreen(id)) notify(id);
   });
-  if (at == devices_.end()) {
-    devices_.push_back(std::move(phone));
-    return devices_.back();
-  }
+  if (at == devices_.end()) return appendPhone(std::move(phone));
   *at = std::move(phone);
   return *at;
 }
 
 std::vector<CloudPhone>::iterator PhonesStore::phoneAt(const std::string& id) {
-  return std::find_if(devices_.begin(), devices_.end(), [&id](const CloudPhone& phone) { return phone.id == id; });
+  auto hit = positions_.find(id);
+  if (hit != positions_.end() && hit->second < devices_.size() && devices_[hit->second].id == id) {
+    return devices_.begin() + static_cast<std::ptrdiff_t>(hit->second);
+  }
+  // An index as large as the list that lacks the id is current: every addition is indexed.
+  if (hit == positions_.end() && positions_.size() == devices_.size()) return devices_.end();
+  reindex();
+  hit = positions_.find(id);
+  return hit == positions_.end() ? devices_.end() : devices_.begin() + static_cast<std::ptrdiff_t>(hit->second);
+}
+
+CloudPhone& PhonesStore::appendPhone(CloudPhone phone) {
+  devices_.push_back(std::move(phone));
+  positions_[devices_.back().id] = devices_.size() - 1;
+  return devices_.back();
+}
+
+void PhonesStore::reindex() const {
+  positions_.clear();
+  positions_.reserve(devices_.size());
+  for (std::size_t i = 0; i < devices_.size(); ++i) positions_.emplace(devices_[i].id, i);
 }
 
 const CloudPhone* PhonesStore::deviceOrNull(const std::string& id) const {
@@ -331,6 +351,15 @@ void PhonesStore::markUsed(const std::string& id) {
   for (const CloudPhone& phone : devices_) highest = std::max(highest, phone.lastUsed);
   at->lastUsed = highest + 1;
   notify(id);
+}
+
+std::vector<const CloudPhone*> PhonesStore::byRecentlyUsedRefs() const {
+  std::vector<const CloudPhone*> sorted;
+  sorted.reserve(devices_.size());
+  for (const CloudPhone& phone : devices_) sorted.push_back(&phone);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const CloudPhone* a, const CloudPhone* b) { return a->lastUsed > b->lastUsed; });
+  return sorted;
 }
 
 std::vector<CloudPhone> PhonesStore::byRecentlyUsed() const {
@@ -392,6 +421,7 @@ Task<void> PhonesStore::showStoredDevices(std::string account) {
   if (stored.empty() || !scope_.stillCurrent(generation) || !devices_.empty()) co_return;
   if (devicesLoaded_ && !devicesFailed_) co_return;
   devices_ = std::move(stored);
+  reindex();
   storedListAccount_ = std::move(account);
   for (const CloudPhone& phone : devices_) {
     showStoredScreen(phone.id);

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -111,6 +114,8 @@ class PhonesStore {
   const models::CloudPhone& device(const std::string& id) const;
   void markUsed(const std::string& id);
   std::vector<models::CloudPhone> byRecentlyUsed() const;
+  // The same order without copying the records; valid until the list changes.
+  std::vector<const models::CloudPhone*> byRecentlyUsedRefs() const;
   // Screens hold actions on a phone until the service has answered for it and the catalogue is settled.
   bool phoneSettled(const models::CloudPhone& phone) const;
   void forget(const std::string& id);
@@ -231,6 +236,9 @@ class PhonesStore {
   [[nodiscard]] Task<void> detailLane(Completer<void> end);
   void readDetails(const std::vector<std::string>& ids);
   std::vector<models::CloudPhone>::iterator phoneAt(const std::string& id);
+  // Adds a phone at the end of the list and to the index.
+  models::CloudPhone& appendPhone(models::CloudPhone phone);
+  void reindex() const;
 
   // Phone pictures.
   void fetchPreview(const std::string& id, std::string etag, std::optional<Instant> capturedAt);
@@ -273,10 +281,14 @@ class PhonesStore {
   EventStream<PhonesChanged> changes_;
 
   std::vector<models::CloudPhone> devices_;
+  // Phone id -> position in devices_, so that a merge of thousands of phones is not quadratic. Checked on every use
+  // and rebuilt when stale (a removal shifts positions); every addition goes through appendPhone.
+  mutable std::unordered_map<std::string, std::size_t> positions_;
   bool devicesLoaded_ = false;
   bool devicesFailed_ = false;
   std::optional<std::string> storedListAccount_;
-  std::vector<std::string> detailQueue_;
+  std::deque<std::string> detailQueue_;
+  std::unordered_set<std::string> queuedDetails_;  // the ids in detailQueue_
   std::optional<Future<void>> detailReads_;
   std::set<std::string> goneDevices_;
   std::set<std::string> handedOverDevices_;

@@ -8,6 +8,8 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/auth/login_screen.h"
+#include "ui/screens/devices/devices_screen.h"
+#include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
 #include "ui/screens/shell/app_shell.h"
@@ -56,10 +58,18 @@ void definePages() {
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
+  Pages::define(PageKey::devices, [](const PageArgs&) { return std::make_unique<DevicesScreen>(); });
+  definePhoneTaps();
+  // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
+  // outside the shell, the phone list's rules decide.
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {
-    AppShell* shell = args.from ? AppShell::of(*args.from) : nullptr;
-    if (!shell) shell = AppShell::current();
-    if (shell) shell->openDevice(args.phoneId);
+    if (!args.from) return;
+    AppShell* shell = AppShell::of(*args.from);
+    if (shell && Pages::defined(PageKey::deviceStage)) {
+      shell->openDevice(args.phoneId);
+    } else {
+      deviceTap(*args.from, args.phoneId);
+    }
   });
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvo::fakecloud {
@@ -16,7 +17,8 @@ struct PhonePage {
 };
 
 // The phones of every account, each kept as the JSON object the service sends ("id", "name", "state", …) plus the
-// owner's account id on the side. The list is served in the order phones were added.
+// owner's account id on the side. The list is served in the order phones were added. Lookups and pages go through
+// indexes, so that a list of ten thousand phones measures the client and not the double.
 class PhoneStore {
  public:
   void add(std::string accountId, nlohmann::json phone);
@@ -37,7 +39,12 @@ class PhoneStore {
     std::string accountId;
     nlohmann::json phone;
   };
+  void reindex();
+  static std::string keyOf(std::string_view accountId, std::string_view phoneId);
+
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::vector<std::size_t>> byAccount_;  // positions in entries_, in order
+  std::unordered_map<std::string, std::size_t> byKey_;                   // account and phone id -> position
   int pageSize_ = 5;
 };
 

@@ -111,4 +111,34 @@ void seedDemo(AccountStore& accounts, PhoneStore& phones) {
   add(expired);
 }
 
+void seedMorePhones(PhoneStore& phones, int count) {
+  // Mostly running or stopped, as real accounts are, with a few of every other state.
+  static constexpr std::string_view kStates[] = {"online", "online", "online", "offline", "offline", "online",
+                                                 "starting", "online", "maintenance", "expired", "online", "suspended"};
+  static constexpr std::string_view kRegions[] = {"eu-west", "us-east", "ap-south"};
+  static constexpr std::string_view kModels[] = {"Pixel 8", "Pixel 7", "Galaxy S23", "Pixel 6"};
+  const std::string owner(kDemoAccountId);
+  for (int i = 1; i <= count; ++i) {
+    const std::string id = "ph_more_" + std::to_string(i);
+    const std::string_view state = kStates[static_cast<std::size_t>(i) % std::size(kStates)];
+    nlohmann::json json = phone(id, "Farm phone " + std::to_string(i), state, kModels[i % std::size(kModels)],
+                                kRegions[i % std::size(kRegions)], 12 + (i % 40));
+    json["device_code"] = "ZC-" + std::to_string(10000 + i);
+    json["last_used_at"] = isoFromNow(-(1000LL + i) * 60);
+    if (state == "expired") {
+      json["renews_on"] = isoFromNow(-5 * kDay);
+    } else if (state == "starting") {
+      json["operation"] = "starting";
+      json["state_progress"] = 30;
+    }
+    // The list row carries its subscription, so the client needs no detail read per phone.
+    json["subscription"] = {{"id", "sub_" + id},
+                            {"status", state == "expired" ? "ended" : "active"},
+                            {"term", json["term"]},
+                            {"auto_renew", i % 2 == 0},
+                            {"renews_on", json["renews_on"]}};
+    phones.add(owner, std::move(json));
+  }
+}
+
 }  // namespace zelvo::fakecloud

@@ -22,6 +22,9 @@ inline constexpr std::string_view kTwoFactorAccountId = "acc_twofactor";
 // Adds the demo account and its twelve phones, in different states, and the second-factor account.
 void seedDemo(AccountStore& accounts, PhoneStore& phones);
 
+// Adds `count` more phones to the demo account, in mixed states ("ph_more_1", …), after its twelve.
+void seedMorePhones(PhoneStore& phones, int count);
+
 // An instant `secondsFromNow` away, as the service writes instants: UTC, extended ISO-8601 with a closing "Z".
 std::string isoFromNow(long long secondsFromNow);
 

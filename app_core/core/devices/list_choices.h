@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include "core/state/device_list_view.h"
+#include "core/util/async/task.h"
+
+namespace zelvo::devices {
+
+// The phone list's saved sort and layout, kept under "devices_sort" and "devices_layout" and read once per
+// process: every list screen of the process shares them. A failed read leaves the defaults; a failed write is
+// ignored (the choice holds for the rest of the process).
+class ListChoices {
+ public:
+  static constexpr const char* kSortKey = "devices_sort";
+  static constexpr const char* kLayoutKey = "devices_layout";
+
+  static ListChoices& shared();
+
+  const std::optional<DeviceSort>& sort() const { return sort_; }
+  // True for the list layout; none counts as the grid.
+  bool listLayout() const { return listLayout_.value_or(false); }
+  bool layoutKnown() const { return listLayout_.has_value(); }
+
+  // Reads what is still unknown; true when a value arrived. A layout chosen meanwhile stays.
+  [[nodiscard]] Task<bool> readOnce();
+  // Saves `next` unless it is the sort in force; true when it changed.
+  bool chooseSort(DeviceSort inForce, DeviceSort next);
+  // Saves the layout unless it is the one in force; true when it changed.
+  bool chooseLayout(bool list);
+
+  // Forgets both values (tests stand for a new process).
+  void _reset();
+
+ private:
+  std::optional<DeviceSort> sort_;
+  std::optional<bool> listLayout_;
+  bool sortRead_ = false;
+  bool layoutRead_ = false;
+};
+
+}  // namespace zelvo::devices

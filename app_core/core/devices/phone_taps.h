@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/models/cloud_phone.h"
+
+namespace zelvo::devices {
+
+// What a tap on a phone does, the checks in their order: an unknown phone nothing; a record being checked and
+// under maintenance the fresh hold, any other being checked opens at once; a phone being set up the set-up hold;
+// an expired one the fresh hold while unsettled, else its page (no renewal offered) or the renew page; one under
+// maintenance its page; anything else is marked used and opened.
+enum class TapStep { nothing, holdFresh, holdSetup, phonePage, renewPage, open };
+
+TapStep tapStepFor(const models::CloudPhone* phone, bool settled, Instant now = appClock().now());
+
+// Why the phone cannot act yet; none when it is online.
+std::optional<std::string> whyPhoneNotUp(const models::CloudPhone& phone, Instant now = appClock().now());
+// As whyPhoneNotUp, but a phone that is only stopped can be opened.
+std::optional<std::string> whyPhoneCannotOpen(const models::CloudPhone& phone, Instant now = appClock().now());
+
+}  // namespace zelvo::devices

@@ -1,0 +1,523 @@
+#include "ui/screens/devices/device_canvas.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/artwork/device_artwork.h"
+#include "core/devices/list_layout.h"
+#include "core/theme/app_colors.h"
+#include "ui/theme/cairo_paint.h"
+#include "ui/widgets/device_artwork/drawn_phone.h"
+
+namespace zelvo::ui {
+
+using devices::GridLayout;
+using devices::ListMetrics;
+using devices::TileMetrics;
+using models::CloudPhone;
+
+namespace {
+constexpr double kTopInset = 4;
+constexpr double kBottomInset = 96;
+constexpr double kSkeletonGap = 12;
+constexpr int kSkeletonRows = 2;
+}  // namespace
+
+DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      lookup_(std::move(lookup)),
+      actions_(std::move(actions)),
+      adjustment_(Gtk::Adjustment::create(0, 0, 0)),
+      scrollbar_(adjustment_, Gtk::ORIENTATION_VERTICAL) {
+  area_.set_can_focus(true);
+  area_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                   Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK |
+                   Gdk::FOCUS_CHANGE_MASK);
+  area_.set_hexpand(true);
+  area_.set_vexpand(true);
+  area_.signal_draw().connect(sigc::mem_fun(*this, &DeviceCanvas::onDraw));
+  area_.signal_scroll_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onScroll));
+  area_.signal_button_press_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onPress));
+  area_.signal_button_release_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onRelease));
+  area_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onMotion));
+  area_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onLeave));
+  area_.signal_key_press_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onKey));
+  area_.signal_focus_in_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onFocusIn));
+  area_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+    area_.queue_draw();
+    return false;
+  });
+  area_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    width_ = allocation.get_width();
+    updateAdjustment();
+  });
+  adjustment_->signal_value_changed().connect([this] { area_.queue_draw(); });
+  pack_start(area_, true, true);
+  pack_start(scrollbar_, false, false);
+  show_all_children();
+}
+
+DeviceCanvas::~DeviceCanvas() = default;
+
+void DeviceCanvas::setContent(Content content) {
+  content_ = std::move(content);
+  if (focused_ >= static_cast<int>(cellCount())) focused_ = cellCount() == 0 ? -1 : static_cast<int>(cellCount()) - 1;
+  if (hovered_ >= static_cast<int>(cellCount())) hovered_ = -1;
+  updateAdjustment();
+  area_.queue_draw();
+}
+
+double DeviceCanvas::layoutWidth() const {
+  return width_ > 0 ? width_ : std::max(0, area_.get_allocated_width());
+}
+
+std::size_t DeviceCanvas::cellCount() const {
+  if (content_.mode == Mode::skeletons) return 0;
+  return content_.ids.size() + (content_.addCell ? 1 : 0);
+}
+
+std::size_t DeviceCanvas::rowCountNow() const {
+  switch (content_.mode) {
+    case Mode::skeletons:
+      return kSkeletonRows;
+    case Mode::list:
+      return cellCount();
+    case Mode::grid:
+      break;
+  }
+  return devices::rowCount(cellCount(), grid().columns);
+}
+
+double DeviceCanvas::firstRowTop() const {
+  return content_.mode == Mode::list ? kTopInset + ListMetrics::kHeaderHeight + 1 : kTopInset;
+}
+
+double DeviceCanvas::rowHeight() const {
+  if (content_.mode == Mode::list) return ListMetrics::rowHeight();
+  return TileMetrics::forWidth(grid().tileWidth).height();
+}
+
+double DeviceCanvas::rowGap() const {
+  switch (content_.mode) {
+    case Mode::list:
+      return 1;  // the divider
+    case Mode::skeletons:
+    case Mode::grid:
+      break;
+  }
+  return GridLayout::kRowGap;
+}
+
+double DeviceCanvas::rowTop(std::size_t row) const { return firstRowTop() + row * (rowHeight() + rowGap()); }
+
+double DeviceCanvas::contentHeight() const {
+  const std::size_t rows = rowCountNow();
+  if (rows == 0) return 0;
+  return rowTop(rows - 1) + rowHeight() + (content_.mode == Mode::list ? 1 : 0) + kBottomInset;
+}
+
+DeviceCanvas::CellBox DeviceCanvas::cellBox(std::size_t cell) const {
+  const GridLayout layout = grid();
+  if (content_.mode == Mode::list) return {GridLayout::kInset, rowTop(cell), layout.innerWidth, rowHeight()};
+  const std::size_t columns = static_cast<std::size_t>(layout.columns);
+  const std::size_t row = cell / columns;
+  const std::size_t column = cell % columns;
+  return {GridLayout::kInset + column * (layout.tileWidth + GridLayout::kGap), rowTop(row), layout.tileWidth,
+          rowHeight()};
+}
+
+std::optional<std::string> DeviceCanvas::idOfCell(std::size_t cell) const {
+  if (content_.addCell) {
+    if (cell == 0) return std::nullopt;
+    --cell;
+  }
+  if (cell >= content_.ids.size()) return std::nullopt;
+  return content_.ids[cell];
+}
+
+CellLook DeviceCanvas::lookOf(std::size_t cell, const std::string& id) const {
+  CellLook look;
+  look.choosing = content_.choosing;
+  look.chosen = content_.chosen.count(id) > 0;
+  look.selectable = !content_.unselectable.count(id);
+  look.startable = content_.startable.count(id) > 0;
+  look.hovered = hovered_ == static_cast<int>(cell) && hoveredPart_ != Hit::Part::more;
+  look.pressed = pressed_ && pressed_->cell == static_cast<int>(cell) &&
+                 (pressed_->part == Hit::Part::phone || pressed_->part == Hit::Part::add);
+  look.focused = focused_ == static_cast<int>(cell) && area_.has_focus();
+  return look;
+}
+
+DrawnPhone& DeviceCanvas::drawnFor(const CloudPhone& phone, double width, double height, bool quiet) {
+  std::unique_ptr<DrawnPhone>& slot = drawn_[phone.id];
+  if (!slot) slot = std::make_unique<DrawnPhone>(area_, [this] { area_.queue_draw(); });
+  slot->setArtwork(artwork::DeviceArtwork::condition(phone, width, height, {.quiet = quiet}));
+  return *slot;
+}
+
+std::optional<Gdk::Rectangle> DeviceCanvas::rectOf(const std::string& id) const {
+  auto at = std::find(content_.ids.begin(), content_.ids.end(), id);
+  if (at == content_.ids.end() || content_.mode == Mode::skeletons) return std::nullopt;
+  const std::size_t cell = static_cast<std::size_t>(at - content_.ids.begin()) + (content_.addCell ? 1 : 0);
+  const CellBox box = cellBox(cell);
+  return Gdk::Rectangle(static_cast<int>(box.x), static_cast<int>(box.y - adjustment_->get_value()),
+                        static_cast<int>(box.width), static_cast<int>(box.height));
+}
+
+void DeviceCanvas::updateAdjustment() {
+  const double page = std::max(0, area_.get_allocated_height());
+  const double upper = std::max(contentHeight(), page);
+  adjustment_->configure(std::clamp(adjustment_->get_value(), 0.0, std::max(0.0, upper - page)), 0, upper,
+                         std::max(1.0, std::pow(page, 2.0 / 3.0)), std::max(1.0, page * 0.9), page);
+  scrollbar_.set_visible(upper > page + 0.5);
+}
+
+void DeviceCanvas::scrollToCell(std::size_t cell) {
+  const CellBox box = cellBox(cell);
+  const double page = adjustment_->get_page_size();
+  double value = adjustment_->get_value();
+  if (box.y < value) value = box.y - kTopInset;
+  if (box.y + box.height > value + page) value = box.y + box.height - page + kTopInset;
+  adjustment_->set_value(std::clamp(value, 0.0, std::max(0.0, adjustment_->get_upper() - page)));
+}
+
+// ---- Drawing
+
+bool DeviceCanvas::onDraw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  if (width_ <= 0) width_ = area_.get_allocated_width();
+  updateAdjustment();
+  paintInto(canvas->cobj(), area_.get_allocated_width(), area_.get_allocated_height());
+  return true;
+}
+
+void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
+  if (width_ <= 0) width_ = width;
+  const double offset = adjustment_->get_value();
+  const std::size_t rows = rowCountNow();
+  const double pitchGap = rowGap();
+  const devices::RowSpan span =
+      devices::rowsInBand(rows, firstRowTop(), rowHeight(), pitchGap, offset, offset + height, rowHeight());
+  rowsDrawn_ = span.last - span.first;
+  cairo_save(cr);
+  cairo_translate(cr, 0, -offset);
+  const GridLayout layout = grid();
+  std::unordered_set<std::string> shown;
+
+  if (content_.mode == Mode::skeletons) {
+    const TileMetrics metrics = TileMetrics::forWidth(layout.tileWidth);
+    const double share = (layout.innerWidth - (layout.columns - 1) * kSkeletonGap) / layout.columns;
+    for (std::size_t row = span.first; row < span.last; ++row) {
+      for (int column = 0; column < layout.columns; ++column) {
+        cairo_save(cr);
+        cairo_translate(cr, GridLayout::kInset + column * (share + kSkeletonGap) + (share - metrics.width) / 2,
+                        rowTop(row));
+        paintSkeletonTile(cr, metrics);
+        cairo_restore(cr);
+      }
+    }
+  } else if (content_.mode == Mode::list) {
+    const ListColumns columns = ListColumns::across(layout.innerWidth, content_.choosing);
+    cairo_save(cr);
+    cairo_translate(cr, GridLayout::kInset, kTopInset);
+    paintListHeader(cr, area_, columns, content_.choosing);
+    cairo_restore(cr);
+    if (rows > 0) {
+      // The box: 1 border rounded by 16 around every row, 1 dividers between them.
+      const double boxTop = firstRowTop() - 1;
+      const double boxHeight = contentHeight() - kBottomInset - boxTop;
+      roundedRectangle(cr, GridLayout::kInset + 0.5, boxTop + 0.5, layout.innerWidth - 1, boxHeight - 1, 16);
+      cairo_set_line_width(cr, 1);
+      setSourceColor(cr, theme::AppColors::border());
+      cairo_stroke(cr);
+    }
+    for (std::size_t row = span.first; row < span.last; ++row) {
+      const CellBox box = cellBox(row);
+      cairo_save(cr);
+      cairo_translate(cr, box.x + 1, box.y);
+      if (row > 0) {
+        cairo_rectangle(cr, 0, -1, box.width - 2, 1);
+        setSourceColor(cr, theme::AppColors::divider());
+        cairo_fill(cr);
+      }
+      // Rows inside the rounded box keep off its corners.
+      roundedRectangle(cr, 0, 0, box.width - 2, box.height, row == 0 || row + 1 == rows ? 15 : 0);
+      cairo_clip(cr);
+      const std::optional<std::string> id = idOfCell(row);
+      const CloudPhone* phone = id ? lookup_(*id) : nullptr;
+      if (!id) {
+        paintAddRow(cr, area_, box.width - 2, box.height, lookOf(row, ""));
+      } else if (phone) {
+        shown.insert(*id);
+        DrawnPhone& drawn = drawnFor(*phone, 24, artwork::DeviceArtwork::outlineHeightFor(24), true);
+        paintListRow(cr, area_, columns, box.width - 2, box.height, *phone, drawn, lookOf(row, *id),
+                     hovered_ == static_cast<int>(row) && hoveredPart_ == Hit::Part::more);
+      }
+      cairo_restore(cr);
+    }
+  } else {
+    const TileMetrics metrics = TileMetrics::forWidth(layout.tileWidth);
+    const std::size_t columns = static_cast<std::size_t>(layout.columns);
+    for (std::size_t row = span.first; row < span.last; ++row) {
+      for (std::size_t cell = row * columns; cell < std::min(cellCount(), (row + 1) * columns); ++cell) {
+        const CellBox box = cellBox(cell);
+        cairo_save(cr);
+        cairo_translate(cr, box.x, box.y);
+        const std::optional<std::string> id = idOfCell(cell);
+        if (!id) {
+          paintAddTile(cr, area_, metrics, lookOf(cell, ""));
+        } else if (const CloudPhone* phone = lookup_(*id)) {
+          shown.insert(*id);
+          paintTile(cr, metrics, *phone, lookOf(cell, *id));
+        }
+        cairo_restore(cr);
+      }
+    }
+  }
+  cairo_restore(cr);
+  // Phones that scrolled away give back their decoded pictures, animations and snapshots.
+  for (auto it = drawn_.begin(); it != drawn_.end();) {
+    it = shown.count(it->first) ? std::next(it) : drawn_.erase(it);
+  }
+  for (auto it = snapshots_.begin(); it != snapshots_.end();) {
+    it = shown.count(it->first) && content_.mode == Mode::grid ? std::next(it) : snapshots_.erase(it);
+  }
+}
+
+void DeviceCanvas::paintTile(cairo_t* cr, const TileMetrics& metrics, const CloudPhone& phone, const CellLook& look) {
+  DrawnPhone& drawn = drawnFor(phone, metrics.width, metrics.pictureHeight, look.startable);
+  if (drawn.isAnimating()) {
+    snapshots_.erase(phone.id);
+    paintGridTile(cr, area_, metrics, phone, drawn, look);
+    return;
+  }
+  // Shadows and the focus ring reach this far outside the tile.
+  constexpr double kOverhang = 16;
+  double scaleX = 1, scaleY = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+  std::string signature = gridTileSignature(metrics, phone, drawn, look);
+  TileSnapshot& snapshot = snapshots_[phone.id];
+  if (!snapshot.surface || snapshot.signature != signature || snapshot.scale != scaleX) {
+    const int width = static_cast<int>(std::ceil((metrics.width + 2 * kOverhang) * scaleX));
+    const int height = static_cast<int>(std::ceil((metrics.height() + 2 * kOverhang) * scaleY));
+    snapshot.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* tile = cairo_create(snapshot.surface.get());
+    cairo_scale(tile, scaleX, scaleY);
+    cairo_translate(tile, kOverhang, kOverhang);
+    paintGridTile(tile, area_, metrics, phone, drawn, look);
+    cairo_destroy(tile);
+    snapshot.signature = std::move(signature);
+    snapshot.scale = scaleX;
+  }
+  // Copied on whole device pixels, so the copy stays sharp.
+  double x = 0, y = 0;
+  cairo_user_to_device(cr, &x, &y);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, snapshot.surface.get(), std::round(x - kOverhang * scaleX),
+                           std::round(y - kOverhang * scaleY));
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// ---- Input
+
+DeviceCanvas::Hit DeviceCanvas::hitAt(double x, double y) const {
+  Hit hit;
+  if (content_.mode == Mode::skeletons) return hit;
+  const double cy = y + adjustment_->get_value();
+  const double pitch = rowHeight() + rowGap();
+  if (cy < firstRowTop()) return hit;
+  const std::size_t row = static_cast<std::size_t>((cy - firstRowTop()) / pitch);
+  if (row >= rowCountNow() || cy - rowTop(row) > rowHeight()) return hit;
+  std::size_t cell = row;
+  if (content_.mode == Mode::grid) {
+    const GridLayout layout = grid();
+    if (x < GridLayout::kInset) return hit;
+    const std::size_t column = static_cast<std::size_t>((x - GridLayout::kInset) / (layout.tileWidth + GridLayout::kGap));
+    if (column >= static_cast<std::size_t>(layout.columns)) return hit;
+    cell = row * static_cast<std::size_t>(layout.columns) + column;
+  }
+  if (cell >= cellCount()) return hit;
+  const CellBox box = cellBox(cell);
+  const double lx = x - box.x;
+  const double ly = cy - box.y;
+  if (lx < 0 || lx > box.width) return hit;
+  hit.cell = static_cast<int>(cell);
+  const std::optional<std::string> id = idOfCell(cell);
+  if (!id) {
+    hit.part = Hit::Part::add;
+    return hit;
+  }
+  hit.id = *id;
+  hit.part = Hit::Part::phone;
+  const CloudPhone* phone = lookup_(*id);
+  if (!phone) return hit;
+  const CellLook look = lookOf(cell, *id);
+  auto inside = [&](const std::optional<std::pair<double, double>>& at, double size) {
+    return at && lx >= at->first && lx <= at->first + size && ly >= at->second && ly <= at->second + size;
+  };
+  if (content_.mode == Mode::grid) {
+    const TileParts parts = tilePartsOf(TileMetrics::forWidth(box.width), *phone, look);
+    if (inside(parts.tick, 24)) hit.part = Hit::Part::tick;
+    if (inside(parts.start, 28)) hit.part = Hit::Part::start;
+  } else {
+    const ListColumns columns = ListColumns::across(box.width, content_.choosing);
+    const RowParts parts = rowPartsOf(columns, box.height, look);
+    if (inside(parts.tick, 20)) hit.part = Hit::Part::tick;
+    if (inside(parts.start, 28)) hit.part = Hit::Part::start;
+    if (inside(std::optional(parts.more), ListMetrics::kMoreSize)) hit.part = Hit::Part::more;
+  }
+  return hit;
+}
+
+void DeviceCanvas::activate(const Hit& hit) {
+  switch (hit.part) {
+    case Hit::Part::none:
+      return;
+    case Hit::Part::add:
+      if (actions_.add) actions_.add();
+      return;
+    case Hit::Part::phone:
+      if (content_.choosing && !content_.unselectable.count(hit.id)) {
+        if (actions_.toggle) actions_.toggle(hit.id);
+      } else if (actions_.tap) {
+        actions_.tap(hit.id);
+      }
+      return;
+    case Hit::Part::tick:
+      if (actions_.toggle) actions_.toggle(hit.id);
+      return;
+    case Hit::Part::start:
+      if (actions_.start) actions_.start(hit.id);
+      return;
+    case Hit::Part::more: {
+      if (!actions_.more) return;
+      const CellBox box = cellBox(static_cast<std::size_t>(hit.cell));
+      const RowParts parts = rowPartsOf(ListColumns::across(box.width, content_.choosing), box.height, {});
+      // The button's bottom-right corner, 4 below it, in window coordinates.
+      const double localX = box.x + 1 + parts.more.first + ListMetrics::kMoreSize;
+      const double localY = box.y - adjustment_->get_value() + parts.more.second + ListMetrics::kMoreSize + 4;
+      int wx = 0, wy = 0;
+      Gtk::Widget* top = area_.get_toplevel();
+      if (top) area_.translate_coordinates(*top, static_cast<int>(localX), static_cast<int>(localY), wx, wy);
+      actions_.more(hit.id, wx, wy);
+      return;
+    }
+  }
+}
+
+void DeviceCanvas::setHover(int cell, Hit::Part part) {
+  if (cell == hovered_ && part == hoveredPart_) return;
+  hovered_ = cell;
+  hoveredPart_ = part;
+  area_.queue_draw();
+}
+
+void DeviceCanvas::endPress() {
+  if (!pressed_) return;
+  const std::string id = pressed_->id;
+  pressed_.reset();
+  if (!id.empty() && actions_.pressEnded) actions_.pressEnded(id);
+  area_.queue_draw();
+}
+
+bool DeviceCanvas::onPress(GdkEventButton* event) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1) return false;
+  area_.grab_focus();
+  const Hit hit = hitAt(event->x, event->y);
+  if (hit.part == Hit::Part::none) return true;
+  pressed_ = hit;
+  focused_ = hit.cell;
+  if (!hit.id.empty() && actions_.pressBegan) actions_.pressBegan(hit.id);
+  area_.queue_draw();
+  return true;
+}
+
+bool DeviceCanvas::onRelease(GdkEventButton* event) {
+  if (event->button != 1 || !pressed_) return false;
+  const Hit pressed = *pressed_;
+  const Hit now = hitAt(event->x, event->y);
+  endPress();
+  if (now.cell == pressed.cell && now.part == pressed.part) activate(pressed);
+  return true;
+}
+
+bool DeviceCanvas::onMotion(GdkEventMotion* event) {
+  const Hit hit = hitAt(event->x, event->y);
+  setHover(hit.cell, hit.part);
+  if (pressed_ && hit.cell != pressed_->cell) endPress();
+  return false;
+}
+
+bool DeviceCanvas::onLeave(GdkEventCrossing*) {
+  setHover(-1, Hit::Part::none);
+  endPress();
+  return false;
+}
+
+bool DeviceCanvas::onScroll(GdkEventScroll* event) {
+  double delta = 0;
+  const double step = adjustment_->get_step_increment();
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+      delta = -step;
+      break;
+    case GDK_SCROLL_DOWN:
+      delta = step;
+      break;
+    case GDK_SCROLL_SMOOTH:
+      delta = event->delta_y * step;
+      break;
+    default:
+      return false;
+  }
+  const double top = std::max(0.0, adjustment_->get_upper() - adjustment_->get_page_size());
+  adjustment_->set_value(std::clamp(adjustment_->get_value() + delta, 0.0, top));
+  endPress();
+  return true;
+}
+
+bool DeviceCanvas::onFocusIn(GdkEventFocus*) {
+  if (focused_ < 0 && cellCount() > 0) focused_ = 0;
+  if (focused_ >= 0) scrollToCell(static_cast<std::size_t>(focused_));
+  area_.queue_draw();
+  return false;
+}
+
+bool DeviceCanvas::onKey(GdkEventKey* event) {
+  const int cells = static_cast<int>(cellCount());
+  if (cells == 0) return false;
+  switch (event->keyval) {
+    case GDK_KEY_Tab:
+      // Each cell is a tab stop; past the last one the focus leaves the canvas.
+      if (focused_ + 1 >= cells) return false;
+      ++focused_;
+      break;
+    case GDK_KEY_ISO_Left_Tab:
+      if (focused_ <= 0) return false;
+      --focused_;
+      break;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_space: {
+      if (focused_ < 0) return false;
+      Hit hit;
+      hit.cell = focused_;
+      const std::optional<std::string> id = idOfCell(static_cast<std::size_t>(focused_));
+      hit.part = id ? Hit::Part::phone : Hit::Part::add;
+      hit.id = id.value_or("");
+      activate(hit);
+      return true;
+    }
+    default:
+      return false;
+  }
+  scrollToCell(static_cast<std::size_t>(focused_));
+  area_.queue_draw();
+  return true;
+}
+
+}  // namespace zelvo::ui

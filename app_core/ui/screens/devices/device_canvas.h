@@ -1,0 +1,145 @@
+#pragma once
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/scrollbar.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/devices/list_layout.h"
+#include "core/models/cloud_phone.h"
+#include "ui/screens/devices/device_cells_paint.h"
+
+namespace zelvo::ui {
+
+class DrawnPhone;
+
+// The phone list drawn as one scrolling canvas, as a grid of tiles or a table of rows: GTK 3 has no virtualised
+// list, so only the rows in view are laid out and drawn, with our own hit-testing, hover, press and focus. The
+// canvas keeps phone ids, never records: each draw looks the phones up again, so a list that changed between two
+// draws is never read through a stale pointer.
+class DeviceCanvas : public Gtk::Box {
+ public:
+  using Lookup = std::function<const models::CloudPhone*(const std::string& id)>;
+
+  struct Actions {
+    std::function<void(const std::string& id)> tap;
+    std::function<void(const std::string& id)> start;
+    std::function<void(const std::string& id)> toggle;
+    std::function<void()> add;
+    // The phone's menu at a point of the window: 4 below the more-actions button's bottom-right corner.
+    std::function<void(const std::string& id, double x, double y)> more;
+    // A press on a phone begins and ends (released, cancelled or moved off): the warm-up hooks these.
+    std::function<void(const std::string& id)> pressBegan;
+    std::function<void(const std::string& id)> pressEnded;
+  };
+
+  enum class Mode { grid, list, skeletons };
+  struct Content {
+    Mode mode = Mode::grid;
+    std::vector<std::string> ids;  // the visible phones in order
+    bool addCell = false;
+    bool choosing = false;
+    std::set<std::string> chosen;
+    std::set<std::string> startable;
+    std::set<std::string> unselectable;
+  };
+
+  DeviceCanvas(Lookup lookup, Actions actions);
+  ~DeviceCanvas() override;
+
+  void setContent(Content content);
+  const Content& content() const { return content_; }
+
+  // The width the layout uses (the canvas's own), its grid and the rows laid out at the last draw.
+  double layoutWidth() const;
+  devices::GridLayout grid() const { return devices::GridLayout::forWidth(layoutWidth()); }
+  std::size_t rowsDrawn() const { return rowsDrawn_; }
+  std::size_t drawnPhones() const { return drawn_.size(); }
+  double contentHeight() const;
+  Glib::RefPtr<Gtk::Adjustment> adjustment() const { return adjustment_; }
+  Gtk::DrawingArea& area() { return area_; }
+
+  // A phone's rectangle on the canvas (scroll applied), or none when it is not in the list.
+  std::optional<Gdk::Rectangle> rectOf(const std::string& id) const;
+  // The focused cell: -1 for none; 0 is the add cell when it shows.
+  int focusedCell() const { return focused_; }
+
+  // What is at a point of the drawing area.
+  struct Hit {
+    enum class Part { none, phone, add, tick, start, more };
+    Part part = Part::none;
+    std::string id;
+    int cell = -1;
+  };
+  Hit hitAt(double x, double y) const;
+
+  // Paints the visible part as `draw` would (the benchmark draws into an image surface).
+  void paintInto(cairo_t* cr, double width, double height);
+
+ private:
+  struct CellBox {
+    double x = 0, y = 0, width = 0, height = 0;
+  };
+  std::size_t cellCount() const;
+  std::size_t rowCountNow() const;
+  double rowTop(std::size_t row) const;
+  double rowHeight() const;
+  double rowGap() const;
+  double firstRowTop() const;
+  CellBox cellBox(std::size_t cell) const;  // in content coordinates
+  std::optional<std::string> idOfCell(std::size_t cell) const;
+  CellLook lookOf(std::size_t cell, const std::string& id) const;
+  DrawnPhone& drawnFor(const models::CloudPhone& phone, double width, double height, bool quiet);
+
+  void updateAdjustment();
+  void scrollToCell(std::size_t cell);
+  void activate(const Hit& hit);
+  void setHover(int cell, Hit::Part part);
+  void endPress();
+
+  bool onDraw(const Cairo::RefPtr<Cairo::Context>& canvas);
+  bool onScroll(GdkEventScroll* event);
+  bool onPress(GdkEventButton* event);
+  bool onRelease(GdkEventButton* event);
+  bool onMotion(GdkEventMotion* event);
+  bool onLeave(GdkEventCrossing* event);
+  bool onKey(GdkEventKey* event);
+  bool onFocusIn(GdkEventFocus* event);
+
+  Lookup lookup_;
+  Actions actions_;
+  Content content_;
+  Gtk::DrawingArea area_;
+  Glib::RefPtr<Gtk::Adjustment> adjustment_;
+  Gtk::Scrollbar scrollbar_;
+  std::unordered_map<std::string, std::unique_ptr<DrawnPhone>> drawn_;
+  // The last drawing of each grid tile in view, painted again only when its signature changes: a scrolled frame
+  // then mostly copies pixels.
+  struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  };
+  struct TileSnapshot {
+    std::string signature;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+    double scale = 1;
+  };
+  std::unordered_map<std::string, TileSnapshot> snapshots_;
+  void paintTile(cairo_t* cr, const devices::TileMetrics& metrics, const models::CloudPhone& phone,
+                 const CellLook& look);
+  std::size_t rowsDrawn_ = 0;
+  int hovered_ = -1;
+  Hit::Part hoveredPart_ = Hit::Part::none;
+  std::optional<Hit> pressed_;
+  int focused_ = -1;
+  double width_ = 0;
+};
+
+}  // namespace zelvo::ui

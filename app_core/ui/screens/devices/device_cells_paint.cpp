@@ -1,0 +1,520 @@
+#include "ui/screens/devices/device_cells_paint.h"
+
+#include <gtkmm/widget.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/models/device_words.h"
+#include "core/models/phone_condition.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/icons/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/theme/phone_signs.h"
+#include "core/theme/press_look.h"
+#include "ui/theme/cairo_paint.h"
+#include "ui/widgets/device_artwork/drawn_phone.h"
+#include "ui/widgets/device_meta.h"
+#include "ui/widgets/kit_paint.h"
+
+namespace zelvo::ui {
+namespace {
+
+using devices::TileMetrics;
+using models::CloudPhone;
+using theme::AppColors;
+using theme::Color;
+
+constexpr double kTick = 24;
+constexpr double kRowTick = 20;
+constexpr double kStart = 28;
+constexpr double kStatusDot = 9;
+// The sign discs sit on the picture, so their colours are the dark palette's whatever the theme.
+constexpr Color kDiscGround = Color::fromArgb(0xFF212A16);
+constexpr Color kTransferDark = Color::fromArgb(0xFFE2914A);
+constexpr Color kRenewDark = Color::fromArgb(0xFFC6C9B5);
+
+void circle(cairo_t* cr, double cx, double cy, double radius) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
+}
+
+void softShadow(cairo_t* cr, double cx, double cy, double radius, double alpha, double blur) {
+  // A few widening rings stand for a blurred shadow; cheap enough for every visible cell.
+  for (int i = 3; i >= 1; --i) {
+    circle(cr, cx, cy + 1, radius + blur * i / 6);
+    setSourceColor(cr, Color::fromArgb(0xFF000000).withAlpha(alpha / 4));
+    cairo_fill(cr);
+  }
+}
+
+// The power symbol, the plus, the three dots, the renew and transfer marks: drawn, as the kit has no such icons.
+void powerGlyph(cairo_t* cr, double cx, double cy, double size, Color color, double stroke) {
+  const double r = size * 0.42;
+  cairo_set_line_width(cr, stroke);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  setSourceColor(cr, color);
+  cairo_new_path(cr);
+  cairo_arc(cr, cx, cy + size * 0.05, r, -M_PI / 2 + 0.75, 3 * M_PI / 2 - 0.75);
+  cairo_stroke(cr);
+  cairo_move_to(cr, cx, cy - size * 0.5);
+  cairo_line_to(cr, cx, cy - size * 0.02);
+  cairo_stroke(cr);
+}
+
+void plusGlyph(cairo_t* cr, double cx, double cy, double size, Color color, double stroke) {
+  cairo_set_line_width(cr, stroke);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  setSourceColor(cr, color);
+  cairo_move_to(cr, cx - size / 2, cy);
+  cairo_line_to(cr, cx + size / 2, cy);
+  cairo_move_to(cr, cx, cy - size / 2);
+  cairo_line_to(cr, cx, cy + size / 2);
+  cairo_stroke(cr);
+}
+
+void dotsGlyph(cairo_t* cr, double cx, double cy, double size, Color color) {
+  setSourceColor(cr, color);
+  for (int i = -1; i <= 1; ++i) circle(cr, cx + i * size * 0.3, cy, size * 0.09);
+  cairo_fill(cr);
+}
+
+void renewGlyph(cairo_t* cr, double cx, double cy, double size, Color color) {
+  const double r = size * 0.4;
+  cairo_set_line_width(cr, std::max(1.2, size / 12));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  setSourceColor(cr, color);
+  cairo_new_path(cr);
+  cairo_arc(cr, cx, cy, r, -M_PI * 0.35, M_PI * 1.45);
+  cairo_stroke(cr);
+  cairo_move_to(cr, cx + r * std::cos(-M_PI * 0.35) - size * 0.12, cy + r * std::sin(-M_PI * 0.35) - size * 0.02);
+  cairo_line_to(cr, cx + r * std::cos(-M_PI * 0.35), cy + r * std::sin(-M_PI * 0.35));
+  cairo_line_to(cr, cx + r * std::cos(-M_PI * 0.35) + size * 0.02, cy + r * std::sin(-M_PI * 0.35) - size * 0.14);
+  cairo_stroke(cr);
+  // The dollar sign inside.
+  cairo_set_line_width(cr, std::max(1.0, size / 16));
+  cairo_move_to(cr, cx, cy - r * 0.7);
+  cairo_line_to(cr, cx, cy + r * 0.7);
+  cairo_move_to(cr, cx + r * 0.35, cy - r * 0.3);
+  cairo_curve_to(cr, cx + r * 0.2, cy - r * 0.55, cx - r * 0.4, cy - r * 0.5, cx - r * 0.35, cy - r * 0.15);
+  cairo_curve_to(cr, cx - r * 0.3, cy + r * 0.1, cx + r * 0.35, cy + r * 0.05, cx + r * 0.35, cy + r * 0.3);
+  cairo_curve_to(cr, cx + r * 0.35, cy + r * 0.6, cx - r * 0.25, cy + r * 0.55, cx - r * 0.38, cy + r * 0.3);
+  cairo_stroke(cr);
+}
+
+void signGlyph(cairo_t* cr, const CloudPhone& phone, devices::SignKind kind, double x, double y, double size,
+               Color color) {
+  switch (kind) {
+    case devices::SignKind::sharing:
+      paintIconAt(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(cr, false)), theme::shareSignIcon(phone), color,
+                  x, y, size);
+      break;
+    case devices::SignKind::transfer:
+      paintIconAt(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(cr, false)), icons::send, color, x, y, size);
+      break;
+    case devices::SignKind::renew:
+      renewGlyph(cr, x + size / 2, y + size / 2, size, color);
+      break;
+  }
+}
+
+Color signColorOnPicture(const CloudPhone& phone, devices::SignKind kind) {
+  switch (kind) {
+    case devices::SignKind::sharing:
+      return theme::shareSignColor(phone, theme::AppPalette::dark());
+    case devices::SignKind::transfer:
+      return kTransferDark;
+    case devices::SignKind::renew:
+      break;
+  }
+  return kRenewDark;
+}
+
+Color signColorInPalette(const CloudPhone& phone, devices::SignKind kind) {
+  switch (kind) {
+    case devices::SignKind::sharing:
+      return theme::shareSignColor(phone, AppColors::palette());
+    case devices::SignKind::transfer:
+      return AppColors::palette().warning;
+    case devices::SignKind::renew:
+      break;
+  }
+  return AppColors::textSecondary();
+}
+
+void paintTick(cairo_t* cr, double x, double y, double size, bool chosen) {
+  const double c = size / 2;
+  softShadow(cr, x + c, y + c, c, 0.4, 6);
+  circle(cr, x + c, y + c, c - 0.8);
+  setSourceColor(cr, chosen ? AppColors::accent() : kDiscGround.withAlpha(0.55));
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, 1.6);
+  setSourceColor(cr, chosen ? AppColors::accent() : Color::fromArgb(0xFFFFFFFF).withAlpha(0.85));
+  cairo_stroke(cr);
+  if (!chosen) return;
+  const double m = size * 0.62;
+  cairo_set_line_width(cr, 2.4);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  setSourceColor(cr, AppColors::onAccent());
+  cairo_move_to(cr, x + c - m * 0.38, y + c);
+  cairo_line_to(cr, x + c - m * 0.1, y + c + m * 0.28);
+  cairo_line_to(cr, x + c + m * 0.4, y + c - m * 0.28);
+  cairo_stroke(cr);
+}
+
+void paintStart(cairo_t* cr, double x, double y, double scale) {
+  cairo_save(cr);
+  cairo_translate(cr, x + kStart / 2, y + kStart / 2);
+  cairo_scale(cr, scale, scale);
+  softShadow(cr, 0, 0, kStart / 2, 0.4, 8);
+  circle(cr, 0, 0, kStart / 2);
+  setSourceGradient(cr, AppColors::palette().sheen(AppColors::accent(), 0.12), -kStart / 2, kStart);
+  cairo_fill(cr);
+  powerGlyph(cr, 0, 0, 14, AppColors::onAccent(), 2.2);
+  cairo_restore(cr);
+}
+
+void shrinkAroundCentre(cairo_t* cr, double width, double height, double scale) {
+  cairo_translate(cr, width / 2, height / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -width / 2, -height / 2);
+}
+
+void hoverFill(cairo_t* cr, double width, double height, double radius, const CellLook& look) {
+  if (std::optional<Color> tint = theme::hoverTint(AppColors::palette(), look.hovered, look.pressed)) {
+    roundedRectangle(cr, 0, 0, width, height, radius);
+    setSourceColor(cr, *tint);
+    cairo_fill(cr);
+  }
+}
+
+void shelf(cairo_t* cr, double x, double y, double width, double height) {
+  const bool dark = AppColors::palette() == theme::AppPalette::dark();
+  // Offset 8 down, blur 18, spread −6: a few stacked rounded boxes stand for the blur.
+  for (int i = 0; i < 4; ++i) {
+    const double grow = -6 + i * 3;
+    roundedRectangle(cr, x - grow, y + 8 - grow + i, width + 2 * grow, height + 2 * grow, 9 + i * 2);
+    setSourceColor(cr, dark ? Color::fromArgb(0xFF000000).withAlpha(0.35 / 4)
+                            : Color::fromArgb(0xFF8A7F6A).withAlpha(0.05));
+    cairo_fill(cr);
+  }
+  if (!dark) {
+    roundedRectangle(cr, x, y + 1, width, height, 9);
+    setSourceColor(cr, Color::fromArgb(0xFF8A7F6A).withAlpha(0.12));
+    cairo_fill(cr);
+  }
+}
+
+}  // namespace
+
+void paintFocusRing(cairo_t* cr, double x, double y, double width, double height, double radius) {
+  roundedRectangle(cr, x + 1, y + 1, width - 2, height - 2, radius);
+  cairo_set_line_width(cr, theme::kFocusRingStroke);
+  setSourceColor(cr, AppColors::focusRing());
+  cairo_stroke(cr);
+}
+
+TileParts tilePartsOf(const TileMetrics& m, const CloudPhone& phone, const CellLook& look) {
+  TileParts parts;
+  parts.pictureX = 0;
+  parts.pictureY = TileMetrics::kPadding;
+  if (look.choosing && look.selectable) {
+    parts.tick = std::pair{parts.pictureX + m.width - m.cornerInset - kTick, parts.pictureY + m.cornerInset};
+  }
+  if (look.startable) {
+    const double zone = m.stripZone(DeviceTimeBar::applies(phone));
+    const double room = m.pictureHeight - zone;
+    parts.startScale = std::min(1.0, std::min(m.width - 12, room - 12) / kStart);
+    parts.startScale = std::max(parts.startScale, 0.3);
+    parts.start = std::pair{parts.pictureX + (m.width - kStart) / 2, parts.pictureY + (room - kStart) / 2};
+  }
+  return parts;
+}
+
+void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone, DrawnPhone& drawn,
+                   const CellLook& look) {
+  const double height = m.height();
+  cairo_save(cr);
+  if (look.pressed) shrinkAroundCentre(cr, m.width, height, 0.98);
+  const bool dimmedChoice = look.choosing && !look.selectable;
+  if (dimmedChoice) cairo_push_group(cr);
+  hoverFill(cr, m.width, height, 10, look);
+  const TileParts parts = tilePartsOf(m, phone, look);
+  const double px = parts.pictureX;
+  const double py = parts.pictureY;
+  shelf(cr, px + 2, py, m.width - 4, m.pictureHeight);
+
+  // A phone being set up before any progress is known is drawn faint.
+  const bool faint = phone.status == models::DeviceStatus::provisioning && !phone.setUpPercent();
+  if (faint) cairo_push_group(cr);
+  cairo_save(cr);
+  cairo_translate(cr, px, py);
+  drawn.paint(cr);
+  cairo_restore(cr);
+  if (DeviceTimeBar::applies(phone)) {
+    const auto form = m.longStrip ? models::TimeLabelForm::longForm : models::TimeLabelForm::shortForm;
+    if (std::optional<theme::TimeStripLook> strip = theme::timeStripLookOf(phone, form, appClock().now())) {
+      paintDeviceTimeBar(cr, on, *strip, px + m.frameInset, py + m.pictureHeight - m.frameInset - strip->height,
+                         m.width - 2 * m.frameInset, m.screenRadius - m.frameInset);
+    }
+  }
+  double sx = px + m.cornerInset;
+  for (const devices::PhoneSign& sign : devices::phoneSigns(phone, look.transferOffered)) {
+    const Color color = signColorOnPicture(phone, sign.kind);
+    const double c = m.signSize / 2;
+    softShadow(cr, sx + c, py + m.cornerInset + c, c, 0.4, 6);
+    circle(cr, sx + c, py + m.cornerInset + c, c - 0.5);
+    setSourceColor(cr, kDiscGround.withAlpha(0.95));
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1);
+    setSourceColor(cr, color.withAlpha(0.45));
+    cairo_stroke(cr);
+    signGlyph(cr, phone, sign.kind, sx + c / 2, py + m.cornerInset + c / 2, c, color);
+    sx += m.signSize + m.signGap;
+  }
+  if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kTick, look.chosen);
+  if (parts.start) paintStart(cr, parts.start->first, parts.start->second, parts.startScale);
+  if (faint) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.6);
+  }
+  if (look.choosing && look.chosen) {
+    roundedRectangle(cr, px + 1, py + 1, m.width - 2, m.pictureHeight - 2, m.screenRadius);
+    cairo_set_line_width(cr, 2);
+    setSourceColor(cr, AppColors::accent());
+    cairo_stroke(cr);
+  }
+
+  // The name line.
+  const double ny = py + m.pictureHeight + TileMetrics::kNameGap;
+  const theme::TextStyle nameStyle = theme::AppText::bodyFace(600, m.nameSize, m.nameLineHeight);
+  const double room = m.width - kStatusDot - TileMetrics::kDotGap;
+  auto name = lineLayout(on, phone.name, nameStyle, static_cast<int>(std::max(0.0, room)));
+  const double lineWidth = kStatusDot + TileMetrics::kDotGap + layoutWidth(name);
+  const double nx = px + std::max(0.0, (m.width - lineWidth) / 2);
+  paintDeviceStatusDot(cr, phone, nx, ny + (m.nameLineHeight - kStatusDot) / 2, 0);
+  showLayout(cr, name, nx + kStatusDot + TileMetrics::kDotGap, ny + (m.nameLineHeight - layoutHeight(name)) / 2);
+
+  if (dimmedChoice) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.5);
+  }
+  if (look.focused) paintFocusRing(cr, 0, 0, m.width, height, 10);
+  cairo_restore(cr);
+}
+
+std::string gridTileSignature(const TileMetrics& m, const CloudPhone& phone, const DrawnPhone& drawn,
+                              const CellLook& look) {
+  const Instant now = appClock().now();
+  const artwork::DeviceArtwork& art = drawn.artwork();
+  std::string key;
+  key.reserve(256);
+  auto add = [&key](std::string_view part) {
+    key.append(part);
+    key.push_back('\x1f');
+  };
+  auto flag = [&key](bool on) { key.push_back(on ? '1' : '0'); };
+  add(std::to_string(m.width));
+  for (bool on : {look.choosing, look.chosen, look.selectable, look.startable, look.transferOffered, look.hovered,
+                  look.pressed, look.focused}) {
+    flag(on);
+  }
+  const theme::AppPalette& palette = AppColors::palette();
+  add(std::to_string(palette.bg.argb()) + "/" + std::to_string(palette.accent.argb()));
+  add(phone.name);
+  add(phone.status.name());
+  add(phone.operation.value_or(""));
+  add(std::to_string(static_cast<int>(models::conditionOf(phone, now))));
+  add(std::to_string(phone.fillPercent().value_or(-1)) + "/" + std::to_string(phone.setUpPercent().value_or(-1)));
+  for (const devices::PhoneSign& sign : devices::phoneSigns(phone, look.transferOffered)) add(sign.label);
+  if (DeviceTimeBar::applies(phone, now)) {
+    const auto form = m.longStrip ? models::TimeLabelForm::longForm : models::TimeLabelForm::shortForm;
+    if (auto strip = theme::timeStripLookOf(phone, form, now)) add(strip->label);
+  }
+  // The drawn phone: what its screen shows and the picture it decoded.
+  add(std::to_string(static_cast<int>(art.screen())) + "/" + std::to_string(static_cast<int>(art.detail)) + "/" +
+      std::to_string(static_cast<int>(art.tier)) + "/" + art.clock);
+  for (bool on : {art.accentRim, art.starting, art.restarting, art.working, art.placeholder, art.quiet, art.compact,
+                  art.dimmed, drawn.picture().undecodable}) {
+    flag(on);
+  }
+  add(std::to_string(art.fillPercent.value_or(-1)) + "/" + std::to_string(art.waveLevel) + "/" +
+      std::to_string(art.height));
+  add(std::to_string(reinterpret_cast<std::uintptr_t>(art.picture.get())) + "/" +
+      std::to_string(reinterpret_cast<std::uintptr_t>(drawn.picture().image.operator->())));
+  return key;
+}
+
+void paintAddTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CellLook& look) {
+  const double height = m.height();
+  cairo_save(cr);
+  if (look.pressed) shrinkAroundCentre(cr, m.width, height, 0.98);
+  hoverFill(cr, m.width, height, 10, look);
+  const double py = TileMetrics::kPadding;
+  roundedRectangle(cr, 0.5, py + 0.5, m.width - 1, m.pictureHeight - 1, m.screenRadius);
+  cairo_set_line_width(cr, 1);
+  setSourceColor(cr, AppColors::border());
+  cairo_stroke(cr);
+  const double cx = m.width / 2;
+  const double cy = py + m.pictureHeight / 2;
+  circle(cr, cx, cy, 21.5);
+  cairo_stroke(cr);
+  plusGlyph(cr, cx, cy, 20 * 0.7, AppColors::textSecondary(), 1.8);
+  auto label = lineLayout(on, "Add phone", theme::AppText::bodyFace(600, m.nameSize, m.nameLineHeight,
+                                                                     {.color = AppColors::textSecondary()}),
+                          static_cast<int>(m.width));
+  showLayout(cr, label, (m.width - layoutWidth(label)) / 2, py + m.pictureHeight + TileMetrics::kNameGap);
+  if (look.focused) paintFocusRing(cr, 0, 0, m.width, height, 10);
+  cairo_restore(cr);
+}
+
+void paintSkeletonTile(cairo_t* cr, const TileMetrics& m) {
+  const Color block = AppColors::palette().shimmer;
+  roundedRectangle(cr, 0, TileMetrics::kPadding, m.width, m.pictureHeight, 9);
+  setSourceColor(cr, block);
+  cairo_fill(cr);
+  const double ly = TileMetrics::kPadding + m.pictureHeight + 10;
+  roundedRectangle(cr, 0, ly + 1, 8, 8, 4);
+  cairo_fill(cr);
+  roundedRectangle(cr, 14, ly, (m.width - 14) * 0.7, 10, 3);
+  cairo_fill(cr);
+}
+
+// ---- The table
+
+ListColumns ListColumns::across(double width, bool choosing) {
+  using devices::ListMetrics;
+  ListColumns c;
+  double x = ListMetrics::kSidePadding;
+  c.choice = x;
+  if (choosing) x += ListMetrics::kChoiceColumn;
+  c.picture = x;
+  x += ListMetrics::kPictureColumn;
+  const double fixedEnd = width - ListMetrics::kSidePadding - ListMetrics::kActionsColumn;
+  const double flex = std::max(0.0, fixedEnd - x) / 13;  // name 5, time 3, plan 2, region 3
+  c.name = x;
+  c.nameWidth = 5 * flex;
+  c.time = c.name + c.nameWidth;
+  c.timeWidth = 3 * flex;
+  c.plan = c.time + c.timeWidth;
+  c.planWidth = 2 * flex;
+  c.region = c.plan + c.planWidth;
+  c.regionWidth = 3 * flex;
+  c.actions = fixedEnd;
+  return c;
+}
+
+RowParts rowPartsOf(const ListColumns& columns, double height, const CellLook& look) {
+  using devices::ListMetrics;
+  RowParts parts;
+  if (look.choosing && look.selectable) parts.tick = std::pair{columns.choice, (height - kRowTick) / 2};
+  const double end = columns.actions + ListMetrics::kActionsColumn;
+  parts.more = {end - ListMetrics::kMoreSize, (height - ListMetrics::kMoreSize) / 2};
+  if (look.startable) parts.start = std::pair{parts.more.first - 6 - kStart, (height - kStart) / 2};
+  return parts;
+}
+
+void paintListHeader(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, bool /*choosing*/) {
+  const theme::TextStyle style =
+      theme::AppText::bodyFace(600, 12, 16, {.color = AppColors::textMuted(), .letterSpacing = 0.1});
+  auto title = [&](const char* text, double x, double width) {
+    auto layout = lineLayout(on, text, style, static_cast<int>(std::max(0.0, width)));
+    showLayout(cr, layout, x, 4);
+  };
+  // The header's 15 of side space against the rows' 14.
+  title("Name", c.name + 18 + 1, c.nameWidth - 18);
+  title("Time left", c.time + 1, c.timeWidth);
+  title("Plan", c.plan + 1, c.planWidth);
+  title("Region", c.region + 1, c.regionWidth);
+}
+
+void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double width, double height,
+                  const CloudPhone& phone, DrawnPhone& drawn, const CellLook& look, bool moreHovered) {
+  cairo_save(cr);
+  const bool dimmedChoice = look.choosing && !look.selectable;
+  if (dimmedChoice) cairo_push_group(cr);
+  hoverFill(cr, width, height, 0, look);
+  const RowParts parts = rowPartsOf(c, height, look);
+  if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kRowTick, look.chosen);
+
+  const double picHeight = drawn.artwork().height;
+  const double picY = (height - picHeight) / 2;
+  cairo_save(cr);
+  cairo_translate(cr, c.picture, picY);
+  drawn.paint(cr);
+  cairo_restore(cr);
+  if (look.choosing && look.chosen) {
+    roundedRectangle(cr, c.picture - 0.75, picY - 0.75, 24 + 1.5, picHeight + 1.5, 5);
+    cairo_set_line_width(cr, 1.5);
+    setSourceColor(cr, AppColors::accent());
+    cairo_stroke(cr);
+  }
+
+  // Name: status dot, name, then the signs as small icons.
+  const double mid = height / 2;
+  paintDeviceStatusDot(cr, phone, c.name, mid - kStatusDot / 2, 0);
+  double x = c.name + kStatusDot + 9;
+  const std::vector<devices::PhoneSign> signs = devices::phoneSigns(phone, look.transferOffered);
+  const double signsWidth = signs.size() * (14 + 7.0);
+  const double nameRoom = std::max(0.0, c.name + c.nameWidth - 12 - x - signsWidth);
+  auto name = lineLayout(on, phone.name, theme::AppText::bodyFace(600, 13.5, 18), static_cast<int>(nameRoom));
+  showLayout(cr, name, x, mid - layoutHeight(name) / 2.0);
+  x += layoutWidth(name);
+  for (const devices::PhoneSign& sign : signs) {
+    x += 7;
+    signGlyph(cr, phone, sign.kind, x, mid - 7, 14, signColorInPalette(phone, sign.kind));
+    x += 14;
+  }
+
+  const theme::TextStyle cellStyle =
+      theme::AppText::bodyFace(400, 12.5, 17, {.color = AppColors::textSecondary(), .tabular = true});
+  auto cell = [&](const std::string& text, double cx, double cwidth, const theme::TextStyle& style) {
+    if (text.empty()) return;
+    auto layout = lineLayout(on, text, style, static_cast<int>(std::max(0.0, cwidth - 8)));
+    showLayout(cr, layout, cx, mid - layoutHeight(layout) / 2.0);
+  };
+  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone)) {
+    theme::TextStyle style = cellStyle;
+    if (time->warning) {
+      style = theme::AppText::bodyFace(600, 12.5, 17, {.color = AppColors::palette().warning, .tabular = true});
+    }
+    cell(time->text, c.time, c.timeWidth, style);
+  }
+  cell(phone.plan.name, c.plan, c.planWidth, cellStyle);
+  cell(phone.region.name, c.region, c.regionWidth, cellStyle);
+
+  if (parts.start) paintStart(cr, parts.start->first, parts.start->second, 1);
+  if (moreHovered) {
+    roundedRectangle(cr, parts.more.first, parts.more.second, 32, 32, 8);
+    setSourceColor(cr, *theme::hoverTint(AppColors::palette(), true, false));
+    cairo_fill(cr);
+  }
+  dotsGlyph(cr, parts.more.first + 16, parts.more.second + 16, 18, AppColors::textSecondary());
+
+  if (dimmedChoice) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.5);
+  }
+  if (look.focused) paintFocusRing(cr, 0, 0, width, height, 10);
+  cairo_restore(cr);
+}
+
+void paintAddRow(cairo_t* cr, Gtk::Widget& on, double width, double height, const CellLook& look) {
+  cairo_save(cr);
+  hoverFill(cr, width, height, 0, look);
+  const double boxHeight = artwork::DeviceArtwork::outlineHeightFor(24);
+  const double x = devices::ListMetrics::kSidePadding;
+  const double y = (height - boxHeight) / 2;
+  roundedRectangle(cr, x + 0.5, y + 0.5, 23, boxHeight - 1, 5);
+  cairo_set_line_width(cr, 1);
+  setSourceColor(cr, AppColors::border());
+  cairo_stroke(cr);
+  plusGlyph(cr, x + 12, height / 2, 14 * 0.7, AppColors::textSecondary(), 1.6);
+  auto label = lineLayout(on, "Add phone", theme::AppText::bodyFace(600, 13.5, 18, {.color = AppColors::textSecondary()}));
+  showLayout(cr, label, x + 24 + 14, (height - layoutHeight(label)) / 2.0);
+  if (look.focused) paintFocusRing(cr, 0, 0, width, height, 10);
+  cairo_restore(cr);
+}
+
+}  // namespace zelvo::ui

@@ -1,0 +1,377 @@
+#include "ui/screens/devices/devices_screen.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
+#include <unordered_set>
+
+#include "core/devices/list_layout.h"
+#include "core/devices/visible_phones.h"
+#include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
+#include "core/util/async/spawn.h"
+#include "ui/runtime/content_column.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
+#include "ui/screens/devices/device_canvas.h"
+#include "ui/screens/devices/device_list_stand_ins.h"
+#include "ui/screens/devices/phone_taps.h"
+#include "ui/theme/cairo_paint.h"
+#include "ui/widgets/announce.h"
+#include "ui/widgets/indicators.h"
+#include "ui/widgets/page_pieces.h"
+
+namespace zelvo::ui {
+
+using devices::ListBody;
+using models::CloudPhone;
+
+namespace {
+constexpr int kMaxWidth = 1140;
+constexpr const char* kPhonesPage = "phones";
+constexpr const char* kSkeletonsPage = "skeletons";
+constexpr const char* kStandInPage = "stand-in";
+}  // namespace
+
+// The refresh's view of the screen and the app state.
+class DevicesScreen::PollHost final : public devices::ListPollHost {
+ public:
+  explicit PollHost(DevicesScreen& screen) : screen_(screen) {}
+  bool anyPhoneChanging() const override {
+    AppState* state = AppScope::read(screen_);
+    return state && devices::anyPhoneChanging(state->phones().devices());
+  }
+  bool onTop() const override {
+    Route* route = Navigator::routeOf(screen_);
+    return !route || route->isCurrent();
+  }
+  Task<void> reload() override {
+    AppState* state = AppScope::read(screen_);
+    if (!state) co_return;
+    co_await state->phones().refreshDevices();
+  }
+  void afterReload() override {
+    AppState* state = AppScope::read(screen_);
+    if (!state) return;
+    spawn("devices", "stale pictures", state->phones().refreshStalePreviews(), state->scope().token());
+    state->warmForOpen(false);
+  }
+
+ private:
+  DevicesScreen& screen_;
+};
+
+DevicesScreen::DevicesScreen(devices::ListChoices& choices)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), choices_(choices) {
+  set_name("devices-screen");
+  auto lookup = [this](const std::string& id) -> const CloudPhone* {
+    AppState* state = AppScope::read(*this);
+    return state ? state->phones().deviceOrNull(id) : nullptr;
+  };
+  DeviceCanvas::Actions actions;
+  actions.tap = [this](const std::string& id) { deviceTileTap(*this, id); };
+  actions.start = [this](const std::string& id) {
+    if (AppState* state = AppScope::read(*this)) state->phones().start(id);
+  };
+  // The store tab is the shell's; alone the screen has nowhere to send "Add phone".
+  actions.add = [] {};
+  canvas_ = std::make_unique<DeviceCanvas>(lookup, actions);
+  canvas_->area().signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    if (allocation.get_width() == static_cast<int>(lastWidth_)) return;
+    lastWidth_ = allocation.get_width();
+    // The list layout needs 640: crossing it swaps grid and list without a new choice.
+    rebuildSoon();
+  });
+
+  body_stack_.add(*canvas_, kPhonesPage);
+  body_stack_.set_vexpand(true);
+  bannerColumn_.set_margin_start(20);
+  bannerColumn_.set_margin_end(20);
+  bannerColumn_.set_margin_top(10);
+  content_.pack_start(bannerColumn_, false, false);
+  content_.pack_start(body_stack_, true, true);
+  column_ = std::make_unique<ContentColumn>(kMaxWidth);
+  column_->add(content_);
+  announcer_ = std::make_unique<LoadingAnnouncer>(false, "");
+  announcer_->add(*column_);
+  pack_start(*announcer_, true, true);
+  show_all_children();
+
+  pollHost_ = std::make_unique<PollHost>(*this);
+  poll_ = std::make_unique<devices::ListPoll>(*pollHost_);
+  watchScopes();
+}
+
+DevicesScreen::~DevicesScreen() { idle_.disconnect(); }
+
+// ---- Scopes and holders
+
+void DevicesScreen::watchScopes() {
+  appWatch_.emplace(AppScope::of(*this, [this] { rebuildSoon(); }));
+  listScope_.emplace(DeviceListScope::maybeOf(*this, [this] { rebuildSoon(); }));
+  groupScope_.emplace(DeviceGroupScope::maybeOf(*this, [this] { rebuildSoon(); }));
+  searchScope_.emplace(DeviceSearchScope::maybeOf(*this, [this] {
+    searchListening_.disconnect();
+    rebuildSoon();
+  }));
+}
+
+DeviceListViewHolder& DevicesScreen::holder() {
+  if (listScope_) {
+    if (DeviceListViewHolder* const* shell = listScope_->value()) return **shell;
+  }
+  if (!ownView_) {
+    ownView_ = std::make_unique<DeviceListViewHolder>();
+    viewListening_ = ownView_->addListener([this] { rebuildSoon(); });
+  }
+  return *ownView_;
+}
+
+DeviceListView DevicesScreen::view() const { return const_cast<DevicesScreen*>(this)->holder().value(); }
+
+void DevicesScreen::setView(DeviceListView view) { holder().set(std::move(view)); }
+
+std::optional<std::string> DevicesScreen::groupId() const {
+  if (groupScope_) {
+    if (DeviceGroupChoice* const* shell = groupScope_->value()) return (*shell)->value();
+  }
+  return ownGroup_;
+}
+
+void DevicesScreen::setGroup(std::optional<std::string> id) {
+  if (groupScope_) {
+    if (DeviceGroupChoice* const* shell = groupScope_->value()) {
+      (*shell)->set(std::move(id));
+      return;
+    }
+  }
+  ownGroup_ = std::move(id);
+  rebuildSoon();
+}
+
+DeviceSort DevicesScreen::sort() const { return devices::sortInForce(view(), choices_.sort()); }
+
+void DevicesScreen::setSort(DeviceSort sort) {
+  if (!choices_.chooseSort(this->sort(), sort)) return;
+  setView(view().copyWith({.sort = DeviceListView::Change<DeviceSort>::to(sort)}));
+  rebuildSoon();
+}
+
+void DevicesScreen::setListView(bool list) {
+  if (choices_.chooseLayout(list)) rebuildSoon();
+}
+
+// ---- Lifecycle
+
+bool DevicesScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  // The page's ground under the content column and beside it.
+  setSourceColor(canvas->cobj(), theme::AppColors::bg());
+  canvas->paint();
+  return Gtk::Box::on_draw(canvas);
+}
+
+void DevicesScreen::on_realize() {
+  Gtk::Box::on_realize();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    windowState_ = window->signal_window_state_event().connect([this](GdkEventWindowState* event) {
+      onWindowState(event);
+      return false;
+    });
+  }
+  // A screen shown again after it left the window counts as coming back to the foreground.
+  poll_->setVisible(true);
+  poll_->start();
+  AliveWatch alive = alive_.watch();
+  // After the first frame: warm the service connection for the phone about to be opened.
+  Glib::signal_idle().connect_once([this, alive] {
+    if (!alive) return;
+    if (AppState* state = AppScope::read(*this)) state->warmForOpen();
+  });
+  spawn("devices", "saved choices", [](devices::ListChoices& choices, AliveWatch watch, DevicesScreen* screen) -> Task<void> {
+    const bool arrived = co_await choices.readOnce();
+    if (arrived && watch) screen->rebuildSoon();
+  }(choices_, alive, this), alive_.token());
+  rebuildSoon();
+}
+
+void DevicesScreen::on_unrealize() {
+  windowState_.disconnect();
+  poll_->setVisible(false);
+  Gtk::Box::on_unrealize();
+}
+
+void DevicesScreen::onWindowState(GdkEventWindowState* event) {
+  // An unfocused window still counts as in the foreground; a minimised or withdrawn one does not.
+  const bool hidden = (event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0;
+  poll_->setVisible(!hidden);
+}
+
+// ---- Building
+
+void DevicesScreen::rebuildSoon() {
+  if (idle_.connected()) return;
+  // Notices come in bursts (a load merges thousands of phones): one rebuild per idle moment.
+  idle_ = Glib::signal_idle().connect([this] {
+    rebuild();
+    return false;
+  });
+}
+
+void DevicesScreen::rebuildNow() {
+  idle_.disconnect();
+  rebuild();
+}
+
+void DevicesScreen::rebuild() {
+  AppState* state = AppScope::read(*this);
+  if (!state) return;
+  if (!phonesListening_.connected()) {
+    phonesListening_ = state->phones().changes().listen([this](const PhonesChanged&) { rebuildSoon(); });
+    preferencesListening_ = state->preferences().changes().listen([this](const auto&) { rebuildSoon(); });
+  }
+  if (searchScope_ && !searchListening_.connected()) {
+    if (DeviceSearch* const* shared = searchScope_->value()) {
+      // The shell's search text is the query.
+      auto apply = [this, search = *shared] {
+        if (search->text.value() != view().query()) setView(view().copyWith({.query = search->text.value()}));
+      };
+      searchListening_ = (*shared)->text.addListener(apply);
+      apply();
+    }
+  }
+  PhonesStore& phones = state->phones();
+  devices::ListLens lens{view(), groupId(), state->preferences().preferences().deviceGroups(), sort()};
+  std::vector<const CloudPhone*> visible = devices::visiblePhones(phones.byRecentlyUsedRefs(), lens);
+  const std::size_t count = phones.devices().size();
+  const ListBody body = devices::chooseBody({.loading = phones.devicesLoading(),
+                                             .firstLoadFailed = phones.devicesFailed(),
+                                             .phones = count,
+                                             .answersPending = false,
+                                             .visible = visible.size()});
+  announcer_->update(phones.devicesLoading() && count == 0, devices::phoneCountWords(count));
+  rebuildBanners(*state);
+  showBody(*state, body, std::move(visible));
+}
+
+void DevicesScreen::rebuildBanners(AppState& state) {
+  struct Spec {
+    AlertBanner::Options options;
+  };
+  std::vector<Spec> specs;
+  PhonesStore& phones = state.phones();
+  if (phones.devicesFailed() && !phones.devices().empty()) {
+    specs.push_back({{"Couldn't refresh your phones",
+                      "These may be out of date. Check the connection, then tap to try again.",
+                      theme::AppColors::palette().warning, [this] {
+                        if (AppState* s = AppScope::read(*this)) spawn("devices", "retry", s->retryFirstLoad());
+                      }}});
+  }
+  // Incidents, renewals, invitations and transfers join here as their areas publish them in the app state.
+  if (std::optional<devices::StorageAlert> alert = devices::storageAlertFor(phones.devices())) {
+    specs.push_back({{alert->title, alert->message, theme::AppColors::palette().warning,
+                      [this, id = alert->phoneId] { showPhonePage(*this, id); }}});
+  }
+  std::vector<std::string> titles;
+  for (const Spec& spec : specs) titles.push_back(spec.options.title + "\n" + spec.options.message);
+  if (titles == bannerTitles_) return;
+  bannerTitles_ = titles;
+  for (auto& widget : bannerWidgets_) bannerColumn_.remove(*widget);
+  bannerWidgets_.clear();
+  for (Spec& spec : specs) {
+    auto banner = std::make_unique<AlertBanner>(std::move(spec.options));
+    banner->set_margin_top(8);
+    banner->set_margin_bottom(4);
+    bannerColumn_.pack_start(*banner, false, false);
+    banner->show_all();
+    bannerWidgets_.push_back(std::move(banner));
+  }
+}
+
+std::vector<std::string> DevicesScreen::bannerTitles() const {
+  std::vector<std::string> titles;
+  for (const std::string& both : bannerTitles_) titles.push_back(both.substr(0, both.find('\n')));
+  return titles;
+}
+
+std::vector<AlertBanner*> DevicesScreen::banners() const {
+  std::vector<AlertBanner*> found;
+  for (const auto& widget : bannerWidgets_) found.push_back(static_cast<AlertBanner*>(widget.get()));
+  return found;
+}
+
+void DevicesScreen::clearAll() {
+  setView(view().copyWith({.query = std::string(),
+                           .status = DeviceListView::Change<models::DeviceFilter>::to(std::nullopt),
+                           .region = DeviceListView::Change<std::string>::to(std::nullopt),
+                           .share = DeviceListView::Change<models::ShareFilter>::to(std::nullopt),
+                           .renew = DeviceListView::Change<models::RenewFilter>::to(std::nullopt)}));
+  if (searchScope_) {
+    if (DeviceSearch* const* shared = searchScope_->value()) (*shared)->text.set(std::string());
+  }
+  ownGroup_.reset();
+  setGroup(std::nullopt);
+}
+
+void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const CloudPhone*> visible) {
+  body_ = body;
+  visibleIds_.clear();
+  visibleIds_.reserve(visible.size());
+  for (const CloudPhone* phone : visible) visibleIds_.push_back(phone->id);
+  const double width = lastWidth_ > 0 ? lastWidth_ : get_allocated_width();
+
+  if (body == ListBody::skeletons) {
+    if (!shimmer_) {
+      // Made only while the first load runs, so that its sweep stops with it.
+      skeletons_ = std::make_unique<DeviceCanvas>([](const std::string&) { return nullptr; }, DeviceCanvas::Actions{});
+      skeletons_->get_accessible()->set_name("Loading your phones");
+      shimmer_ = std::make_unique<Shimmer>(*skeletons_);
+      body_stack_.add(*shimmer_, kSkeletonsPage);
+      shimmer_->show();
+    }
+    skeletons_->setContent({.mode = DeviceCanvas::Mode::skeletons});
+    body_stack_.set_visible_child(kSkeletonsPage);
+    return;
+  }
+  if (shimmer_) {
+    body_stack_.remove(*shimmer_);
+    shimmer_.reset();
+    skeletons_.reset();
+  }
+  if (body == ListBody::phones) {
+    const DeviceListView shown = view();
+    DeviceCanvas::Content content;
+    content.mode = devices::listShown(choices_.listLayout(), width) ? DeviceCanvas::Mode::list
+                                                                     : DeviceCanvas::Mode::grid;
+    content.addCell = devices::addCellShown(visible.size(), false, !shown.query().empty(), devices::isFiltered(shown));
+    for (const CloudPhone* phone : visible) {
+      if (devices::startOffered(false, *phone, state.phones().phoneSettled(*phone))) content.startable.insert(phone->id);
+    }
+    content.ids = visibleIds_;
+    canvas_->setContent(std::move(content));
+    body_stack_.set_visible_child(kPhonesPage);
+    return;
+  }
+  const bool hasPhones = !state.phones().devices().empty();
+  if (!standIn_ || standInFor_ != body || standInHasPhones_ != hasPhones) {
+    if (standIn_) body_stack_.remove(*standIn_);
+    DeviceListStandIn::Kind kind = DeviceListStandIn::Kind::waitingForAnswers;
+    std::function<void()> action;
+    if (body == ListBody::loadFailed) {
+      kind = DeviceListStandIn::Kind::loadFailed;
+      action = [this] {
+        if (AppState* s = AppScope::read(*this)) spawn("devices", "retry", s->retryFirstLoad());
+      };
+    } else if (body == ListBody::noResults) {
+      kind = hasPhones ? DeviceListStandIn::Kind::noMatches : DeviceListStandIn::Kind::noPhones;
+      action = hasPhones ? std::function<void()>([this] { clearAll(); }) : std::function<void()>([] {});
+    }
+    standIn_ = std::make_unique<DeviceListStandIn>(kind, std::move(action));
+    standInFor_ = body;
+    standInHasPhones_ = hasPhones;
+    body_stack_.add(*standIn_, kStandInPage);
+    standIn_->show();
+  }
+  body_stack_.set_visible_child(kStandInPage);
+}
+
+}  // namespace zelvo::ui

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/stack.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/devices/list_body.h"
+#include "core/devices/list_choices.h"
+#include "core/devices/list_poll.h"
+#include "core/models/cloud_phone.h"
+#include "core/util/scoped_connection.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/screens/devices/device_group_scope.h"
+#include "ui/screens/devices/device_list_scopes.h"
+
+namespace zelvo::ui {
+
+class AlertBanner;
+class ContentColumn;
+class DeviceCanvas;
+class DeviceListStandIn;
+class LoadingAnnouncer;
+class Shimmer;
+
+// The phone list: the account's visible phones (recency, group, search, filters, sort) as a grid of drawn phones
+// or as a table, the banners above them, and the body that stands in while there are none. It keeps itself fresh
+// while in use (4 s while a phone changes, else 15 s, only in the foreground, reloading only while its page is on
+// top). Inside the shell it follows the shell's view, search and group holders; alone it keeps its own.
+class DevicesScreen : public Gtk::Box {
+ public:
+  explicit DevicesScreen(devices::ListChoices& choices = devices::ListChoices::shared());
+  ~DevicesScreen() override;
+
+  // ---- The screen's state as its toolbar and tests read it
+  DeviceListView view() const;
+  void setView(DeviceListView view);
+  std::optional<std::string> groupId() const;
+  void setGroup(std::optional<std::string> id);
+  DeviceSort sort() const;
+  void setSort(DeviceSort sort);
+  void setListView(bool list);
+  bool listChosen() const { return choices_.listLayout(); }
+
+  // The last rebuild's outcome.
+  devices::ListBody body() const { return body_; }
+  const std::vector<std::string>& visibleIds() const { return visibleIds_; }
+  DeviceCanvas& canvas() { return *canvas_; }
+  DeviceListStandIn* standIn() { return standIn_.get(); }
+  // The banners shown, top to bottom, by title.
+  std::vector<std::string> bannerTitles() const;
+  std::vector<AlertBanner*> banners() const;
+  devices::ListPoll& poll() { return *poll_; }
+
+  // Rebuilds now instead of at the next idle moment (tests).
+  void rebuildNow();
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+  void on_realize() override;
+  void on_unrealize() override;
+
+ private:
+  class PollHost;
+
+  void watchScopes();
+  void rebuildSoon();
+  void rebuild();
+  void rebuildBanners(AppState& state);
+  void showBody(AppState& state, devices::ListBody body, std::vector<const models::CloudPhone*> visible);
+  void clearAll();
+  DeviceListViewHolder& holder();
+  void onWindowState(GdkEventWindowState* event);
+
+  devices::ListChoices& choices_;
+  devices::ListBody body_ = devices::ListBody::skeletons;
+  std::vector<std::string> visibleIds_;
+
+  // Own holders, used only without the shell's scopes.
+  std::unique_ptr<DeviceListViewHolder> ownView_;
+  std::optional<std::string> ownGroup_;
+  DeviceListViewHolder* viewHolder_ = nullptr;
+  ScopedConnection viewListening_;
+  std::optional<DeviceListScope::Watch> listScope_;
+  std::optional<DeviceSearchScope::Watch> searchScope_;
+  std::optional<DeviceGroupScope::Watch> groupScope_;
+  ScopedConnection searchListening_;
+  ScopedConnection groupListening_;
+
+  std::optional<AppScope::Watch> appWatch_;
+  ScopedConnection phonesListening_;
+  ScopedConnection preferencesListening_;
+  ScopedConnection windowState_;
+  sigc::connection idle_;
+  double lastWidth_ = 0;
+
+  std::unique_ptr<LoadingAnnouncer> announcer_;
+  std::unique_ptr<ContentColumn> column_;
+  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box bannerColumn_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<std::unique_ptr<Gtk::Widget>> bannerWidgets_;
+  std::vector<std::string> bannerTitles_;
+  Gtk::Stack body_stack_;
+  std::unique_ptr<DeviceCanvas> canvas_;
+  std::unique_ptr<DeviceCanvas> skeletons_;
+  std::unique_ptr<Shimmer> shimmer_;
+  std::unique_ptr<DeviceListStandIn> standIn_;
+  std::optional<devices::ListBody> standInFor_;
+  bool standInHasPhones_ = false;
+
+  std::unique_ptr<PollHost> pollHost_;
+  std::unique_ptr<devices::ListPoll> poll_;
+  AliveGuard alive_;
+};
+
+}  // namespace zelvo::ui

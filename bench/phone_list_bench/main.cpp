@@ -1,0 +1,289 @@
+// phone_list_bench: the phone list at scale. Against the service double holding 10,000 phones (pages of 100): the
+// first load and one refresh next to the raw time of the same requests; one realtime state event merged, filtered
+// and sorted; and the list canvas: one drawn frame of the visible grid and table, the rows laid out while scrolling,
+// and the decoded picture memory after scrolling through every phone. Run it on a display (scripts/with-display.sh).
+
+#include <cairo.h>
+#include <glib.h>
+#include <gtkmm.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cloud/accounts.h"
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/api/realtime/realtime_event.h"
+#include "core/devices/visible_phones.h"
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "ui/screens/devices/device_canvas.h"
+#include "ui/widgets/device_artwork/picture_cache.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using zelvo::models::CloudPhone;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "phone_list_bench: gave up waiting\n");
+      std::exit(1);
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+}
+
+template <typename T>
+void runToEnd(zelvo::Task<T> task) {
+  bool done = false;
+  zelvo::spawn("bench", "step", [](zelvo::Task<T> inner, bool* flag) -> zelvo::Task<void> {
+    try {
+      co_await std::move(inner);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "phone_list_bench: %s\n", error.what());
+    }
+    *flag = true;
+  }(std::move(task), &done));
+  spinUntil([&] { return done; });
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The same pages as the client asks for, through a bare libsoup session: the floor any client pays.
+double rawPages(const std::string& origin, const std::string& token) {
+  SoupSession* session = soup_session_new();
+  const auto start = Clock::now();
+  std::string cursor;
+  std::size_t phones = 0;
+  while (true) {
+    std::string url = origin + "/v1/devices?limit=100";
+    if (!cursor.empty()) url += "&cursor=" + cursor;
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    soup_message_headers_replace(soup_message_get_request_headers(message), "Authorization",
+                                 ("Bearer " + token).c_str());
+    GBytes* body = nullptr;
+    bool done = false;
+    struct Wait {
+      GBytes** body;
+      bool* done;
+    } wait{&body, &done};
+    soup_session_send_and_read_async(
+        session, message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* w = static_cast<Wait*>(data);
+          *w->body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+          *w->done = true;
+        },
+        &wait);
+    spinUntil([&] { return done; });
+    gsize size = 0;
+    const char* text = body ? static_cast<const char*>(g_bytes_get_data(body, &size)) : "";
+    nlohmann::json page = nlohmann::json::parse(std::string(text, size), nullptr, false);
+    if (body) g_bytes_unref(body);
+    g_object_unref(message);
+    if (!page.is_object()) break;
+    phones += page.value("devices", nlohmann::json::array()).size();
+    if (!page.contains("next_cursor") || !page["next_cursor"].is_string()) break;
+    cursor = page["next_cursor"].get<std::string>();
+  }
+  const double ms = msSince(start);
+  g_object_unref(session);
+  std::printf("  raw pages: %zu phones\n", phones);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  int count = 10000;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
+  }
+  // Settings and caches of this run stay in a folder of its own.
+  gchar* home = g_dir_make_tmp("phone_list_bench_XXXXXX", nullptr);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("ZELVO_TEST_MODE", "1", TRUE);
+  Gtk::Main::init_gtkmm_internals();
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "phone_list_bench needs a display: run it through scripts/with-display.sh\n");
+    return 1;
+  }
+
+  zelvo::fakecloud::FakeCloud cloud;
+  cloud.phones().setPageSize(100);
+  zelvo::fakecloud::seedMorePhones(cloud.phones(), count - 12);
+  std::printf("phone_list_bench: %d phones, pages of 100\n", count);
+
+  zelvo::api::CloudPhoneApi::Options options;
+  options.baseUrl = cloud.origin();
+  zelvo::api::CloudPhoneApi api(std::move(options));
+  zelvo::AppState state(api);
+  zelvo::PhonesStore& phones = state.phones();
+
+  // The first load after signing in.
+  std::optional<double> firstLoad;
+  const auto signInStart = Clock::now();
+  zelvo::ScopedConnection watch = phones.changes().listen([&](const zelvo::PhonesChanged&) {
+    if (!firstLoad && phones.devicesLoaded()) firstLoad = msSince(signInStart);
+  });
+  runToEnd(state.signIn(std::string(zelvo::fakecloud::kDemoEmail), std::string(zelvo::fakecloud::kDemoPassword)));
+  spinUntil([&] { return firstLoad.has_value(); });
+  std::printf("first load (sign-in to list): %.1f ms, %zu phones\n", *firstLoad, phones.devices().size());
+
+  std::vector<double> refreshes;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    runToEnd(phones.refreshDevices());
+    refreshes.push_back(msSince(start));
+  }
+  const auto issued = cloud.accounts().signIn(std::string(zelvo::fakecloud::kDemoAccountId));
+  std::vector<double> raws;
+  for (int i = 0; i < 3; ++i) raws.push_back(rawPages(cloud.origin(), issued.accessToken));
+  std::printf("refresh: %.1f ms (median of 3); the same requests raw: %.1f ms\n", median(refreshes), median(raws));
+
+  // One realtime state event: the merge, then the visible phones filtered and sorted again.
+  zelvo::DeviceListView view = zelvo::DeviceListView{}.copyWith(
+      {.status = zelvo::DeviceListView::Change<zelvo::models::DeviceFilter>::to(zelvo::models::DeviceFilter::running)});
+  std::vector<double> merges;
+  std::vector<double> pipelines;
+  std::vector<std::string> visibleIds;
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = "ph_more_" + std::to_string(1 + (i * 397) % (count - 12));
+    const nlohmann::json event = {{"type", "device.state"}, {"device_id", id}, {"state", i % 2 ? "online" : "offline"}};
+    const auto start = Clock::now();
+    state.handleRealtimeEvent(zelvo::api::parseRealtimeEvent(event));
+    merges.push_back(msSince(start));
+    const auto pipe = Clock::now();
+    std::vector<const CloudPhone*> visible = zelvo::devices::visiblePhones(
+        phones.byRecentlyUsedRefs(), {view, std::nullopt, {}, zelvo::DeviceSort::name});
+    visibleIds.clear();
+    for (const CloudPhone* phone : visible) visibleIds.push_back(phone->id);
+    pipelines.push_back(msSince(pipe));
+  }
+  std::printf("realtime event: merge %.3f ms, filter and sort %.2f ms (medians of 20; goal <= 5 ms together)\n",
+              median(merges), median(pipelines));
+
+  // The canvas at full pane width (the content column's 1140).
+  Gtk::OffscreenWindow window;
+  zelvo::ui::DeviceCanvas canvas([&](const std::string& id) { return phones.deviceOrNull(id); }, {});
+  window.add(canvas);
+  window.set_size_request(1140, 900);
+  window.show_all();
+  spinUntil([&] { return canvas.area().get_allocated_width() > 1; });
+  std::vector<std::string> all;
+  for (const CloudPhone* phone : phones.byRecentlyUsedRefs()) all.push_back(phone->id);
+
+  const auto relayoutStart = Clock::now();
+  canvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::grid, .ids = all, .addCell = true});
+  const double relayout = msSince(relayoutStart);
+  const int width = canvas.area().get_allocated_width();
+  const int height = canvas.area().get_allocated_height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  auto frame = [&](double offset) {
+    canvas.adjustment()->set_value(offset);
+    cairo_t* cr = cairo_create(surface);
+    const auto start = Clock::now();
+    canvas.paintInto(cr, width, height);
+    const double ms = msSince(start);
+    cairo_destroy(cr);
+    return ms;
+  };
+  auto measure = [&](const char* name) {
+    frame(0);  // pictures decode and caches fill on the first frame
+    // Jumps far apart: every tile in view is drawn afresh.
+    std::vector<double> jumps;
+    const double top = canvas.adjustment()->get_upper() - canvas.adjustment()->get_page_size();
+    for (int i = 0; i < 30; ++i) jumps.push_back(frame(top * i / 29.0));
+    // Scrolling, 40 px a frame, as a wheel or touchpad moves the list.
+    std::vector<double> scrolled;
+    const double from = top / 2;
+    for (int i = 0; i < 300; ++i) scrolled.push_back(frame(from + i * 40.0));
+    std::printf("%s: scrolling frame %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); a frame after a "
+                "jump %.2f ms median; %zu rows laid out of %.0f px\n",
+                name, median(scrolled), [&] {
+                  std::sort(scrolled.begin(), scrolled.end());
+                  return scrolled[scrolled.size() * 95 / 100];
+                }(),
+                median(jumps), canvas.rowsDrawn(), canvas.contentHeight());
+  };
+  std::printf("relayout of %zu phones: %.2f ms\n", all.size(), relayout);
+  measure("grid");
+  canvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::list, .ids = all, .addCell = true});
+  measure("table");
+
+  // Scrolling through every phone, each running and showing one of 300 distinct pictures: the decoded pictures
+  // stay bounded whatever the list's size.
+  std::vector<zelvo::models::PictureBytes> pictures;
+  for (int i = 0; i < 300; ++i) {
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 360, 640);
+    pixbuf->fill(0x20406080u + static_cast<guint32>(i) * 0x01030500u);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf->gobj(), &buffer, &size, "png", nullptr, nullptr);
+    pictures.push_back(std::make_shared<const std::vector<std::uint8_t>>(buffer, buffer + size));
+    g_free(buffer);
+  }
+  std::unordered_map<std::string, CloudPhone> pictured;
+  for (const CloudPhone& phone : phones.devices()) {
+    CloudPhone copy = phone;
+    copy.status = zelvo::models::DeviceStatus::online;
+    copy.operation.reset();
+    copy.listPicture = pictures[pictured.size() % pictures.size()];
+    pictured.emplace(copy.id, std::move(copy));
+  }
+  zelvo::ui::DeviceCanvas pictureCanvas(
+      [&](const std::string& id) -> const CloudPhone* {
+        auto it = pictured.find(id);
+        return it == pictured.end() ? nullptr : &it->second;
+      },
+      {});
+  window.remove();
+  window.add(pictureCanvas);
+  window.show_all();
+  spinUntil([&] { return pictureCanvas.area().get_allocated_width() > 1; });
+  pictureCanvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::grid, .ids = all});
+  const double end = pictureCanvas.adjustment()->get_upper() - pictureCanvas.adjustment()->get_page_size();
+  std::size_t most = 0;
+  const std::size_t decodesBefore = zelvo::ui::PictureCache::shared().decodesStarted();
+  for (double at = 0; at <= end; at += pictureCanvas.adjustment()->get_page_size()) {
+    pictureCanvas.adjustment()->set_value(at);
+    cairo_t* cr = cairo_create(surface);
+    pictureCanvas.paintInto(cr, width, height);
+    cairo_destroy(cr);
+    // The decodes of this page land before the next one is drawn.
+    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+    most = std::max(most, zelvo::ui::PictureCache::shared().bytesHeld());
+  }
+  std::printf("decoded pictures after scrolling through all: %.1f MB held at most (goal <= 64 MB), %zu decodes, "
+              "%zu drawn phones kept\n",
+              most / 1048576.0, zelvo::ui::PictureCache::shared().decodesStarted() - decodesBefore,
+              pictureCanvas.drawnPhones());
+  window.remove();
+  cairo_surface_destroy(surface);
+  state.dispose();
+  return 0;
+}
