@@ -49,6 +49,12 @@ std::optional<std::string>& overrideSlot() {
 
 }  // namespace
 
+bool ApiConfig::serviceOnThisMachine() {
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(baseUrl().c_str(), G_URI_FLAGS_NONE, nullptr),
+                                                     g_uri_unref);
+  return uri && g_uri_get_host(uri.get()) && isLoopbackHost(g_uri_get_host(uri.get()));
+}
+
 bool ApiConfig::secureOrLoopback(const std::string& url, std::string_view secure, std::string_view plain) {
   std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
   if (!uri || !g_uri_get_host(uri.get())) return false;

@@ -17,6 +17,8 @@ class ApiConfig {
   static std::string baseUrl();
   // The realtime endpoint (path "/v1"), one trailing "/" dropped; it does not follow the override.
   static std::string realtimeUrl();
+  // The service runs on this machine (the local double): its phones are reached on loopback alone.
+  static bool serviceOnThisMachine();
 
   // The base address handed to a viewer-window process. An empty text is never taken; none clears it.
   static const std::optional<std::string>& baseUrlOverride();

@@ -39,6 +39,8 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   options_.media.lowLatencyAudio = app_->preferences().preferences().lowLatencyAudio();
   stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
   stream_->takeEarlySession = [this] { return app_->takeEarlySession(deviceId_); };
+  // A dropped stream comes back by itself, by the reconnector's rules.
+  stream_->setAutoReconnect(true);
   subscribe();
 }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/api/api_config.h"
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_caps.h"
 #include "core/api/video_codec_choice.h"
@@ -86,6 +87,9 @@ struct WebRtcSession::Retiring {
 
 WebRtcSession::WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options, Clock& clock)
     : link_(link), sink_(sink), options_(std::move(options)), clock_(clock), shared_(std::make_shared<Shared>()) {
+  // A service on this machine (the local double) has its phones on loopback: other candidates would only reach
+  // out of the machine for nothing.
+  if (ApiConfig::serviceOnThisMachine()) options_.keepIceOnLoopback = true;
   shared_->watch = alive_.watch();
   shared_->session = this;
   shared_->audioSink = options_.audioSink;

@@ -1,5 +1,7 @@
 #include "ui/screens/devices/device_canvas.h"
 
+#include <glibmm/main.h>
+
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/artwork/device_artwork.h"
+#include "core/devices/phone_cells.h"
 #include "core/devices/list_layout.h"
 #include "core/theme/app_colors.h"
 #include "ui/theme/cairo_paint.h"
@@ -55,12 +58,61 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
     updateAdjustment();
   });
   adjustment_->signal_value_changed().connect([this] { area_.queue_draw(); });
-  pack_start(area_, true, true);
+  layer_.add(area_);
+  proxyLayer_.set_opacity(0);
+  layer_.add_overlay(proxyLayer_);
+  layer_.set_overlay_pass_through(proxyLayer_, true);
+  pack_start(layer_, true, true);
   pack_start(scrollbar_, false, false);
   show_all_children();
 }
 
-DeviceCanvas::~DeviceCanvas() = default;
+DeviceCanvas::~DeviceCanvas() { proxyUpdate_.disconnect(); }
+
+std::vector<DeviceCanvas::Proxy> DeviceCanvas::proxiesInView(double height) const {
+  std::vector<Proxy> proxies;
+  if (content_.mode == Mode::skeletons) return proxies;
+  const double offset = adjustment_->get_value();
+  const devices::RowSpan span =
+      devices::rowsInBand(rowCountNow(), firstRowTop(), rowHeight(), rowGap(), offset, offset + height, 0);
+  const std::size_t perRow = content_.mode == Mode::list ? 1 : static_cast<std::size_t>(grid().columns);
+  for (std::size_t cell = span.first * perRow; cell < std::min(cellCount(), span.last * perRow); ++cell) {
+    const auto id = idOfCell(cell);
+    const models::CloudPhone* phone = id ? lookup_(*id) : nullptr;
+    if (!phone) continue;
+    const CellBox box = cellBox(cell);
+    proxies.push_back({*id, devices::rowLabel(*phone, devices::phoneSigns(*phone, false)),
+                       Gdk::Rectangle(static_cast<int>(box.x), static_cast<int>(box.y - offset),
+                                      std::max(1, static_cast<int>(box.width)), std::max(1, static_cast<int>(box.height)))});
+  }
+  return proxies;
+}
+
+void DeviceCanvas::placeProxies(std::vector<Proxy> proxies) {
+  proxies_ = std::move(proxies);
+  while (proxyButtons_.size() < proxies_.size()) {
+    auto button = std::make_unique<Gtk::Button>();
+    button->set_can_focus(false);
+    const std::size_t index = proxyButtons_.size();
+    button->signal_clicked().connect([this, index] {
+      if (index < proxies_.size() && actions_.tap) actions_.tap(proxies_[index].id);
+    });
+    proxyLayer_.put(*button, 0, 0);
+    proxyButtons_.push_back(std::move(button));
+  }
+  for (std::size_t i = 0; i < proxyButtons_.size(); ++i) {
+    Gtk::Button& button = *proxyButtons_[i];
+    if (i >= proxies_.size()) {
+      button.hide();
+      continue;
+    }
+    const Proxy& proxy = proxies_[i];
+    button.set_size_request(proxy.box.get_width(), proxy.box.get_height());
+    proxyLayer_.move(button, proxy.box.get_x(), proxy.box.get_y());
+    if (auto accessible = button.get_accessible()) accessible->set_name(proxy.label);
+    button.show();
+  }
+}
 
 void DeviceCanvas::setContent(Content content) {
   content_ = std::move(content);
@@ -190,6 +242,13 @@ bool DeviceCanvas::onDraw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   if (width_ <= 0) width_ = area_.get_allocated_width();
   updateAdjustment();
   paintInto(canvas->cobj(), area_.get_allocated_width(), area_.get_allocated_height());
+  // The stand-ins follow what is drawn, outside the drawing: moving widgets re-lays out.
+  if (auto proxies = proxiesInView(area_.get_allocated_height()); proxies != proxies_ && !proxyUpdate_.connected()) {
+    proxyUpdate_ = Glib::signal_idle().connect([this] {
+      placeProxies(proxiesInView(area_.get_allocated_height()));
+      return false;
+    });
+  }
   return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrollbar.h>
 
 #include <functional>
@@ -114,9 +117,25 @@ class DeviceCanvas : public Gtk::Box {
   bool onKey(GdkEventKey* event);
   bool onFocusIn(GdkEventFocus* event);
 
+  // Assistive technology sees one named button per phone in view, laid over its cell: invisible, taking no input
+  // (the canvas keeps every click and key), activated like a tap.
+  struct Proxy {
+    std::string id;
+    std::string label;
+    Gdk::Rectangle box;
+    bool operator==(const Proxy&) const = default;
+  };
+  std::vector<Proxy> proxiesInView(double height) const;
+  void placeProxies(std::vector<Proxy> proxies);
+
   Lookup lookup_;
   Actions actions_;
   Content content_;
+  Gtk::Overlay layer_;
+  Gtk::Fixed proxyLayer_;
+  std::vector<std::unique_ptr<Gtk::Button>> proxyButtons_;
+  std::vector<Proxy> proxies_;
+  sigc::connection proxyUpdate_;
   Gtk::DrawingArea area_;
   Glib::RefPtr<Gtk::Adjustment> adjustment_;
   Gtk::Scrollbar scrollbar_;
