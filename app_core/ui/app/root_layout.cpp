@@ -7,8 +7,7 @@ namespace zelvo::ui {
 RootLayout::RootLayout(AppState& state) {
   set_name("root-layout");
   set_visible_window(false);
-  shortcuts_.add(navigator_);
-  overlay_.add(shortcuts_);
+  overlay_.add(navigator_);
   add(overlay_);
   scope_ = std::make_unique<AppScope>(*this, state);
   show_all();

@@ -7,7 +7,6 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/overlay_host.h"
-#include "ui/screens/shell/app_shortcuts.h"
 
 namespace zelvo {
 class AppState;
@@ -16,8 +15,8 @@ class AppState;
 namespace zelvo::ui {
 
 // The window's page layout: the pop-up layer (toasts, menus, hover rings) over the root page navigator, with
-// `AppScope` over the one AppState above both. The app's keyboard shortcuts lie between the layer and the navigator;
-// the gates come there as they land.
+// `AppScope` over the one AppState above both. The gates come between the layer and the navigator as they land; the
+// app's keyboard shortcuts are the shell's (it holds the one handler).
 class RootLayout : public Gtk::EventBox {
  public:
   explicit RootLayout(AppState& state);
@@ -28,7 +27,6 @@ class RootLayout : public Gtk::EventBox {
 
  private:
   OverlayHost overlay_;
-  AppShortcuts shortcuts_;
   Navigator navigator_;
   std::unique_ptr<AppScope> scope_;
 };

@@ -293,7 +293,7 @@ TEST_F(CloudPhoneAppTest, TheHomeAndEntryActionsResetTheRootNavigator) {
   ui::Pages::run(ui::ActionKey::goHome, {.from = currentPage()});
   auto* shell = waitForPage<Gtk::Label>();
   ASSERT_TRUE(shell);
-  EXPECT_EQ(shell->get_text(), "shell:phones");
+  EXPECT_EQ(shell->get_text(), "shell:devices") << "the Phones tab by its own slug";
   ui::Pages::run(ui::ActionKey::goToEntry, {.from = currentPage()});
   auto* entry = waitForPage<ui::EntryScreen>();
   ASSERT_TRUE(entry);

@@ -91,17 +91,13 @@ std::vector<DeviceCanvas::Proxy> DeviceCanvas::proxiesInView(double height) cons
 void DeviceCanvas::placeProxies(std::vector<Proxy> proxies) {
   proxies_ = std::move(proxies);
   while (proxyButtons_.size() < proxies_.size()) {
-    auto button = std::make_unique<Gtk::Button>();
-    button->set_can_focus(false);
-    const std::size_t index = proxyButtons_.size();
-    button->signal_clicked().connect([this, index] {
-      if (index < proxies_.size() && actions_.tap) actions_.tap(proxies_[index].id);
-    });
+    auto button = std::make_unique<Gtk::Label>();
+    if (auto accessible = button->get_accessible()) accessible->set_role(Atk::ROLE_LIST_ITEM);
     proxyLayer_.put(*button, 0, 0);
     proxyButtons_.push_back(std::move(button));
   }
   for (std::size_t i = 0; i < proxyButtons_.size(); ++i) {
-    Gtk::Button& button = *proxyButtons_[i];
+    Gtk::Label& button = *proxyButtons_[i];
     if (i >= proxies_.size()) {
       button.hide();
       continue;
@@ -548,7 +544,8 @@ bool DeviceCanvas::onFocusIn(GdkEventFocus*) {
 
 bool DeviceCanvas::onKey(GdkEventKey* event) {
   const int cells = static_cast<int>(cellCount());
-  if (cells == 0) return false;
+  // Chords belong to the app's shortcuts (Ctrl+Tab steps the tabs).
+  if (cells == 0 || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return false;
   switch (event->keyval) {
     case GDK_KEY_Tab:
       // Each cell is a tab stop; past the last one the focus leaves the canvas.

@@ -2,7 +2,7 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/overlay.h>
@@ -117,8 +117,8 @@ class DeviceCanvas : public Gtk::Box {
   bool onKey(GdkEventKey* event);
   bool onFocusIn(GdkEventFocus* event);
 
-  // Assistive technology sees one named button per phone in view, laid over its cell: invisible, taking no input
-  // (the canvas keeps every click and key), activated like a tap.
+  // Assistive technology sees one named item per phone in view, laid over its cell: invisible and windowless, so
+  // the canvas keeps every click and key.
   struct Proxy {
     std::string id;
     std::string label;
@@ -133,7 +133,7 @@ class DeviceCanvas : public Gtk::Box {
   Content content_;
   Gtk::Overlay layer_;
   Gtk::Fixed proxyLayer_;
-  std::vector<std::unique_ptr<Gtk::Button>> proxyButtons_;
+  std::vector<std::unique_ptr<Gtk::Label>> proxyButtons_;
   std::vector<Proxy> proxies_;
   sigc::connection proxyUpdate_;
   Gtk::DrawingArea area_;

@@ -55,6 +55,7 @@ bool AppShortcuts::on_key_press_event(GdkEventKey* event) {
 void AppShortcuts::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   Gtk::EventBox::on_hierarchy_changed(previousToplevel);
   windowKeys_ = {};
+  chordKeys_ = {};
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   if (!window || !window->get_is_toplevel()) return;
   // With no focus in the window, no widget below hears the key: take it here, after the window's own handling.
@@ -64,6 +65,18 @@ void AppShortcuts::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
         return bus_.dispatch(keyPress(*event));
       },
       true);
+  // Chords come here first unless a text field has the focus: the window's own focus keys (with no focus) or a
+  // scrolled window on the way up would otherwise take Ctrl+Tab.
+  chordKeys_ = window->signal_key_press_event().connect(
+      [this, window](GdkEventKey* event) {
+        if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0 || !get_mapped()) return false;
+        Gtk::Widget* focus = window->get_focus();
+        if (focus && (GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()) || !focus->is_ancestor(*this))) {
+          return false;
+        }
+        return bus_.dispatch(keyPress(*event));
+      },
+      false);
 }
 
 }  // namespace zelvo::ui

@@ -25,6 +25,7 @@ class AppShortcuts : public Gtk::EventBox {
  private:
   shell::ShortcutBus& bus_;
   ScopedConnection windowKeys_;
+  ScopedConnection chordKeys_;
 };
 
 // Held while our widgets lay themselves out: a bus change then waits for the end of the frame.

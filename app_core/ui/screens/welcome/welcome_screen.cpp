@@ -18,6 +18,7 @@
 #include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
+#include "ui/screens/auth/auth_widgets.h"
 #include "ui/runtime/transition.h"
 #include "ui/screens/welcome/welcome_slide.h"
 #include "ui/theme/cairo_paint.h"
@@ -176,6 +177,11 @@ Gtk::Widget& WelcomeScreen::dot(int index) { return *dots_[static_cast<std::size
 bool WelcomeScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   setSourceColor(canvas->cobj(), AppColors::bg());
   canvas->paint();
+  // The sign-in pages' glow behind everything.
+  canvas->save();
+  canvas->translate(AmbientGlow::kLeft, AmbientGlow::kTop);
+  paintAmbientGlow(canvas, AmbientGlow::kSize, AppColors::accent(), AmbientGlow::kOpacity);
+  canvas->restore();
   return Gtk::EventBox::on_draw(canvas);
 }
 
