@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/shell/shell_tab.h"
+#include "core/theme/menu_layout.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
@@ -15,6 +16,7 @@
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/welcome/welcome_screen.h"
+#include "ui/widgets/menu_stage.h"
 
 namespace zelvo::ui {
 
@@ -34,16 +36,11 @@ void definePages() {
         WelcomeScreen::Options{.onSignIn = args.onSignIn, .onSignUp = args.onSignUp, .preview = args.preview});
   });
   Pages::define(ActionKey::showIdentityMenu, [](const PageArgs& args) {
-    if (!args.from) return;
-    // Under the widget that asked, its left edge lined up.
-    int x = 0, y = 0;
-    if (auto window = args.from->get_window()) window->get_root_coords(0, 0, x, y);
-    const auto box = args.from->get_allocation();
-    if (!args.from->get_has_window()) {
-      x += box.get_x();
-      y += box.get_y();
-    }
-    spawn("account", "identity menu", showIdentityMenu(*args.from, x, y + box.get_height() + 4));
+    // Under the widget that asked, as every menu opened from a control.
+    const auto box = args.from ? detail::globalBox(*args.from) : std::nullopt;
+    if (!box) return;
+    const auto at = theme::menuUnder(*box);
+    spawn("account", "identity menu", showIdentityMenu(*args.from, at.x, at.y));
   });
   Pages::define(PageKey::login, [](const PageArgs& args) {
     LoginScreen::Options options;

@@ -81,37 +81,37 @@ std::vector<DeviceCanvas::Proxy> DeviceCanvas::proxiesInView(double height) cons
     const models::CloudPhone* phone = id ? lookup_(*id) : nullptr;
     if (!phone) continue;
     const CellBox box = cellBox(cell);
-    proxies.push_back({*id, devices::rowLabel(*phone, devices::phoneSigns(*phone, false)),
+    proxies.push_back({devices::rowLabel(*phone, devices::phoneSigns(*phone, false)),
                        Gdk::Rectangle(static_cast<int>(box.x), static_cast<int>(box.y - offset),
                                       std::max(1, static_cast<int>(box.width)), std::max(1, static_cast<int>(box.height)))});
   }
   return proxies;
 }
 
-void DeviceCanvas::placeProxies(std::vector<Proxy> proxies) {
-  proxies_ = std::move(proxies);
-  while (proxyButtons_.size() < proxies_.size()) {
-    auto button = std::make_unique<Gtk::Label>();
-    if (auto accessible = button->get_accessible()) accessible->set_role(Atk::ROLE_LIST_ITEM);
-    proxyLayer_.put(*button, 0, 0);
-    proxyButtons_.push_back(std::move(button));
+void DeviceCanvas::placeProxies(const std::vector<Proxy>& proxies) {
+  while (proxyItems_.size() < proxies.size()) {
+    auto item = std::make_unique<Gtk::Label>();
+    if (auto accessible = item->get_accessible()) accessible->set_role(Atk::ROLE_LIST_ITEM);
+    proxyLayer_.put(*item, 0, 0);
+    proxyItems_.push_back(std::move(item));
   }
-  for (std::size_t i = 0; i < proxyButtons_.size(); ++i) {
-    Gtk::Label& button = *proxyButtons_[i];
-    if (i >= proxies_.size()) {
-      button.hide();
+  for (std::size_t i = 0; i < proxyItems_.size(); ++i) {
+    Gtk::Label& item = *proxyItems_[i];
+    if (i >= proxies.size()) {
+      item.hide();
       continue;
     }
-    const Proxy& proxy = proxies_[i];
-    button.set_size_request(proxy.box.get_width(), proxy.box.get_height());
-    proxyLayer_.move(button, proxy.box.get_x(), proxy.box.get_y());
-    if (auto accessible = button.get_accessible()) accessible->set_name(proxy.label);
-    button.show();
+    const Proxy& proxy = proxies[i];
+    item.set_size_request(proxy.box.get_width(), proxy.box.get_height());
+    proxyLayer_.move(item, proxy.box.get_x(), proxy.box.get_y());
+    if (auto accessible = item.get_accessible()) accessible->set_name(proxy.label);
+    item.show();
   }
 }
 
 void DeviceCanvas::setContent(Content content) {
   content_ = std::move(content);
+  ++contentVersion_;
   if (focused_ >= static_cast<int>(cellCount())) focused_ = cellCount() == 0 ? -1 : static_cast<int>(cellCount()) - 1;
   if (hovered_ >= static_cast<int>(cellCount())) hovered_ = -1;
   updateAdjustment();
@@ -238,10 +238,15 @@ bool DeviceCanvas::onDraw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   if (width_ <= 0) width_ = area_.get_allocated_width();
   updateAdjustment();
   paintInto(canvas->cobj(), area_.get_allocated_width(), area_.get_allocated_height());
-  // The stand-ins follow what is drawn, outside the drawing: moving widgets re-lays out.
-  if (auto proxies = proxiesInView(area_.get_allocated_height()); proxies != proxies_ && !proxyUpdate_.connected()) {
+  // The stand-ins follow what is drawn, outside the drawing (moving widgets re-lays out), and only when the view
+  // moved or the content changed: their labels are not worth building on every frame.
+  const ProxyView view{adjustment_->get_value(), area_.get_allocated_width(), area_.get_allocated_height(),
+                       contentVersion_};
+  if (view != proxyView_ && !proxyUpdate_.connected()) {
     proxyUpdate_ = Glib::signal_idle().connect([this] {
-      placeProxies(proxiesInView(area_.get_allocated_height()));
+      proxyView_ = {adjustment_->get_value(), area_.get_allocated_width(), area_.get_allocated_height(),
+                    contentVersion_};
+      placeProxies(proxiesInView(proxyView_.height));
       return false;
     });
   }

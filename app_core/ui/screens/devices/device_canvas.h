@@ -8,6 +8,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrollbar.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,21 +121,28 @@ class DeviceCanvas : public Gtk::Box {
   // Assistive technology sees one named item per phone in view, laid over its cell: invisible and windowless, so
   // the canvas keeps every click and key.
   struct Proxy {
-    std::string id;
     std::string label;
     Gdk::Rectangle box;
-    bool operator==(const Proxy&) const = default;
+  };
+  // What the stand-ins were last placed for.
+  struct ProxyView {
+    double offset = -1;
+    int width = 0;
+    int height = 0;
+    std::uint64_t contentVersion = 0;
+    bool operator==(const ProxyView&) const = default;
   };
   std::vector<Proxy> proxiesInView(double height) const;
-  void placeProxies(std::vector<Proxy> proxies);
+  void placeProxies(const std::vector<Proxy>& proxies);
 
   Lookup lookup_;
   Actions actions_;
   Content content_;
   Gtk::Overlay layer_;
   Gtk::Fixed proxyLayer_;
-  std::vector<std::unique_ptr<Gtk::Label>> proxyButtons_;
-  std::vector<Proxy> proxies_;
+  std::vector<std::unique_ptr<Gtk::Label>> proxyItems_;
+  ProxyView proxyView_;
+  std::uint64_t contentVersion_ = 0;
   sigc::connection proxyUpdate_;
   Gtk::DrawingArea area_;
   Glib::RefPtr<Gtk::Adjustment> adjustment_;

@@ -92,7 +92,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   hooks.dismiss = [this] { disconnect(); };
   hooks.toggleFullscreen = [this] { toggleFullscreen(); };
   hooks.canSetRotation = [this] {
-    api::GatewayConnection* link = session_ && session_->stream() ? session_->stream()->link() : nullptr;
+    api::GatewayConnection* link = gatewayLink();
     return link && link->canSetRotation();
   };
   input_ = std::make_unique<PictureInput>(
@@ -281,8 +281,12 @@ void ViewerScreen::setZoom(double scale) {
   rebuild();
 }
 
+api::GatewayConnection* ViewerScreen::gatewayLink() const {
+  return session_ && session_->stream() ? session_->stream()->link() : nullptr;
+}
+
 bool ViewerScreen::multiTouchForwarding() {
-  api::GatewayConnection* link = session_ && session_->stream() ? session_->stream()->link() : nullptr;
+  api::GatewayConnection* link = gatewayLink();
   return link && link->multiTouch();
 }
 

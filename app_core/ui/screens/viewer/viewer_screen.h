@@ -89,6 +89,8 @@ class ViewerScreen : public Gtk::EventBox {
   void setFullscreen(bool on);
   void popOwnRoute();
   void showToast(const viewer::ViewerToast& toast);
+  // The current attempt's gateway link, or null.
+  api::GatewayConnection* gatewayLink() const;
   bool multiTouchForwarding();
 
   std::string deviceId_;
