@@ -156,20 +156,24 @@ TEST_F(DesktopRunner, OneWindowPerSessionFirstFrameFirst) {
   };
   // The window is mapped before the program's own process has painted it on the X server, and the splash's mark
   // fades in: capture until the page is painted, within a bound, then check what was captured.
+  // The bottom-left corner: the top-left one carries the sign-in pages' glow once the entry follows the splash.
+  const auto corner = [](const Glib::RefPtr<Gdk::Pixbuf>& shot) {
+    return test::pixelAt(shot, 10, shot->get_height() - 10);
+  };
   Glib::RefPtr<Gdk::Pixbuf> picture;
   auto tick = Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look again
   test::runLoopUntil(
       [&] {
         Gdk::Display::get_default()->sync();
         picture = test::captureOnScreen(*window);
-        return picture && difference(test::pixelAt(picture, 10, 10)) <= 8 && marks(picture) > 50;
+        return picture && difference(corner(picture)) <= 8 && marks(picture) > 50;
       },
       // A bound, not a goal: a loaded machine can take seconds to let the new process paint.
       std::chrono::seconds(30));
   tick.disconnect();
   ASSERT_TRUE(picture);
   picture->save((test::screenshotFolder() / "desktop_runner_first_frame.png").string(), "png");
-  EXPECT_LE(difference(test::pixelAt(picture, 10, 10)), 8) << "the palette's ground in the corner";
+  EXPECT_LE(difference(corner(picture)), 8) << "the palette's ground in the corner";
   EXPECT_GT(marks(picture), 50) << "nothing drawn on the window's ground";
 
   // A second launch hands over to the first and ends at once with status 0; no second window appears.
