@@ -72,11 +72,11 @@ class MainRoad : public testing::Test {
     shoot("entry");
     session_->click(email->box.centerX(), email->box.centerY());
     session_->typeText(kDemoEmail);
-    auto password = await("sign-in", "password text", "Password", 5s);
+    auto password = await("sign-in", "password text", "Password");
     if (!password) return false;
     session_->click(password->box.centerX(), password->box.centerY());
     session_->typeText(kDemoPassword);
-    auto button = await("sign-in", "push button", "Sign in", 5s);
+    auto button = await("sign-in", "push button", "Sign in");
     if (!button) return false;
     shoot("sign-in-filled");
     session_->click(button->box.centerX(), button->box.centerY());
@@ -189,11 +189,11 @@ class MainRoad : public testing::Test {
     auto identity = await("sign-out", "push button", "Account and settings");
     if (!identity) return false;
     session_->click(identity->box.centerX(), identity->box.centerY());
-    auto item = await("sign-out", "", "Log out", 5s);
+    auto item = await("sign-out", "", "Log out");
     if (!item) return false;
     session_->click(item->box.centerX(), item->box.centerY());
     // The confirmation's own "Log out", once the menu has gone.
-    auto confirm = await("sign-out", "push button", "Log out", 5s);
+    auto confirm = await("sign-out", "push button", "Log out");
     if (!confirm) return false;
     shoot("sign-out-confirm");
     session_->click(confirm->box.centerX(), confirm->box.centerY());
