@@ -43,7 +43,9 @@ double textScale() {
   auto settings = Gtk::Settings::get_default();
   if (!settings) return 1;
   const int dpi = settings->property_gtk_xft_dpi().get_value();  // 1024ths of a dot per inch; −1 unset
-  return dpi > 0 ? dpi / (1024.0 * 96.0) : 1;
+  if (dpi <= 0) return 1;
+  // Beyond these the layouts' fixed boxes no longer hold their text.
+  return std::clamp(dpi / (1024.0 * 96.0), 0.85, 2.0);
 }
 
 FontDescriptionPtr fontDescription(const theme::TextStyle& style, double scale) {

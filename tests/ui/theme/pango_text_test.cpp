@@ -104,6 +104,18 @@ TEST_F(PangoTextTest, TheDesktopTextScaleGrowsSizeAndLineHeight) {
   EXPECT_EQ(logical.height, 45);
 }
 
+TEST_F(PangoTextTest, TheDesktopTextScaleIsHeldBetweenItsBounds) {
+  struct Case {
+    int dpi;
+    double scale;
+  };
+  for (const Case& c : {Case{-1, 1}, Case{48 * 1024, 0.85}, Case{82 * 1024, 82 / 96.0},
+                        Case{192 * 1024, 2}, Case{288 * 1024, 2}}) {
+    Gtk::Settings::get_default()->property_gtk_xft_dpi() = c.dpi;
+    EXPECT_DOUBLE_EQ(textScale(), c.scale) << c.dpi;
+  }
+}
+
 TEST_F(PangoTextTest, ColourAndUnderlineComeFromTheStyle) {
   const TextStyle link = AppText::link();
   const AttrListPtr attributes = textAttributes(link, 1);
