@@ -22,6 +22,7 @@
 #include "gateway/gateway_server.h"
 #include "gateway/phone_relay.h"
 #include "phone/browser_page.h"
+#include "phone/loopback_ice.h"
 #include "phone/picture_ramp.h"
 
 namespace zelvo::bench {
@@ -177,6 +178,12 @@ int run(const Options& options) {
 }  // namespace zelvo::bench
 
 int main(int argc, char** argv) {
+  // Both receivers and the phone page meet on loopback in a network of their own, as in the interop test: the
+  // double relays loopback candidates only. First, while no thread exists.
+  if (!zelvo::fakecloud::isolateOnLoopback()) {
+    std::fprintf(stderr, "ramp_bench: needs a network namespace of its own (run it as root)\n");
+    return 1;
+  }
   gst_init(&argc, &argv);
   zelvo::bench::Options options;
   for (int i = 1; i < argc; ++i) {

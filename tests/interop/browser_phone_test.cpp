@@ -3,16 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cloud/fake_cloud.h"
@@ -23,6 +16,7 @@
 #include "gateway/gateway_server.h"
 #include "gateway/phone_relay.h"
 #include "phone/browser_page.h"
+#include "phone/loopback_ice.h"
 #include "phone/picture_ramp.h"
 #include "support/run_task.h"
 
@@ -44,19 +38,7 @@ constexpr auto kRampLimit = 30s;
 // The browser, the double and our session share a network of their own with loopback alone in it, so no packet
 // can be addressed to this machine's other interfaces (the browser gathers on those, never on loopback). Done
 // before main, while the process has no thread yet: every thread made later inherits it.
-bool isolateNetwork() {
-  if (unshare(CLONE_NEWNET) != 0) return false;
-  const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-  if (probe < 0) return false;
-  ifreq request{};
-  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ioctl(probe, SIOCGIFFLAGS, &request) == 0;
-  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
-  up = up && ioctl(probe, SIOCSIFFLAGS, &request) == 0;
-  close(probe);
-  return up;
-}
-const bool kIsolated = isolateNetwork();
+const bool kIsolated = fakecloud::isolateOnLoopback();
 
 // Runs the main loop until `done` or until `limit` passes; unlike runLoopUntil, running out is no failure.
 bool runLoopUpTo(const std::function<bool()>& done, std::chrono::milliseconds limit) {

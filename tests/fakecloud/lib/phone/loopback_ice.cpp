@@ -1,5 +1,12 @@
 #include "phone/loopback_ice.h"
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +33,19 @@ bool isLoopbackCandidate(std::string_view candidate) {
     fields.push_back(word);
   }
   return fields.size() == 5 && fields[4] == "127.0.0.1";
+}
+
+bool isolateOnLoopback() {
+  if (unshare(CLONE_NEWNET) != 0) return false;
+  const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  if (probe < 0) return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ioctl(probe, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+  up = up && ioctl(probe, SIOCSIFFLAGS, &request) == 0;
+  close(probe);
+  return up;
 }
 
 }  // namespace zelvo::fakecloud
