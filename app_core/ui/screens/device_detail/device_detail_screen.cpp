@@ -296,7 +296,12 @@ void DeviceDetailScreen::rebuild() {
     left->set_size_request(static_cast<int>(body_.pictureWidth), -1);
     left->pack_start(*picture_, Gtk::PACK_SHRINK);
     left->pack_start(*primaryColumn, Gtk::PACK_SHRINK);
-    row->pack_start(*left, Gtk::PACK_SHRINK);
+    // The column keeps the picture's width, whatever its buttons would like.
+    auto* cap = Gtk::make_managed<WidthCap>(body_.pictureWidth);
+    cap->add(*left);
+    // The primary button expands within the column; that must not widen the column itself.
+    cap->set_hexpand(false);
+    row->pack_start(*cap, Gtk::PACK_SHRINK);
     toolsWidth = bodyWidth - body_.pictureWidth - 28;
     auto tools = buildTools(*state, phone, toolsWidth);
     tools->set_valign(Gtk::ALIGN_START);
