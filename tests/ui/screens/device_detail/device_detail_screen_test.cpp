@@ -11,6 +11,7 @@
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/widget_watch.h"
+#include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_detail/phone_page_pieces.h"
 #include "ui/theme/palette_runtime.h"
@@ -246,6 +247,46 @@ TEST_F(PhonePageTest, AnAnswerAfterThePageWentShowsNothing) {
   test::runLoopUntil([&] { return done; });
   test::drainLoop();
   EXPECT_EQ(Toast::current(), nullptr);
+}
+
+TEST_F(PhonePageTest, LeavingASharedPhoneClosesItsWindowOrPopsWithAToast) {
+  auto share = [&] {
+    changePhone("ph_test", [](nlohmann::json& json) {
+      json["shared_from"] = {{"share_id", "sh_1"}, {"owner_email", "owner@x.test"}};
+    });
+    cloud.script("DELETE", "/v1/shares/{share}", fakecloud::Answer::empty(204), 1);
+  };
+  auto leaveAndConfirm = [&](Gtk::Widget& context) {
+    spawn("test", "leave", leaveSharedDevice(context, "ph_test"));
+    auto* sheet = test::waitForSheet<ConfirmationSheet>(navigator);
+    ASSERT_NE(sheet, nullptr);
+    sheet->confirm();
+  };
+
+  // From the phone's own window: the window closes, no toast.
+  share();
+  navigator.push(std::make_unique<PageRoute>(std::make_unique<Gtk::Label>("first")));
+  auto host = std::make_unique<Gtk::Box>();
+  Gtk::Box* hostView = host.get();
+  bool closed = false;
+  PhoneWindowScope scope(*hostView, "ph_test", [&] { closed = true; });
+  auto* inside = Gtk::make_managed<Gtk::Label>("viewer");
+  hostView->pack_start(*inside);
+  openPage(std::move(host));
+  leaveAndConfirm(*inside);
+  test::runLoopUntil([&] { return closed; });
+  EXPECT_EQ(Toast::current(), nullptr);
+  EXPECT_EQ(state->phones().deviceOrNull("ph_test"), nullptr);
+
+  // From the main window: back to the first page with the toast.
+  navigator.pop();
+  test::settle(window);
+  test::runTask(state->phones().loadDevices());
+  share();
+  DeviceDetailScreen& screen = open("ph_test");
+  leaveAndConfirm(screen);
+  test::runLoopUntil([&] { return pageToastText() == "You left Test bench"; });
+  EXPECT_TRUE(navigator.current()->isFirst());
 }
 
 TEST_F(PhonePageTest, GonePhoneLeavesOnceWithItsToast) {
