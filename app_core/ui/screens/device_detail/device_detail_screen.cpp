@@ -360,14 +360,12 @@ std::unique_ptr<Gtk::Widget> DeviceDetailScreen::buildBar(AppState&, const model
 std::unique_ptr<Gtk::Widget> DeviceDetailScreen::buildTools(AppState& state, const models::CloudPhone& phone,
                                                             double width) {
   toolsSide_ = devices::toolsSideBySide(width);
-  const auto catalogue = state.catalogue().lookup();
   devices::ToolFacts facts{.wallet = walletBalanceCents(state),
                            .nextPlan = devices::nextPlan(state.catalogue().plans(), state.catalogue().catalogLoaded(),
                                                          phone.plan),
                            .sharingOffered = sharingOffered(state),
                            .transferOffered = transferOffered(state, phone.id),
                            .shares = loadedShares(state, phone.id)};
-  (void)catalogue;
   tools_ = devices::toolRows(phone, facts);
 
   auto groups = std::make_unique<Gtk::Box>(toolsSide_ ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
@@ -378,7 +376,7 @@ std::unique_ptr<Gtk::Widget> DeviceDetailScreen::buildTools(AppState& state, con
     box->pack_start(*Gtk::manage(groupTitle(title).release()), Gtk::PACK_SHRINK);
     std::vector<Gtk::Widget*> children;
     for (const devices::ToolRow& row : rows) {
-      if (Gtk::Widget* widget = toolRowWidget(state, phone, row)) children.push_back(widget);
+      if (Gtk::Widget* widget = toolRowWidget(row)) children.push_back(widget);
     }
     box->pack_start(*keep(std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = children})),
                     Gtk::PACK_SHRINK);
@@ -411,8 +409,7 @@ std::unique_ptr<Gtk::Widget> DeviceDetailScreen::buildTools(AppState& state, con
   return column;
 }
 
-Gtk::Widget* DeviceDetailScreen::toolRowWidget(AppState& state, const models::CloudPhone& phone,
-                                               const devices::ToolRow& row) {
+Gtk::Widget* DeviceDetailScreen::toolRowWidget(const devices::ToolRow& row) {
   std::optional<std::string> value = row.value;
   std::optional<devices::PhoneTone> tone = row.valueTone;
   if (row.key == ToolKey::proxy) {
@@ -444,8 +441,6 @@ Gtk::Widget* DeviceDetailScreen::toolRowWidget(AppState& state, const models::Cl
       };
     }
   }
-  (void)state;
-  (void)phone;
   auto* widget = keep(std::make_unique<SettingsRow>(std::move(options)));
   rows_.emplace_back(row.key, widget);
   return widget;

@@ -56,7 +56,7 @@ class DeviceDetailScreen : public Gtk::Box {
   void loadProxy();
   std::unique_ptr<Gtk::Widget> buildBar(AppState& state, const models::CloudPhone& phone, double width);
   std::unique_ptr<Gtk::Widget> buildTools(AppState& state, const models::CloudPhone& phone, double width);
-  Gtk::Widget* toolRowWidget(AppState& state, const models::CloudPhone& phone, const devices::ToolRow& row);
+  Gtk::Widget* toolRowWidget(const devices::ToolRow& row);
 
   std::string id_;
   std::unique_ptr<Gtk::Widget> bar_widget_;

@@ -292,9 +292,16 @@ TEST_F(PhonePageTest, LeavingASharedPhoneClosesItsWindowOrPopsWithAToast) {
 TEST_F(PhonePageTest, GonePhoneLeavesOnceWithItsToast) {
   navigator.push(std::make_unique<PageRoute>(std::make_unique<Gtk::Label>("first")));
   navigator.push(std::make_unique<PageRoute>(std::make_unique<Gtk::Label>("middle")));
+  // A phone that left the list without being handed over or deleted: an empty page that stays.
+  DeviceDetailScreen& unknown = open("ph_unknown");
+  EXPECT_TRUE(unknown.empty());
+  EXPECT_EQ(Toast::current(), nullptr);
+  navigator.pop();
+  test::settle(window);
+
+  // The page goes by itself once it finds the id among the phones handed over, so the test keeps no reference.
   state->phones().handedOverDevices().insert("ph_gone");
-  DeviceDetailScreen& screen = open("ph_gone");
-  EXPECT_TRUE(screen.empty());
+  openPage(std::make_unique<DeviceDetailScreen>("ph_gone"));
   test::runLoopUntil([&] { return pageToastText() == "That phone now belongs to its new owner"; });
   EXPECT_TRUE(state->phones().handedOverDevices().empty());
   EXPECT_TRUE(navigator.current()->isFirst()) << "popped to the first page";
