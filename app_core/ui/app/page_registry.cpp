@@ -9,6 +9,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/auth/login_screen.h"
+#include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
@@ -57,6 +58,7 @@ void definePages() {
   });
   Pages::define(PageKey::devices, [](const PageArgs&) { return std::make_unique<DevicesScreen>(); });
   definePhoneTaps();
+  definePhonePage();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
   // outside the shell, the phone list's rules decide.
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {

@@ -110,6 +110,16 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openSettings: return "Settings";
     case ActionKey::showLegalSheet: return "Legal";
     case ActionKey::phoneSignIn: return "Sign in with your phone";
+    case ActionKey::showTopUpSheet: return "Add money";
+    case ActionKey::showRenameDeviceSheet: return "Rename";
+    case ActionKey::showInstallApkSheet: return "Install app";
+    case ActionKey::openFiles: return "Files";
+    case ActionKey::showDeviceProxy: return "Proxy";
+    case ActionKey::showPhoneUpgrade: return "Upgrade";
+    case ActionKey::showSharing: return "Sharing";
+    case ActionKey::showTransferSheet: return "Transfer";
+    case ActionKey::showDeviceSettings: return "Phone settings";
+    case ActionKey::reportDeviceProblem: return "Report a problem";
   }
   return "Page";
 }

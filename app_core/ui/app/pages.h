@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,16 @@ enum class ActionKey {
   openSettings,        // the settings dialog at a section (PageArgs::tab), else its first
   showLegalSheet,
   phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
+  showTopUpSheet,      // PageArgs::cents: the shortfall, when known
+  showRenameDeviceSheet, // PageArgs::phoneId
+  showInstallApkSheet, // PageArgs::phoneId
+  openFiles,           // PageArgs::phoneId
+  showDeviceProxy,     // PageArgs::phoneId
+  showPhoneUpgrade,    // PageArgs::phoneId
+  showSharing,         // PageArgs::phoneId
+  showTransferSheet,   // PageArgs::phoneId
+  showDeviceSettings,  // PageArgs::phoneId
+  reportDeviceProblem, // PageArgs::phoneId
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -82,6 +94,8 @@ struct PageArgs {
   std::string code;
   // Opened to look at from the developer settings: every way out closes it.
   bool preview = false;
+  // An amount in whole cents (the add-money sheet's shortfall).
+  std::optional<std::int64_t> cents;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

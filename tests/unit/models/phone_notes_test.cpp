@@ -20,7 +20,7 @@ Instant local(int month, int day, int hour, int minute = 0) {
   return eastern().instant({.year = 2025, .month = month, .day = day, .hour = hour, .minute = minute});
 }
 
-const Instant kNow = local(3, 4, 12);
+const Instant kNotesNow = local(3, 4, 12);
 
 CloudPhone named(DeviceStatus status) {
   CloudPhone phone{.id = "p", .name = "Work phone"};
@@ -36,12 +36,12 @@ TEST(PhoneNotes, MaintenanceEndByLocalCalendarDate) {
     std::string text;
   };
   const Case cases[] = {
-      {"later today", kNow, local(3, 4, 17, 30), "5:30 PM"},
-      {"earlier today", kNow, local(3, 4, 0, 5), "12:05 AM"},
-      {"tomorrow", kNow, local(3, 5, 9), "tomorrow, 9:00 AM"},
+      {"later today", kNotesNow, local(3, 4, 17, 30), "5:30 PM"},
+      {"earlier today", kNotesNow, local(3, 4, 0, 5), "12:05 AM"},
+      {"tomorrow", kNotesNow, local(3, 5, 9), "tomorrow, 9:00 AM"},
       {"tomorrow just after midnight", local(3, 4, 23, 59), local(3, 5, 0, 1), "tomorrow, 12:01 AM"},
-      {"later day", kNow, local(3, 9, 8, 15), "Mar 9, 8:15 AM"},
-      {"earlier day", kNow, local(3, 3, 23, 0), "Mar 3, 11:00 PM"},
+      {"later day", kNotesNow, local(3, 9, 8, 15), "Mar 9, 8:15 AM"},
+      {"earlier day", kNotesNow, local(3, 3, 23, 0), "Mar 3, 11:00 PM"},
       // The 23-hour day: between its midnight and the next lie 23 hours, yet the next day is still tomorrow.
       {"across the spring change", local(3, 9, 10), local(3, 10, 9), "tomorrow, 9:00 AM"},
       {"across the autumn change", local(11, 2, 10), local(11, 3, 1), "tomorrow, 1:00 AM"},
@@ -78,7 +78,7 @@ TEST(PhoneNotes, MaintenanceNoteInItsThreeForms) {
     SCOPED_TRACE(c.what);
     CloudPhone phone = named(c.status);
     phone.maintenance = c.window;
-    EXPECT_EQ(maintenanceNote(phone, kNow, eastern()), c.note);
+    EXPECT_EQ(maintenanceNote(phone, kNotesNow, eastern()), c.note);
   }
 }
 
@@ -102,15 +102,15 @@ TEST(PhoneNotes, EachHoldsTextToneAndVerdict) {
   EXPECT_EQ(setupHold(&running), std::nullopt);
   EXPECT_EQ(setupHold(nullptr), std::nullopt);
 
-  EXPECT_EQ(maintenanceHold(&inMaintenance, kNow, eastern()),
+  EXPECT_EQ(maintenanceHold(&inMaintenance, kNotesNow, eastern()),
             (Hold{{"Work phone is in maintenance. Back soon.", Tone::maintenance}}));
-  EXPECT_EQ(maintenanceHold(&inWindow, kNow, eastern()),
+  EXPECT_EQ(maintenanceHold(&inWindow, kNotesNow, eastern()),
             (Hold{{"Work phone is in maintenance. Expected to be up by 5:30 PM.", Tone::maintenance}}));
-  EXPECT_EQ(maintenanceHold(&upgrading, kNow, eastern()),
+  EXPECT_EQ(maintenanceHold(&upgrading, kNotesNow, eastern()),
             (Hold{{"Work phone is being upgraded. It opens again when that is done.", Tone::maintenance}}));
-  EXPECT_EQ(maintenanceHold(&running, kNow, eastern()), std::nullopt);
+  EXPECT_EQ(maintenanceHold(&running, kNotesNow, eastern()), std::nullopt);
   EXPECT_EQ(maintenanceHold(&inWindow, local(3, 4, 18), eastern()), std::nullopt) << "the window has ended";
-  EXPECT_EQ(maintenanceHold(nullptr, kNow, eastern()), std::nullopt);
+  EXPECT_EQ(maintenanceHold(nullptr, kNotesNow, eastern()), std::nullopt);
 
   EXPECT_EQ(freshHold(&running, false, false), (Hold{{"Checking this phone. One moment.", Tone::accent}}));
   EXPECT_EQ(freshHold(&running, false, true),

@@ -1,0 +1,17 @@
+#include "ui/screens/device_detail/phone_page_seams.h"
+
+namespace zelvo::ui {
+
+std::optional<std::int64_t> walletBalanceCents(const AppState&) { return std::nullopt; }
+
+const std::vector<models::DeviceShare>* loadedShares(const AppState&, const std::string&) { return nullptr; }
+
+bool sharingOffered(const AppState&) { return false; }
+
+Task<std::optional<models::DeviceProxy>> loadPhoneProxy(AppState&, std::string) { co_return std::nullopt; }
+
+bool transferOffered(const AppState&, const std::string&) { return false; }
+
+PhoneWarmups* phoneWarmups(AppState&) { return nullptr; }
+
+}  // namespace zelvo::ui
