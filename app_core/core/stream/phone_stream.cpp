@@ -445,8 +445,10 @@ void PhoneStream::dropAttempt(std::string reason, bool keepLink, bool handOver) 
 
 Task<void> PhoneStream::resumeLink(ApiStreamSession session) {
   if (!link_) throw api::GatewayError(api::kGatewayNoSession);
+  const AliveWatch alive = alive_.watch();
   api::GatewaySession target{session.gatewayUrl(), session.ticket()};
   co_await link_->resume(std::move(target));
+  if (alive && !closed_) tickets_.startRefresh([this] { return !inFlight_; });
 }
 
 std::optional<std::string> PhoneStream::close() {
