@@ -365,6 +365,12 @@ void PhoneStream::subscribe(int generation) {
   subscriptions_.push_back(link_->sessionResumes.listen([this, current](const api::SessionResume& answer) {
     if (current()) sessionResumes.emit(answer);
   }));
+  subscriptions_.push_back(link_->clipboard.listen([this, current](const std::string& text) {
+    if (current()) clipboard.emit(text);
+  }));
+  subscriptions_.push_back(link_->clipboardFailed.listen([this, current](const std::string& reason) {
+    if (current()) clipboardFailed.emit(reason);
+  }));
   subscriptions_.push_back(link_->iceStalled.listen([this, current] {
     if (current()) iceStalled.emit();
   }));

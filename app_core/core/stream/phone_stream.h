@@ -123,6 +123,9 @@ class PhoneStream {
   EventStream<api::IceConnectionState> iceState;
   EventStream<api::GatewayEnd> ended;
   EventStream<api::SessionResume> sessionResumes;
+  // The phone's clipboard text, and a read of it the phone refused (its reason).
+  EventStream<std::string> clipboard;
+  EventStream<std::string> clipboardFailed;
   // The gateway saw no ICE checks from this side.
   EventStream<> iceStalled;
   EventStream<std::string> phoneBusy;

@@ -1,9 +1,11 @@
 #include "core/viewer/viewer_session.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/api/api_exception.h"
 #include "core/api/gateway/gateway_end.h"
+#include "core/api/gateway/stream_input.h"
 #include "core/models/phone_notes.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
@@ -44,6 +46,25 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   pictureWatch_ = std::make_unique<PictureWatch>(
       [this](const PngBytes& png, double aspect) { app_->phones().keepLastScreen(deviceId_, png, aspect); }, clock_);
   pictureWatch_->still = [this] { return stillPicture_; };
+  input::ClipboardHost clip;
+  clip.requestClipboard = [this] {
+    api::GatewayConnection* link = stream_->link();
+    if (!link) return false;
+    link->requestClipboard();
+    return true;
+  };
+  clip.sendKey = [this](const std::string& key) { sendInput(api::StreamInput::key(key).json()); };
+  clip.writeHost = [this](const std::string& text, std::function<void(std::optional<std::string>)> done) {
+    if (!writeHostClipboard) {
+      done(std::string("no clipboard here"));
+      return;
+    }
+    writeHostClipboard(text, std::move(done));
+  };
+  clip.toast = [this](const std::string& text) { toasts.emit(ViewerToast{ViewerToast::Kind::notice, text}); };
+  clip.shown = [] { return true; };
+  clip.appInFront = [this] { return !recovery_->away(); };
+  clipboard_ = std::make_unique<input::ClipboardMachine>(std::move(clip), clock_);
   subscribe();
 }
 
@@ -53,6 +74,7 @@ ViewerSession::~ViewerSession() {
   pictureWait_.cancel();
   readyTimer_.cancel();
   subscriptions_.clear();
+  clipboard_.reset();
   pictureWatch_.reset();
   recovery_.reset();
   if (!stream_) return;
@@ -238,6 +260,7 @@ void ViewerSession::retryStream(std::string why, bool asked, bool onSocket, bool
   readyTimer_.cancel();
   recovery_->newAttempt();
   pictureWatch_->newAttempt();
+  clipboard_->newAttempt();
   pictureWait_.cancel();
   pictureWaitPaused_ = false;
   timeOpening_ = true;
@@ -318,6 +341,10 @@ void ViewerSession::subscribe() {
       stream_->connectionState.listen([this](api::PeerConnectionState state) { recovery_->onPeerState(state); }));
   subscriptions_.push_back(stream_->sessionResumes.listen(
       [this](const api::SessionResume& answer) { recovery_->onSessionResume(answer); }));
+  subscriptions_.push_back(
+      stream_->clipboard.listen([this](const std::string& text) { clipboard_->onDeviceClipboard(text); }));
+  subscriptions_.push_back(stream_->clipboardFailed.listen(
+      [this](const std::string& reason) { clipboard_->onDeviceClipboardFailed(reason); }));
   subscriptions_.push_back(stream_->iceStalled.listen([this] { recovery_->iceNotUp("gateway saw no ice checks"); }));
 }
 
@@ -329,6 +356,7 @@ void ViewerSession::pictureArrived(bool first) {
     busyKind_.reset();
     loaderNote_.reset();
     app_->viewerPictured();
+    clipboard_->firstPicture();
     if (timeOpening_ && app_->phones().deviceOrNull(deviceId_)) {
       timeOpening_ = false;
       const auto ms =
@@ -415,11 +443,13 @@ void ViewerSession::lifecycleChanged(AppLifecycle state) {
     case AppLifecycle::paused:
       recovery_->wentAway();
       spawn("viewer", "last screen on hiding", pictureWatch_->keepLastScreen(), alive_.token());
+      clipboard_->readOnLeaving();
       setPictureHidden(true, std::nullopt);
       return;
     case AppLifecycle::inactive:
       if (recovery_->away()) cameBack();
       spawn("viewer", "last screen on leaving", pictureWatch_->keepLastScreen(), alive_.token());
+      clipboard_->readOnLeaving();
       return;
     case AppLifecycle::resumed:
       cameBack();
@@ -494,6 +524,27 @@ void ViewerSession::toggleAudio() {
     }
   };
   spawn("viewer", "sound preference", change(app_, deviceId_, muted), alive_.token());
+}
+
+void ViewerSession::pasteText(const std::string& text) {
+  if (!stream_ || text.empty()) return;
+  api::GatewayConnection* link = stream_->link();
+  const api::PastePlan plan = api::planPaste(text, link && link->pasteText());
+  // What went in is never brought back as if copied on the phone: each line, and the whole text.
+  std::string whole;
+  for (const api::StreamInput& message : plan.messages) {
+    auto piece = message.json().find("text");
+    whole += piece != message.json().end() ? piece->get<std::string>() : std::string("\n");
+  }
+  std::set<std::string> pasted{whole};
+  for (std::size_t start = 0; start <= whole.size();) {
+    const std::size_t end = std::min(whole.find('\n', start), whole.size());
+    pasted.insert(whole.substr(start, end - start));
+    start = end + 1;
+  }
+  clipboard_->pasted(std::move(pasted));
+  for (const api::StreamInput& message : plan.messages) sendInput(message.json());
+  if (plan.cut) toasts.emit(ViewerToast{ViewerToast::Kind::notice, std::string(api::kPasteCutNotice)});
 }
 
 bool ViewerSession::sendInput(const nlohmann::ordered_json& message) {

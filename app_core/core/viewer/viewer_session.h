@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/desktop/app_lifecycle.h"
+#include "core/input/clipboard_machine.h"
 #include "core/stream/phone_stream.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
@@ -26,7 +27,7 @@ namespace zelvo::viewer {
 
 // A toast the viewer asks its screen to show.
 struct ViewerToast {
-  enum class Kind { maintenance, soundOff };
+  enum class Kind { maintenance, soundOff, notice };
   Kind kind;
   std::string text;
 };
@@ -69,6 +70,10 @@ class ViewerSession : private RecoveryHost {
   bool sendInput(const nlohmann::ordered_json& message);
   // Hidden when the app is away or another route covers the viewer.
   void setPictureHidden(std::optional<bool> away, std::optional<bool> covered);
+  // This computer's clipboard text for the phone: whole where the gateway pastes text, else typed.
+  void pasteText(const std::string& text);
+  // Writes this computer's clipboard (set by the screen); the callback gets the error, or none.
+  std::function<void(const std::string&, std::function<void(std::optional<std::string>)>)> writeHostClipboard;
   // The app's window went out of sight, lost its focus or came back.
   void lifecycleChanged(AppLifecycle state);
 
@@ -92,6 +97,7 @@ class ViewerSession : private RecoveryHost {
   // Without an app state, none.
   StreamRecovery* recovery() { return recovery_.get(); }
   PictureWatch* pictureWatch() { return pictureWatch_.get(); }
+  input::ClipboardMachine* clipboard() { return clipboard_.get(); }
 
   EventStream<> changed;
   EventStream<ViewerToast> toasts;
@@ -125,6 +131,7 @@ class ViewerSession : private RecoveryHost {
   std::unique_ptr<PhoneStream> stream_;
   std::unique_ptr<StreamRecovery> recovery_;
   std::unique_ptr<PictureWatch> pictureWatch_;
+  std::unique_ptr<input::ClipboardMachine> clipboard_;
   std::vector<ScopedConnection> subscriptions_;
   Completer<void> sessionSettled_;
   int attempt_ = 0;

@@ -264,3 +264,45 @@ TEST_F(StreamRecoveryOnFakeCloud, TurningOnTheFingerprintUnlockRenewsTheStreamTh
 
 }  // namespace
 }  // namespace zelvo::viewer
+
+namespace zelvo::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(StreamRecoveryOnFakeCloud, TextGoesToThePhoneAndACopyComesBackThroughTheGateway) {
+  std::vector<std::string> phoneInput;
+  phone.gateway.script().onInput = [&](const std::string&, const std::string& message) {
+    phoneInput.push_back(message);
+  };
+  phone.gateway.script().clipboardText = "on the phone";
+  ViewerSession& session = streaming();
+  std::vector<std::string> written;
+  session.writeHostClipboard = [&](const std::string& text, std::function<void(std::optional<std::string>)> done) {
+    written.push_back(text);
+    done(std::nullopt);
+  };
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.clipboard()->lastDeviceClip() == "on the phone"; }, 20s))
+      << "the baseline read at the first picture";
+  EXPECT_TRUE(written.empty());
+
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.stream()->media()->isInputOpen(); }, 20s));
+  session.pasteText("one\r\ntwo");
+  ASSERT_TRUE(test::runLoopUntil([&] { return !phoneInput.empty(); }, 20s));
+  const auto pasted = nlohmann::json::parse(phoneInput.back());
+  EXPECT_EQ(pasted["text"], "one\ntwo");
+  EXPECT_EQ(pasted["paste"], true) << "whole, the gateway pastes text";
+
+  phone.gateway.lastPeer()->send("clipboard", {{"text", "two"}});
+  test::runLoopFor(200ms);
+  EXPECT_TRUE(written.empty()) << "unasked, and an echo of the paste besides";
+
+  session.clipboard()->copyFromDevice();
+  time.clock.advance(350ms);
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.clipboard()->pending() == 0; }, 20s));
+  // The gateway answers with its scripted text, which differs from the last report ("two").
+  EXPECT_TRUE(test::runLoopUntil([&] { return written == std::vector<std::string>{"on the phone"}; }, 20s));
+}
+
+}  // namespace
+}  // namespace zelvo::viewer

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <gtkmm/clipboard.h>
+
 #include <cstring>
 
 #include "core/desktop/window_channel.h"
@@ -96,6 +98,21 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   PictureInputHooks hooks;
   hooks.dismiss = [this] { disconnect(); };
   hooks.toggleFullscreen = [this] { toggleFullscreen(); };
+  // Text both ways, through this computer's CLIPBOARD selection, read and written without blocking.
+  hooks.pasteText = [this, alive = std::weak_ptr<bool>(alive_)] {
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text([this, alive](const Glib::ustring& text) {
+      if (auto held = alive.lock(); held && *held && session_) session_->pasteText(text);
+    });
+  };
+  hooks.copyFromDevice = [this] {
+    if (session_ && session_->clipboard()) session_->clipboard()->copyFromDevice(false);
+  };
+  hooks.cutFromDevice = [this] {
+    if (session_ && session_->clipboard()) session_->clipboard()->copyFromDevice(true);
+  };
+  hooks.pointerLeft = [this] {
+    if (session_ && session_->clipboard()) session_->clipboard()->readOnLeaving();
+  };
   hooks.canSetRotation = [this] {
     api::GatewayConnection* link = gatewayLink();
     return link && link->canSetRotation();
@@ -359,6 +376,10 @@ void ViewerScreen::disconnect() {
 void ViewerScreen::watchLifecycleAndPicture() {
   if (!session_ || !session_->pictureWatch()) return;
   viewer::PictureWatch& watch = *session_->pictureWatch();
+  session_->writeHostClipboard = [](const std::string& text, std::function<void(std::optional<std::string>)> done) {
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(text);
+    done(std::nullopt);
+  };
   watch.grabVideo = [this, alive = std::weak_ptr<bool>(alive_)]() -> Task<std::optional<viewer::PngBytes>> {
     return [](ViewerScreen* self, std::weak_ptr<bool> alive) -> Task<std::optional<viewer::PngBytes>> {
       auto held = alive.lock();
@@ -451,7 +472,9 @@ void ViewerScreen::popOwnRoute() {
 
 void ViewerScreen::showToast(const viewer::ViewerToast& toast) {
   ToastOptions options;
-  if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
+  if (toast.kind == viewer::ViewerToast::Kind::notice) {
+    options.duration = std::chrono::seconds(4);
+  } else if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
     options.accent = theme::AppColors::maintenance();
     options.icon = &icons::clock;
     options.duration = std::chrono::seconds(10);
