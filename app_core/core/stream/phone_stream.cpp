@@ -45,9 +45,9 @@ Future<ApiStreamSession> readyWith(ApiStreamSession session) {
 
 // The media goes before the link it talks through; a warm phone's relay sink lives until both are gone.
 Task<void> disposeAttempt(std::unique_ptr<api::WebRtcSession> media, std::unique_ptr<api::GatewayConnection> link,
-                          std::shared_ptr<WarmPhone> warm, std::string reason) {
+                          std::shared_ptr<WarmPhone> warm, std::string reason, bool handOver = false) {
   if (media) co_await media->dispose();
-  if (link) co_await link->dispose(false, std::move(reason));
+  if (link) co_await link->dispose(handOver, std::move(reason));
   (void)warm;
 }
 
@@ -362,6 +362,18 @@ void PhoneStream::subscribe(int generation) {
   subscriptions_.push_back(link_->viewers.listen([this, current](int count) {
     if (current()) viewers.emit(count);
   }));
+  subscriptions_.push_back(link_->sessionResumes.listen([this, current](const api::SessionResume& answer) {
+    if (current()) sessionResumes.emit(answer);
+  }));
+  subscriptions_.push_back(link_->clipboard.listen([this, current](const std::string& text) {
+    if (current()) clipboard.emit(text);
+  }));
+  subscriptions_.push_back(link_->clipboardFailed.listen([this, current](const std::string& reason) {
+    if (current()) clipboardFailed.emit(reason);
+  }));
+  subscriptions_.push_back(link_->iceStalled.listen([this, current] {
+    if (current()) iceStalled.emit();
+  }));
   subscriptions_.push_back(media_->videoTrackReady.listen([this, current] {
     if (current()) videoReady.emit();
   }));
@@ -397,6 +409,10 @@ void PhoneStream::droppedBy(const std::string& reason, const std::optional<api::
 }
 
 void PhoneStream::reconnectDue(const std::string& reason) {
+  if (onReconnectDue) {
+    onReconnectDue(reason);
+    return;
+  }
   auto attemptAgain = [](PhoneStream* self, AliveWatch alive, std::string why) -> Task<void> {
     std::exception_ptr failure;
     try {
@@ -418,7 +434,7 @@ void PhoneStream::setStep(StreamStep step) {
   stepChanged.emit(step);
 }
 
-void PhoneStream::dropAttempt(std::string reason, bool keepLink) {
+void PhoneStream::dropAttempt(std::string reason, bool keepLink, bool handOver) {
   ++attempt_;
   subscriptions_.clear();
   tickets_.stopRefresh();
@@ -428,9 +444,17 @@ void PhoneStream::dropAttempt(std::string reason, bool keepLink) {
   std::unique_ptr<api::GatewayConnection> link = keepLink ? nullptr : std::move(link_);
   if (media_ || link) {
     spawn("stream", "ending an attempt", disposeAttempt(std::move(media_), std::move(link), std::move(warm_),
-                                                       std::move(reason)));
+                                                       std::move(reason), handOver));
   }
   warm_.reset();
+}
+
+Task<void> PhoneStream::resumeLink(ApiStreamSession session) {
+  if (!link_) throw api::GatewayError(api::kGatewayNoSession);
+  const AliveWatch alive = alive_.watch();
+  api::GatewaySession target{session.gatewayUrl(), session.ticket()};
+  co_await link_->resume(std::move(target));
+  if (alive && !closed_) tickets_.startRefresh([this] { return !inFlight_; });
 }
 
 std::optional<std::string> PhoneStream::close() {

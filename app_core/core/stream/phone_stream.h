@@ -72,7 +72,11 @@ class PhoneStream {
   Future<api::ApiStreamSession> ticketFor(bool asked);
   // Ends the current attempt: its subscriptions go, its media and link are disposed (not awaited), later events of
   // its runs are dropped. The stream session stays with the ticket keeper.
-  void dropAttempt(std::string reason = "a retry replaced it", bool keepLink = false);
+  // With `handOver` the link's socket closes a little later instead of at once.
+  void dropAttempt(std::string reason = "a retry replaced it", bool keepLink = false, bool handOver = false);
+  // Dials the current link's gateway session again on a new socket with "resume=1", keeping the media session (and
+  // so the peer connection). Fails with the dial's error; GatewayError(kGatewayNoSession) without a link.
+  [[nodiscard]] Task<void> resumeLink(api::ApiStreamSession session);
   // Ends everything: the attempt, the reconnector, the ticket keeper's hold, and the stream session on the service
   // (not awaited). Gives the id of the session it closed, if any.
   std::optional<std::string> close();
@@ -80,6 +84,8 @@ class PhoneStream {
   // Reconnection after a drop: off by default. When on, a reconnectable end of the link or a failed peer connection
   // schedules a new attempt on the kept ticket through the back-off.
   void setAutoReconnect(bool on) { autoReconnect_ = on; }
+  // When set, a due reconnect is the owner's to decide (resume, new attempt, nothing) instead of a new attempt here.
+  std::function<void(const std::string& reason)> onReconnectDue;
   api::StreamReconnector& reconnector() { return reconnector_; }
 
   // Asked before a new session is created: an early session the app holds for this phone, and work that must
@@ -116,6 +122,12 @@ class PhoneStream {
   EventStream<api::PeerConnectionState> connectionState;
   EventStream<api::IceConnectionState> iceState;
   EventStream<api::GatewayEnd> ended;
+  EventStream<api::SessionResume> sessionResumes;
+  // The phone's clipboard text, and a read of it the phone refused (its reason).
+  EventStream<std::string> clipboard;
+  EventStream<std::string> clipboardFailed;
+  // The gateway saw no ICE checks from this side.
+  EventStream<> iceStalled;
   EventStream<std::string> phoneBusy;
   EventStream<int> viewers;
   // A reconnect attempt was scheduled (the reason) or given up (none).

@@ -1,9 +1,11 @@
 #include "core/viewer/viewer_session.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/api/api_exception.h"
 #include "core/api/gateway/gateway_end.h"
+#include "core/api/gateway/stream_input.h"
 #include "core/models/phone_notes.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
@@ -39,8 +41,30 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   options_.media.lowLatencyAudio = app_->preferences().preferences().lowLatencyAudio();
   stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
   stream_->takeEarlySession = [this] { return app_->takeEarlySession(deviceId_); };
-  // A dropped stream comes back by itself, by the reconnector's rules.
-  stream_->setAutoReconnect(true);
+  // A dropped stream comes back by itself: the recovery decides between a resume and a new attempt.
+  recovery_ = std::make_unique<StreamRecovery>(static_cast<RecoveryHost&>(*this), *stream_, clock_);
+  pictureWatch_ = std::make_unique<PictureWatch>(
+      [this](const PngBytes& png, double aspect) { app_->phones().keepLastScreen(deviceId_, png, aspect); }, clock_);
+  pictureWatch_->still = [this] { return stillPicture_; };
+  input::ClipboardHost clip;
+  clip.requestClipboard = [this] {
+    api::GatewayConnection* link = stream_->link();
+    if (!link) return false;
+    link->requestClipboard();
+    return true;
+  };
+  clip.sendKey = [this](const std::string& key) { sendInput(api::StreamInput::key(key).json()); };
+  clip.writeHost = [this](const std::string& text, std::function<void(std::optional<std::string>)> done) {
+    if (!writeHostClipboard) {
+      done(std::string("no clipboard here"));
+      return;
+    }
+    writeHostClipboard(text, std::move(done));
+  };
+  clip.toast = [this](const std::string& text) { toasts.emit(ViewerToast{ViewerToast::Kind::notice, text}); };
+  clip.shown = [] { return true; };
+  clip.appInFront = [this] { return !recovery_->away(); };
+  clipboard_ = std::make_unique<input::ClipboardMachine>(std::move(clip), clock_);
   subscribe();
 }
 
@@ -50,6 +74,9 @@ ViewerSession::~ViewerSession() {
   pictureWait_.cancel();
   readyTimer_.cancel();
   subscriptions_.clear();
+  clipboard_.reset();
+  pictureWatch_.reset();
+  recovery_.reset();
   if (!stream_) return;
   if (started_) app_->viewerOpen(false);
   if (std::optional<std::string> closed = stream_->close()) app_->phones().previewSyncAfterStream(deviceId_);
@@ -63,12 +90,14 @@ void ViewerSession::start() {
   app_->viewerOpen(true);
   maintenanceTimer_ = clock_.startTimer(kMaintenanceEvery, [this] { checkMaintenance(); });
   checkMaintenance();
+  pictureWatch_->start();
   spawn("viewer", "opening the stream", connectStream(std::nullopt, false), alive_.token());
 }
 
 // ---- Opening ---------------------------------------------------------------------------------------------------------
 
-Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> ticket, bool retried) {
+Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> ticket, bool retried,
+                                        bool reuseLink) {
   const AliveWatch alive = alive_.watch();
   const int generation = attempt_;
   const bool up = co_await wake();
@@ -94,7 +123,8 @@ Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> 
   std::exception_ptr failure;
   StreamOpened outcome = StreamOpened::stale;
   try {
-    outcome = co_await stream_->open(StreamOpen{.ticket = ticket, .gatewayHint = options_.gatewayHint});
+    outcome = co_await stream_->open(
+        StreamOpen{.ticket = ticket, .reuseLink = reuseLink, .gatewayHint = options_.gatewayHint});
   } catch (const Cancelled&) {
     throw;
   } catch (...) {
@@ -109,6 +139,7 @@ Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> 
   }
   if (outcome == StreamOpened::stale) co_return;
   armPictureWait();
+  recovery_->armIceDeadline();
   notify();
 }
 
@@ -173,6 +204,10 @@ void ViewerSession::failed(std::exception_ptr error, bool retried) {
       hold(refusal.message());
     } else if (refusal.code() == "device_not_ready") {
       waitForReady();
+    } else if (recovery_->retryAfterFailure(refusal.code(), reconnecting_)) {
+      opening_ = false;
+      problem_.reset();
+      notify();
     } else {
       opening_ = false;
       reconnecting_ = false;
@@ -182,6 +217,12 @@ void ViewerSession::failed(std::exception_ptr error, bool retried) {
   } catch (const std::exception& other) {
     if (held_) return;
     debugLog(stepArea(step), std::string(other.what()) + " (gateway " + stream_->gatewayHost() + ")");
+    if (recovery_->retryAfterFailure(causeOf(error), reconnecting_)) {
+      opening_ = false;
+      problem_.reset();
+      notify();
+      return;
+    }
     opening_ = false;
     reconnecting_ = false;
     problem_ = stepSentence(step, stream_->gatewayHost()) + " (" + causeOf(error) + ")";
@@ -199,7 +240,9 @@ void ViewerSession::waitForReady() {
   readyTimer_ = clock_.startTimer(kReadyRetry, [this] { retry("phone not ready"); });
 }
 
-void ViewerSession::retry(std::string why, bool asked) {
+void ViewerSession::retry(std::string why, bool asked) { retryStream(std::move(why), asked, false, false); }
+
+void ViewerSession::retryStream(std::string why, bool asked, bool onSocket, bool reconnecting) {
   if (!stream_) return;
   if (held_ && !asked) {
     debugLog("viewer[retry]", "held, not retrying (" + why + ")");
@@ -207,10 +250,17 @@ void ViewerSession::retry(std::string why, bool asked) {
   }
   held_ = false;
   if (asked) stream_->reconnector().reset();
+  if (reconnecting && !reconnecting_) {
+    reconnecting_ = true;
+    notify();
+  }
   if (opening_ && !asked) return;
   if (opening_) debugLog("viewer[retry]", "abandoning the attempt in flight (" + why + ")");
   ++attempt_;
   readyTimer_.cancel();
+  recovery_->newAttempt();
+  pictureWatch_->newAttempt();
+  clipboard_->newAttempt();
   pictureWait_.cancel();
   pictureWaitPaused_ = false;
   timeOpening_ = true;
@@ -220,11 +270,24 @@ void ViewerSession::retry(std::string why, bool asked) {
   phoneBusy_ = false;
   busyKind_.reset();
   if (why != "phone not ready") loaderNote_.reset();
+  videoShown_ = false;
+  stillPicture_.reset();
+  debugLog("viewer[retry]", why);
   notify();
   const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+  const bool up = phone && isUp(*phone);
+  api::GatewayConnection* link = stream_->link();
+  const bool reuse = onSocket && up && link && link->isConnected();
   std::optional<Future<ApiStreamSession>> ticket;
-  if (phone && isUp(*phone)) ticket = stream_->ticketFor(asked);
-  spawn("viewer", "retrying the stream", connectStream(std::move(ticket), false), alive_.token());
+  if (reuse && stream_->tickets().held()) {
+    // The socket is already in: its session only carries the ICE servers for the new offer.
+    Completer<ApiStreamSession> inHand;
+    inHand.complete(*stream_->tickets().held());
+    ticket = inHand.future();
+  } else if (up) {
+    ticket = stream_->ticketFor(asked);
+  }
+  spawn("viewer", "retrying the stream", connectStream(std::move(ticket), false, reuse), alive_.token());
 }
 
 void ViewerSession::hold(std::string message) {
@@ -232,6 +295,7 @@ void ViewerSession::hold(std::string message) {
   pictureWait_.cancel();
   pictureWaitPaused_ = false;
   held_ = true;
+  if (recovery_) recovery_->held();
   if (stream_) {
     stream_->reconnector().reset();
     if (stream_->tickets().held()) stream_->tickets().gone();
@@ -255,6 +319,7 @@ void ViewerSession::subscribe() {
   subscriptions_.push_back(stream_->stillFrames.listen([this](const std::vector<std::uint8_t>& picture) {
     const bool first = !videoShown_ && !stillPicture_;
     stillPicture_ = picture;
+    pictureWatch_->stillArrived(picture);
     pictureArrived(first);
   }));
   subscriptions_.push_back(stream_->audioReady.listen([this](bool) { soundArrived(); }));
@@ -266,8 +331,21 @@ void ViewerSession::subscribe() {
     if (end.isFinal() || end.closeCode == 1008) {
       const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
       hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone) : end.message());
+      return;
     }
+    recovery_->onGatewayEnded(end);
   }));
+  subscriptions_.push_back(
+      stream_->iceState.listen([this](api::IceConnectionState state) { recovery_->onIceState(state); }));
+  subscriptions_.push_back(
+      stream_->connectionState.listen([this](api::PeerConnectionState state) { recovery_->onPeerState(state); }));
+  subscriptions_.push_back(stream_->sessionResumes.listen(
+      [this](const api::SessionResume& answer) { recovery_->onSessionResume(answer); }));
+  subscriptions_.push_back(
+      stream_->clipboard.listen([this](const std::string& text) { clipboard_->onDeviceClipboard(text); }));
+  subscriptions_.push_back(stream_->clipboardFailed.listen(
+      [this](const std::string& reason) { clipboard_->onDeviceClipboardFailed(reason); }));
+  subscriptions_.push_back(stream_->iceStalled.listen([this] { recovery_->iceNotUp("gateway saw no ice checks"); }));
 }
 
 void ViewerSession::pictureArrived(bool first) {
@@ -278,6 +356,7 @@ void ViewerSession::pictureArrived(bool first) {
     busyKind_.reset();
     loaderNote_.reset();
     app_->viewerPictured();
+    clipboard_->firstPicture();
     if (timeOpening_ && app_->phones().deviceOrNull(deviceId_)) {
       timeOpening_ = false;
       const auto ms =
@@ -322,6 +401,7 @@ void ViewerSession::onPhoneBusy(const std::string& code) {
   phoneBusy_ = true;
   busyKind_ = code;
   if (pictureWait_.pending()) {
+    pictureWaitLength_ = kBusyWait;
     pictureWait_ = clock_.startTimer(kBusyWait, [this] { pictureWaitOver(); });
   }
   loaderNote_ = busyTexts(code).loaderNote;
@@ -335,14 +415,15 @@ void ViewerSession::armPictureWait() {
     pictureWaitPaused_ = true;
     return;
   }
-  const auto wait = phoneBusy_ ? std::chrono::seconds(kBusyWait) : mediaRetried_ ? kPictureWaitRetried : kPictureWait;
-  pictureWait_ = clock_.startTimer(wait, [this] { pictureWaitOver(); });
+  pictureWaitLength_ = phoneBusy_ ? kBusyWait : mediaRetried_ ? kPictureWaitRetried : kPictureWait;
+  pictureWait_ = clock_.startTimer(pictureWaitLength_, [this] { pictureWaitOver(); });
 }
 
 void ViewerSession::pictureWaitOver() {
   if (videoShown_ || stillPicture_) return;
   if (mediaRetried_ || phoneBusy_) {
-    debugLog("viewer[media]", "nothing delivered within 20s");
+    // Named by the wait that ran: 20 s after the silent retry, 135 s while the phone was busy.
+    debugLog("viewer[media]", "nothing delivered within " + std::to_string(pictureWaitLength_.count()) + "s");
     opening_ = false;
     reconnecting_ = false;
     problem_ = phoneBusy_ ? busyTexts(busyKind_.value_or("")).problem : "The stream connected but sent no picture";
@@ -352,8 +433,49 @@ void ViewerSession::pictureWaitOver() {
   mediaRetried_ = true;
   debugLog("viewer[media]", "silent for 8s, retrying once");
   opening_ = false;
-  reconnecting_ = true;
-  retry("no picture within 8s");
+  retryStream("no picture within 8s", false, false, true);
+}
+
+void ViewerSession::lifecycleChanged(AppLifecycle state) {
+  if (!stream_) return;
+  switch (state) {
+    case AppLifecycle::hidden:
+    case AppLifecycle::paused:
+      recovery_->wentAway();
+      spawn("viewer", "last screen on hiding", pictureWatch_->keepLastScreen(), alive_.token());
+      clipboard_->readOnLeaving();
+      setPictureHidden(true, std::nullopt);
+      return;
+    case AppLifecycle::inactive:
+      if (recovery_->away()) cameBack();
+      spawn("viewer", "last screen on leaving", pictureWatch_->keepLastScreen(), alive_.token());
+      clipboard_->readOnLeaving();
+      return;
+    case AppLifecycle::resumed:
+      cameBack();
+      return;
+    case AppLifecycle::detached:
+      return;
+  }
+}
+
+void ViewerSession::cameBack() {
+  setPictureHidden(false, std::nullopt);
+  if (!recovery_->away()) return;
+  auto refresh = [](api::CloudPhoneApi* api) -> Task<void> {
+    try {
+      co_await api->ensureFreshAccess();
+    } catch (const std::exception&) {
+      // the next request refreshes it anyway
+    }
+  };
+  spawn("viewer", "fresh access on return", refresh(&app_->api()), alive_.token());
+  recovery_->cameBack();
+}
+
+void ViewerSession::resumed() {
+  api::GatewayConnection* link = stream_->link();
+  if (link && link->pausesHidden() && link->freshKeyframe()) link->setVisibility(!pictureHidden());
 }
 
 void ViewerSession::setPictureHidden(std::optional<bool> away, std::optional<bool> covered) {
@@ -402,6 +524,27 @@ void ViewerSession::toggleAudio() {
     }
   };
   spawn("viewer", "sound preference", change(app_, deviceId_, muted), alive_.token());
+}
+
+void ViewerSession::pasteText(const std::string& text) {
+  if (!stream_ || text.empty()) return;
+  api::GatewayConnection* link = stream_->link();
+  const api::PastePlan plan = api::planPaste(text, link && link->pasteText());
+  // What went in is never brought back as if copied on the phone: each line, and the whole text.
+  std::string whole;
+  for (const api::StreamInput& message : plan.messages) {
+    auto piece = message.json().find("text");
+    whole += piece != message.json().end() ? piece->get<std::string>() : std::string("\n");
+  }
+  std::set<std::string> pasted{whole};
+  for (std::size_t start = 0; start <= whole.size();) {
+    const std::size_t end = std::min(whole.find('\n', start), whole.size());
+    pasted.insert(whole.substr(start, end - start));
+    start = end + 1;
+  }
+  clipboard_->pasted(std::move(pasted));
+  for (const api::StreamInput& message : plan.messages) sendInput(message.json());
+  if (plan.cut) toasts.emit(ViewerToast{ViewerToast::Kind::notice, std::string(api::kPasteCutNotice)});
 }
 
 bool ViewerSession::sendInput(const nlohmann::ordered_json& message) {

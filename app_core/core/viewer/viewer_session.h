@@ -7,12 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/desktop/app_lifecycle.h"
+#include "core/input/clipboard_machine.h"
 #include "core/stream/phone_stream.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
 #include "core/util/scoped_connection.h"
+#include "core/viewer/picture_watch.h"
+#include "core/viewer/stream_recovery.h"
 #include "core/viewer/viewer_texts.h"
 
 namespace zelvo {
@@ -23,7 +27,7 @@ namespace zelvo::viewer {
 
 // A toast the viewer asks its screen to show.
 struct ViewerToast {
-  enum class Kind { maintenance, soundOff };
+  enum class Kind { maintenance, soundOff, notice };
   Kind kind;
   std::string text;
 };
@@ -32,7 +36,7 @@ struct ViewerToast {
 // by the viewer's attempts (generations, failure table, busy wait, holds), the picture's arrival, the phone's sound,
 // maintenance warnings and the order of the end. The screen draws from its getters and rebuilds on `changed`.
 // Without an app state it never connects (the screen shows the drawn home screen). Main thread only.
-class ViewerSession {
+class ViewerSession : private RecoveryHost {
  public:
   static constexpr std::chrono::seconds kWakeLimit{180};
   static constexpr std::chrono::seconds kMaintenanceEvery{5};
@@ -51,7 +55,7 @@ class ViewerSession {
                 Clock& clock = appClock());
   // The end, in order: timers, the app's count of open viewers, the stream, its session on the service (once) and
   // the phone's list picture refresh; nothing waits for the network.
-  ~ViewerSession();
+  ~ViewerSession() override;
   ViewerSession(const ViewerSession&) = delete;
   ViewerSession& operator=(const ViewerSession&) = delete;
 
@@ -60,18 +64,24 @@ class ViewerSession {
   // A new attempt; `asked` when the user asked for it (always a new stream session).
   void retry(std::string why, bool asked = false);
   // Stops with a message; no automatic retry.
-  void hold(std::string message);
+  void hold(std::string message) override;
   void toggleAudio();
   // Sends one input message through the stream (dropped while the "input" channel is not open).
   bool sendInput(const nlohmann::ordered_json& message);
   // Hidden when the app is away or another route covers the viewer.
   void setPictureHidden(std::optional<bool> away, std::optional<bool> covered);
+  // This computer's clipboard text for the phone: whole where the gateway pastes text, else typed.
+  void pasteText(const std::string& text);
+  // Writes this computer's clipboard (set by the screen); the callback gets the error, or none.
+  std::function<void(const std::string&, std::function<void(std::optional<std::string>)>)> writeHostClipboard;
+  // The app's window went out of sight, lost its focus or came back.
+  void lifecycleChanged(AppLifecycle state);
 
   const std::string& deviceId() const { return deviceId_; }
   bool hasService() const { return stream_ != nullptr; }
-  bool opening() const { return opening_; }
+  bool opening() const override { return opening_; }
   bool reconnecting() const { return reconnecting_; }
-  bool held() const { return held_; }
+  bool held() const override { return held_; }
   const std::optional<std::string>& problem() const { return problem_; }
   const std::optional<std::string>& loaderNote() const { return loaderNote_; }
   bool phoneBusy() const { return phoneBusy_; }
@@ -84,12 +94,24 @@ class ViewerSession {
   // Milliseconds from the attempt's start to each open step it reached, in order; steps outside 0..120 s are left out.
   std::vector<std::pair<std::string, long long>> openStepsMs() const;
   PhoneStream* stream() { return stream_.get(); }
+  // Without an app state, none.
+  StreamRecovery* recovery() { return recovery_.get(); }
+  PictureWatch* pictureWatch() { return pictureWatch_.get(); }
+  input::ClipboardMachine* clipboard() { return clipboard_.get(); }
 
   EventStream<> changed;
   EventStream<ViewerToast> toasts;
 
  private:
-  Task<void> connectStream(std::optional<Future<api::ApiStreamSession>> ticket, bool retried);
+  Task<void> connectStream(std::optional<Future<api::ApiStreamSession>> ticket, bool retried, bool reuseLink = false);
+  void retryStream(std::string why, bool asked, bool onSocket, bool reconnecting);
+  void cameBack();
+  // RecoveryHost
+  bool pictureThere() const override { return videoShown_ || stillPicture_.has_value(); }
+  bool problemShown() const override { return problem_.has_value(); }
+  void openingOver() override { opening_ = false; }
+  void reconnect(std::string why, bool onSocket) override { retryStream(std::move(why), false, onSocket, true); }
+  void resumed() override;
   Task<bool> wake();
   void failed(std::exception_ptr error, bool retried);
   void waitForReady();
@@ -107,6 +129,9 @@ class ViewerSession {
   Options options_;
   Clock& clock_;
   std::unique_ptr<PhoneStream> stream_;
+  std::unique_ptr<StreamRecovery> recovery_;
+  std::unique_ptr<PictureWatch> pictureWatch_;
+  std::unique_ptr<input::ClipboardMachine> clipboard_;
   std::vector<ScopedConnection> subscriptions_;
   Completer<void> sessionSettled_;
   int attempt_ = 0;
@@ -124,6 +149,7 @@ class ViewerSession {
   bool hearingChecked_ = false;
   bool mediaRetried_ = false;
   bool pictureWaitPaused_ = false;
+  std::chrono::seconds pictureWaitLength_{0};
   bool away_ = false;
   bool covered_ = false;
   bool timeOpening_ = true;

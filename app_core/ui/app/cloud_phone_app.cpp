@@ -24,6 +24,7 @@ CloudPhoneApp::CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme,
   layout_ = std::make_unique<RootLayout>(*state_);
   add(*layout_);
 
+  lifecycleScope_ = std::make_unique<LifecycleScope>(*this, lifecycle_);
   root_ = std::make_unique<RootState>(*state_, static_cast<RootNavigation&>(*this), lifecycle_,
                                       RootState::Options{.underTest = options.underTest, .links = options.links});
   root_->start(theme);

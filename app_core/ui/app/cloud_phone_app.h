@@ -8,6 +8,7 @@
 #include "core/desktop/root_state.h"
 #include "core/models/preferences.h"
 #include "core/util/scoped_connection.h"
+#include "ui/runtime/lifecycle_scope.h"
 
 namespace zelvo {
 class AppState;
@@ -59,6 +60,7 @@ class CloudPhoneApp : public Gtk::EventBox, private RootNavigation {
   std::unique_ptr<RootLayout> layout_;
   ColorSchemeSource& desktop_;
   AppLifecycleSource lifecycle_;
+  std::unique_ptr<LifecycleScope> lifecycleScope_;
   std::unique_ptr<RootState> root_;
   ScopedConnection desktopWatch_;
   ScopedConnection themeWatch_;

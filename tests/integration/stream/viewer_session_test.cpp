@@ -161,6 +161,8 @@ TEST_F(ViewerSessionOnFakeCloud, ABusyPhoneWaits135SecondsThenSaysSo) {
   phone.gateway.script().phone.mediaHeld = true;
   ViewerSession& session = open();
   ASSERT_TRUE(test::runLoopUntil([&] { return session.stream()->isNegotiated(); }, 20s));
+  // ICE comes up in real time; the virtual jumps below must not outrun it.
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.recovery()->iceUp(); }, 20s));
   phone.gateway.lastPeer()->send("error", {{"code", "phone_busy"}, {"retrying", true}});
   ASSERT_TRUE(test::runLoopUntil([&] { return session.loaderNote() == "Phone is busy, retrying…"; }, 20s));
   time.clock.advance(8s);  // the picture wait it replaced would have ended here
@@ -178,6 +180,8 @@ TEST_F(ViewerSessionOnFakeCloud, AHiddenPictureStopsTheWaitForItAndShowingItArms
   phone.gateway.script().phone.mediaHeld = true;
   ViewerSession& session = open();
   ASSERT_TRUE(test::runLoopUntil([&] { return session.stream()->isNegotiated(); }, 20s));
+  // ICE comes up in real time; the virtual jumps below must not outrun it.
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.recovery()->iceUp(); }, 20s));
   time.clock.advance(5s);
   session.setPictureHidden(true, std::nullopt);
   time.clock.advance(60s);

@@ -53,19 +53,33 @@ TEST(Paste, LinesAreTypedWithEnterBetweenThem) {
 }
 
 TEST(Paste, PiecesNeverSplitACharacter) {
-  // 499 letters then emoji: counted in characters, each piece is whole UTF-8.
+  // 499 letters then emoji: counted in UTF-16 units, an emoji (a surrogate pair) no longer fits beside them, and
+  // each piece is whole UTF-8 of at most 500 units.
   std::string line = std::string(499, 'x');
   for (int i = 0; i < 600; ++i) line += "\xF0\x9F\x98\x80";  // U+1F600
   auto pieces = texts(planPaste(line, false));
-  ASSERT_EQ(pieces.size(), 3u);
+  ASSERT_EQ(pieces.size(), 4u);
   std::string joined;
   for (const auto& piece : pieces) {
     EXPECT_TRUE(g_utf8_validate(piece.c_str(), static_cast<gssize>(piece.size()), nullptr));
-    EXPECT_LE(g_utf8_strlen(piece.c_str(), -1), 500);
+    glong units = 0;
+    gunichar2* utf16 = g_utf8_to_utf16(piece.c_str(), -1, nullptr, &units, nullptr);
+    g_free(utf16);
+    EXPECT_LE(units, 500);
     joined += piece;
   }
   EXPECT_EQ(joined, line);
-  EXPECT_EQ(g_utf8_strlen(pieces[0].c_str(), -1), 500);
+  EXPECT_EQ(pieces[0], std::string(499, 'x'));
+  EXPECT_EQ(g_utf8_strlen(pieces[1].c_str(), -1), 250);
+}
+
+TEST(Paste, TheCapCountsUtf16UnitsWithoutCuttingAPair) {
+  std::string text;
+  for (int i = 0; i < 10001; ++i) text += "\xF0\x9F\x98\x80";  // 20002 units
+  auto plan = planPaste(text, true);
+  EXPECT_TRUE(plan.cut);
+  ASSERT_EQ(plan.messages.size(), 1u);
+  EXPECT_EQ(plan.messages[0].json()["text"].get<std::string>().size(), 10000u * 4);
 }
 
 TEST(Paste, AGatewayWithPasteTextGetsOneMessageWhenItFits) {

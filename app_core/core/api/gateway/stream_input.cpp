@@ -28,11 +28,18 @@ std::string normalisedLines(std::string_view text) {
 }
 
 // The byte offset after the first `count` code points of valid UTF-8 `text` (its size when it has fewer).
+// Bytes of `text` that hold at most `count` UTF-16 code units (the phone's own measure of text), never ending
+// inside a character: a character beyond the basic plane counts two.
 std::size_t afterCharacters(std::string_view text, std::size_t count) {
   const char* start = text.data();
   const char* end = start + text.size();
   const char* at = start;
-  for (std::size_t n = 0; n < count && at < end; ++n) at = g_utf8_next_char(at);
+  for (std::size_t units = 0; at < end;) {
+    const std::size_t width = g_utf8_get_char(at) > 0xFFFF ? 2 : 1;
+    if (units + width > count) break;
+    units += width;
+    at = g_utf8_next_char(at);
+  }
   return static_cast<std::size_t>(std::min(at, end) - start);
 }
 

@@ -51,7 +51,7 @@ inline constexpr std::string_view kPasteCutNotice = "Pasted the first 20k charac
 // Line breaks become line feeds and the text is cut to its first 20000 characters. A gateway that pastes text
 // ("paste_text") gets one "text" message with "paste" true when it is at most 60000 bytes of JSON; otherwise the
 // text is typed: line by line with "enter" between lines, each line in "text" pieces of at most 500 characters.
-// Characters are code points; no piece ends inside one.
+// Lengths are UTF-16 code units, as the phone counts them; no piece ends inside a character.
 PastePlan planPaste(std::string_view clipboard, bool gatewayPastesText);
 
 // The rotation input for one step on from `current` quarter turns: the target orientation where the gateway can

@@ -35,6 +35,7 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
   // The size of the phone's picture in its own pixels; none before the first picture.
   std::optional<std::pair<int, int>> videoSize() const;
   bool hasPicture() const { return frame_.has_value() || still_; }
+  bool hasVideo() const { return frame_.has_value(); }
   int framesDrawn() const { return framesDrawn_; }
   int framesReceived() const { return framesReceived_; }
 

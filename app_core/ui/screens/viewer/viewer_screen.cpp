@@ -2,13 +2,20 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <gtkmm/clipboard.h>
+
+#include <cstring>
+
 #include "core/desktop/window_channel.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/layout_tokens.h"
 #include "core/util/async/spawn.h"
+#include "core/util/async/with_timeout.h"
+#include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
+#include "ui/runtime/lifecycle_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/widgets/buttons.h"
@@ -91,6 +98,21 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   PictureInputHooks hooks;
   hooks.dismiss = [this] { disconnect(); };
   hooks.toggleFullscreen = [this] { toggleFullscreen(); };
+  // Text both ways, through this computer's CLIPBOARD selection, read and written without blocking.
+  hooks.pasteText = [this, alive = std::weak_ptr<bool>(alive_)] {
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text([this, alive](const Glib::ustring& text) {
+      if (auto held = alive.lock(); held && *held && session_) session_->pasteText(text);
+    });
+  };
+  hooks.copyFromDevice = [this] {
+    if (session_ && session_->clipboard()) session_->clipboard()->copyFromDevice(false);
+  };
+  hooks.cutFromDevice = [this] {
+    if (session_ && session_->clipboard()) session_->clipboard()->copyFromDevice(true);
+  };
+  hooks.pointerLeft = [this] {
+    if (session_ && session_->clipboard()) session_->clipboard()->readOnLeaving();
+  };
   hooks.canSetRotation = [this] {
     api::GatewayConnection* link = gatewayLink();
     return link && link->canSetRotation();
@@ -110,6 +132,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   picture_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>& canvas) {
         if (input_) input_->paintEcho(canvas->cobj());
+        pictureDrawn();
         return false;
       },
       true);
@@ -175,6 +198,7 @@ void ViewerScreen::firstFrame() {
       }));
     }
   }
+  watchLifecycleAndPicture();
   if (!has_focus() && get_focus_child() == nullptr) grab_focus();
   rebuild();
   if (app && app->fullscreenPhone()) setFullscreen(true);
@@ -315,14 +339,122 @@ void ViewerScreen::setFullscreen(bool on) {
   spawn("viewer", "full screen", call(this, alive_, on));
 }
 
-void ViewerScreen::toggleFullscreen() { setFullscreen(!fullscreen_); }
+void ViewerScreen::toggleFullscreen() {
+  // Leaving the automatic full screen by hand keeps it off for later turns.
+  if (autoFullscreen_ && fullscreen_) autoFullscreenLeft_ = true;
+  autoFullscreen_ = false;
+  setFullscreen(!fullscreen_);
+}
 
 void ViewerScreen::disconnect() {
   if (options_.onClose) {
-    options_.onClose();
+    viewer::PictureWatch* watch = session_ ? session_->pictureWatch() : nullptr;
+    if (!watch || options_.chrome != ViewerChrome::window) {
+      options_.onClose();
+      return;
+    }
+    if (closing_) return;
+    closing_ = true;
+    // A viewer window keeps the phone's last screen before it closes, waiting for it at most 1.5 s.
+    auto keepThenClose = [](viewer::PictureWatch* watch, std::function<void()> close,
+                            std::weak_ptr<bool> alive) -> Task<void> {
+      try {
+        co_await withTimeout(std::chrono::milliseconds(1500), watch->keepLastScreen(true));
+      } catch (const Cancelled& cancelled) {
+        if (!cancelled.timedOut()) throw;
+      } catch (const std::exception&) {
+        // closing goes on without it
+      }
+      if (auto held = alive.lock(); held && *held) close();
+    };
+    spawn("viewer", "last screen before closing", keepThenClose(watch, options_.onClose, alive_));
     return;
   }
   popOwnRoute();
+}
+
+void ViewerScreen::watchLifecycleAndPicture() {
+  if (!session_ || !session_->pictureWatch()) return;
+  viewer::PictureWatch& watch = *session_->pictureWatch();
+  session_->writeHostClipboard = [](const std::string& text, std::function<void(std::optional<std::string>)> done) {
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(text);
+    done(std::nullopt);
+  };
+  watch.grabVideo = [this, alive = std::weak_ptr<bool>(alive_)]() -> Task<std::optional<viewer::PngBytes>> {
+    return [](ViewerScreen* self, std::weak_ptr<bool> alive) -> Task<std::optional<viewer::PngBytes>> {
+      auto held = alive.lock();
+      if (!held || !*held) co_return std::nullopt;
+      co_return self->grabVideo();
+    }(this, alive);
+  };
+  subscriptions_.push_back(watch.turnSettled.listen([this](double ratio) { turnSettled(ratio); }));
+  if (AppLifecycleSource* lifecycle = LifecycleScope::read(*this)) {
+    subscriptions_.push_back(
+        lifecycle->changes().listen([this](AppLifecycle state) { session_->lifecycleChanged(state); }));
+  }
+}
+
+void ViewerScreen::pictureDrawn() {
+  // The renderer's size, as the drawn frames report it (the stream reports no rotation).
+  if (!session_ || !session_->pictureWatch() || !picture_.hasVideo()) return;
+  const auto size = picture_.videoSize();
+  if (!size || size == watchedSize_) return;
+  watchedSize_ = size;
+  session_->pictureWatch()->rendererSize(size->first, size->second, 0);
+}
+
+void ViewerScreen::turnSettled(double ratio) {
+  const bool preferenceOn = !app_ || app_->preferences().preferences().autoFullscreen();
+  const int quarterTurns = input_ ? input_->rotation().quarterTurns() : 0;
+  switch (viewer::turnAction(ratio, autoFullscreen_, autoFullscreenLeft_, preferenceOn, quarterTurns)) {
+    case viewer::TurnAction::enterAutoFullscreen:
+      autoFullscreen_ = true;
+      if (!fullscreen_) setFullscreen(true);
+      return;
+    case viewer::TurnAction::leaveAutoFullscreen:
+      autoFullscreen_ = false;
+      if (fullscreen_) setFullscreen(false);
+      return;
+    case viewer::TurnAction::none:
+      if (ratio < 1) autoFullscreenLeft_ = false;
+      return;
+  }
+}
+
+std::optional<viewer::PngBytes> ViewerScreen::grabVideo() {
+  const viewer::Box box = picture_.pictureBox();
+  if (!picture_.get_mapped() || box.width < 1 || box.height < 1) return std::nullopt;
+  const double scale = viewer::grabScale(picture_.videoSize(), std::max(box.width, box.height), get_scale_factor());
+  const int width = std::max(1, static_cast<int>(box.width * scale));
+  const int height = std::max(1, static_cast<int>(box.height * scale));
+  try {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    {
+      auto canvas = Cairo::Context::create(surface);
+      canvas->scale(scale, scale);
+      canvas->translate(-box.x, -box.y);
+      gtk_widget_draw(GTK_WIDGET(picture_.gobj()), canvas->cobj());
+    }
+    surface->flush();
+    // Rows may be padded: the pixels are read row by row into one run.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    const unsigned char* data = surface->get_data();
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(pixels.data() + static_cast<std::size_t>(row) * width, data + row * surface->get_stride(),
+                  static_cast<std::size_t>(width) * 4);
+    }
+    if (viewer::isBlank(pixels)) return std::nullopt;
+    viewer::PngBytes png;
+    surface->write_to_png_stream([&png](const unsigned char* bytes, unsigned int length) {
+      png.insert(png.end(), bytes, bytes + length);
+      return CAIRO_STATUS_SUCCESS;
+    });
+    if (png.empty()) return std::nullopt;
+    return png;
+  } catch (const std::exception& error) {
+    debugLog("viewer[last screen]", std::string("could not draw the video (") + error.what() + ")");
+    return std::nullopt;
+  }
 }
 
 void ViewerScreen::popOwnRoute() {
@@ -340,7 +472,9 @@ void ViewerScreen::popOwnRoute() {
 
 void ViewerScreen::showToast(const viewer::ViewerToast& toast) {
   ToastOptions options;
-  if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
+  if (toast.kind == viewer::ViewerToast::Kind::notice) {
+    options.duration = std::chrono::seconds(4);
+  } else if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
     options.accent = theme::AppColors::maintenance();
     options.icon = &icons::clock;
     options.duration = std::chrono::seconds(10);

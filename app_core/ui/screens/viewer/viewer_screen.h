@@ -92,6 +92,11 @@ class ViewerScreen : public Gtk::EventBox {
   // The current attempt's gateway link, or null.
   api::GatewayConnection* gatewayLink() const;
   bool multiTouchForwarding();
+  // Recovery and the last screen: the window's lifecycle, the picture's shape, grabs of the video as shown.
+  void watchLifecycleAndPicture();
+  void pictureDrawn();
+  void turnSettled(double ratio);
+  std::optional<viewer::PngBytes> grabVideo();
 
   std::string deviceId_;
   Options options_;
@@ -115,6 +120,10 @@ class ViewerScreen : public Gtk::EventBox {
   double zoom_ = 1.0;
   double panelWidth_ = 0;
   int laidOutWidth_ = -1;
+  std::optional<std::pair<int, int>> watchedSize_;
+  bool autoFullscreen_ = false;
+  bool autoFullscreenLeft_ = false;
+  bool closing_ = false;
   Route* ownRoute_ = nullptr;
   AppState* app_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

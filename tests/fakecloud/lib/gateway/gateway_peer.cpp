@@ -54,6 +54,9 @@ GatewayPeer::~GatewayPeer() {
   if (script_.relay != nullptr) {
     script_.relay->viewerGone(*this);
   }
+  if (*voice_ == this) {
+    *voice_ = nullptr;
+  }
   g_signal_handlers_disconnect_by_data(connection_.get(), this);
   if (state_ != State::closed) {
     g_io_stream_close(soup_websocket_connection_get_io_stream(connection_.get()), nullptr, nullptr);
@@ -110,6 +113,7 @@ void GatewayPeer::checkTicket(std::string_view ticket, TicketWay way) {
     return;
   }
   deviceId_ = std::move(*device);
+  ticket_ = std::string(ticket);
   ticketWay_ = way;
   state_ = State::accepted;
   if (way == TicketWay::message) {
@@ -119,9 +123,44 @@ void GatewayPeer::checkTicket(std::string_view ticket, TicketWay way) {
     close(script_.close->code, script_.close->reason);
     return;
   }
+  if (resumeLookup_) {
+    answerResume();
+  }
   if (accepted_) {
     accepted_(*this);
   }
+}
+
+void GatewayPeer::answerResume() {
+  if (script_.refuseResume) {
+    send("session_resume", {{"resumed", false}, {"reason", *script_.refuseResume}});
+    return;
+  }
+  GatewayPeer* earlier = resumeLookup_(*this);
+  if (earlier == nullptr || !earlier->handPhoneTo(*this)) {
+    send("session_resume", {{"resumed", false}, {"reason", "no session to resume"}});
+    return;
+  }
+  send("session_resume", {{"resumed", true},
+                          {"ice_state", "connected"},
+                          {"peer_state", "connected"},
+                          {"capabilities", script_.capabilities}});
+}
+
+bool GatewayPeer::handPhoneTo(GatewayPeer& next) {
+  if (!phone_ || handedOver_) {
+    return false;
+  }
+  if (phoneRelease_ != 0) {
+    g_source_remove(phoneRelease_);
+    phoneRelease_ = 0;
+  }
+  next.phone_ = std::move(phone_);
+  next.voice_ = voice_;
+  *next.voice_ = &next;
+  voice_ = std::make_shared<GatewayPeer*>(this);
+  handedOver_ = true;
+  return true;
 }
 
 void GatewayPeer::handle(const nlohmann::json& message) {
@@ -212,13 +251,27 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
   }
   if (!phone_) {
     PhoneEvents events;
-    events.answer = [this](const std::string& text) { answer(text); };
-    events.candidate = [this](const nlohmann::json& candidate) { send("ice", candidate); };
-    events.failed = [this](const std::string& reason) {
-      send("error", {{"code", "phone_failed"}, {"message", reason}});
+    events.answer = [voice = voice_](const std::string& text) {
+      if (*voice != nullptr) {
+        (*voice)->answer(text);
+      }
+    };
+    events.candidate = [voice = voice_](const nlohmann::json& candidate) {
+      if (*voice != nullptr) {
+        (*voice)->send("ice", candidate);
+      }
+    };
+    events.failed = [voice = voice_](const std::string& reason) {
+      if (*voice != nullptr) {
+        (*voice)->send("error", {{"code", "phone_failed"}, {"message", reason}});
+      }
     };
     if (script_.onInput) {
-      events.input = [this](const std::string& message) { script_.onInput(deviceId_, message); };
+      events.input = [voice = voice_](const std::string& message) {
+        if (*voice != nullptr && (*voice)->script_.onInput) {
+          (*voice)->script_.onInput((*voice)->deviceId_, message);
+        }
+      };
     }
     phone_ = std::make_unique<FakePhone>(script_.phone, std::move(events));
   }
@@ -245,15 +298,17 @@ void GatewayPeer::onClosed() {
     g_source_remove(dropTimer_);
     dropTimer_ = 0;
   }
-  // The phone goes on the next turn of the loop: this may run inside one of its own callbacks.
-  phoneRelease_ = g_idle_add(
-      +[](gpointer self) -> gboolean {
-        auto* peer = static_cast<GatewayPeer*>(self);
-        peer->phoneRelease_ = 0;
-        peer->phone_.reset();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  // The phone goes on the next turn of the loop (this may run inside one of its own callbacks), or after the hold
+  // during which a resume may still take it over.
+  auto release = +[](gpointer self) -> gboolean {
+    auto* peer = static_cast<GatewayPeer*>(self);
+    peer->phoneRelease_ = 0;
+    peer->phone_.reset();
+    return G_SOURCE_REMOVE;
+  };
+  const bool held = phone_ && hasCapability(script_, "resume") && script_.resumeHold.count() > 0;
+  phoneRelease_ = held ? g_timeout_add(static_cast<guint>(script_.resumeHold.count()), release, this)
+                       : g_idle_add(release, this);
 }
 
 }  // namespace zelvo::fakecloud

@@ -19,6 +19,9 @@
 namespace zelvo::fakecloud {
 
 using TicketCheck = std::function<std::optional<std::string>(std::string_view ticket)>;
+class GatewayPeer;
+// The earlier connection of the same ticket whose phone a resume may take over, or null.
+using ResumeLookup = std::function<GatewayPeer*(const GatewayPeer& asking)>;
 
 enum class TicketWay { none, address, message };
 
@@ -27,6 +30,9 @@ class GatewayPeer {
   // `ticket` is the percent-decoded ticket of the address, if it carried one.
   GatewayPeer(SoupWebsocketConnection* connection, std::optional<std::string> ticket, GatewayScript script,
               TicketCheck check, std::function<void(GatewayPeer&)> accepted);
+  // A redial with "resume=1": once its ticket is accepted it answers "session_resume", taking over the phone (and
+  // so the peer connection) of the connection `lookup` finds.
+  void askResume(ResumeLookup lookup) { resumeLookup_ = std::move(lookup); }
   ~GatewayPeer();
   GatewayPeer(const GatewayPeer&) = delete;
   GatewayPeer& operator=(const GatewayPeer&) = delete;
@@ -54,6 +60,11 @@ class GatewayPeer {
   int closeCode() const { return closeCode_; }
   // None until the first offer.
   FakePhone* phone() { return phone_.get(); }
+  // The ticket it was accepted with ("" before).
+  const std::string& ticket() const { return ticket_; }
+  bool askedResume() const { return static_cast<bool>(resumeLookup_); }
+  // Whether its phone went to a later connection by a resume.
+  bool handedOver() const { return handedOver_; }
 
  private:
   enum class State { awaitingAuth, accepted, closed };
@@ -62,6 +73,9 @@ class GatewayPeer {
   void handle(const nlohmann::json& message);
   void handleOffer(const nlohmann::json& payload);
   void onClosed();
+  void answerResume();
+  // Gives the phone and its voice to `next`; false without a phone.
+  bool handPhoneTo(GatewayPeer& next);
 
   std::optional<std::string> addressTicket_;
   GPtr<SoupWebsocketConnection> connection_;
@@ -73,6 +87,11 @@ class GatewayPeer {
   std::string deviceId_;
   std::vector<nlohmann::json> received_;
   std::unique_ptr<FakePhone> phone_;
+  // Where the phone's answers and candidates go; a resume points it at the new connection.
+  std::shared_ptr<GatewayPeer*> voice_ = std::make_shared<GatewayPeer*>(this);
+  ResumeLookup resumeLookup_;
+  std::string ticket_;
+  bool handedOver_ = false;
   int closeCode_ = 0;
   guint dropTimer_ = 0;
   guint phoneRelease_ = 0;

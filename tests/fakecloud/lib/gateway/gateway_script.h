@@ -47,6 +47,11 @@ struct GatewayScript {
   std::optional<int> viewers = 1;
   // Leaves every offer after the first unanswered, as a gateway that cannot take the host's microphone or camera.
   bool ignoreReoffers = false;
+  // A redial with "resume=1": answered "session_resume" resumed false with this reason instead of handing over the
+  // phone of the ticket's earlier connection.
+  std::optional<std::string> refuseResume;
+  // How long the phone of a connection that ended stays for a resume before it is let go.
+  std::chrono::milliseconds resumeHold{10000};
   // The phone's clipboard, answered to "clipboard_get".
   std::string clipboardText;
   PhoneOptions phone;

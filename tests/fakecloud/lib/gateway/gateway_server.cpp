@@ -7,8 +7,8 @@ namespace {
 
 constexpr const char* kPath = "/v1/connect";
 
-// The "ticket" of the address's query, percent-decoded; none when absent or when the query does not decode.
-std::optional<std::string> ticketOf(SoupServerMessage* message) {
+// A parameter of the address's query, percent-decoded; none when absent or when the query does not decode.
+std::optional<std::string> queryValue(SoupServerMessage* message, const char* name) {
   const char* query = g_uri_get_query(soup_server_message_get_uri(message));
   if (query == nullptr) {
     return std::nullopt;
@@ -17,12 +17,12 @@ std::optional<std::string> ticketOf(SoupServerMessage* message) {
   if (params == nullptr) {
     return std::nullopt;
   }
-  std::optional<std::string> ticket;
-  if (const auto* value = static_cast<const char*>(g_hash_table_lookup(params, "ticket"))) {
-    ticket = value;
+  std::optional<std::string> found;
+  if (const auto* value = static_cast<const char*>(g_hash_table_lookup(params, name))) {
+    found = value;
   }
   g_hash_table_unref(params);
-  return ticket;
+  return found;
 }
 
 }  // namespace
@@ -62,8 +62,19 @@ void GatewayServer::onConnect(SoupServer*, SoupServerMessage* message, const cha
       self->onAccepted(peer);
     }
   };
-  self->peers_.push_back(
-      std::make_unique<GatewayPeer>(connection, ticketOf(message), self->script_, self->check_, accepted));
+  self->peers_.push_back(std::make_unique<GatewayPeer>(connection, queryValue(message, "ticket"), self->script_,
+                                                       self->check_, accepted));
+  if (queryValue(message, "resume") == "1") {
+    // The newest earlier connection of the same ticket that still has its phone.
+    self->peers_.back()->askResume([self](const GatewayPeer& asking) -> GatewayPeer* {
+      for (auto peer = self->peers_.rbegin(); peer != self->peers_.rend(); ++peer) {
+        if (peer->get() != &asking && (*peer)->ticket() == asking.ticket() && (*peer)->phone() != nullptr) {
+          return peer->get();
+        }
+      }
+      return nullptr;
+    });
+  }
   self->peers_.back()->start();
 }
 

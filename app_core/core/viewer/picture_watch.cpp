@@ -1,0 +1,126 @@
+#include "core/viewer/picture_watch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+
+namespace zelvo::viewer {
+
+namespace {
+
+constexpr std::size_t kBlankSamples = 400;
+
+std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+}  // namespace
+
+std::optional<double> pngAspect(std::span<const std::uint8_t> png) {
+  if (png.size() < 24) return std::nullopt;
+  const std::uint32_t width = bigEndian32(png, 16);
+  const std::uint32_t height = bigEndian32(png, 20);
+  if (width == 0 || height == 0) return std::nullopt;
+  return static_cast<double>(width) / height;
+}
+
+bool isBlank(std::span<const std::uint32_t> pixels) {
+  if (pixels.empty()) return true;
+  const std::size_t step = std::max<std::size_t>(1, pixels.size() / kBlankSamples);
+  for (std::size_t at = step; at < pixels.size(); at += step) {
+    if (pixels[at] != pixels[0]) return false;
+  }
+  return true;
+}
+
+double rendererRatio(int width, int height, int rotation) {
+  const bool quarter = rotation == 90 || rotation == 270;
+  return quarter ? static_cast<double>(height) / width : static_cast<double>(width) / height;
+}
+
+double grabScale(std::optional<std::pair<int, int>> video, double boxLongest, double deviceScale) {
+  if (!video || video->first <= 0 || video->second <= 0 || boxLongest <= 0) return deviceScale;
+  return std::clamp(std::max(video->first, video->second) / boxLongest, 0.5, 4.0);
+}
+
+TurnAction turnAction(double ratio, bool inAutoFullscreen, bool userLeftAuto, bool preferenceOn, int quarterTurns) {
+  if (ratio < 1) return inAutoFullscreen ? TurnAction::leaveAutoFullscreen : TurnAction::none;
+  if (ratio > 1 && !inAutoFullscreen && !userLeftAuto && preferenceOn && quarterTurns % 2 == 0) {
+    return TurnAction::enterAutoFullscreen;
+  }
+  return TurnAction::none;
+}
+
+PictureWatch::PictureWatch(std::function<void(const PngBytes&, double)> keep, Clock& clock)
+    : keep_(std::move(keep)), clock_(clock) {}
+
+void PictureWatch::start() {
+  every_ = clock_.startTimer(kKeepEvery, [this] {
+    start();
+    keepSoon(false);
+  });
+}
+
+void PictureWatch::rendererSize(int width, int height, int rotation) {
+  if (width <= 0 || height <= 0) return;
+  const double ratio = rendererRatio(width, height, rotation);
+  if (aspect_ && std::abs(*aspect_ - ratio) < 0.001) return;
+  aspect_ = ratio;
+  aspectChanged.emit(ratio);
+  watchTurn();
+  afterTurn_ = clock_.startTimer(kKeepAfterTurn, [this] { keepSoon(true); });
+}
+
+void PictureWatch::stillArrived(std::span<const std::uint8_t> png) {
+  if (aspect_) return;
+  if (auto ratio = pngAspect(png)) {
+    aspect_ = *ratio;
+    aspectChanged.emit(*ratio);
+  }
+}
+
+void PictureWatch::newAttempt() {
+  aspect_.reset();
+  turnSeen_ = false;
+  turnTimer_.cancel();
+}
+
+void PictureWatch::watchTurn() {
+  if (!aspect_) return;
+  turnTimer_ = clock_.startTimer(turnSeen_ ? kLaterSettle : kFirstSettle, [this] {
+    if (aspect_) turnSettled.emit(*aspect_);
+  });
+  turnSeen_ = true;
+}
+
+void PictureWatch::keepSoon(bool force) {
+  spawn("viewer", "last screen", keepLastScreen(force), alive_.token());
+}
+
+Task<void> PictureWatch::keepLastScreen(bool force) {
+  if (!aspect_ || keeping_) co_return;
+  if (!force && lastKeptAt_ && clock_.monotonicNow() - *lastKeptAt_ < kKeepAtMostEvery) co_return;
+  const AliveWatch alive = alive_.watch();
+  keeping_ = true;
+  struct Done {
+    PictureWatch* self;
+    AliveWatch alive;
+    ~Done() {
+      if (alive) self->keeping_ = false;
+    }
+  } done{this, alive};
+  std::optional<PngBytes> picture = still ? still() : std::nullopt;
+  if (!picture && grabVideo) {
+    picture = co_await grabVideo();
+    if (!alive) co_return;
+  }
+  // The media session's own capture gives nothing on this platform.
+  if (!picture || picture->empty() || !aspect_) co_return;
+  lastKeptAt_ = clock_.monotonicNow();
+  keep_(*picture, *aspect_);
+}
+
+}  // namespace zelvo::viewer

@@ -1,0 +1,148 @@
+// The picture's shape and the last screen: ratios, blankness, grab scale, turns and how often a screen is kept.
+
+#include "core/viewer/picture_watch.h"
+#include "core/util/scoped_connection.h"
+
+#include <gtest/gtest.h>
+
+#include "support/main_loop.h"
+#include "support/run_task.h"
+
+namespace zelvo::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+PngBytes pwHeader(std::uint32_t width, std::uint32_t height, std::size_t size = 24) {
+  PngBytes bytes(size, 0);
+  const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::copy(std::begin(signature), std::end(signature), bytes.begin());
+  for (int i = 0; i < 4 && 16 + i < static_cast<int>(size); ++i) bytes[16 + i] = (width >> (24 - 8 * i)) & 0xff;
+  for (int i = 0; i < 4 && 20 + i < static_cast<int>(size); ++i) bytes[20 + i] = (height >> (24 - 8 * i)) & 0xff;
+  return bytes;
+}
+
+TEST(PictureWatchRules, PngHeadersGiveARatioOnlyWhenWhole) {
+  EXPECT_DOUBLE_EQ(*pngAspect(pwHeader(1080, 2400)), 1080.0 / 2400.0);
+  EXPECT_DOUBLE_EQ(*pngAspect(pwHeader(70000, 2)), 35000.0) << "all four bytes of each side";
+  EXPECT_EQ(pngAspect(pwHeader(1080, 2400, 23)), std::nullopt);
+  EXPECT_EQ(pngAspect(pwHeader(0, 2400)), std::nullopt);
+  EXPECT_EQ(pngAspect(pwHeader(1080, 0)), std::nullopt);
+}
+
+TEST(PictureWatchRules, BlanknessLooksAtAbout400PixelsSpreadOverThePicture) {
+  EXPECT_TRUE(isBlank({}));
+  std::vector<std::uint32_t> one(1, 0xff000000);
+  EXPECT_TRUE(isBlank(one));
+  std::vector<std::uint32_t> black(1080 * 2400, 0xff000000);
+  EXPECT_TRUE(isBlank(black));
+  const std::size_t step = black.size() / 400;
+  black[step * 7] = 0xffffffff;
+  EXPECT_FALSE(isBlank(black)) << "a sampled pixel of another colour";
+  black[step * 7] = 0xff000000;
+  black[step * 7 + 1] = 0xffffffff;
+  EXPECT_TRUE(isBlank(black)) << "pixels between the samples are not looked at";
+  std::vector<std::uint32_t> small = {1, 1, 2};
+  EXPECT_FALSE(isBlank(small)) << "a small picture is looked at whole";
+}
+
+TEST(PictureWatchRules, RatiosScalesAndTurns) {
+  EXPECT_DOUBLE_EQ(rendererRatio(1080, 2400, 90), 2400.0 / 1080.0);
+  EXPECT_DOUBLE_EQ(rendererRatio(1080, 2400, 270), 2400.0 / 1080.0);
+  EXPECT_DOUBLE_EQ(rendererRatio(1080, 2400, 180), 1080.0 / 2400.0);
+  EXPECT_DOUBLE_EQ(grabScale(std::pair{1080, 2400}, 800, 1), 3.0);
+  EXPECT_DOUBLE_EQ(grabScale(std::pair{1080, 2400}, 200, 1), 4.0);
+  EXPECT_DOUBLE_EQ(grabScale(std::pair{360, 640}, 2000, 1), 0.5);
+  EXPECT_DOUBLE_EQ(grabScale(std::nullopt, 800, 2), 2.0);
+  struct Case {
+    double ratio;
+    bool inAuto, userLeft, preference;
+    int turns;
+    TurnAction action;
+  };
+  const Case cases[] = {
+      {2.2, false, false, true, 0, TurnAction::enterAutoFullscreen},
+      {2.2, false, false, true, 2, TurnAction::enterAutoFullscreen},
+      {2.2, false, false, true, 1, TurnAction::none},
+      {2.2, false, true, true, 0, TurnAction::none},
+      {2.2, false, false, false, 0, TurnAction::none},
+      {2.2, true, false, true, 0, TurnAction::none},
+      {0.45, true, false, true, 0, TurnAction::leaveAutoFullscreen},
+      {0.45, false, false, true, 0, TurnAction::none},
+      {1.0, true, false, true, 0, TurnAction::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ratio << " auto " << c.inAuto << " left " << c.userLeft << " turns " << c.turns);
+    EXPECT_EQ(turnAction(c.ratio, c.inAuto, c.userLeft, c.preference, c.turns), c.action);
+  }
+}
+
+class PictureWatchKeeping : public ::testing::Test {
+ protected:
+  PictureWatchKeeping() {
+    watch.still = [this] { return still; };
+    watch.start();
+  }
+  test::VirtualTime time;
+  std::vector<double> kept;
+  std::optional<PngBytes> still;
+  std::vector<double> settled;
+  PictureWatch watch{[this](const PngBytes&, double aspect) { kept.push_back(aspect); }, time.clock};
+  ScopedConnection settle = watch.turnSettled.listen([this](double ratio) { settled.push_back(ratio); });
+};
+
+TEST_F(PictureWatchKeeping, TurnsSettleAfterASecondThen300MsAndKeepTheScreen2SecondsLater) {
+  still = pwHeader(90, 160);
+  watch.rendererSize(1080, 2400, 90);
+  time.clock.advance(999ms);
+  EXPECT_TRUE(settled.empty());
+  time.clock.advance(1ms);
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_DOUBLE_EQ(settled[0], 2400.0 / 1080.0);
+  time.clock.advance(1s);
+  ASSERT_EQ(kept.size(), 1u) << "forced 2 s after the turn";
+
+  watch.rendererSize(2400, 1080, 0);  // the same ratio
+  watch.rendererSize(2401, 1080, 0);  // a change under 0.001
+  time.clock.advance(2s);
+  EXPECT_EQ(settled.size(), 1u);
+  EXPECT_EQ(kept.size(), 1u);
+
+  watch.rendererSize(1080, 2400, 0);
+  time.clock.advance(300ms);
+  EXPECT_EQ(settled.size(), 2u) << "a later turn settles after 300 ms";
+  time.clock.advance(1700ms);
+  EXPECT_EQ(kept.size(), 2u) << "forced: within 5 s of the last one";
+
+  watch.newAttempt();
+  watch.rendererSize(1080, 2400, 90);
+  time.clock.advance(300ms);
+  EXPECT_EQ(settled.size(), 2u) << "a new attempt waits its full second again";
+  time.clock.advance(700ms);
+  EXPECT_EQ(settled.size(), 3u);
+}
+
+TEST_F(PictureWatchKeeping, UnforcedKeepingRunsAtMostOncePer5SecondsAndNeedsARatioAndAPicture) {
+  test::runTask(watch.keepLastScreen());
+  EXPECT_TRUE(kept.empty()) << "no ratio yet";
+  watch.stillArrived(pwHeader(90, 160));
+  ASSERT_TRUE(watch.aspect());
+  test::runTask(watch.keepLastScreen());
+  EXPECT_TRUE(kept.empty()) << "no picture: the grab gives none, a blank video is not kept";
+  still = pwHeader(90, 160);
+  test::runTask(watch.keepLastScreen());
+  test::runTask(watch.keepLastScreen());
+  EXPECT_EQ(kept.size(), 1u) << "hiding twice within 5 s keeps once";
+  time.clock.advance(4s);
+  test::runTask(watch.keepLastScreen());
+  EXPECT_EQ(kept.size(), 1u);
+  test::runTask(watch.keepLastScreen(true));
+  EXPECT_EQ(kept.size(), 2u) << "forced";
+  time.clock.advance(15s);
+  test::runLoopFor(10ms);
+  EXPECT_EQ(kept.size(), 3u) << "every 15 s";
+  EXPECT_FALSE(watch.keeping());
+}
+
+}  // namespace
+}  // namespace zelvo::viewer
