@@ -240,8 +240,12 @@ TEST_F(MainRoad, NarrowWindowInTheDarkPalette) {
   ASSERT_TRUE(touch(*picture));
   ASSERT_TRUE(type());
   ASSERT_TRUE(closeViewer());
-  // The narrow window has no sidebar: the account's menu is reached in a wide one.
-  ASSERT_TRUE(session_->placeAppWindow(0, 0, 1360, 900));
+  // The narrow window's strip shows the sidebar over the phones, with the account's menu in it.
+  auto showSidebar = await("sidebar", "push button", "Show the sidebar");
+  ASSERT_TRUE(showSidebar);
+  session_->click(showSidebar->box.centerX(), showSidebar->box.centerY());
+  ASSERT_TRUE(await("sidebar", "push button", "Account and settings"));
+  shoot("sidebar-overlay");
   ASSERT_TRUE(signOut());
 }
 

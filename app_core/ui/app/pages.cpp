@@ -91,6 +91,11 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::notifications: return "Notifications";
     case PageKey::settings: return "Settings";
     case PageKey::invitation: return "Invitation";
+    case PageKey::learnCategories: return "Learn";
+    case PageKey::checkoutPhones: return "Phones";
+    case PageKey::notificationSettings: return "Notification settings";
+    case PageKey::cards: return "Cards";
+    case PageKey::approveSignIn: return "Approve sign-in";
   }
   return "Page";
 }
@@ -110,6 +115,10 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openSettings: return "Settings";
     case ActionKey::showLegalSheet: return "Legal";
     case ActionKey::phoneSignIn: return "Sign in with your phone";
+    case ActionKey::checkForUpdate: return "Updates";
+    case ActionKey::openSupportThread: return "Support";
+    case ActionKey::answerInvitation: return "Invitation";
+    case ActionKey::answerOffer: return "Transfer";
   }
   return "Page";
 }

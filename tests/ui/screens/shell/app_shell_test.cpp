@@ -1,5 +1,6 @@
 #include "ui/screens/shell/app_shell.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include "core/platform/web_address.h"
@@ -11,7 +12,11 @@
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/pane_scope.h"
 #include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/shell/shell_overlay.h"
+#include "ui/screens/shell/swap_column.h"
+#include "ui/widgets/side_panel.h"
 #include "ui/screens/sidebar/app_sidebar.h"
+#include "ui/widgets/buttons.h"
 #include "ui/screens/sidebar/sidebar_pieces.h"
 
 namespace zelvo::test {
@@ -88,6 +93,64 @@ TEST_F(AppShellTest, NarrowWindowShowsThePaneAloneAndWalletBecomesTheTab) {
   screenshot("shell_860_wallet");
 }
 
+// Where a widget lies in the window.
+Gdk::Rectangle shellBoxIn(Gtk::Window& window, Gtk::Widget& widget) {
+  int x = 0, y = 0;
+  widget.translate_coordinates(window, 0, 0, x, y);
+  return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+TEST_F(AppShellTest, ANarrowWindowReachesTheSidebarThroughItsStrip) {
+  signInDemo();
+  auto& shell = openShell(899);
+  EXPECT_TRUE(shell.narrow());
+  EXPECT_EQ(shell.sidebar(), nullptr);
+  ASSERT_NE(shell.menuStrip(), nullptr);
+  EXPECT_EQ(shell.menuStrip()->get_allocated_width(), ui::MenuStrip::kWidth);
+  auto& button = shell.menuStrip()->button();
+  EXPECT_EQ(button.get_accessible()->get_name(), "Show the sidebar");
+  EXPECT_EQ(button.get_allocated_width(), 36);
+  runLoopUntil([&] { return ui::PaneScope::widthOf(shell.tabPage(0)).value_or(0) == 899 - ui::MenuStrip::kWidth; });
+
+  // A click on the strip's button: the sidebar over a scrim, holding the focus, and Escape closes it.
+  window.present();
+  test::settle(window);
+  auto at = shellBoxIn(window, button);
+  clickAt(window, at.get_x() + 18, at.get_y() + 18);
+  ASSERT_TRUE(runLoopUntil([&] { return shell.sidebarOpen(); }));
+  ASSERT_NE(shell.overlaySidebar(), nullptr);
+  EXPECT_FALSE(shell.overlaySidebar()->inputs().onFold) << "not foldable";
+  EXPECT_FALSE(shell.overlaySidebar()->inputs().swappedTab);
+  ASSERT_TRUE(runLoopUntil([&] { return shell.sidebarOverlay()->sidebarFocus().has_focus(); }));
+  test::settle(window);
+  EXPECT_EQ(shell.overlaySidebar()->get_allocated_width(), ui::AppSidebar::kFullWidth);
+  EXPECT_NE(shell.overlaySidebar()->identity(), nullptr) << "the account's menu is reachable";
+  screenshot("shell_899_overlay");
+  pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.sidebarOpen(); }));
+
+  // A tap on the scrim closes it; a choice in it closes it and goes there.
+  shell.toggleSidebar();
+  test::settle(window);
+  clickAt(window, 700, 500);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.sidebarOpen(); }));
+  shell.toggleSidebar();
+  shell.overlaySidebar()->inputs().onSelect(shell::ShellTab::learn);
+  EXPECT_FALSE(shell.sidebarOpen());
+  EXPECT_EQ(shell.selectedTab(), shell::ShellTab::learn);
+
+  // The title bar's sidebar action toggles the overlay here.
+  runLoopUntil([&] { return ui::WindowFrame::actions.value().has_value(); });
+  ui::WindowFrame::actions.value()->toggleSidebar();
+  EXPECT_TRUE(shell.sidebarOpen());
+
+  // Wide again: the overlay and the strip go, the sidebar stands beside the pane.
+  resize(900, 900);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.narrow() && shell.sidebar() != nullptr; }));
+  EXPECT_FALSE(shell.sidebarOpen());
+  EXPECT_EQ(shell.menuStrip(), nullptr);
+}
+
 TEST_F(AppShellTest, WalletStandsBesideTheSidebarAndCoversTheAddress) {
   signInDemo();
   auto& shell = openShell(1100);
@@ -108,6 +171,44 @@ TEST_F(AppShellTest, WalletStandsBesideTheSidebarAndCoversTheAddress) {
 
   shell.select(shell::ShellTab::wallet);
   EXPECT_EQ(address(), "/devices/ph_work") << "closing the wallet puts back the shell's own address";
+}
+
+TEST_F(AppShellTest, TheColumnBesideTheSidebarHoldsWalletNotificationsAndLearn) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  ui::SwapColumn* column = shell.swapColumn();
+  ASSERT_NE(column, nullptr);
+  EXPECT_FALSE(column->shown());
+
+  shell.select(shell::ShellTab::wallet);
+  ASSERT_EQ(column->shown(), shell::ShellTab::wallet);
+  ASSERT_TRUE(runLoopUntil([&] { return column->get_child_revealed(); }));
+  test::settle(window);
+  EXPECT_EQ(column->get_allocated_width(), ui::SwapColumn::kWidth);
+  EXPECT_EQ(shell.sidebar()->get_allocated_width(), ui::AppSidebar::kRailWidth);
+  screenshot("shell_1360_wallet_column");
+
+  // Escape inside the wallet closes it, and the address is the shell's again.
+  window.present();
+  test::settle(window);
+  column->pages()->pages().current()->widget().child_focus(Gtk::DIR_TAB_FORWARD);
+  pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.navigation().swap.value(); }));
+  EXPECT_FALSE(column->shown());
+  EXPECT_EQ(address(), "/devices");
+
+  // Notifications asked from the sidebar stand in the same place.
+  ui::Pages::run(ui::ActionKey::openNotifications, {.from = shell.sidebar()});
+  EXPECT_EQ(column->shown(), shell::kSwapNotifications);
+  EXPECT_EQ(address(), "/devices") << "notifications take no address of their own";
+  shell.navigation().closeSwap();
+
+  // Learn's categories stand there while Learn is selected; their close leads back to Phones.
+  shell.select(shell::ShellTab::learn);
+  EXPECT_EQ(column->shown(), shell::kSwapLearnCategories);
+  shell.select(shell::ShellTab::phones);
+  EXPECT_FALSE(column->shown());
+  ASSERT_TRUE(runLoopUntil([&] { return !column->get_child_revealed(); }));
 }
 
 TEST_F(AppShellTest, PhonesOpenIntoThePaneAndAltLeftGoesBack) {
