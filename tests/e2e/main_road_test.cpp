@@ -249,6 +249,19 @@ TEST_F(MainRoad, NarrowWindowInTheDarkPalette) {
   ASSERT_TRUE(signOut());
 }
 
+// A link opened while the program runs (a second launch with a "cloudphone:" link) opens in the running window:
+// the phone shows live on the stage, and no second window appears.
+TEST_F(MainRoad, ALinkFromASecondLaunchOpensInTheRunningWindow) {
+  start("link", "dark");
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(seePhones());
+  ASSERT_TRUE(session_->launchAgain({"cloudphone://open/device/ph_work"}, kAppear)) << "the second launch stays";
+  auto picture = awaitPicture("linked-phone");
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(touch(*picture));
+  ASSERT_TRUE(session_->appRunning());
+}
+
 // The double's gateway drops the stream once: the picture comes back by itself.
 TEST_F(MainRoad, ThePictureComesBackAfterADrop) {
   start("drop", "dark");

@@ -96,6 +96,7 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::notificationSettings: return "Notification settings";
     case PageKey::cards: return "Cards";
     case PageKey::approveSignIn: return "Approve sign-in";
+    case PageKey::upgrade: return "Upgrade";
   }
   return "Page";
 }

@@ -47,6 +47,7 @@ enum class PageKey {
   notificationSettings,
   cards,            // the saved payment cards
   approveSignIn,    // approving a sign-in asked from another device (PageArgs::code: the request id)
+  upgrade,          // a phone's plan upgrade (PageArgs::phoneId)
 };
 
 enum class ActionKey {

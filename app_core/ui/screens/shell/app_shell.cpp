@@ -112,6 +112,7 @@ AppShell::AppShell(int tab) {
 
 AppShell::~AppShell() {
   *alive_ = false;
+  shell::ShortcutBus::app().withdraw(&seat_);
   stateWatch_.reset();
   dropAfterPaint();
   if (overlay_) layers_.Gtk::Container::remove(*overlay_);
@@ -179,7 +180,18 @@ void AppShell::buildPane() {
   // The tab pages stand on the first route, which never animates.
   pane_->push(std::make_unique<PageRoute>(std::move(stack), std::chrono::milliseconds(0),
                                           std::chrono::milliseconds(0)));
-  paneWatch_ = pane_->observe([this, alive = std::weak_ptr<bool>(alive_)](const RouteEvent&) {
+  paneWatch_ = pane_->observe([this, alive = std::weak_ptr<bool>(alive_)](const RouteEvent& event) {
+    // The checkout seat goes with its page, or once another page covers it.
+    using navigation::StackChange;
+    switch (event.change) {
+      case StackChange::pushed: seatCovered(event.route); break;
+      case StackChange::popped:
+      case StackChange::removed: seatLeft(event.route); break;
+      case StackChange::replaced:
+        if (event.other) seatLeft(event.other);
+        seatCovered(event.route);
+        break;
+    }
     Glib::signal_idle().connect_once([this, alive] {
       if (!alive.expired()) publishBar();
     });
@@ -390,15 +402,13 @@ void AppShell::updateSwapColumn() {
                                          },
                                          false});
       return;
-    case shell::kSwapCheckoutSeat:
-      swapColumn_->showPage(SwapColumn::Page{*swap,
-                                         [this] {
-                                           return Pages::build(PageKey::checkoutPhones,
-                                                               {.phoneId = navigation_->openPhoneId.value().value_or(""),
-                                                                .from = this});
-                                         },
-                                         closeSwap, false, SwapColumn::kSeatWidth});
+    case shell::kSwapCheckoutSeat: {
+      const std::string phone = seat_ ? seat_->deviceId : std::string();
+      swapColumn_->showPage(SwapColumn::Page{
+          *swap, [this, phone] { return Pages::build(PageKey::checkoutPhones, {.phoneId = phone, .from = this}); },
+          closeSwap, false, SwapColumn::kSeatWidth, phone});
       return;
+    }
     default:
       swapColumn_->showPage(std::nullopt);
   }

@@ -80,6 +80,17 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   // root navigator and the pages over the stage in the pane close. False, and nothing changes, otherwise.
   bool returnToStage(const std::string& id);
 
+  // The checkout seat: a renew or upgrade page in the pane of a wide window keeps the phone list beside it.
+  enum class CheckoutKind { renew, upgrade };
+  // Whether the phone list stands beside a renew or upgrade page shown at `context`.
+  static bool checkoutPhonesBeside(const Gtk::Widget& context);
+  // Called by a renew or upgrade page once it is shown.
+  static void holdCheckoutSeat(Gtk::Widget& context, CheckoutKind kind, const std::string& deviceId);
+  // The phone list's choice of another phone: its page takes the place of the seat's.
+  void switchCheckout(const std::string& deviceId);
+  // The phone the seat's page is about, or none without a seat.
+  std::optional<std::string> seatPhone() const;
+
   // Opens what a link asks for: a tab, a page, a sheet or a phone. Ends once it has acted.
   [[nodiscard]] Task<void> openLink(api::AppLinkTarget target);
 
@@ -204,6 +215,19 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   std::optional<Staged> staged_;
   shell::CheckoutAnnouncer checkoutAnnouncer_;
   bool followingLink_ = false;
+  struct Seat {
+    std::string deviceId;
+    CheckoutKind kind;
+    Route* route = nullptr;  // compared, never followed: active while its id is in the pane's stack
+    std::optional<navigation::RouteId> routeId;
+  };
+  std::optional<Seat> seat_;
+  std::optional<int> swapBeforeSeat_;
+  void holdSeat(Route& route, CheckoutKind kind, const std::string& deviceId);
+  bool seatActive() const;
+  void releaseSeat();
+  void seatLeft(Route* route);
+  void seatCovered(Route* route);
   std::optional<AppScope::Watch> stateWatch_;
   std::vector<ScopedConnection> listening_;
   ScopedConnection addressHook_;

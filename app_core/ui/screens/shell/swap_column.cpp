@@ -59,11 +59,12 @@ void SwapColumn::showPage(std::optional<Page> page) {
     set_reveal_child(false);
     return;
   }
-  if (shown_ == page->index && frame_) {
+  if (shown_ == page->index && shownKey_ == page->key && frame_) {
     set_reveal_child(true);
     return;
   }
   shown_ = page->index;
+  shownKey_ = page->key;
   if (frame_) {
     remove();
     if (pages_) frame_->remove();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zelvo::ui {
 
@@ -27,6 +28,8 @@ class SwapColumn : public Gtk::Revealer {
     std::function<void()> onClose;
     bool escapeCloses = false;
     int width = kWidth;
+    // Pages of one index built for different things (the seat's phone) are built anew.
+    std::string key;
   };
 
   SwapColumn();
@@ -41,6 +44,7 @@ class SwapColumn : public Gtk::Revealer {
  private:
   class Frame;
   std::optional<int> shown_;
+  std::string shownKey_;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<SidePanelPages> pages_;
   sigc::connection dropping_;

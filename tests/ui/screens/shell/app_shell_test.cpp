@@ -211,6 +211,76 @@ TEST_F(AppShellTest, TheColumnBesideTheSidebarHoldsWalletNotificationsAndLearn) 
   ASSERT_TRUE(runLoopUntil([&] { return !column->get_child_revealed(); }));
 }
 
+// A renew page as its own area builds it: it holds the checkout seat once it is shown.
+std::unique_ptr<Gtk::Widget> shellSeatRenewPage(const ui::PageArgs& args) {
+  auto page = std::make_unique<Gtk::Label>("renew " + args.phoneId);
+  Gtk::Label* raw = page.get();
+  raw->signal_map().connect([raw, id = args.phoneId] {
+    AppShell::holdCheckoutSeat(*raw, AppShell::CheckoutKind::renew, id);
+  });
+  return page;
+}
+
+TEST_F(AppShellTest, ARenewPageHoldsTheCheckoutSeatUntilItIsLeftOrCovered) {
+  ui::Pages::define(PageKey::renew, shellSeatRenewPage);
+  signInDemo();
+  auto& shell = openShell(1360);
+  ui::Navigator& pane = *shell.paneNavigator();
+  shell.select(shell::ShellTab::wallet);
+  ASSERT_EQ(address(), "/wallet");
+
+  auto pushRenew = [&](const std::string& id) {
+    pane.push(std::make_unique<ui::PageRoute>(ui::Pages::build(PageKey::renew, {.phoneId = id})));
+    runLoopUntil([&] { return pane.current()->isShown() && shell.seatPhone() == id; });
+  };
+  pushRenew("ph_work");
+  EXPECT_TRUE(AppShell::checkoutPhonesBeside(pane.current()->widget()));
+  EXPECT_EQ(shell.navigation().swap.value(), shell::kSwapCheckoutSeat) << "the phone list replaces the wallet";
+  EXPECT_EQ(shell.swapColumn()->shown(), shell::kSwapCheckoutSeat);
+  EXPECT_NE(address(), "/wallet");
+  runLoopUntil([&] { return shell.swapColumn()->get_child_revealed(); });
+  test::settle(window);
+  EXPECT_EQ(shell.swapColumn()->get_allocated_width(), ui::SwapColumn::kSeatWidth);
+  screenshot("shell_checkout_seat");
+
+  // The list switches phones: the same one does nothing, another takes the page's place.
+  ui::Route* first = pane.current();
+  shell.switchCheckout("ph_work");
+  EXPECT_EQ(pane.current(), first);
+  shell.switchCheckout("ph_social");
+  ASSERT_TRUE(runLoopUntil([&] { return shell.seatPhone() == "ph_social" && pane.depth() == 2 &&
+                                        pane.current() != first && pane.current()->isShown(); }));
+  EXPECT_EQ(shell.navigation().openPhoneId.value(), "ph_social");
+  EXPECT_EQ(shell.navigation().swap.value(), shell::kSwapCheckoutSeat) << "switching keeps the seat";
+
+  // Escape goes through the bus to the page; leaving gives the wallet and its address back.
+  EXPECT_TRUE(shell::ShortcutBus::app().dispatch({.key = shell::keys::escape}));
+  ASSERT_TRUE(runLoopUntil([&] { return pane.depth() == 1 && !shell.seatPhone(); }));
+  EXPECT_EQ(shell.navigation().swap.value(), shell::ShellTab::wallet);
+  EXPECT_EQ(address(), "/wallet");
+
+  // Another page over the renew page lets the seat go, and Escape no longer reaches the renew page.
+  pushRenew("ph_work");
+  pane.push(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Label>("over the renew page")));
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.seatPhone(); }));
+  EXPECT_EQ(shell.navigation().swap.value(), shell::ShellTab::wallet);
+  shell::ShortcutBus::app().dispatch({.key = shell::keys::escape});
+  drainLoop();
+  EXPECT_EQ(pane.depth(), 3u);
+}
+
+TEST_F(AppShellTest, ANarrowWindowHasNoCheckoutSeat) {
+  ui::Pages::define(PageKey::renew, shellSeatRenewPage);
+  signInDemo();
+  auto& shell = openShell(899);
+  ui::Navigator& pane = *shell.paneNavigator();
+  pane.push(std::make_unique<ui::PageRoute>(ui::Pages::build(PageKey::renew, {.phoneId = "ph_work"})));
+  runLoopUntil([&] { return pane.current()->isShown(); });
+  EXPECT_FALSE(AppShell::checkoutPhonesBeside(pane.current()->widget()));
+  EXPECT_FALSE(shell.seatPhone());
+  EXPECT_FALSE(shell.navigation().swap.value());
+}
+
 TEST_F(AppShellTest, PhonesOpenIntoThePaneAndAltLeftGoesBack) {
   signInDemo();
   auto& shell = openShell(1360);
