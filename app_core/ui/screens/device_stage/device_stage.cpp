@@ -9,6 +9,7 @@
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/viewer/viewer_screen.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/pane_toolbar.h"
@@ -55,10 +56,13 @@ void StageStatusBar::setPhone(const models::CloudPhone& phone) {
     if (auto accessible = dot_->get_accessible()) accessible->set_name(dotLabel_);
   }
   if (name_->get_text() != phone.name) name_->set_text(phone.name);
-  applyTextStyle(*name_, AppText::displayFace(600, 15, 20));
   const auto facts = shell::stageFacts(phone);
   if (facts_->get_text() != facts) facts_->set_text(facts);
-  applyTextStyle(*facts_, AppText::metaXs().withSize(10));
+  // Styles follow the palette; applied again only when they differ, as the bar is told of every change.
+  auto nameStyle = AppText::displayFace(600, 15, 20);
+  if (nameStyle != nameStyle_) applyTextStyle(*name_, nameStyle_ = std::move(nameStyle));
+  auto factsStyle = AppText::metaXs().withSize(10);
+  if (factsStyle != factsStyle_) applyTextStyle(*facts_, factsStyle_ = std::move(factsStyle));
 }
 
 // ---- DeviceStage
@@ -68,12 +72,14 @@ DeviceStage::DeviceStage(std::string phoneId) : phoneId_(std::move(phoneId)) {
   set_visible_window(false);
   set_app_paintable(true);
   watch_.emplace(*this, [this] { rebuild(); });
+  paletteWatch_ = onPaletteChanged([this] { rebuild(); });
   rebuild();
 }
 
 DeviceStage::~DeviceStage() {
   *alive_ = false;
   emptying_.disconnect();
+  paletteWatch_.disconnect();
   watch_.reset();
   // The viewer goes before the scope that marks it.
   if (viewerHost_ && viewer_) viewerHost_->remove();

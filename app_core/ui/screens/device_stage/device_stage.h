@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/models/cloud_phone.h"
+#include "core/theme/text_style.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 
@@ -37,6 +38,8 @@ class StageStatusBar : public Gtk::EventBox {
   Gtk::Label* name_ = nullptr;
   Gtk::Label* facts_ = nullptr;
   std::string dotLabel_;
+  theme::TextStyle nameStyle_;
+  theme::TextStyle factsStyle_;
 };
 
 // One open phone inside the shell's pane: the status bar over the phone's viewer. A phone that is not in the list
@@ -66,6 +69,7 @@ class DeviceStage : public Gtk::EventBox {
   std::unique_ptr<StagePageScope> stageScope_;
   std::unique_ptr<ViewerScreen> viewer_;
   ScopedConnection emptying_;
+  ScopedConnection paletteWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

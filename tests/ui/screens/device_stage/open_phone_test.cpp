@@ -184,6 +184,40 @@ TEST_F(OpenPhoneTest, WithReplacingTheCallingPageIsGoneOnceTheViewerCloses) {
   EXPECT_TRUE(navigator.current()->isFirst()) << "closing the viewer does not return to the phone's page";
 }
 
+TEST_F(OpenPhoneTest, InAPhonesOwnWindowThatPhoneGoesBackToTheWindowsViewer) {
+  signInDemo();
+  home();  // the window's viewer, first on its stack
+  auto host = std::make_unique<Gtk::EventBox>();
+  ui::PhoneWindowScope scope(*host, "ph_work", [] {});
+  auto* inside = Gtk::make_managed<Gtk::Label>("a page of the window");
+  host->add(*inside);
+  navigator.push(std::make_unique<ui::PageRoute>(std::move(host)));
+  runLoopUntil([&] { return navigator.current()->isShown(); });
+  const std::size_t covers = WebAddress::coverCount();
+
+  EXPECT_TRUE(ui::openPhone(*inside, "ph_work").isReady());
+  runLoopUntil([&] { return navigator.depth() == 1; });
+  EXPECT_EQ(navigator.depth(), 1u);
+  EXPECT_EQ(WebAddress::coverCount(), covers);
+}
+
+TEST_F(OpenPhoneTest, InAPhonesOwnWindowAnotherPhoneOpensOverIt) {
+  signInDemo();
+  home();
+  auto host = std::make_unique<Gtk::EventBox>();
+  ui::PhoneWindowScope scope(*host, "ph_work", [] {});
+  auto* inside = Gtk::make_managed<Gtk::Label>("a page of the window");
+  host->add(*inside);
+  navigator.push(std::make_unique<ui::PageRoute>(std::move(host)));
+  runLoopUntil([&] { return navigator.current()->isShown(); });
+  auto closed = ui::openPhone(*inside, "ph_social");
+  EXPECT_FALSE(closed.isReady());
+  EXPECT_EQ(navigator.depth(), 3u);
+  EXPECT_EQ(address(), "/devices/ph_social");
+  navigator.pop();
+  ASSERT_TRUE(runLoopUntil([&] { return closed.isReady(); }));
+}
+
 TEST_F(OpenPhoneTest, InsideAStageTheCallbackTakesTheIdAndNothingIsCovered) {
   signInDemo();
   std::vector<std::string> staged;

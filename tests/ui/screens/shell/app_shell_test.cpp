@@ -12,6 +12,7 @@
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/pane_scope.h"
 #include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/shell/out_of_stock_badge.h"
 #include "ui/screens/shell/shell_overlay.h"
 #include "ui/screens/shell/swap_column.h"
 #include "ui/widgets/side_panel.h"
@@ -267,6 +268,18 @@ TEST_F(AppShellTest, ARenewPageHoldsTheCheckoutSeatUntilItIsLeftOrCovered) {
   shell::ShortcutBus::app().dispatch({.key = shell::keys::escape});
   drainLoop();
   EXPECT_EQ(pane.depth(), 3u);
+}
+
+TEST_F(AppShellTest, TheOutOfStockBadgeWrapsItsWord) {
+  auto row = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* badge = Gtk::make_managed<ui::OutOfStockBadge>();
+  row->pack_start(*badge, Gtk::PACK_SHRINK);
+  row->show_all();
+  openPage(std::move(row));
+  test::settle(window);
+  EXPECT_EQ(badge->label().get_text(), "Out of stock");
+  EXPECT_EQ(badge->get_allocated_width(), badge->label().get_allocated_width() + 16);
+  EXPECT_EQ(badge->get_allocated_height(), badge->label().get_allocated_height() + 10);
 }
 
 TEST_F(AppShellTest, ANarrowWindowHasNoCheckoutSeat) {
