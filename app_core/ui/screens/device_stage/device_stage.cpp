@@ -80,6 +80,7 @@ DeviceStage::~DeviceStage() {
   *alive_ = false;
   emptying_.disconnect();
   paletteWatch_.disconnect();
+  phonesWatch_.disconnect();
   watch_.reset();
   // The viewer goes before the scope that marks it.
   if (viewerHost_ && viewer_) viewerHost_->remove();
@@ -88,6 +89,14 @@ DeviceStage::~DeviceStage() {
 
 void DeviceStage::rebuild() {
   AppState* state = AppScope::read(*this);
+  if (state != watched_) {
+    // The phone's own changes come as the list's notices, not always through the app state's.
+    watched_ = state;
+    phonesWatch_ = state ? state->phones().changes().listen([this](const PhonesChanged& changed) {
+      if (changed.concerns(phoneId_)) rebuild();
+    })
+                         : ScopedConnection{};
+  }
   const models::CloudPhone* phone = state ? state->phones().deviceOrNull(phoneId_) : nullptr;
   if (!phone) {
     // Not inside the app state's notice that told of it: the viewer it takes down listens to that state too.

@@ -13,6 +13,10 @@
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 
+namespace zelvo {
+class AppState;
+}
+
 namespace zelvo::ui {
 
 class PaneToolbar;
@@ -70,6 +74,8 @@ class DeviceStage : public Gtk::EventBox {
   std::unique_ptr<ViewerScreen> viewer_;
   ScopedConnection emptying_;
   ScopedConnection paletteWatch_;
+  ScopedConnection phonesWatch_;
+  AppState* watched_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
