@@ -221,9 +221,7 @@ bool DesktopSession::startDouble() {
   return true;
 }
 
-bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+std::map<std::string, std::string> DesktopSession::appEnv() const {
   std::map<std::string, std::string> env = doubleEnv_;
   env["DISPLAY"] = displayName_;
   env["DBUS_SESSION_BUS_ADDRESS"] = busAddress_;
@@ -233,10 +231,24 @@ bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
   env["HOME"] = folder_.string();
   // Not in test mode: the program keeps its settings and tokens in files, as for a user.
   env["GDK_BACKEND"] = "x11";
+  return env;
+}
+
+bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   const char* log = std::getenv("ZELVO_E2E_APP_LOG");
-  app_ = std::make_unique<Child>(argv, env, std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
+  app_ = std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
                                  log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE);
   return app_->started();
+}
+
+bool DesktopSession::launchAgain(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Child again(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
+              G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+  return again.started() && waitUntil([&] { return !again.running(); }, limit);
 }
 
 void DesktopSession::keepSetting(const std::string& key, const std::string& value) {

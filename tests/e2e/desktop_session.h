@@ -88,6 +88,9 @@ class DesktopSession {
   bool startApp(const std::vector<std::string>& arguments = {});
   bool appRunning();
   void stopApp();
+  // Starts the program a second time, as a user opening a link would, and waits (bounded) for that launch to hand
+  // over to the running one and end; false when it did not end in time.
+  bool launchAgain(const std::vector<std::string>& arguments, std::chrono::milliseconds limit);
   // The program's data folder (XDG_DATA_HOME); what it keeps lies in its "CloudPhone" folder.
   const std::filesystem::path& dataFolder() const { return data_; }
   // Keeps `value` under `key` as the program keeps a setting, before it starts.
@@ -147,6 +150,7 @@ class DesktopSession {
   std::unique_ptr<Child> bus_;
   std::unique_ptr<Child> cloud_;
   std::unique_ptr<Child> app_;
+  std::map<std::string, std::string> appEnv() const;
   int shots_ = 0;
 };
 

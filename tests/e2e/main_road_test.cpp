@@ -240,9 +240,26 @@ TEST_F(MainRoad, NarrowWindowInTheDarkPalette) {
   ASSERT_TRUE(touch(*picture));
   ASSERT_TRUE(type());
   ASSERT_TRUE(closeViewer());
-  // The narrow window has no sidebar: the account's menu is reached in a wide one.
-  ASSERT_TRUE(session_->placeAppWindow(0, 0, 1360, 900));
+  // The narrow window's strip shows the sidebar over the phones, with the account's menu in it.
+  auto showSidebar = await("sidebar", "push button", "Show the sidebar");
+  ASSERT_TRUE(showSidebar);
+  session_->click(showSidebar->box.centerX(), showSidebar->box.centerY());
+  ASSERT_TRUE(await("sidebar", "push button", "Account and settings"));
+  shoot("sidebar-overlay");
   ASSERT_TRUE(signOut());
+}
+
+// A link opened while the program runs (a second launch with a "cloudphone:" link) opens in the running window:
+// the phone shows live on the stage, and no second window appears.
+TEST_F(MainRoad, ALinkFromASecondLaunchOpensInTheRunningWindow) {
+  start("link", "dark");
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(seePhones());
+  ASSERT_TRUE(session_->launchAgain({"cloudphone://open/device/ph_work"}, kAppear)) << "the second launch stays";
+  auto picture = awaitPicture("linked-phone");
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(touch(*picture));
+  ASSERT_TRUE(session_->appRunning());
 }
 
 // The double's gateway drops the stream once: the picture comes back by itself.

@@ -38,6 +38,7 @@ void openPhone(PhoneOpening& app, const std::string& id) {
   if (app.holdForSetup(phone) || app.holdForMaintenance(phone)) return;
   app.markUsed(id);
   debugLog("open phone", id + " (known=" + (phone ? "true" : "false") + ", windows=false, pointer=true)");
+  app.warmOpening(id);
   app.pushStage(id);
 }
 

@@ -18,6 +18,8 @@ class PhoneOpening {
   // The phone of the list, or null.
   virtual const models::CloudPhone* phone(const std::string& id) const = 0;
   virtual void markUsed(const std::string& id) = 0;
+  // The phone is about to open: what was warmed for it is kept for its viewer.
+  virtual void warmOpening(const std::string& id) = 0;
   virtual void pushStage(const std::string& id) = 0;
   virtual void pushDetail(const std::string& id) = 0;
   virtual void pushRenew(const std::string& id) = 0;

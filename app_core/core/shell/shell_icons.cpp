@@ -11,4 +11,10 @@ const IconSpec switchAccount{{
     iconPath(IconPaint::stroke, "m9 12-3.5 3.5L9 19"),
 }};
 
+const IconSpec menuLines{{
+    iconPath(IconPaint::stroke, "M4 7h16"),
+    iconPath(IconPaint::stroke, "M4 12h16"),
+    iconPath(IconPaint::stroke, "M4 17h10"),
+}};
+
 }  // namespace zelvo::icons

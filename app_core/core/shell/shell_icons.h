@@ -6,5 +6,6 @@ namespace zelvo::icons {
 
 extern const IconSpec plus;           // new group
 extern const IconSpec switchAccount;  // two opposed arrows
+extern const IconSpec menuLines;      // three lines, the last one shorter: shows the sidebar
 
 }  // namespace zelvo::icons

@@ -10,6 +10,7 @@
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
+#include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
@@ -50,9 +51,11 @@ void definePages() {
     return std::make_unique<LoginScreen>(std::move(options));
   });
   defineViewerPages();
+  defineStagePages();
   Pages::define(PageKey::shell, [](const PageArgs& args) {
     return std::make_unique<AppShell>(shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
+  defineShellActions();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });

@@ -91,6 +91,12 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::notifications: return "Notifications";
     case PageKey::settings: return "Settings";
     case PageKey::invitation: return "Invitation";
+    case PageKey::learnCategories: return "Learn";
+    case PageKey::checkoutPhones: return "Phones";
+    case PageKey::notificationSettings: return "Notification settings";
+    case PageKey::cards: return "Cards";
+    case PageKey::approveSignIn: return "Approve sign-in";
+    case PageKey::upgrade: return "Upgrade";
   }
   return "Page";
 }
@@ -120,6 +126,10 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::showTransferSheet: return "Transfer";
     case ActionKey::showDeviceSettings: return "Phone settings";
     case ActionKey::reportDeviceProblem: return "Report a problem";
+    case ActionKey::checkForUpdate: return "Updates";
+    case ActionKey::openSupportThread: return "Support";
+    case ActionKey::answerInvitation: return "Invitation";
+    case ActionKey::answerOffer: return "Transfer";
   }
   return "Page";
 }

@@ -44,6 +44,12 @@ enum class PageKey {
   notifications,
   settings,
   invitation,
+  learnCategories,  // Learn's categories beside the sidebar
+  checkoutPhones,   // the phones beside a renew or upgrade page (PageArgs::phoneId: the one being paid for)
+  notificationSettings,
+  cards,            // the saved payment cards
+  approveSignIn,    // approving a sign-in asked from another device (PageArgs::code: the request id)
+  upgrade,          // a phone's plan upgrade (PageArgs::phoneId)
 };
 
 enum class ActionKey {
@@ -70,6 +76,10 @@ enum class ActionKey {
   showTransferSheet,   // PageArgs::phoneId
   showDeviceSettings,  // PageArgs::phoneId
   reportDeviceProblem, // PageArgs::phoneId
+  checkForUpdate,      // asks for a newer release and says what it found
+  openSupportThread,   // a support conversation (PageArgs::code: the ticket id)
+  answerInvitation,    // a share invitation answered from a link (PageArgs::code: the share id; link: "accept"/"decline")
+  answerOffer,         // an ownership offer answered from a link (PageArgs::code: the transfer id; link: as above)
 };
 
 // What a page or action is about. Fields a key does not use stay empty.

@@ -32,6 +32,7 @@ struct OpeningFakeApp : PhoneOpening {
     return found == list.end() ? nullptr : &found->second;
   }
   void markUsed(const std::string& id) override { calls.push_back("markUsed " + id); }
+  void warmOpening(const std::string& id) override { calls.push_back("warm " + id); }
   void pushStage(const std::string& id) override { calls.push_back("stage " + id); }
   void pushDetail(const std::string& id) override { calls.push_back("detail " + id); }
   void pushRenew(const std::string& id) override { calls.push_back("renew " + id); }
@@ -54,7 +55,8 @@ models::CloudPhone openingPhone(models::DeviceStatus status, bool stored = false
 
 TEST(PhoneOpeningTest, OpenDeviceByState) {
   using S = models::DeviceStatus;
-  const std::vector<std::string> toStage{"holdForSetup", "holdForMaintenance", "markUsed ph_1", "stage ph_1"};
+  const std::vector<std::string> toStage{"holdForSetup", "holdForMaintenance", "markUsed ph_1", "warm ph_1",
+                                             "stage ph_1"};
   struct Case {
     std::string name;
     models::CloudPhone phone;

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "core/platform/web_address.h"
+#include "core/shell/app_menu_rows.h"
 #include "core/shell/shell_keys.h"
 #include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
@@ -19,8 +20,14 @@
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/shell/app_shortcuts.h"
+#include "ui/screens/shell/shell_overlay.h"
+#include "ui/screens/shell/swap_column.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/theme/cairo_paint.h"
+#include "core/theme/icons/app_icons.h"
+#include "core/theme/icons/kit_icons.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/toast.h"
 #include "ui/widgets/shortcuts_dialog.h"
 
 namespace zelvo::ui {
@@ -62,7 +69,8 @@ AppShell::AppShell(int tab) {
 
   listScope_ = std::make_unique<DeviceListScope>(*this, listView_);
   shortcuts_ = std::make_unique<AppShortcuts>();
-  shortcuts_->add(row_);
+  layers_.add(row_);
+  shortcuts_->add(layers_);
   add(*shortcuts_);
   buildPane();
   row_.pack_end(*paneScope_, Gtk::PACK_EXPAND_WIDGET);
@@ -93,15 +101,23 @@ AppShell::AppShell(int tab) {
       updateSearchScope();
     }));
   }
+  // A link kept while signed out, or handed over by a later launch, opens once someone is signed in.
+  stateWatch_.emplace(*this, [this] { followPendingLink(); });
   showTab();
   publishKeys();
   row_.show_all();
+  layers_.show();
   shortcuts_->show();
 }
 
 AppShell::~AppShell() {
   *alive_ = false;
+  shell::ShortcutBus::app().withdraw(&seat_);
+  stateWatch_.reset();
   dropAfterPaint();
+  if (overlay_) layers_.Gtk::Container::remove(*overlay_);
+  overlay_.reset();
+  overlaySidebar_.reset();
   listening_.clear();
   if (currentShell == this) {
     currentShell = nullptr;
@@ -164,7 +180,18 @@ void AppShell::buildPane() {
   // The tab pages stand on the first route, which never animates.
   pane_->push(std::make_unique<PageRoute>(std::move(stack), std::chrono::milliseconds(0),
                                           std::chrono::milliseconds(0)));
-  paneWatch_ = pane_->observe([this, alive = std::weak_ptr<bool>(alive_)](const RouteEvent&) {
+  paneWatch_ = pane_->observe([this, alive = std::weak_ptr<bool>(alive_)](const RouteEvent& event) {
+    // The checkout seat goes with its page, or once another page covers it.
+    using navigation::StackChange;
+    switch (event.change) {
+      case StackChange::pushed: seatCovered(event.route); break;
+      case StackChange::popped:
+      case StackChange::removed: seatLeft(event.route); break;
+      case StackChange::replaced:
+        if (event.other) seatLeft(event.other);
+        seatCovered(event.route);
+        break;
+    }
     Glib::signal_idle().connect_once([this, alive] {
       if (!alive.expired()) publishBar();
     });
@@ -196,19 +223,72 @@ void AppShell::layoutFor(bool wide) {
   if (wide_ == wide) return;
   wide_ = wide;
   if (wide) {
+    // The overlay belongs to a narrow window: it closes once the window is wide again.
+    closeSidebar();
+    if (strip_) {
+      row_.remove(*strip_);
+      strip_.reset();
+    }
     sidebar_ = std::make_unique<AppSidebar>(AppSidebar::Inputs{});
     row_.pack_start(*sidebar_, Gtk::PACK_SHRINK);
     row_.reorder_child(*sidebar_, 0);
     sidebar_->signalSearchField().connect([this](Gtk::Entry* entry) { deviceSearch_.setSidebarField(entry); });
+    swapColumn_ = std::make_unique<SwapColumn>();
+    row_.pack_start(*swapColumn_, Gtk::PACK_SHRINK);
+    row_.reorder_child(*swapColumn_, 1);
     updateSidebar();
     sidebar_->show();
-  } else if (sidebar_) {
-    row_.remove(*sidebar_);
-    sidebar_.reset();
-    deviceSearch_.setSidebarField(nullptr);
+    swapColumn_->show();
+  } else {
+    if (sidebar_) {
+      row_.remove(*sidebar_);
+      sidebar_.reset();
+      deviceSearch_.setSidebarField(nullptr);
+    }
+    if (swapColumn_) {
+      row_.remove(*swapColumn_);
+      swapColumn_.reset();
+    }
+    strip_ = std::make_unique<MenuStrip>([this] { toggleSidebar(); });
+    row_.pack_start(*strip_, Gtk::PACK_SHRINK);
+    row_.reorder_child(*strip_, 0);
+    strip_->show();
   }
   updateSearchScope();
   publishKeys();
+}
+
+void AppShell::toggleSidebar() {
+  if (overlay_) {
+    closeSidebar();
+  } else if (narrow()) {
+    openSidebar();
+  }
+}
+
+void AppShell::openSidebar() {
+  overlaySidebar_ = std::make_unique<AppSidebar>(AppSidebar::Inputs{});
+  overlaySidebar_->set_halign(Gtk::ALIGN_START);
+  overlay_ = std::make_unique<SidebarOverlay>(*overlaySidebar_, [this] { closeSidebar(); });
+  layers_.add_overlay(*overlay_);
+  updateSidebar();
+  overlay_->show();
+  // After the frame, and only while it is still open, the sidebar takes the focus so Escape reaches it.
+  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired() && overlay_ && get_mapped()) overlay_->focusSidebar();
+  });
+}
+
+void AppShell::closeSidebar() {
+  if (!overlay_) return;
+  // Taken down after the press or key that closed it has been handled.
+  layers_.Gtk::Container::remove(*overlay_);
+  auto overlay = std::shared_ptr<SidebarOverlay>(overlay_.release());
+  auto sidebar = std::shared_ptr<AppSidebar>(overlaySidebar_.release());
+  Glib::signal_idle().connect_once([overlay, sidebar]() mutable {
+    overlay.reset();
+    sidebar.reset();
+  });
 }
 
 bool AppShell::canSwapSidebar() const { return wide_.value_or(false); }
@@ -233,7 +313,34 @@ void AppShell::setSidebarCollapsed(bool collapsed) {
 }
 
 void AppShell::updateSidebar() {
+  if (overlaySidebar_) {
+    // The overlay's sidebar: the selected tab, phones shown, not foldable, nothing swapped; every choice closes it.
+    const int tab = navigation_->tab.value();
+    overlaySidebar_->setInputs({
+        .selectedTab = tab,
+        .onSelect =
+            [this](int index) {
+              closeSidebar();
+              select(index);
+            },
+        .onOpenPhone =
+            [this](const models::CloudPhone& phone) {
+              closeSidebar();
+              showDevice(phone);
+            },
+        .selectedPhoneId = navigation_->openPhoneId.value(),
+        .showPhones = true,
+        .search = &search_,
+        .activeGroupId = tab == ShellTab::phones ? group_.value() : std::nullopt,
+        .onOpenGroup =
+            [this](const std::string& groupId) {
+              closeSidebar();
+              openGroup(groupId);
+            },
+    });
+  }
   if (!sidebar_) return;
+  updateSwapColumn();
   const auto swap = effectiveSwap();
   std::optional<int> swappedTab = swap;
   if (swap == shell::kSwapCheckoutSeat) swappedTab = ShellTab::phones;
@@ -263,6 +370,48 @@ void AppShell::updateSidebar() {
       .activeGroupId = tab == ShellTab::phones ? group_.value() : std::nullopt,
       .onOpenGroup = [this](const std::string& groupId) { openGroup(groupId); },
   });
+}
+
+void AppShell::updateSwapColumn() {
+  if (!swapColumn_) return;
+  const auto swap = effectiveSwap();
+  if (!swap) {
+    swapColumn_->showPage(std::nullopt);
+    return;
+  }
+  auto closeSwap = [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) navigation_->closeSwap();
+  };
+  auto page = [this](PageKey key, std::string tab) {
+    return [this, key, tab] { return Pages::build(key, {.tab = tab, .from = this}); };
+  };
+  switch (*swap) {
+    case ShellTab::wallet:
+      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::wallet, "wallet"), closeSwap, true});
+      return;
+    case ShellTab::proxies:
+      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::proxies, "proxies"), closeSwap, true});
+      return;
+    case shell::kSwapNotifications:
+      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::notifications, ""), closeSwap, true});
+      return;
+    case shell::kSwapLearnCategories:
+      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::learnCategories, "learn"),
+                                         [this, alive = std::weak_ptr<bool>(alive_)] {
+                                           if (!alive.expired()) select(ShellTab::phones);
+                                         },
+                                         false});
+      return;
+    case shell::kSwapCheckoutSeat: {
+      const std::string phone = seat_ ? seat_->deviceId : std::string();
+      swapColumn_->showPage(SwapColumn::Page{
+          *swap, [this, phone] { return Pages::build(PageKey::checkoutPhones, {.phoneId = phone, .from = this}); },
+          closeSwap, false, SwapColumn::kSeatWidth, phone});
+      return;
+    }
+    default:
+      swapColumn_->showPage(std::nullopt);
+  }
 }
 
 void AppShell::updateSearchScope() {
@@ -337,6 +486,7 @@ void AppShell::afterFirstFrame() {
     state->pendingInvite.reset();
     root->push(std::make_unique<PageRoute>(Pages::build(PageKey::invitation, {.link = code, .from = this})));
   }
+  followPendingLink();
 }
 
 // ---- Keys
@@ -384,11 +534,16 @@ void AppShell::queueMicrotask(std::function<void()> task) {
 
 void AppShell::publishBar() {
   WindowFrame::actions.set(TitleBarActions{
-      .openMenu = nullptr,
+      .openMenu =
+          [this, alive = std::weak_ptr<bool>(alive_)](double x, double y) {
+            if (!alive.expired()) openMenu(x, y);
+          },
       .toggleSidebar =
           [this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.expired()) return;
-            if (navigation_->swap.value()) {
+            if (narrow()) {
+              toggleSidebar();
+            } else if (navigation_->swap.value()) {
               navigation_->closeSwap();
             } else if (canSwapSidebar()) {
               setSidebarCollapsed(!sidebarCollapsedPreference());
@@ -399,6 +554,45 @@ void AppShell::publishBar() {
       .canGoBack = navigation_->canGoBack(),
       .canGoForward = navigation_->canGoForward(),
   });
+}
+
+void AppShell::queueAfterFrame(std::function<void()> task) {
+  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
+    if (!alive.expired() && get_mapped()) task();
+  });
+}
+
+void AppShell::sayCheckoutPhase(const shell::CheckoutState& checkout) {
+  auto told = checkoutAnnouncer_.next(checkout);
+  if (!told) return;
+  const IconSpec* icon = &icons::clock;
+  if (told->phase == shell::CheckoutPhase::added) icon = &icons::checkMark;
+  if (told->phase == shell::CheckoutPhase::cancelled) icon = &icons::closeCross;
+  queueAfterFrame([this, text = std::move(told->text), icon] { Toast::show(*this, text, {.icon = icon}); });
+}
+
+void AppShell::openMenu(double x, double y) {
+  std::vector<AppMenuEntry<std::string>> entries;
+  for (const auto& row : shell::appMenuRows()) {
+    entries.push_back({.label = row.label, .value = row.value, .icon = row.icon, .hint = row.hint});
+  }
+  showAppMenu<std::string>(*this, x, y, std::move(entries), {.width = shell::kAppMenuWidth},
+                           [this, alive = std::weak_ptr<bool>(alive_)](std::optional<std::string> value) {
+                             if (!alive.expired() && value && get_mapped()) runMenuChoice(*value);
+                           });
+}
+
+void AppShell::runMenuChoice(const std::string& value) {
+  using shell::AppMenuAction;
+  switch (shell::appMenuAction(value)) {
+    case AppMenuAction::newPhone: select(ShellTab::store); return;
+    case AppMenuAction::settings: showSettings(std::nullopt); return;
+    case AppMenuAction::shortcuts: (void)showShortcutsDialog(*this); return;
+    case AppMenuAction::learn: select(ShellTab::learn); return;
+    case AppMenuAction::support: select(ShellTab::support); return;
+    case AppMenuAction::update: Pages::run(ActionKey::checkForUpdate, {.from = this}); return;
+    case AppMenuAction::nothing: return;
+  }
 }
 
 void AppShell::leaveApp() {
@@ -451,8 +645,27 @@ void AppShell::markUsed(const std::string& id) {
   if (AppState* state = AppScope::read(*this)) state->phones().markUsed(id);
 }
 
+void AppShell::warmOpening(const std::string&) {}
+
 void AppShell::pushStage(const std::string& id) {
-  pushIntoPane(id, Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this}));
+  Route& route = pushIntoPane(id, Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this}));
+  staged_ = Staged{id, &route};
+}
+
+std::optional<std::string> AppShell::stagedPhone() const {
+  if (staged_ && staged_->route->isActive()) return staged_->phoneId;
+  return std::nullopt;
+}
+
+bool AppShell::returnToStage(const std::string& id) {
+  if (!pane_ || stagedPhone() != id) return false;
+  Route* stage = staged_->route;
+  // The shell's own route stays, so the window never empties.
+  Route* shellRoute = Navigator::routeOf(*this);
+  Navigator* root = shellRoute ? shellRoute->navigator() : nullptr;
+  if (root && shellRoute->isActive()) root->popUntil([shellRoute](const Route& route) { return &route == shellRoute; });
+  pane_->popUntil([stage](const Route& route) { return &route == stage; });
+  return true;
 }
 
 void AppShell::pushDetail(const std::string& id) {
@@ -463,17 +676,36 @@ void AppShell::pushRenew(const std::string& id) {
   pushIntoPane(id, Pages::build(PageKey::renew, {.phoneId = id, .from = this}));
 }
 
-void AppShell::pushIntoPane(const std::string& id, std::unique_ptr<Gtk::Widget> page) {
-  if (!pane_) return;
+Route& AppShell::pushIntoPane(const std::string& id, std::unique_ptr<Gtk::Widget> page) {
   // At most one phone page stands over the tab page: another phone replaces it.
   pane_->popToFirst();
+  staged_.reset();
   navigation_->phonePageOpened(id);
   // A page of the same phone pushed again must not be closed by the old page's late completion.
   const auto push = ++panePushes_;
-  pane_->push<bool>(std::make_unique<PageRoute>(std::move(page), kPaneEnter, kPaneExit),
-                    [this, id, push, alive = std::weak_ptr<bool>(alive_)](std::optional<bool>) {
-                      if (!alive.expired() && push == panePushes_) navigation_->phonePageClosed(id);
-                    });
+  auto route = std::make_unique<PageRoute>(std::move(page), kPaneEnter, kPaneExit);
+  Route& placed = *route;
+  pane_->push<bool>(std::move(route), [this, id, push, alive = std::weak_ptr<bool>(alive_)](std::optional<bool>) {
+    if (alive.expired() || push != panePushes_) return;
+    staged_.reset();
+    navigation_->phonePageClosed(id);
+  });
+  return placed;
+}
+
+void defineShellActions() {
+  Pages::define(ActionKey::openNotifications, [](const PageArgs& args) {
+    if (!args.from) return;
+    // Beside the sidebar only from inside the shell: behind a page over the window it would not be seen.
+    AppShell* shell = AppShell::of(*args.from);
+    if (shell && shell->canSwapSidebar()) {
+      shell->openSidebarSwap(shell::kSwapNotifications);
+      return;
+    }
+    if (Navigator* root = Navigator::rootOf(*args.from)) {
+      root->push(std::make_unique<PageRoute>(Pages::build(PageKey::notifications, {.from = args.from})));
+    }
+  });
 }
 
 }  // namespace zelvo::ui

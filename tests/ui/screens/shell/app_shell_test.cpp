@@ -1,5 +1,6 @@
 #include "ui/screens/shell/app_shell.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include "core/platform/web_address.h"
@@ -11,7 +12,12 @@
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/pane_scope.h"
 #include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/shell/out_of_stock_badge.h"
+#include "ui/screens/shell/shell_overlay.h"
+#include "ui/screens/shell/swap_column.h"
+#include "ui/widgets/side_panel.h"
 #include "ui/screens/sidebar/app_sidebar.h"
+#include "ui/widgets/buttons.h"
 #include "ui/screens/sidebar/sidebar_pieces.h"
 
 namespace zelvo::test {
@@ -88,6 +94,64 @@ TEST_F(AppShellTest, NarrowWindowShowsThePaneAloneAndWalletBecomesTheTab) {
   screenshot("shell_860_wallet");
 }
 
+// Where a widget lies in the window.
+Gdk::Rectangle shellBoxIn(Gtk::Window& window, Gtk::Widget& widget) {
+  int x = 0, y = 0;
+  widget.translate_coordinates(window, 0, 0, x, y);
+  return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+TEST_F(AppShellTest, ANarrowWindowReachesTheSidebarThroughItsStrip) {
+  signInDemo();
+  auto& shell = openShell(899);
+  EXPECT_TRUE(shell.narrow());
+  EXPECT_EQ(shell.sidebar(), nullptr);
+  ASSERT_NE(shell.menuStrip(), nullptr);
+  EXPECT_EQ(shell.menuStrip()->get_allocated_width(), ui::MenuStrip::kWidth);
+  auto& button = shell.menuStrip()->button();
+  EXPECT_EQ(button.get_accessible()->get_name(), "Show the sidebar");
+  EXPECT_EQ(button.get_allocated_width(), 36);
+  runLoopUntil([&] { return ui::PaneScope::widthOf(shell.tabPage(0)).value_or(0) == 899 - ui::MenuStrip::kWidth; });
+
+  // A click on the strip's button: the sidebar over a scrim, holding the focus, and Escape closes it.
+  window.present();
+  test::settle(window);
+  auto at = shellBoxIn(window, button);
+  clickAt(window, at.get_x() + 18, at.get_y() + 18);
+  ASSERT_TRUE(runLoopUntil([&] { return shell.sidebarOpen(); }));
+  ASSERT_NE(shell.overlaySidebar(), nullptr);
+  EXPECT_FALSE(shell.overlaySidebar()->inputs().onFold) << "not foldable";
+  EXPECT_FALSE(shell.overlaySidebar()->inputs().swappedTab);
+  ASSERT_TRUE(runLoopUntil([&] { return shell.sidebarOverlay()->sidebarFocus().has_focus(); }));
+  test::settle(window);
+  EXPECT_EQ(shell.overlaySidebar()->get_allocated_width(), ui::AppSidebar::kFullWidth);
+  EXPECT_NE(shell.overlaySidebar()->identity(), nullptr) << "the account's menu is reachable";
+  screenshot("shell_899_overlay");
+  pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.sidebarOpen(); }));
+
+  // A tap on the scrim closes it; a choice in it closes it and goes there.
+  shell.toggleSidebar();
+  test::settle(window);
+  clickAt(window, 700, 500);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.sidebarOpen(); }));
+  shell.toggleSidebar();
+  shell.overlaySidebar()->inputs().onSelect(shell::ShellTab::learn);
+  EXPECT_FALSE(shell.sidebarOpen());
+  EXPECT_EQ(shell.selectedTab(), shell::ShellTab::learn);
+
+  // The title bar's sidebar action toggles the overlay here.
+  runLoopUntil([&] { return ui::WindowFrame::actions.value().has_value(); });
+  ui::WindowFrame::actions.value()->toggleSidebar();
+  EXPECT_TRUE(shell.sidebarOpen());
+
+  // Wide again: the overlay and the strip go, the sidebar stands beside the pane.
+  resize(900, 900);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.narrow() && shell.sidebar() != nullptr; }));
+  EXPECT_FALSE(shell.sidebarOpen());
+  EXPECT_EQ(shell.menuStrip(), nullptr);
+}
+
 TEST_F(AppShellTest, WalletStandsBesideTheSidebarAndCoversTheAddress) {
   signInDemo();
   auto& shell = openShell(1100);
@@ -108,6 +172,126 @@ TEST_F(AppShellTest, WalletStandsBesideTheSidebarAndCoversTheAddress) {
 
   shell.select(shell::ShellTab::wallet);
   EXPECT_EQ(address(), "/devices/ph_work") << "closing the wallet puts back the shell's own address";
+}
+
+TEST_F(AppShellTest, TheColumnBesideTheSidebarHoldsWalletNotificationsAndLearn) {
+  signInDemo();
+  auto& shell = openShell(1360);
+  ui::SwapColumn* column = shell.swapColumn();
+  ASSERT_NE(column, nullptr);
+  EXPECT_FALSE(column->shown());
+
+  shell.select(shell::ShellTab::wallet);
+  ASSERT_EQ(column->shown(), shell::ShellTab::wallet);
+  ASSERT_TRUE(runLoopUntil([&] { return column->get_child_revealed(); }));
+  test::settle(window);
+  EXPECT_EQ(column->get_allocated_width(), ui::SwapColumn::kWidth);
+  EXPECT_EQ(shell.sidebar()->get_allocated_width(), ui::AppSidebar::kRailWidth);
+  screenshot("shell_1360_wallet_column");
+
+  // Escape inside the wallet closes it, and the address is the shell's again.
+  window.present();
+  test::settle(window);
+  column->pages()->pages().current()->widget().child_focus(Gtk::DIR_TAB_FORWARD);
+  pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.navigation().swap.value(); }));
+  EXPECT_FALSE(column->shown());
+  EXPECT_EQ(address(), "/devices");
+
+  // Notifications asked from the sidebar stand in the same place.
+  ui::Pages::run(ui::ActionKey::openNotifications, {.from = shell.sidebar()});
+  EXPECT_EQ(column->shown(), shell::kSwapNotifications);
+  EXPECT_EQ(address(), "/devices") << "notifications take no address of their own";
+  shell.navigation().closeSwap();
+
+  // Learn's categories stand there while Learn is selected; their close leads back to Phones.
+  shell.select(shell::ShellTab::learn);
+  EXPECT_EQ(column->shown(), shell::kSwapLearnCategories);
+  shell.select(shell::ShellTab::phones);
+  EXPECT_FALSE(column->shown());
+  ASSERT_TRUE(runLoopUntil([&] { return !column->get_child_revealed(); }));
+}
+
+// A renew page as its own area builds it: it holds the checkout seat once it is shown.
+std::unique_ptr<Gtk::Widget> shellSeatRenewPage(const ui::PageArgs& args) {
+  auto page = std::make_unique<Gtk::Label>("renew " + args.phoneId);
+  Gtk::Label* raw = page.get();
+  raw->signal_map().connect([raw, id = args.phoneId] {
+    AppShell::holdCheckoutSeat(*raw, AppShell::CheckoutKind::renew, id);
+  });
+  return page;
+}
+
+TEST_F(AppShellTest, ARenewPageHoldsTheCheckoutSeatUntilItIsLeftOrCovered) {
+  ui::Pages::define(PageKey::renew, shellSeatRenewPage);
+  signInDemo();
+  auto& shell = openShell(1360);
+  ui::Navigator& pane = *shell.paneNavigator();
+  shell.select(shell::ShellTab::wallet);
+  ASSERT_EQ(address(), "/wallet");
+
+  auto pushRenew = [&](const std::string& id) {
+    pane.push(std::make_unique<ui::PageRoute>(ui::Pages::build(PageKey::renew, {.phoneId = id})));
+    runLoopUntil([&] { return pane.current()->isShown() && shell.seatPhone() == id; });
+  };
+  pushRenew("ph_work");
+  EXPECT_TRUE(AppShell::checkoutPhonesBeside(pane.current()->widget()));
+  EXPECT_EQ(shell.navigation().swap.value(), shell::kSwapCheckoutSeat) << "the phone list replaces the wallet";
+  EXPECT_EQ(shell.swapColumn()->shown(), shell::kSwapCheckoutSeat);
+  EXPECT_NE(address(), "/wallet");
+  runLoopUntil([&] { return shell.swapColumn()->get_child_revealed(); });
+  test::settle(window);
+  EXPECT_EQ(shell.swapColumn()->get_allocated_width(), ui::SwapColumn::kSeatWidth);
+  screenshot("shell_checkout_seat");
+
+  // The list switches phones: the same one does nothing, another takes the page's place.
+  ui::Route* first = pane.current();
+  shell.switchCheckout("ph_work");
+  EXPECT_EQ(pane.current(), first);
+  shell.switchCheckout("ph_social");
+  ASSERT_TRUE(runLoopUntil([&] { return shell.seatPhone() == "ph_social" && pane.depth() == 2 &&
+                                        pane.current() != first && pane.current()->isShown(); }));
+  EXPECT_EQ(shell.navigation().openPhoneId.value(), "ph_social");
+  EXPECT_EQ(shell.navigation().swap.value(), shell::kSwapCheckoutSeat) << "switching keeps the seat";
+
+  // Escape goes through the bus to the page; leaving gives the wallet and its address back.
+  EXPECT_TRUE(shell::ShortcutBus::app().dispatch({.key = shell::keys::escape}));
+  ASSERT_TRUE(runLoopUntil([&] { return pane.depth() == 1 && !shell.seatPhone(); }));
+  EXPECT_EQ(shell.navigation().swap.value(), shell::ShellTab::wallet);
+  EXPECT_EQ(address(), "/wallet");
+
+  // Another page over the renew page lets the seat go, and Escape no longer reaches the renew page.
+  pushRenew("ph_work");
+  pane.push(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Label>("over the renew page")));
+  ASSERT_TRUE(runLoopUntil([&] { return !shell.seatPhone(); }));
+  EXPECT_EQ(shell.navigation().swap.value(), shell::ShellTab::wallet);
+  shell::ShortcutBus::app().dispatch({.key = shell::keys::escape});
+  drainLoop();
+  EXPECT_EQ(pane.depth(), 3u);
+}
+
+TEST_F(AppShellTest, TheOutOfStockBadgeWrapsItsWord) {
+  auto row = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* badge = Gtk::make_managed<ui::OutOfStockBadge>();
+  row->pack_start(*badge, Gtk::PACK_SHRINK);
+  row->show_all();
+  openPage(std::move(row));
+  test::settle(window);
+  EXPECT_EQ(badge->label().get_text(), "Out of stock");
+  EXPECT_EQ(badge->get_allocated_width(), badge->label().get_allocated_width() + 16);
+  EXPECT_EQ(badge->get_allocated_height(), badge->label().get_allocated_height() + 10);
+}
+
+TEST_F(AppShellTest, ANarrowWindowHasNoCheckoutSeat) {
+  ui::Pages::define(PageKey::renew, shellSeatRenewPage);
+  signInDemo();
+  auto& shell = openShell(899);
+  ui::Navigator& pane = *shell.paneNavigator();
+  pane.push(std::make_unique<ui::PageRoute>(ui::Pages::build(PageKey::renew, {.phoneId = "ph_work"})));
+  runLoopUntil([&] { return pane.current()->isShown(); });
+  EXPECT_FALSE(AppShell::checkoutPhonesBeside(pane.current()->widget()));
+  EXPECT_FALSE(shell.seatPhone());
+  EXPECT_FALSE(shell.navigation().swap.value());
 }
 
 TEST_F(AppShellTest, PhonesOpenIntoThePaneAndAltLeftGoesBack) {
