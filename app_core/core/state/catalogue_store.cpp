@@ -6,6 +6,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/latency_probe.h"
 #include "core/models/catalogue_from_views.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 
@@ -26,10 +27,8 @@ constexpr auto kProbeLimit = std::chrono::seconds(2);
 
 // Only an absolute http(s) address with a host is worth a request.
 bool probeable(const std::string& address) {
-  for (std::string_view scheme : {"https://", "http://"}) {
-    if (address.starts_with(scheme) && address.size() > scheme.size() && address[scheme.size()] != '/') return true;
-  }
-  return false;
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  return parsed && parsed->isWeb();
 }
 
 }  // namespace

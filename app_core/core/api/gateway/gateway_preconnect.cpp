@@ -3,6 +3,7 @@
 
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/gateway_address.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
@@ -21,8 +22,8 @@ std::string codeText(const std::optional<int>& code) { return code ? std::to_str
 
 // The scheme and authority of a socket base, without the gateway's path prefix.
 std::string originOf(const std::string& base) {
-  auto authority = base.find("://");
-  return authority == std::string::npos ? base : base.substr(0, base.find('/', authority + 3));
+  std::optional<WebAddress> parsed = WebAddress::parse(base);
+  return parsed ? parsed->withPath("").text() : base;
 }
 
 }  // namespace
