@@ -46,16 +46,11 @@ void CatalogueStore::notify(CatalogueChanged::Topic topic) {
 
 Task<void> CatalogueStore::ensureCatalogue() {
   if (within(catalogue_.loadedAt, kCatalogueFresh)) co_return;
-  if (!catalogue_.load) {
-    Completer<void> done;
-    catalogue_.load = done.future();
-    spawn("catalogue", "load", shareCatalogLoad(std::move(done)), scope_.token());
-  }
-  Future<void> load = *catalogue_.load;
+  const Future<void> load = catalogueLoad_.join(scope_.token(), [this] { return shareCatalogLoad(); });
   co_await load;
 }
 
-Task<void> CatalogueStore::shareCatalogLoad(Completer<void> done) {
+Task<void> CatalogueStore::shareCatalogLoad() {
   try {
     co_await loadCatalog();
   } catch (const Cancelled&) {
@@ -63,9 +58,7 @@ Task<void> CatalogueStore::shareCatalogLoad(Completer<void> done) {
   } catch (const std::exception&) {
     // the plans and regions shown so far stay; catalogFailed tells the store page
   }
-  catalogue_.load.reset();
   notify(CatalogueChanged::Topic::catalogue);
-  done.complete();
 }
 
 Task<void> CatalogueStore::loadCatalog() {
@@ -153,21 +146,14 @@ Task<void> CatalogueStore::ensureRegionLatency(bool picker) {
 }
 
 Task<void> CatalogueStore::measureRegionLatency(bool force) {
-  if (!catalogue_.latencyRun || force) {
-    Completer<void> done;
-    catalogue_.latencyRun = done.future();
-    spawn("catalogue", "latency", runLatency(++catalogue_.latencyRuns, std::move(done)), scope_.token());
-  }
-  Future<void> run = *catalogue_.latencyRun;
+  auto start = [this] { return runLatency(); };
+  const Future<void> run = force ? latencyRun_.force(scope_.token(), start) : latencyRun_.join(scope_.token(), start);
   co_await run;
 }
 
-Task<void> CatalogueStore::runLatency(std::uint64_t run, Completer<void> done) {
+Task<void> CatalogueStore::runLatency() {
   co_await measureEachRegion();
-  // A forced run that replaced this one keeps its own place.
-  if (run == catalogue_.latencyRuns) catalogue_.latencyRun.reset();
   catalogue_.latencyAt = appClock().now();
-  done.complete();
 }
 
 Task<void> CatalogueStore::measureEachRegion() {
