@@ -38,7 +38,7 @@ bool GatewayConnection::preconnect(const std::string& address) {
   auto key = gatewayKey(address);
   if (!base || !key || preconnectRefused(*key)) return false;
   if (auto busy = busyUntil().find(*key); busy != busyUntil().end() && busy->second > clock_.now()) return false;
-  if (disposed_ || !preSocketQueue_ || session_) return false;
+  if (phase() != Phase::idle || session_) return false;
   if (preconnect_ && !preconnect_->ended) return false;
   Completer<void> dialled;
   preconnect_ = std::make_shared<Preconnect>(Preconnect{*key, *base, false, dialled.future(), nullptr, false});
@@ -139,7 +139,7 @@ bool GatewayConnection::fallBackToTicket(const GatewayEnd& end) {
   fellBackAfterRefusal_ = code == kTicketRefused;
   stopHeartbeat();
   if (auto old = std::exchange(socket_, nullptr)) closeSocketQuietly(std::move(old), std::nullopt, {});
-  preSocketQueue_ = std::move(authPending_);
+  preSocketQueue_ = std::move(*authPending_);
   authPending_.reset();
   spawn("gateway", "dialling with the ticket", redialWithTicket(), alive_.token());
   return true;
@@ -156,8 +156,8 @@ Task<void> GatewayConnection::redialWithTicket() {
     failure = std::current_exception();
   }
   if (!failure || !alive) co_return;
-  preSocketQueue_.reset();
   fellBackAfterRefusal_ = false;
+  betweenSockets_ = true;
   failAnswer(failure);
   if (!disposed_) ended.emit(GatewayEnd{});
 }
