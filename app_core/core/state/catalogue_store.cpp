@@ -62,9 +62,17 @@ Task<void> CatalogueStore::shareCatalogLoad() {
 }
 
 Task<void> CatalogueStore::loadCatalog() {
+  // The load is the store's: a caller that stops waiting (a screen that closed) leaves it running to its end.
+  const Future<void> load = started("catalogue", runCatalogLoad(), scope_.token());
+  co_await load;
+}
+
+Task<void> CatalogueStore::runCatalogLoad() {
+  const AliveWatch alive = scope_.watch();
   catalogue_.loadFailed = false;
   catalogue_.loading = true;
   std::exception_ptr failure;
+  bool cancelled = false;
   try {
     Future<std::vector<api::ApiPlan>> plans = started("catalogue", service_.plans(), scope_.token());
     Future<std::vector<api::ApiRegion>> regions = started("catalogue", service_.regions(), scope_.token());
@@ -77,11 +85,13 @@ Task<void> CatalogueStore::loadCatalog() {
     for (const api::ApiRegion& region : regionViews) loadedRegions.push_back(models::regionFrom(region));
     applyCatalogue(std::move(loadedPlans), std::move(loadedRegions));
   } catch (const Cancelled&) {
-    throw;
+    if (!alive) throw;  // the store is gone with its scope
+    cancelled = true;
+    failure = std::current_exception();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) catalogue_.loadFailed = true;
+  if (failure && !cancelled) catalogue_.loadFailed = true;
   catalogue_.loading = false;
   notify(CatalogueChanged::Topic::catalogue);
   if (failure) std::rethrow_exception(failure);

@@ -84,6 +84,7 @@ class CatalogueStore {
  private:
   void notify(CatalogueChanged::Topic topic);
   [[nodiscard]] Task<void> shareCatalogLoad();
+  [[nodiscard]] Task<void> runCatalogLoad();
   [[nodiscard]] Task<void> runLatency();
   [[nodiscard]] Task<void> measureEachRegion();
   [[nodiscard]] Task<void> measureRegion(std::string code, std::string address);
