@@ -69,6 +69,8 @@ Task<void> warmUp(std::string address, std::shared_ptr<Warming> warming) {
       co_await std::move(draining);
       ok = true;
     }
+  } catch (const Cancelled&) {
+    // out of time: not warm
   } catch (const std::exception&) {
   }
   warming->ok = ok;
