@@ -109,8 +109,6 @@ Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
     if (!bytes.empty() && !g_utf8_validate_len(data, bytes.size(), nullptr))
       throw std::runtime_error("the body is not UTF-8");
     co_return std::string(data, bytes.size());
-  } catch (const Cancelled&) {
-    throw;
   } catch (const ApiException&) {
     throw;
   } catch (const std::exception&) {

@@ -183,8 +183,6 @@ Task<void> KeptAnswers::readDisk() {
         if (answer && !find(key)) entries_.emplace_back(std::move(key), std::move(*answer));  // newer answers win
       }
     }
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failure) {
     debugLog("kept answers", std::string("unreadable (") + failure.what() + ")");
   }

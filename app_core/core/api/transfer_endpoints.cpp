@@ -90,8 +90,6 @@ bool isCancelled(const std::shared_ptr<TransferControl>& control) { return contr
     throw;
   } catch (const ApiException&) {
     throw;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     if (isCancelled(control)) throw ApiException::cancelled();
     throw ApiException::network();

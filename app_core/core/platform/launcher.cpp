@@ -90,8 +90,6 @@ Task<bool> Launcher::open(std::string address) {
   OpenOutcome outcome;
   try {
     outcome = co_await openOnDesktop(*target);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failed) {
     outcome.error = failed.what();
   }

@@ -102,8 +102,6 @@ void AppState::askSessionEarly(const std::string& deviceId) {
       debugLog("viewer", "viewer[session]: early, answered in " + std::to_string(took.count()) + " ms");
       answer.complete(std::move(session));
       co_return;
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception& error) {
       debugLog("viewer", std::string("viewer[session]: early, refused (") + error.what() + ")");
       failure = std::current_exception();

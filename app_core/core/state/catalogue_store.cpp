@@ -53,8 +53,6 @@ Task<void> CatalogueStore::ensureCatalogue() {
 Task<void> CatalogueStore::shareCatalogLoad() {
   try {
     co_await loadCatalog();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // the plans and regions shown so far stay; catalogFailed tells the store page
   }
@@ -107,8 +105,6 @@ Task<void> CatalogueStore::refreshRegions() {
   std::vector<api::ApiRegion> views;
   try {
     views = co_await service_.regions();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     co_return;  // the regions shown so far stay
   }

@@ -27,8 +27,6 @@ Task<void> logFailure(Task<void> work, std::string area) {
   std::string failure;
   try {
     co_await std::move(work);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -114,8 +112,6 @@ Task<void> PreferencesStore::refreshPreferences() {
   if (preferencesReadAt_ && appClock().now() - *preferencesReadAt_ < kPreferencesFresh) co_return;
   try {
     co_await loadPreferences();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog("preferences", std::string("not refreshed (") + error.what() + ")");
   }

@@ -171,8 +171,6 @@ Task<bool> ReleasesStore::runDownload(AppRelease release, std::string address) {
     std::filesystem::path file =
         co_await updater->download(address, std::move(onProgress), *release.sha256, *release.size, release.latest);
     co_await updater->keepForLaunch(std::move(file), *release.sha256, *release.size, release.latest);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

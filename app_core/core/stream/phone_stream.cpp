@@ -268,8 +268,6 @@ Task<ApiStreamSession> PhoneStream::newSession(std::optional<std::string> guess)
     if (auto early = takeEarlySession()) {
       try {
         co_return co_await *early;
-      } catch (const Cancelled&) {
-        throw;
       } catch (const std::exception&) {
         // asked afresh below
       }

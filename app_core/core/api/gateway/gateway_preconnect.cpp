@@ -67,8 +67,6 @@ Task<void> GatewayConnection::dialAhead(std::shared_ptr<Preconnect> ahead) {
     ahead->ended = true;
     debugLog("gateway", ahead->key + " would not pre-connect (" + refused.what() + ")");
     if (refused.status() == kBusyStatus && alive) busyUntil()[ahead->key] = clock_.now() + kBusyFor;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     ahead->ended = true;
     debugLog("gateway", "could not pre-connect to " + ahead->key + " (" + error.what() + ")");
