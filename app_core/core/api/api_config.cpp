@@ -1,18 +1,12 @@
 #include "core/api/api_config.h"
 
-#include <glib.h>
-
 #include <cstdlib>
-#include <memory>
 
+#include "core/platform/web_address.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo::api {
 namespace {
-
-bool isLoopbackHost(std::string_view host) {
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
-}
 
 std::optional<std::string> variable(const ApiConfig::Lookup& lookup, const char* name) {
   const char* value = lookup(name);
@@ -30,12 +24,15 @@ std::optional<std::string> checked(std::optional<std::string> url, const char* n
   return url;
 }
 
-std::string realtimeOf(const std::string& apiOrigin) {
-  std::string origin = ApiConfig::_strip(apiOrigin);
-  if (origin.starts_with("https://")) return "wss://" + origin.substr(8) + "/v1";
-  if (origin.starts_with("http://")) return "ws://" + origin.substr(7) + "/v1";
-  return ZELVO_DEFAULT_REALTIME_URL;
+}  // namespace
+
+std::string ApiConfig::realtimeOf(const std::string& apiOrigin) {
+  std::optional<WebAddress> origin = WebAddress::parse(_strip(apiOrigin));
+  if (!origin || !origin->isWeb()) return ZELVO_DEFAULT_REALTIME_URL;
+  return origin->withScheme(origin->isSecure() ? "wss" : "ws").withPath(origin->path() + "/v1").text();
 }
+
+namespace {
 
 const ApiConfig::Origins& origins() {
   static const ApiConfig::Origins resolved = ApiConfig::resolve([](const char* name) { return std::getenv(name); });
@@ -49,17 +46,17 @@ std::optional<std::string>& overrideSlot() {
 
 }  // namespace
 
-bool ApiConfig::serviceOnThisMachine() {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(baseUrl().c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                     g_uri_unref);
-  return uri && g_uri_get_host(uri.get()) && isLoopbackHost(g_uri_get_host(uri.get()));
+bool ApiConfig::serviceOnThisMachine() { return onThisMachine(baseUrl()); }
+
+bool ApiConfig::onThisMachine(const std::string& url) {
+  std::optional<WebAddress> address = WebAddress::parse(url);
+  return address && address->isThisMachine();
 }
 
 bool ApiConfig::secureOrLoopback(const std::string& url, std::string_view secure, std::string_view plain) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
-  if (!uri || !g_uri_get_host(uri.get())) return false;
-  std::string_view scheme = g_uri_get_scheme(uri.get());
-  return scheme == secure || (scheme == plain && isLoopbackHost(g_uri_get_host(uri.get())));
+  std::optional<WebAddress> address = WebAddress::parse(url);
+  if (!address) return false;
+  return address->scheme() == secure || (address->scheme() == plain && address->isSecureOrThisMachine());
 }
 
 std::optional<std::string> ApiConfig::overrideFrom(const Lookup& lookup, const char* name, std::string_view secure,

@@ -36,6 +36,12 @@ class ApiConfig {
   // that a local double's token never travels to the real service. Plain http and ws are taken for loopback only.
   static Origins resolve(const Lookup& lookup);
 
+  // The realtime endpoint that belongs to an API origin: wss for https, ws for http, path "/v1"; the built-in one
+  // when the origin is not an http(s) address.
+  static std::string realtimeOf(const std::string& apiOrigin);
+  // Whether `url` reaches this machine (see WebAddress::isThisMachine).
+  static bool onThisMachine(const std::string& url);
+
   // Whether `url` is a `secure` address, or a `plain` one to this machine (a loopback host).
   static bool secureOrLoopback(const std::string& url, std::string_view secure, std::string_view plain);
 

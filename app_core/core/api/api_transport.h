@@ -69,6 +69,12 @@ class ApiTransport {
   virtual std::string userAgent() const = 0;
 };
 
+// Redirects a client follows by hand, at most this many in a row.
+inline constexpr int kMaxRedirects = 3;
+inline bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // One HTTP client per service client: pooled keep-alive connections (idle ones closed after 60 s), gzip answers
 // inflated here (brotli is left to the caller), redirects followed unless a request turns them off. No per-read
 // time limit: overall limits are the caller's.

@@ -161,8 +161,11 @@ Task<std::optional<LinkAddress>> AppLinks::initial() {
   try {
     auto asking = withTimeout(kRunnerAnswerLimit, channels_.invoke(kChannel, "initialLink"), clock_);
     answer = co_await std::move(asking);
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+    co_return std::nullopt;  // a slow runner: no link
   } catch (const std::exception&) {
-    co_return std::nullopt;  // no runner, or a slow one: no link
+    co_return std::nullopt;  // no runner: no link
   }
   if (!answer.is_string() || answer.get<std::string>().empty()) co_return std::nullopt;
   co_return LinkAddress::parse(answer.get<std::string>());

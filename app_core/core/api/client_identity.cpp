@@ -67,8 +67,6 @@ Task<void> ClientIdentity::load() {
   details().systemRelease = _releaseFrom(desktopVersionText());
   try {
     details().deviceId = co_await loadDeviceId();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     details().deviceId.clear();
     debugLog("identity", std::string("no device id: ") + error.what());

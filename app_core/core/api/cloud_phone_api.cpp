@@ -10,6 +10,7 @@
 
 #include "core/api/api_config.h"
 #include "core/api/client_identity.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
@@ -25,25 +26,6 @@ std::string lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = g_ascii_tolower(c);
   return out;
-}
-
-struct UriParts {
-  std::string scheme;
-  std::string host;
-  int port = -1;
-};
-
-std::optional<UriParts> partsOf(std::string_view address) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-      g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
-  if (!uri || !g_uri_get_host(uri.get())) return std::nullopt;
-  UriParts parts{lowered(g_uri_get_scheme(uri.get())), g_uri_get_host(uri.get()), g_uri_get_port(uri.get())};
-  if (parts.port == -1) parts.port = parts.scheme == "https" ? 443 : parts.scheme == "http" ? 80 : -1;
-  return parts;
-}
-
-bool isLoopbackHost(std::string_view host) {
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
 std::string base36(std::uint64_t value) {
@@ -84,18 +66,23 @@ CloudPhoneApi::CloudPhoneApi(Options options)
     : tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
       transport_(options.transport ? std::move(options.transport) : createTransport()),
       baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()) {
+  // A client pointed at another service (a local double) must not reach the configured realtime address.
+  if (options.realtimeUrl) {
+    realtimeUrl_ = ApiConfig::_strip(*options.realtimeUrl);
+  } else if (baseUrl_ == ApiConfig::baseUrl()) {
+    realtimeUrl_ = ApiConfig::realtimeUrl();
+  } else {
+    realtimeUrl_ = ApiConfig::realtimeOf(baseUrl_);
+  }
   transport_->setUserAgent(ClientIdentity::userAgent());
 }
 
 CloudPhoneApi::~CloudPhoneApi() = default;
 
 bool CloudPhoneApi::sendsCredentialsTo(std::string_view address) const {
-  auto target = partsOf(address);
-  auto base = partsOf(baseUrl_);
-  if (!target || !base) return false;
-  if (target->scheme != base->scheme || lowered(target->host) != lowered(base->host) || target->port != base->port)
-    return false;
-  return target->scheme == "https" || (target->scheme == "http" && isLoopbackHost(target->host));
+  auto target = WebAddress::parse(address);
+  auto base = WebAddress::parse(baseUrl_);
+  return target && base && target->mayCarryCredentialsOf(*base);
 }
 
 std::string CloudPhoneApi::newIdempotencyKey() {
@@ -122,8 +109,6 @@ Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
     if (!bytes.empty() && !g_utf8_validate_len(data, bytes.size(), nullptr))
       throw std::runtime_error("the body is not UTF-8");
     co_return std::string(data, bytes.size());
-  } catch (const Cancelled&) {
-    throw;
   } catch (const ApiException&) {
     throw;
   } catch (const std::exception&) {
@@ -233,18 +218,35 @@ Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::s
                                                       std::optional<std::string> bearer,
                                                       std::optional<std::string> ifNoneMatch,
                                                       const RequestOptions& options) {
-  std::unique_ptr<ApiRequest> request = co_await transport_->open(method, address);
-  if (credentials) identify(*request);
-  request->header("accept", "application/json");
-  request->header("accept-encoding", "gzip");
-  if (bearer) request->header("authorization", "Bearer " + *bearer);
-  if (options.idempotencyKey) request->header("Idempotency-Key", *options.idempotencyKey);
-  if (ifNoneMatch) request->header("if-none-match", *ifNoneMatch);
-  if (options.body) {
-    request->header("content-type", "application/json; charset=utf-8");
-    co_await request->add(toBytes(options.body->dump()));
+  // Redirects are followed here, and only within the origin asked: another origin never gets the device id or the
+  // bearer, and its answer is never taken for the service's (the redirect answer itself stands).
+  const std::optional<WebAddress> origin = WebAddress::parse(address);
+  std::string target = address;
+  std::unique_ptr<ApiResponse> response;
+  for (int hop = 0;; ++hop) {
+    std::unique_ptr<ApiRequest> request = co_await transport_->open(method, target);
+    request->setFollowRedirects(false);
+    if (credentials) identify(*request);
+    request->header("accept", "application/json");
+    request->header("accept-encoding", "gzip");
+    if (bearer) request->header("authorization", "Bearer " + *bearer);
+    if (options.idempotencyKey) request->header("Idempotency-Key", *options.idempotencyKey);
+    if (ifNoneMatch) request->header("if-none-match", *ifNoneMatch);
+    if (options.body) {
+      request->header("content-type", "application/json; charset=utf-8");
+      co_await request->add(toBytes(options.body->dump()));
+    }
+    response = co_await request->close();
+    const std::optional<std::string> location = response->header("location");
+    if (!isRedirectStatus(response->statusCode()) || !location || hop == kMaxRedirects || !origin) break;
+    const std::optional<WebAddress> next = WebAddress::parse(target).value_or(*origin).resolve(*location);
+    if (!next || !next->isSameOrigin(*origin)) {
+      debugLog("api", method + " " + origin->path() + " was redirected to another origin; not followed");
+      break;
+    }
+    co_await response->drain();
+    target = next->text();
   }
-  std::unique_ptr<ApiResponse> response = co_await request->close();
   Exchange result;
   result.status = response->statusCode();
   result.etag = response->header("etag");

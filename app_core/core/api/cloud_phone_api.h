@@ -66,6 +66,8 @@ class CloudPhoneApi {
     std::unique_ptr<TokenStore> tokens;          // an InMemoryTokenStore when none
     std::unique_ptr<ApiTransport> transport;     // createTransport() when none
     std::optional<std::string> baseUrl;          // ApiConfig::baseUrl() when none
+    // ApiConfig::realtimeUrl() when none and the base address is the configured one; else the base address's own.
+    std::optional<std::string> realtimeUrl;
   };
   CloudPhoneApi();
   explicit CloudPhoneApi(Options options);
@@ -116,7 +118,9 @@ class CloudPhoneApi {
   // Whether the session's bearer and device id may travel with a request to `address`: the same scheme, host and
   // port as the base address, and never plain http except to a loopback host.
   bool sendsCredentialsTo(std::string_view address) const;
+  // The endpoints this client was resolved to; everything that reaches the service on its behalf starts here.
   const std::string& baseUrl() const { return baseUrl_; }
+  const std::string& realtimeUrl() const { return realtimeUrl_; }
 
   // "idem_" + the time in microseconds + four random 32-bit numbers, all in base 36.
   static std::string newIdempotencyKey();
@@ -477,6 +481,7 @@ class CloudPhoneApi {
   std::unique_ptr<TokenStore> tokenStore_;
   std::unique_ptr<ApiTransport> transport_;
   std::string baseUrl_;
+  std::string realtimeUrl_;
   std::optional<AuthTokens> currentTokens_;
   std::optional<Future<RefreshOutcome>> refreshing_;
   std::uint64_t generation_ = 0;

@@ -26,8 +26,6 @@ Task<void> CloudPhoneApi::withRepair(std::function<Task<void>()> attempt) {
   if (accessNeedsRenewing()) {
     try {
       co_await ensureFreshAccess();
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception&) {
       // the refresh's own failure is not this call's
     }
@@ -90,8 +88,6 @@ Task<void> CloudPhoneApi::ensureFreshAccess() {
     Future<RefreshOutcome> running = *refreshing_;
     try {
       co_await running;
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception&) {
       // waiting for it is all this call wants
     }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/platform/web_address.h"
+
 namespace zelvo::api {
 namespace {
 
@@ -26,10 +28,6 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     text.replace(at, what.size(), with);
   }
 }
-
-struct UriDeleter {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
 
 }  // namespace
 
@@ -74,39 +72,15 @@ std::optional<std::string> scrubTicket(std::string_view text, std::string_view t
 }
 
 std::optional<std::string> gatewayKey(std::string_view address) {
-  std::string text(address);
-  std::unique_ptr<GUri, UriDeleter> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!uri) return std::nullopt;
-  const char* scheme = g_uri_get_scheme(uri.get());
-  const char* host = g_uri_get_host(uri.get());
-  if (!scheme || !host || !*host) return std::nullopt;
-  std::string lowerScheme(scheme);
-  for (char& c : lowerScheme) c = g_ascii_tolower(c);
-  int defaultPort = 0;
-  if (lowerScheme == "https" || lowerScheme == "wss") defaultPort = 443;
-  if (lowerScheme == "http" || lowerScheme == "ws") defaultPort = 80;
-  if (defaultPort == 0) return std::nullopt;
-  int port = g_uri_get_port(uri.get());
-  std::unique_ptr<char, decltype(&g_free)> lowered(g_ascii_strdown(host, -1), &g_free);
-  return std::string(lowered.get()) + ":" + std::to_string(port > 0 ? port : defaultPort);
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  if (!parsed || parsed->effectivePort() < 0) return std::nullopt;
+  return parsed->hostAndPort();
 }
 
 std::optional<std::string> gatewaySocketBase(std::string_view address) {
-  std::string text(address);
-  std::unique_ptr<GUri, UriDeleter> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!uri) return std::nullopt;
-  const char* scheme = g_uri_get_scheme(uri.get());
-  const char* host = g_uri_get_host(uri.get());
-  if (!scheme || !host || !*host) return std::nullopt;
-  const char* socketScheme = nullptr;
-  if (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "wss") == 0) socketScheme = "wss";
-  if (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "ws") == 0) socketScheme = "ws";
-  if (!socketScheme) return std::nullopt;
-  std::unique_ptr<char, decltype(&g_free)> joined(
-      g_uri_join(G_URI_FLAGS_NONE, socketScheme, nullptr, host, g_uri_get_port(uri.get()), g_uri_get_path(uri.get()),
-                 nullptr, nullptr),
-      &g_free);
-  return std::string(joined.get());
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  if (!parsed || !(parsed->isWeb() || parsed->isSocket())) return std::nullopt;
+  return parsed->withScheme(parsed->isSecure() ? "wss" : "ws").withPath(parsed->path()).text();
 }
 
 }  // namespace zelvo::api

@@ -169,15 +169,10 @@ Task<void> KeptAnswers::writeQueued() {
 }
 
 Future<void> KeptAnswers::loadDisk() {
-  if (!loading_) {
-    Completer<void> done;
-    loading_ = done.future();
-    spawn("kept answers", "read", readDisk(std::move(done)), alive_.token());
-  }
-  return *loading_;
+  return loading_.join(alive_.token(), [this] { return readDisk(); });
 }
 
-Task<void> KeptAnswers::readDisk(Completer<void> done) {
+Task<void> KeptAnswers::readDisk() {
   try {
     std::optional<std::string> text = co_await LocalStore::read(kStoreKey);
     Json copy = text ? parseBoundedJson(*text) : Json();
@@ -188,13 +183,10 @@ Task<void> KeptAnswers::readDisk(Completer<void> done) {
         if (answer && !find(key)) entries_.emplace_back(std::move(key), std::move(*answer));  // newer answers win
       }
     }
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failure) {
     debugLog("kept answers", std::string("unreadable (") + failure.what() + ")");
   }
   loaded_ = true;
-  done.complete();
 }
 
 }  // namespace zelvo::api

@@ -10,6 +10,7 @@
 
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
+#include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 #include "core/util/time.h"
 
@@ -64,10 +65,10 @@ class KeptAnswers {
   KeptAnswer* find(const std::string& key);
   void writeDisk();
   Task<void> writeQueued();
-  Task<void> readDisk(Completer<void> done);
+  Task<void> readDisk();
 
   std::vector<std::pair<std::string, KeptAnswer>> entries_;  // in insertion order
-  std::optional<Future<void>> loading_;
+  SingleFlight<void> loading_{"kept answers", "read", SingleFlight<void>::Keep::result};
   bool loaded_ = false;
   std::optional<std::string> queuedWrite_;
   bool writing_ = false;

@@ -194,8 +194,6 @@ Task<void> ChannelKeyValueStore::write(std::string key, std::string value) {
   try {
     nlohmann::json arguments = {{"key", std::move(key)}, {"value", std::move(value)}};
     co_await channels_->invoke(std::string(kChannel), "write", std::move(arguments));
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
   }
 }
@@ -204,8 +202,6 @@ Task<void> ChannelKeyValueStore::remove(std::string key) {
   try {
     nlohmann::json arguments = {{"key", std::move(key)}};
     co_await channels_->invoke(std::string(kChannel), "delete", std::move(arguments));
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
   }
 }

@@ -76,7 +76,13 @@ PendingPromptStore& PendingPromptStore::instance() {
 
 Task<json> PendingPromptStore::call(std::string method, json arguments) {
   auto calling = withTimeout(kAnswerLimit, channels_.invoke(kChannel, method, std::move(arguments)), clock_);
-  co_return co_await std::move(calling);
+  try {
+    co_return co_await std::move(calling);
+  } catch (const Cancelled& cancelled) {
+    if (!cancelled.timedOut()) throw;
+  }
+  // A store that stays silent failed, like one that answers with an error.
+  throw std::runtime_error("the store did not answer within 800 ms");
 }
 
 Task<std::optional<PendingPrompt>> PendingPromptStore::read() {

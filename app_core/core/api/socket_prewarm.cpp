@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "core/platform/web_address.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/gio.h"
 #include "core/util/async/soup.h"
@@ -68,6 +69,8 @@ Task<void> warmUp(std::string address, std::shared_ptr<Warming> warming) {
       co_await std::move(draining);
       ok = true;
     }
+  } catch (const Cancelled&) {
+    // out of time: not warm
   } catch (const std::exception&) {
   }
   warming->ok = ok;
@@ -79,28 +82,22 @@ Task<bool> awaitDone(Future<bool> done) { co_return co_await done; }
 }  // namespace
 
 std::optional<std::string> socketConnectionKey(std::string_view uri) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                       g_uri_unref);
-  if (!parsed || !g_uri_get_host(parsed.get())) return std::nullopt;
-  const std::string scheme = asciiLower(g_uri_get_scheme(parsed.get()));
-  int port = g_uri_get_port(parsed.get());
-  if (port < 0) port = scheme == "wss" || scheme == "https" ? 443 : 80;
-  return asciiLower(g_uri_get_host(parsed.get())) + ":" + std::to_string(port);
+  std::optional<WebAddress> parsed = WebAddress::parse(uri);
+  if (!parsed) return std::nullopt;
+  // Anything but a secure address is taken as plain, as the warm-up dials it.
+  return parsed->host() + ":" + std::to_string(parsed->port() > 0 ? parsed->port() : parsed->isSecure() ? 443 : 80);
 }
 
 void prewarmSocket(std::string uri) {
+  std::optional<WebAddress> parsed = WebAddress::parse(uri);
   auto key = socketConnectionKey(uri);
-  if (!key) return;
+  if (!parsed || !key) return;
   const MonotonicTime now = appClock().monotonicNow();
   if (auto found = warmed().find(*key); found != warmed().end()) {
     const Warming& earlier = *found->second;
     if (earlier.ok != false && now - earlier.at < kRewarmAfter) return;
   }
-  if (uri.starts_with("wss")) {
-    uri.replace(0, 3, "https");
-  } else if (uri.starts_with("ws")) {
-    uri.replace(0, 2, "http");
-  }
+  if (parsed->isSocket()) uri = parsed->withScheme(parsed->isSecure() ? "https" : "http").text();
   auto warming = std::make_shared<Warming>();
   warming->at = now;
   warmed()[*key] = warming;

@@ -45,8 +45,6 @@ Task<void> CloudPhoneApi::warmConnection() {
     co_await ensureFreshAccess();
     co_await renewAhead();
     co_await openConnection();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog("api", std::string("connection not warmed (") + error.what() + ")");
   }
@@ -59,8 +57,6 @@ Task<void> CloudPhoneApi::renewAhead() {
   std::string failure;
   try {
     if (!co_await tryRefresh()) failure = "the session was not refreshed";
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -72,8 +68,6 @@ namespace {
 Task<void> openAhead(CloudPhoneApi* api, Completer<void> done) {
   try {
     co_await api->openConnection();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog("api", std::string("connection not opened ahead (") + error.what() + ")");
   }

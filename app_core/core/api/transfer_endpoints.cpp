@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/api/cloud_phone_api.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/with_timeout.h"
 
 namespace zelvo::api {
@@ -17,11 +18,6 @@ using Json = nlohmann::json;
 
 // A body that stops arriving for this long is a dead connection, not a slow one.
 constexpr auto kIdleLimit = std::chrono::seconds(30);
-constexpr int kMaxRedirects = 3;
-
-bool isRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // The next chunk of a body; the network error after the idle limit passed without a byte.
 Task<Bytes> nextChunk(ApiResponse* response) {
@@ -63,15 +59,9 @@ Task<Json> bodyObject(ApiResponse* response) {
 }
 
 std::optional<std::string> resolved(const std::string& base, const std::string& location) {
-  GError* error = nullptr;
-  gchar* address = g_uri_resolve_relative(base.c_str(), location.c_str(), G_URI_FLAGS_NONE, &error);
-  if (!address) {
-    g_error_free(error);
-    return std::nullopt;
-  }
-  std::string out(address);
-  g_free(address);
-  return out;
+  std::optional<WebAddress> from = WebAddress::parse(base);
+  std::optional<WebAddress> next = from ? from->resolve(location) : std::nullopt;
+  return next ? std::optional<std::string>(next->text()) : std::nullopt;
 }
 
 // Lets the transfer's control abort the request for as long as this lives (declared after the request).
@@ -99,8 +89,6 @@ bool isCancelled(const std::shared_ptr<TransferControl>& control) { return contr
   try {
     throw;
   } catch (const ApiException&) {
-    throw;
-  } catch (const Cancelled&) {
     throw;
   } catch (const std::exception&) {
     if (isCancelled(control)) throw ApiException::cancelled();
@@ -189,7 +177,7 @@ Task<std::optional<Bytes>> CloudPhoneApi::fetchImageOnce(std::string key, std::s
 
     // Redirects carry nothing of ours but "accept": a picture may live on another host.
     std::string at = address;
-    for (int hop = 0; hop < kMaxRedirects && isRedirect(response->statusCode()); ++hop) {
+    for (int hop = 0; hop < kMaxRedirects && isRedirectStatus(response->statusCode()); ++hop) {
       std::optional<std::string> location = response->header("location");
       if (!location) break;
       co_await drainIdle(response.get());

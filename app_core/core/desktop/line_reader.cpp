@@ -80,8 +80,6 @@ Task<void> readLines(GPtr<GInputStream> stream, std::function<void(std::string l
           [&](GAsyncResult* result, GError** error) {
             return GPtr<GBytes>(g_input_stream_read_bytes_finish(stream.get(), result, error));
           });
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception& error) {
       debugLog("lines", std::string("reading stopped: ") + error.what());
       co_return;

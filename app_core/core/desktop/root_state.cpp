@@ -80,8 +80,6 @@ void RootState::runForegroundList() {
 Task<void> RootState::refreshAfterFlags() {
   try {
     co_await state_.preferences().flags().refresh();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog("foreground", std::string("flags not refreshed (") + error.what() + ")");
   }

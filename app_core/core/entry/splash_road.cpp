@@ -42,8 +42,6 @@ struct SplashRoad::Race {
     bool restored = false;
     try {
       restored = co_await std::move(restore);
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception& error) {
       debugLog("splash", std::string("not restored (") + error.what() + ")");
     }

@@ -186,8 +186,6 @@ Task<ChosenFile> readChosenFile(std::string uri, std::uint64_t limit) {
 Task<std::optional<std::string>> chooseToPick(ChooserRequest request, std::string area, std::string cannotOpen) {
   try {
     co_return co_await fileChooser().choose(std::move(request));
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failed) {
     debugLog(area, std::string("picker failed (") + failed.what() + ")");
   }
@@ -197,8 +195,6 @@ Task<std::optional<std::string>> chooseToPick(ChooserRequest request, std::strin
 Task<ChosenFile> readPicked(std::string uri, std::uint64_t limit, std::string area, std::string cannotRead) {
   try {
     co_return co_await readChosenFile(std::move(uri), limit);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failed) {
     debugLog(area, std::string("read failed (") + failed.what() + ")");
   }

@@ -2,62 +2,73 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
 
 #include "core/platform/desktop_opener.h"
 #include "core/platform/host.h"
+#include "core/platform/web_address.h"
+#include "core/util/ascii_text.h"
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
 
 namespace zelvo {
 namespace {
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = g_ascii_tolower(c);
-  return out;
+// What a mail program shows the writer before anything is sent. "attach" (and the like) could put one of the
+// writer's files into the mail without a word, so every other field is dropped.
+constexpr std::array<std::string_view, 5> kMailFields{"to", "cc", "bcc", "subject", "body"};
+
+bool hasControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-// The host of a hierarchical address, lower-cased; none when it does not parse.
-std::optional<std::string> hostOf(const std::string& address) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                    &g_uri_unref);
-  if (!uri || g_uri_get_host(uri.get()) == nullptr) {
-    return std::nullopt;
-  }
-  return lowered(g_uri_get_host(uri.get()));
+bool keptMailField(std::string_view field) {
+  std::string name(field.substr(0, field.find('=')));
+  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(name.c_str(), nullptr), &g_free);
+  if (!decoded) return false;
+  const std::string key = asciiLower(decoded.get());
+  return std::find(kMailFields.begin(), kMailFields.end(), key) != kMailFields.end();
 }
 
-bool isLoopbackHost(std::string_view host) {
-  constexpr std::array<std::string_view, 3> kLoopback{"127.0.0.1", "localhost", "::1"};
-  for (auto name : kLoopback) {
-    if (host == name) return true;
+// The mail address with only the fields a writer sees; none when nothing is left to write to or about.
+std::optional<std::string> mailAddress(std::string_view address) {
+  const std::size_t mark = address.find('?');
+  std::string kept(address.substr(0, mark));
+  if (mark != std::string_view::npos) {
+    std::string fields;
+    std::string_view rest = address.substr(mark + 1);
+    while (!rest.empty()) {
+      const std::size_t amp = rest.find('&');
+      const std::string_view field = rest.substr(0, amp);
+      if (!field.empty() && keptMailField(field)) fields += (fields.empty() ? "" : "&") + std::string(field);
+      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    }
+    if (!fields.empty()) kept += "?" + fields;
   }
-  return false;
+  if (kept.size() <= std::string_view("mailto:").size()) return std::nullopt;
+  return kept;
 }
 
 }  // namespace
 
 std::optional<std::string> Launcher::launchable(std::string_view address) {
   std::string candidate(trimWhitespace(address));
-  if (candidate.empty() || candidate.front() == '-') {
+  if (candidate.empty() || candidate.front() == '-' || hasControl(candidate)) {
     return std::nullopt;
   }
   auto colon = candidate.find(':');
   if (colon == std::string::npos) {
     return std::nullopt;
   }
-  auto scheme = lowered(std::string_view(candidate).substr(0, colon));
+  const std::string scheme = asciiLower(std::string_view(candidate).substr(0, colon));
   if (scheme == "mailto") {
-    return colon + 1 < candidate.size() ? std::optional(candidate) : std::nullopt;
+    return mailAddress("mailto:" + candidate.substr(colon + 1));
   }
-  if (scheme != "https" && scheme != "http") {
-    return std::nullopt;
-  }
-  auto host = hostOf(candidate);
-  if (!host || host->empty() || (scheme == "http" && !isLoopbackHost(*host))) {
+  std::optional<WebAddress> web = WebAddress::parse(candidate);
+  if (!web || !web->isWeb() || !web->isSecureOrThisMachine()) {
     return std::nullopt;
   }
   return candidate;
@@ -79,8 +90,6 @@ Task<bool> Launcher::open(std::string address) {
   OpenOutcome outcome;
   try {
     outcome = co_await openOnDesktop(*target);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failed) {
     outcome.error = failed.what();
   }

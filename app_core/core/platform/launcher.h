@@ -23,7 +23,8 @@ class Launcher {
   static Task<bool> openToReturn(std::string address);
 
   // The address to hand over (trimmed), or none when it may not be opened: only https, mailto, and http to this
-  // computer; never one that begins with "-", which the opener would read as an option.
+  // computer; never one that begins with "-", which the opener would read as an option, nor one with a control
+  // character. A mail address keeps only the fields "to", "cc", "bcc", "subject" and "body".
   static std::optional<std::string> launchable(std::string_view address);
 
   // The address as a log may show it: without query or fragment, which can carry tokens.

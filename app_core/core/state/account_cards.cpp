@@ -62,8 +62,6 @@ Task<void> AccountCards::readOnce() {
         }
       }
     }
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

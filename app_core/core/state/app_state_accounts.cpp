@@ -165,8 +165,6 @@ Task<void> AppState::tendSoon() {
   co_await pictureWait();
   try {
     co_await tendOthers();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // each account's failure was logged by the run
   }
@@ -216,8 +214,6 @@ Task<void> AppState::tendOne(ParkedAccount entry, std::optional<PushRegistration
     const api::AuthTokens tokens = held && !held->refreshToken.empty() ? *held : entry.tokens;
     co_await vault_->update(entry.id, tokens.withAccount(entry.id), account.email(),
                             std::string(trimWhitespace(account.name())));
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

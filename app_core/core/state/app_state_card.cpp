@@ -19,8 +19,6 @@ Task<void> AppState::writeCard(std::string account) {
     for (const api::ParkedAccount& other : others_) keep.push_back(other.id);
     AccountCard card{accountName_, accountEmail_, avatarShownEtag_, avatar_};
     co_await cards_.write(std::move(account), std::move(card), std::move(keep));
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -46,8 +44,6 @@ Task<void> AppState::dropCard(std::string account) {
   std::string failure;
   try {
     co_await cards_.drop(std::move(account));
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -2,7 +2,6 @@
 // session itself follows: notifications read elsewhere and a phone's fingerprint switched by its owner.
 #include <algorithm>
 
-#include "core/api/api_config.h"
 #include "core/state/app_state.h"
 #include "core/state/realtime_effects.h"
 #include "core/util/async/spawn.h"
@@ -23,14 +22,7 @@ void AppState::startRealtime() {
   callbacks.onReconnected = [this] { realtimeStreams_.reconnected().emit(RealtimeReconnected{}); };
   callbacks.onRevoked = [this] { spawn("sign-out", "revoked session", handleSessionRevoked(), scope_.token()); };
   api::RealtimeChannel::Options options = realtimeOptions_.value_or(api::RealtimeChannel::Options{});
-  if (options.url.empty()) {
-    // A client pointed at another service (a local double) must not reach the configured realtime address.
-    const std::string base = api::ApiConfig::_strip(api_->baseUrl());
-    if (base != api::ApiConfig::_strip(api::ApiConfig::baseUrl())) {
-      if (base.starts_with("https://")) options.url = "wss://" + base.substr(8) + "/v1";
-      if (base.starts_with("http://")) options.url = "ws://" + base.substr(7) + "/v1";
-    }
-  }
+  if (options.url.empty()) options.url = api_->realtimeUrl();
   realtime_ = std::make_unique<api::RealtimeChannel>(std::move(callbacks), std::move(options));
   realtimeSubscription_ =
       realtime_->events().listen([this](const api::RealtimeEvent& event) { handleRealtimeEvent(event); });

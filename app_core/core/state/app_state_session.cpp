@@ -116,8 +116,6 @@ Task<bool> AppState::tryRestore() {
   std::string failure;
   try {
     stored = co_await api_->restoreSession();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -149,8 +147,6 @@ Task<void> AppState::retryFirstLoad() {
   std::string failure;
   try {
     co_await bootstrap();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -167,8 +163,6 @@ Task<void> AppState::bootstrapLogged(std::string area) {
   std::string failure;
   try {
     co_await bootstrap();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -45,8 +45,6 @@ Task<void> AppState::bootstrapSupportOnly() {
   std::string failure;
   try {
     co_await loadAccount();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

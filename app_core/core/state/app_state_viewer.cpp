@@ -9,6 +9,7 @@
 #include "core/api/local_store.h"
 #include "core/api/socket_prewarm.h"
 #include "core/platform/host.h"
+#include "core/platform/web_address.h"
 #include "core/state/app_state.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
@@ -30,26 +31,16 @@ constexpr std::size_t kWarmHosts = 2;
 // `address` with its path replaced by "/ping" (a secure WebSocket address becomes https); none unless it parses
 // with a host.
 std::optional<std::string> pingAddressOf(const std::string& address) {
-  GError* error = nullptr;
-  GPtr<GUri> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, &error));
-  if (!uri) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  const char* host = g_uri_get_host(uri.get());
-  if (!host || !*host) return std::nullopt;
-  std::string scheme = g_uri_get_scheme(uri.get());
-  if (scheme == "wss") scheme = "https";
-  if (scheme == "ws") scheme = "http";
-  GPtr<char> text(g_uri_join(G_URI_FLAGS_NONE, scheme.c_str(), nullptr, host, g_uri_get_port(uri.get()), "/ping",
-                             nullptr, nullptr));
-  return std::string(text.get());
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  if (!parsed) return std::nullopt;
+  if (parsed->isSocket()) parsed = parsed->withScheme(parsed->isSecure() ? "https" : "http");
+  return parsed->withPath("/ping").text();
 }
 
 std::optional<std::string> hostOf(const std::string& address) {
-  GPtr<GUri> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!uri || !g_uri_get_host(uri.get()) || !*g_uri_get_host(uri.get())) return std::nullopt;
-  return std::string(g_uri_get_host(uri.get()));
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  if (!parsed) return std::nullopt;
+  return parsed->hostAsWritten();
 }
 
 }  // namespace
@@ -111,8 +102,6 @@ void AppState::askSessionEarly(const std::string& deviceId) {
       debugLog("viewer", "viewer[session]: early, answered in " + std::to_string(took.count()) + " ms");
       answer.complete(std::move(session));
       co_return;
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception& error) {
       debugLog("viewer", std::string("viewer[session]: early, refused (") + error.what() + ")");
       failure = std::current_exception();

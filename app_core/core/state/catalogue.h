@@ -30,12 +30,9 @@ struct CatalogueBook {
   std::vector<models::Plan> plans = fallbackCatalogue().plans;
   std::vector<models::Region> regions = fallbackCatalogue().regions;
   std::optional<Instant> loadedAt;       // when plans and regions were last loaded from the service
-  std::optional<Future<void>> load;      // the load shared by every ensureCatalogue caller
   bool loading = false;
   bool loadFailed = false;
   std::map<std::string, models::RegionLatency> latency;  // by region code
-  std::optional<Future<void>> latencyRun;
-  std::uint64_t latencyRuns = 0;         // tells a replaced run from the current one
   std::optional<Instant> latencyAt;      // when the last measurement finished
   std::vector<models::SpecialOffer> offers;
   bool trialRefused = false;

@@ -6,6 +6,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/latency_probe.h"
 #include "core/models/catalogue_from_views.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 
@@ -26,10 +27,8 @@ constexpr auto kProbeLimit = std::chrono::seconds(2);
 
 // Only an absolute http(s) address with a host is worth a request.
 bool probeable(const std::string& address) {
-  for (std::string_view scheme : {"https://", "http://"}) {
-    if (address.starts_with(scheme) && address.size() > scheme.size() && address[scheme.size()] != '/') return true;
-  }
-  return false;
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  return parsed && parsed->isWeb();
 }
 
 }  // namespace
@@ -47,32 +46,31 @@ void CatalogueStore::notify(CatalogueChanged::Topic topic) {
 
 Task<void> CatalogueStore::ensureCatalogue() {
   if (within(catalogue_.loadedAt, kCatalogueFresh)) co_return;
-  if (!catalogue_.load) {
-    Completer<void> done;
-    catalogue_.load = done.future();
-    spawn("catalogue", "load", shareCatalogLoad(std::move(done)), scope_.token());
-  }
-  Future<void> load = *catalogue_.load;
+  const Future<void> load = catalogueLoad_.join(scope_.token(), [this] { return shareCatalogLoad(); });
   co_await load;
 }
 
-Task<void> CatalogueStore::shareCatalogLoad(Completer<void> done) {
+Task<void> CatalogueStore::shareCatalogLoad() {
   try {
     co_await loadCatalog();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // the plans and regions shown so far stay; catalogFailed tells the store page
   }
-  catalogue_.load.reset();
   notify(CatalogueChanged::Topic::catalogue);
-  done.complete();
 }
 
 Task<void> CatalogueStore::loadCatalog() {
+  // The load is the store's: a caller that stops waiting (a screen that closed) leaves it running to its end.
+  const Future<void> load = started("catalogue", runCatalogLoad(), scope_.token());
+  co_await load;
+}
+
+Task<void> CatalogueStore::runCatalogLoad() {
+  const AliveWatch alive = scope_.watch();
   catalogue_.loadFailed = false;
   catalogue_.loading = true;
   std::exception_ptr failure;
+  bool cancelled = false;
   try {
     Future<std::vector<api::ApiPlan>> plans = started("catalogue", service_.plans(), scope_.token());
     Future<std::vector<api::ApiRegion>> regions = started("catalogue", service_.regions(), scope_.token());
@@ -85,11 +83,13 @@ Task<void> CatalogueStore::loadCatalog() {
     for (const api::ApiRegion& region : regionViews) loadedRegions.push_back(models::regionFrom(region));
     applyCatalogue(std::move(loadedPlans), std::move(loadedRegions));
   } catch (const Cancelled&) {
-    throw;
+    if (!alive) throw;  // the store is gone with its scope
+    cancelled = true;
+    failure = std::current_exception();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) catalogue_.loadFailed = true;
+  if (failure && !cancelled) catalogue_.loadFailed = true;
   catalogue_.loading = false;
   notify(CatalogueChanged::Topic::catalogue);
   if (failure) std::rethrow_exception(failure);
@@ -105,8 +105,6 @@ Task<void> CatalogueStore::refreshRegions() {
   std::vector<api::ApiRegion> views;
   try {
     views = co_await service_.regions();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     co_return;  // the regions shown so far stay
   }
@@ -154,21 +152,14 @@ Task<void> CatalogueStore::ensureRegionLatency(bool picker) {
 }
 
 Task<void> CatalogueStore::measureRegionLatency(bool force) {
-  if (!catalogue_.latencyRun || force) {
-    Completer<void> done;
-    catalogue_.latencyRun = done.future();
-    spawn("catalogue", "latency", runLatency(++catalogue_.latencyRuns, std::move(done)), scope_.token());
-  }
-  Future<void> run = *catalogue_.latencyRun;
+  auto start = [this] { return runLatency(); };
+  const Future<void> run = force ? latencyRun_.force(scope_.token(), start) : latencyRun_.join(scope_.token(), start);
   co_await run;
 }
 
-Task<void> CatalogueStore::runLatency(std::uint64_t run, Completer<void> done) {
+Task<void> CatalogueStore::runLatency() {
   co_await measureEachRegion();
-  // A forced run that replaced this one keeps its own place.
-  if (run == catalogue_.latencyRuns) catalogue_.latencyRun.reset();
   catalogue_.latencyAt = appClock().now();
-  done.complete();
 }
 
 Task<void> CatalogueStore::measureEachRegion() {

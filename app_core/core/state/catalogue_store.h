@@ -9,7 +9,7 @@
 #include "core/state/catalogue.h"
 #include "core/state/phone_merge.h"
 #include "core/state/session_scope.h"
-#include "core/util/async/completer.h"
+#include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 #include "core/util/event_stream.h"
 
@@ -83,8 +83,9 @@ class CatalogueStore {
 
  private:
   void notify(CatalogueChanged::Topic topic);
-  [[nodiscard]] Task<void> shareCatalogLoad(Completer<void> done);
-  [[nodiscard]] Task<void> runLatency(std::uint64_t run, Completer<void> done);
+  [[nodiscard]] Task<void> shareCatalogLoad();
+  [[nodiscard]] Task<void> runCatalogLoad();
+  [[nodiscard]] Task<void> runLatency();
   [[nodiscard]] Task<void> measureEachRegion();
   [[nodiscard]] Task<void> measureRegion(std::string code, std::string address);
   void applyCatalogue(std::vector<models::Plan> plans, std::vector<models::Region> regions);
@@ -95,6 +96,8 @@ class CatalogueStore {
   const ViewerActivity& viewers_;
   EventStream<CatalogueChanged> changes_;
   CatalogueBook catalogue_;
+  SingleFlight<void> catalogueLoad_{"catalogue", "load"};  // shared by every ensureCatalogue caller
+  SingleFlight<void> latencyRun_{"catalogue", "latency"};
   ScopedConnection sessionEnds_;
 };
 

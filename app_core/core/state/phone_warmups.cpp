@@ -48,10 +48,10 @@ std::string errorText(const std::exception_ptr& error) {
   }
 }
 
-Task<void> connectOn(Future<ApiStreamSession> background, std::string id, api::GatewayConnection* link,
-                     api::WebRtcSession* media) {
+Task<void> connectOn(Future<ApiStreamSession> background, std::string id, std::string apiBase,
+                     api::GatewayConnection* link, api::WebRtcSession* media) {
   ApiStreamSession session = co_await background;
-  std::string gateway = session.gatewayUrl();
+  std::string gateway = session.gatewayUrl(apiBase);
   api::GatewayConnection::lastGatewayFor()[id] = gateway;
   nlohmann::json servers = nlohmann::json::array();
   for (const auto& server : session.iceServers()) servers.push_back(*server);
@@ -227,7 +227,7 @@ void PhoneWarmups::askSession(const std::shared_ptr<WarmPhone>& warm) {
   auto background = started(host_.api().createBackgroundStreamSession(id), alive_.token());
   warm->backgroundSession = background;
   warm->connecting =
-      started(connectOn(background, id, warm->connection.get(), warm->media.get()), alive_.token());
+      started(connectOn(background, id, host_.api().baseUrl(), warm->connection.get(), warm->media.get()), alive_.token());
   if (!warm->starting) {
     warm->starting = started(startAfter(*warm->connecting, background, warm->media.get()), alive_.token());
   }

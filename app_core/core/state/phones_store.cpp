@@ -231,8 +231,6 @@ Task<void> PhonesStore::detailLane(Completer<void> end) {
     std::string failure;
     try {
       co_await syncDevice(id);
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception& error) {
       failure = error.what();
     }

@@ -30,6 +30,7 @@
 #include "core/state/realtime_streams.h"
 #include "core/state/session_scope.h"
 #include "core/util/async/completer.h"
+#include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
@@ -261,7 +262,7 @@ class PhonesStore {
   void stopProvisionWatch(const std::string& id);
   // A failed set-up as the realtime event tells it; a removed phone leaves the list at once.
   void recordProvisionFailure(const std::string& phoneId, std::string name, bool removed);
-  [[nodiscard]] Task<void> runProfileLoad(Completer<void> done);
+  [[nodiscard]] Task<void> runProfileLoad();
   void saveRenewalsHidden();
 
   // Realtime.
@@ -312,7 +313,7 @@ class PhonesStore {
   std::vector<api::ApiDeviceProfile> deviceProfiles_;
   bool profilesSupported_ = true;
   bool profilesLoaded_ = false;
-  std::optional<Future<void>> profilesLoading_;
+  SingleFlight<void> profilesLoading_{"phones", "device profiles"};
 
   std::vector<ScopedConnection> subscriptions_;
 };

@@ -361,16 +361,11 @@ std::optional<api::ApiDeviceProfile> PhonesStore::profileOf(const CloudPhone& ph
 
 Task<void> PhonesStore::loadDeviceProfiles() {
   if (profilesLoaded_ || !profilesSupported_) co_return;
-  if (!profilesLoading_) {
-    Completer<void> done;
-    profilesLoading_ = done.future();
-    spawn("phones", "device profiles", runProfileLoad(std::move(done)), scope_.token());
-  }
-  Future<void> loading = *profilesLoading_;
+  const Future<void> loading = profilesLoading_.join(scope_.token(), [this] { return runProfileLoad(); });
   co_await loading;
 }
 
-Task<void> PhonesStore::runProfileLoad(Completer<void> done) {
+Task<void> PhonesStore::runProfileLoad() {
   std::exception_ptr failure;
   try {
     deviceProfiles_ = co_await api_->deviceProfiles();
@@ -386,13 +381,8 @@ Task<void> PhonesStore::runProfileLoad(Completer<void> done) {
   } catch (...) {
     failure = std::current_exception();
   }
-  profilesLoading_.reset();
   notify();
-  if (failure) {
-    done.fail(failure);
-  } else {
-    done.complete();
-  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 Task<void> PhonesStore::setRestartSchedule(std::string id, std::optional<models::RestartSchedule> schedule) {

@@ -65,8 +65,6 @@ Task<void> PhonesStore::runPreview(std::string id, PreviewAsk ask) {
   std::string failure;
   try {
     co_await loadPreview(id, ask);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -169,8 +167,6 @@ Task<void> PhonesStore::refreshStalePreviews() {
   for (Future<void>& refresh : refreshes) {
     try {
       co_await refresh;
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception&) {
       // the old picture stays; the next round asks again
     }
@@ -210,8 +206,6 @@ Task<void> PhonesStore::fetchFullPreview(std::string id, std::string etag) {
   std::string failure;
   try {
     bytes = co_await api_->deviceThumbnail(id);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -22,18 +22,15 @@ constexpr std::string_view kDeveloperKey = "developer_unlocked";
 constexpr std::string_view kGroupsKey = "device_groups_cache";
 constexpr std::string_view kRenewalHiddenKey = "renewal_hidden";
 
-// Runs `work`, logging instead of passing on its failure, and tells `done` when it ended.
-Task<void> settleInto(Task<void> work, std::string area, Completer<void> done) {
+// Runs `work`, logging instead of passing on its failure.
+Task<void> logFailure(Task<void> work, std::string area) {
   std::string failure;
   try {
     co_await std::move(work);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
   if (!failure.empty()) debugLog(area, "not read (" + failure + ")");
-  done.complete();
 }
 
 // Takes a save's outcome to its caller while the chain itself never fails.
@@ -72,12 +69,12 @@ void PreferencesStore::dispose() { flags().dispose(); }
 void PreferencesStore::endSession() {
   flags().reset();
   preferences_ = Preferences();
-  preferencesLoad_.reset();
+  preferencesLoad_.forget();
   preferencesLoaded_ = false;
 }
 
 void PreferencesStore::dropUnfinishedLoad() {
-  if (!preferencesLoaded_) preferencesLoad_.reset();
+  if (!preferencesLoaded_) preferencesLoad_.forget();
 }
 
 void PreferencesStore::changeLocally(const std::function<void(Preferences&)>& change) {
@@ -86,12 +83,7 @@ void PreferencesStore::changeLocally(const std::function<void(Preferences&)>& ch
 }
 
 Future<void> PreferencesStore::ensurePreferences() {
-  if (!preferencesLoad_) {
-    Completer<void> done;
-    preferencesLoad_ = done.future();
-    spawn("preferences", "load", settleInto(loadPreferences(), "preferences", done), scope_.token());
-  }
-  return *preferencesLoad_;
+  return preferencesLoad_.join(scope_.token(), [this] { return logFailure(loadPreferences(), "preferences"); });
 }
 
 Task<void> PreferencesStore::loadPreferences() {
@@ -120,8 +112,6 @@ Task<void> PreferencesStore::refreshPreferences() {
   if (preferencesReadAt_ && appClock().now() - *preferencesReadAt_ < kPreferencesFresh) co_return;
   try {
     co_await loadPreferences();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog("preferences", std::string("not refreshed (") + error.what() + ")");
   }

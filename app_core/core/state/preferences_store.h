@@ -16,6 +16,7 @@
 #include "core/state/session_scope.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/serial_chain.h"
+#include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 #include "core/util/event_stream.h"
 #include "core/util/time.h"
@@ -93,7 +94,7 @@ class PreferencesStore {
   EventStream<PreferencesChanged> changes_;
   models::Preferences preferences_;
   bool preferencesKept_ = true;
-  std::optional<Future<void>> preferencesLoad_;
+  SingleFlight<void> preferencesLoad_{"preferences", "load", SingleFlight<void>::Keep::result};
   bool preferencesLoaded_ = false;
   std::optional<Instant> preferencesReadAt_;
   models::ThemeChoice theme_ = models::ThemeChoice::dark;

@@ -21,12 +21,6 @@ namespace {
 constexpr auto kReleaseEvery = std::chrono::hours(6);
 constexpr std::string_view kAutoUpdateKey = "auto_update";
 
-// Hands a download's outcome to everyone who waits for it, then lets the next download start.
-Task<void> deliverDownload(Task<bool> download, Completer<bool> done, std::function<void()> ended) {
-  const bool ready = co_await std::move(download);
-  ended();
-  done.complete(ready);
-}
 
 }  // namespace
 
@@ -154,14 +148,8 @@ Task<bool> ReleasesStore::downloadUpdate() {
   // A release that does not publish its size and SHA-256 cannot be checked, so it is never downloaded.
   if (!release_ || !updateAvailable() || !release_->verifiable() || !updater_->canInstall(address)) co_return false;
   if (downloadedVersion_ == release_->latest) co_return true;
-  if (!updateDownload_) {
-    Completer<bool> done;
-    updateDownload_ = done.future();
-    auto ended = [this] { updateDownload_.reset(); };
-    spawn("update", "download", deliverDownload(runDownload(*release_, address), done, std::move(ended)),
-          scope_.token());
-  }
-  const Future<bool> running = *updateDownload_;
+  const Future<bool> running =
+      updateDownload_.join(scope_.token(), [this, &address] { return runDownload(*release_, address); });
   co_return co_await running;
 }
 
@@ -183,8 +171,6 @@ Task<bool> ReleasesStore::runDownload(AppRelease release, std::string address) {
     std::filesystem::path file =
         co_await updater->download(address, std::move(onProgress), *release.sha256, *release.size, release.latest);
     co_await updater->keepForLaunch(std::move(file), *release.sha256, *release.size, release.latest);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -9,6 +9,7 @@
 #include "core/models/app_release.h"
 #include "core/state/session_scope.h"
 #include "core/util/async/completer.h"
+#include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
@@ -85,7 +86,7 @@ class ReleasesStore {
   std::optional<double> downloadProgress_;
   bool restarting_ = false;
   Timer releaseTimer_;
-  std::optional<Future<bool>> updateDownload_;
+  SingleFlight<bool> updateDownload_{"update", "download"};
   std::shared_ptr<DesktopUpdater> updater_ = std::make_shared<NoDesktopUpdater>();
 };
 

@@ -31,8 +31,6 @@ Task<void> SuspensionRecord::write(std::string account, std::optional<api::ApiSu
     } else {
       co_await api::LocalStore::write(kKey, record.dump());
     }
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -51,8 +49,6 @@ Task<std::optional<api::ApiSuspension>> SuspensionRecord::recall(std::optional<s
     auto entry = record.find(*account);
     if (entry == record.end()) co_return std::nullopt;
     co_return api::ApiSuspension::fromStored(*entry);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -4,6 +4,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/web_socket.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
@@ -30,11 +31,10 @@ std::string errorText(std::exception_ptr error) {
 
 // "host:port" of a gateway address, "" when it does not parse.
 std::string hostAndPort(const std::string& address) {
-  GPtr<GUri> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!uri || !g_uri_get_host(uri.get())) return "";
-  std::string host = g_uri_get_host(uri.get());
-  if (g_uri_get_port(uri.get()) > 0) host += ":" + std::to_string(g_uri_get_port(uri.get()));
-  return host;
+  std::optional<WebAddress> parsed = WebAddress::parse(address);
+  if (!parsed) return "";
+  if (parsed->port() > 0) return parsed->hostAsWritten() + ":" + std::to_string(parsed->port());
+  return parsed->hostAsWritten();
 }
 
 Future<ApiStreamSession> readyWith(ApiStreamSession session) {
@@ -195,7 +195,7 @@ Task<StreamOpened> PhoneStream::run(StreamOpen how, int generation) {
   }
   sessionId_ = session.sessionId();
   steps_.emplace("session", clock_.monotonicNow());
-  const std::string gateway = session.gatewayUrl();
+  const std::string gateway = session.gatewayUrl(api_.baseUrl());
   api::GatewayConnection::lastGatewayFor()[deviceId_] = gateway;
   if (!background) {
     nlohmann::json servers = nlohmann::json::array();
@@ -268,8 +268,6 @@ Task<ApiStreamSession> PhoneStream::newSession(std::optional<std::string> guess)
     if (auto early = takeEarlySession()) {
       try {
         co_return co_await *early;
-      } catch (const Cancelled&) {
-        throw;
       } catch (const std::exception&) {
         // asked afresh below
       }
@@ -322,7 +320,7 @@ Task<ApiStreamSession> PhoneStream::renewedOrNew() {
 }
 
 std::optional<std::string> PhoneStream::lastGateway() const {
-  if (tickets_.held()) return tickets_.held()->gatewayUrl();
+  if (tickets_.held()) return tickets_.held()->gatewayUrl(api_.baseUrl());
   const auto& known = api::GatewayConnection::lastGatewayFor();
   if (auto found = known.find(deviceId_); found != known.end()) return found->second;
   return std::nullopt;

@@ -72,6 +72,43 @@ TEST_F(Pipeline, HeadersPerRequestKind) {
   }
 }
 
+TEST_F(Pipeline, RedirectsAreFollowedOnlyWithinTheOrigin) {
+  runTask(api->adopt(signIn()));
+  cloud.script("GET", "/v1/moved", Answer::empty(302).withHeader("location", "here?x=1"));
+  cloud.script("GET", "/v1/here", Answer::json(json{{"at", "here"}}));
+  EXPECT_EQ(get("/v1/moved"), (json{{"at", "here"}}));
+  const auto followed = cloud.requestsTo("GET", "/v1/here");
+  ASSERT_EQ(followed.size(), 1u);
+  EXPECT_EQ(followed[0].query, "x=1");
+  EXPECT_EQ(followed[0].header("x-device-id"), ClientIdentity::deviceId());
+
+  // The same server under another name is another origin: it gets nothing of ours, and its answer is not taken.
+  const std::string other = "http://localhost:" + std::to_string(cloud.port());
+  for (const char* status : {"301", "302", "307", "308"}) {
+    SCOPED_TRACE(status);
+    cloud.script("GET", "/v1/away", Answer::empty(std::stoi(status)).withHeader("location", other + "/v1/stolen"));
+    cloud.script("GET", "/v1/stolen", Answer::json(json{{"at", "stolen"}}));
+    EXPECT_EQ(failureOf("/v1/away").status(), std::stoi(status));
+    EXPECT_TRUE(cloud.requestsTo("GET", "/v1/stolen").empty());
+  }
+}
+
+TEST_F(Pipeline, TheClientOwnsItsRealtimeEndpoint) {
+  EXPECT_EQ(api->realtimeUrl(), cloud.realtimeUrl());
+  // A base written in capitals is still the local service's: its realtime address follows it, never the built-in one.
+  const std::pair<const char*, const char*> cases[] = {
+      {"HTTPS://staging.example/", "wss://staging.example/v1"},
+      {"HTTP://127.0.0.1:9", "ws://127.0.0.1:9/v1"},
+      {"https://staging.example/prefix", "wss://staging.example/prefix/v1"},
+  };
+  for (const auto& [base, realtime] : cases) {
+    SCOPED_TRACE(base);
+    CloudPhoneApi::Options options;
+    options.baseUrl = base;
+    EXPECT_EQ(CloudPhoneApi(std::move(options)).realtimeUrl(), realtime);
+  }
+}
+
 TEST_F(Pipeline, QueryIsFormEncoded) {
   cloud.script("GET", "/v1/x", Answer::json(json::object()));
   RequestOptions options;

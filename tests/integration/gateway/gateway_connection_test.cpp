@@ -3,6 +3,9 @@
 #include "core/api/gateway/gateway_connection.h"
 
 #include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
 
 #include "core/util/debug_log.h"
 #include "integration/gateway/scripted_gateway.h"
@@ -158,6 +161,40 @@ TEST_F(GatewayLink, DisposeClosesWithTheReasonCutTo120Characters) {
   EXPECT_TRUE(ends.empty()) << "a disposed link tells nothing more";
   EXPECT_TRUE(foreground.isReady());
   EXPECT_EQ(textOf(failureOf(link->negotiate("late"))), kGatewayClosed);
+  link.reset();
+}
+
+TEST_F(GatewayLink, ASecondConnectTakesWhatWasSentBetweenConnections) {
+  using Phase = GatewayConnection::Phase;
+  EXPECT_EQ(link->phase(), Phase::idle);
+  connect();
+  EXPECT_EQ(link->phase(), Phase::open);
+  soup_websocket_connection_close(gateway.last().connection, 4000, "gateway restarted");
+  ASSERT_TRUE(runLoopUntil([&] { return ends.size() == 1; }));
+  EXPECT_EQ(link->phase(), Phase::idle);
+
+  // Between connections: a control message waits for the next socket; an offer needs the socket that answers it.
+  link->setKeyboardSync();
+  EXPECT_EQ(textOf(failureOf(link->negotiate("v=0 stale"))), kGatewayClosed);
+  test::runTask(link->connect());
+  ASSERT_TRUE(gateway.waitForPeers(2));
+  ASSERT_TRUE(gateway.waitForReceived(1));
+  EXPECT_EQ(gateway.last().receivedTypes(), std::vector<std::string>{"keyboard_sync"});
+  EXPECT_EQ(link->phase(), Phase::open);
+
+  // A connect over a live socket replaces it; what was asked of the old one is told so.
+  auto pending = link->negotiate("v=0 offer");
+  test::runTask(link->connect());
+  ASSERT_TRUE(gateway.waitForPeers(3));
+  EXPECT_EQ(textOf(failureOf(pending)), kGatewayReplaced);
+  EXPECT_EQ(link->phase(), Phase::open);
+
+  test::runTask(link->dispose());
+  EXPECT_EQ(link->phase(), Phase::ended);
+  link->setKeyboardSync();
+  EXPECT_NE(std::find(logLines.begin(), logLines.end(), "gateway: keyboard_sync not sent: the link has ended"),
+            logLines.end());
+  EXPECT_THROW(test::runTask(link->connect()), GatewayError);
   link.reset();
 }
 

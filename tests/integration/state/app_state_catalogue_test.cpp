@@ -88,6 +88,22 @@ TEST_F(AppStateCatalogue, ConcurrentCallersShareOneLoadThatReplacesTheCatalogueA
   EXPECT_EQ(requests("/v1/plans"), 2u);
 }
 
+TEST_F(AppStateCatalogue, AScreenThatClosesDuringALoadStopsOnlyItsOwnWait) {
+  cloud.script("GET", "/v1/plans", Answer::json(plansAnswer()).withDelay(300ms));
+  CancellationToken screen;
+  Task<void> load = state->catalogue().loadCatalog();
+  load.bindCancellation(screen);
+  test::RunningTask waiting(std::move(load));
+  EXPECT_TRUE(state->catalogue().catalogLoading());
+  screen.cancel();
+  test::drainLoop();
+  EXPECT_THROW(waiting.result(), Cancelled);
+  ASSERT_TRUE(test::runLoopUntil([&] { return !state->catalogue().catalogLoading(); }))
+      << "the store's load ran on to its end";
+  EXPECT_TRUE(state->catalogue().catalogLoaded());
+  EXPECT_FALSE(state->catalogue().catalogFailed());
+}
+
 TEST_F(AppStateCatalogue, AFailedFirstLoadKeepsTheBuiltInCatalogueUntilARetrySucceeds) {
   cloud.script("GET", "/v1/regions", Answer::error(503, "unavailable", "Try again later.", true), 1);
   runTask(state->catalogue().ensureCatalogue());

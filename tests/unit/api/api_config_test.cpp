@@ -42,6 +42,15 @@ TEST(ApiConfig, EnvironmentOverrides) {
       {"plain ws only to loopback", {{"ZELVO_REALTIME_URL", "ws://example.com/v1"}}, defaults.apiOrigin,
        defaults.realtimeUrl},
       {"not an address", {{"ZELVO_API_ORIGIN", "api.example"}}, defaults.apiOrigin, defaults.realtimeUrl},
+      // Schemes are compared without regard to case: the local double's token never reaches the real service.
+      {"secure origin in capitals", {{"ZELVO_API_ORIGIN", "HTTPS://staging.example"}}, "HTTPS://staging.example",
+       "wss://staging.example/v1"},
+      {"plain origin in capitals", {{"ZELVO_API_ORIGIN", "HTTP://127.0.0.1:8080"}}, "HTTP://127.0.0.1:8080",
+       "ws://127.0.0.1:8080/v1"},
+      {"a name that starts with 127. is not this machine", {{"ZELVO_API_ORIGIN", "http://127.evil.example:80"}},
+       defaults.apiOrigin, defaults.realtimeUrl},
+      {"nor is a plain realtime address there", {{"ZELVO_REALTIME_URL", "ws://127.0.0.1.evil.example/v1"}},
+       defaults.apiOrigin, defaults.realtimeUrl},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

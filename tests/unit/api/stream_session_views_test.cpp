@@ -25,6 +25,8 @@ TEST(ApiStreamSession, RewritesOnlyLoopbackGatewaysUnderARemoteBase) {
       {"ws://127.0.0.2:1/", "https://api.example.com", "ws://127.0.0.2:1/"},
       {"ws://0.0.0.0:1/", "https://api.example.com", "ws://0.0.0.0:1/"},
       {"ws://mylocalhost:1/", "https://api.example.com", "ws://mylocalhost:1/"},
+      {"ws://127.evil.example:1/", "https://api.example.com", "ws://127.evil.example:1/"},
+      {"ws://localhost:1/", "HTTPS://Api.Example.com", "ws://Api.Example.com:1/"},
       {"not an address", "https://api.example.com", "not an address"},
       {"ws://localhost:1/", "no base", "ws://localhost:1/"},
   };
@@ -34,14 +36,15 @@ TEST(ApiStreamSession, RewritesOnlyLoopbackGatewaysUnderARemoteBase) {
   }
 }
 
-TEST(ApiStreamSession, GatewayUrlFollowsTheBaseAddress) {
+TEST(ApiStreamSession, GatewayUrlFollowsTheClientsBaseAddress) {
   const ApiStreamSession session(Json::parse(
       R"({"session_id": "s1", "gateway_url": "ws://localhost:7000/v1/connect", "ticket": "t"})"));
+  // The process-wide setting is not what decides: the base of the client that asked for the session is.
   const std::optional<std::string> before = ApiConfig::baseUrlOverride();
-  ApiConfig::setBaseUrlOverride("https://api.example.com/");
-  EXPECT_EQ(session.gatewayUrl(), "ws://api.example.com:7000/v1/connect");
   ApiConfig::setBaseUrlOverride("http://127.0.0.1:8080");
-  EXPECT_EQ(session.gatewayUrl(), "ws://localhost:7000/v1/connect");
+  EXPECT_EQ(session.gatewayUrl("https://api.example.com/"), "ws://api.example.com:7000/v1/connect");
+  ApiConfig::setBaseUrlOverride("https://api.example.com/");
+  EXPECT_EQ(session.gatewayUrl("http://127.0.0.1:8080"), "ws://localhost:7000/v1/connect");
   ApiConfig::setBaseUrlOverride(before);
   EXPECT_EQ(session.advertisedGatewayUrl(), "ws://localhost:7000/v1/connect");
 }
@@ -53,7 +56,7 @@ TEST(ApiStreamSession, RequiredTextsAndIceServers) {
   EXPECT_THROW(seeded.iceServers()[1], JsonTypeError);
   EXPECT_THROW(seeded.sessionId(), JsonTypeError);
   EXPECT_THROW(seeded.ticket(), JsonTypeError);
-  EXPECT_THROW(seeded.gatewayUrl(), JsonTypeError);
+  EXPECT_THROW(seeded.gatewayUrl("https://api.example.com"), JsonTypeError);
 
   EXPECT_TRUE(ApiStreamSession(Json::parse(R"({"ice_servers": null})")).iceServers().empty());
   EXPECT_TRUE(ApiStreamSession(Json::object()).iceServers().empty());

@@ -15,8 +15,9 @@ class ApiStreamSession : public JsonView {
 
   std::string sessionId() const { return readRequiredText("session_id"); }
   std::string advertisedGatewayUrl() const { return readRequiredText("gateway_url"); }
-  // The advertised address, its loopback host replaced by the API base address's host (read at each call).
-  std::string gatewayUrl() const;
+  // The advertised address, its loopback host replaced by the host of `base`, the API base address of the client
+  // that asked for the session.
+  std::string gatewayUrl(std::string_view base) const;
   std::string ticket() const { return readRequiredText("ticket"); }
   // Each an object handed unchanged to the WebRTC library; empty when absent or null.
   TypedList<JsonRef> iceServers() const { return readTypedList<JsonRef>("ice_servers"); }
@@ -24,9 +25,6 @@ class ApiStreamSession : public JsonView {
   // A gateway on "localhost", "127.0.0.1" or "::1" is reached at `base`'s host, everything else of `url` kept.
   // Unchanged when either address does not parse, or `base` has no host or is loopback itself.
   static std::string rewriteLoopback(std::string_view url, std::string_view base);
-
- private:
-  static bool _isLoopback(std::string_view host);
 };
 
 }  // namespace zelvo::api

@@ -94,6 +94,21 @@ void closeQuietly(std::shared_ptr<AppSocket> socket, std::optional<int> code, st
   spawn("gateway", "closing a socket", closeSocket(std::move(socket), code, std::move(reason), 0s));
 }
 
+// Marks the link as dialling while a connect or resume runs, whichever way it ends.
+class DiallingMark {
+ public:
+  DiallingMark(bool& flag, AliveWatch alive) : flag_(flag), alive_(std::move(alive)) { flag_ = true; }
+  ~DiallingMark() {
+    if (alive_) flag_ = false;
+  }
+  DiallingMark(const DiallingMark&) = delete;
+  DiallingMark& operator=(const DiallingMark&) = delete;
+
+ private:
+  bool& flag_;
+  AliveWatch alive_;
+};
+
 struct StaticState {
   std::map<std::string, std::string> lastGatewayFor;
   std::set<std::string, std::less<>> noPreconnect;
@@ -138,6 +153,13 @@ std::string GatewayConnection::connectUrl(std::string_view base, std::optional<s
 
 SocketHeaders GatewayConnection::clientHeaders() {
   return {{"X-Client-Version", std::string(kAppVersion)}, {"X-Client-Platform", "linux"}};
+}
+
+GatewayConnection::Phase GatewayConnection::phase() const {
+  if (disposed_) return Phase::ended;
+  if (dialling_) return Phase::dialling;
+  if (socket_) return parked_ ? Phase::parked : Phase::open;
+  return Phase::idle;
 }
 
 std::map<std::string, std::string>& GatewayConnection::lastGatewayFor() { return statics().lastGatewayFor; }
@@ -185,16 +207,19 @@ Task<std::shared_ptr<AppSocket>> GatewayConnection::dialWithTicket(GatewaySessio
 
 Task<void> GatewayConnection::connect(std::optional<GatewaySession> session) {
   auto alive = alive_.watch();
+  if (phase() == Phase::ended) throw GatewayError(kGatewayDisposed);
   if (session) session_ = std::move(session);
   if (!session_) throw GatewayError(kGatewayNoSession);
+  const DiallingMark dialling(dialling_, alive);
+  betweenSockets_ = false;
   stopHeartbeat();
+  // An answer awaited on a live socket belongs to that socket; one asked for since the last socket ended is for
+  // the socket about to open.
   if (auto old = std::exchange(socket_, nullptr)) {
-    co_await old->close();
-    if (!alive) throw GatewayError(kGatewayDisposed);
-  }
-  if (!preSocketQueue_) {
     failAnswer(std::make_exception_ptr(GatewayError(kGatewayReplaced)));
     answer_ = Completer<std::string>();
+    co_await old->close();
+    if (!alive) throw GatewayError(kGatewayDisposed);
   }
   errorCode_.reset();
   errorMessage_.reset();
@@ -221,8 +246,7 @@ Task<void> GatewayConnection::connect(std::optional<GatewaySession> session) {
   }
 
   // Offers first, then candidates, then the rest: the gateway never sees a candidate before its offer.
-  auto queued = std::move(*preSocketQueue_);
-  preSocketQueue_.reset();
+  auto queued = std::exchange(preSocketQueue_, {});
   for (const char* pass : {"offer", "ice", ""}) {
     for (auto& entry : queued) {
       bool inPass = *pass ? entry.type == pass : entry.type != "offer" && entry.type != "ice";
@@ -234,6 +258,9 @@ Task<void> GatewayConnection::connect(std::optional<GatewaySession> session) {
 
 Task<void> GatewayConnection::resume(GatewaySession session) {
   auto alive = alive_.watch();
+  if (phase() == Phase::ended) throw GatewayError(kGatewayDisposed);
+  const DiallingMark dialling(dialling_, alive);
+  betweenSockets_ = false;
   session_ = session;
   stopHeartbeat();
   if (auto old = std::exchange(socket_, nullptr)) closeLater(std::move(old), "replaced by a resume");
@@ -334,6 +361,7 @@ void GatewayConnection::socketEnded(AppSocket* socket, std::exception_ptr error,
   authPending_.reset();
   stopHeartbeat();
   auto keep = std::exchange(socket_, nullptr);
+  betweenSockets_ = !dialling_;
   settleForeground(false);
   if (!answer_.isCompleted()) {
     if (end.isFinal() || end.closeCode == 1008) {
@@ -358,6 +386,10 @@ void GatewayConnection::settleForeground(bool result) {
 // ---- sending ----------------------------------------------------------------------------------------------
 
 void GatewayConnection::send(const std::string& type, Payload payload) {
+  if (phase() == Phase::ended) {
+    debugLog("gateway", type + " not sent: the link has ended");
+    return;
+  }
   if (parked_) {
     static const std::set<std::string, std::less<>> kPassWhileParked = {"offer", "ice", "ping", "foreground",
                                                                         "client_stats"};
@@ -368,7 +400,8 @@ void GatewayConnection::send(const std::string& type, Payload payload) {
     }
   }
   if (!socket_) {
-    if (type != "ping" && preSocketQueue_) preSocketQueue_->push_back({type, std::move(payload)});
+    // A ping only means something on a socket.
+    if (type != "ping") preSocketQueue_.push_back({type, std::move(payload)});
     return;
   }
   if (authPending_ && type != "ping") authPending_->push_back({type, payload});
@@ -376,7 +409,7 @@ void GatewayConnection::send(const std::string& type, Payload payload) {
 }
 
 Future<std::string> GatewayConnection::negotiate(std::string sdp, std::optional<std::string> videoCodec) {
-  if (!canSend()) {
+  if (!canSend() || betweenSockets_) {
     Completer<std::string> closed;
     closed.fail(std::make_exception_ptr(GatewayError(kGatewayClosed)));
     return closed.future();
@@ -455,7 +488,7 @@ void GatewayConnection::sendCameraState(std::string state, std::optional<std::st
 Future<bool> GatewayConnection::foreground() {
   if (!foregroundWait_) foregroundWait_.emplace();
   auto future = foregroundWait_->future();
-  if (!canSend() || disposed_) {
+  if (!canSend() || betweenSockets_) {
     settleForeground(false);
   } else {
     send("foreground", Payload::object());

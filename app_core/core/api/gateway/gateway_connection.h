@@ -51,6 +51,10 @@ class GatewayConnection {
  public:
   using Payload = nlohmann::ordered_json;
 
+  // Where the link is. Messages sent while idle or dialling wait for the next socket (offers first); while parked
+  // they wait for the hand-over, but for those the warm-up needs; once ended they are refused with a log line.
+  enum class Phase { idle, dialling, open, parked, ended };
+
   GatewayConnection();
   ~GatewayConnection();
   GatewayConnection(const GatewayConnection&) = delete;
@@ -114,8 +118,10 @@ class GatewayConnection {
   bool backgroundSessions() const { return capabilities_.backgroundSessions; }
   bool qualityFromGateway() const { return qualityFromGateway_; }
   std::optional<int> viewerCount() const { return viewerCount_; }
+  Phase phase() const;
   bool isConnected() const { return socket_ != nullptr; }
-  bool canSend() const { return socket_ != nullptr || preSocketQueue_.has_value(); }
+  // Anything sent now reaches the gateway: at once or with the next socket.
+  bool canSend() const { return phase() != Phase::ended; }
   bool isParked() const { return parked_; }
 
   // Process-wide: the gateway address of each phone's last stream session, by phone id.
@@ -203,7 +209,11 @@ class GatewayConnection {
   bool parked_ = false;
   std::vector<Outgoing> parkedOutgoing_;
   std::vector<nlohmann::json> heldIncoming_;
-  std::optional<std::vector<Outgoing>> preSocketQueue_{std::in_place};
+  std::vector<Outgoing> preSocketQueue_;
+  bool dialling_ = false;
+  // A socket ended and no connect has begun since: an offer or a promotion asked for now would be answered on a
+  // socket that does not exist yet, so they fail at once; other messages wait for the next socket.
+  bool betweenSockets_ = false;
   Completer<std::string> answer_;
   std::optional<Completer<bool>> foregroundWait_;
   Timer heartbeat_;

@@ -3,6 +3,7 @@
 
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/gateway_address.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
@@ -21,8 +22,8 @@ std::string codeText(const std::optional<int>& code) { return code ? std::to_str
 
 // The scheme and authority of a socket base, without the gateway's path prefix.
 std::string originOf(const std::string& base) {
-  auto authority = base.find("://");
-  return authority == std::string::npos ? base : base.substr(0, base.find('/', authority + 3));
+  std::optional<WebAddress> parsed = WebAddress::parse(base);
+  return parsed ? parsed->withPath("").text() : base;
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ bool GatewayConnection::preconnect(const std::string& address) {
   auto key = gatewayKey(address);
   if (!base || !key || preconnectRefused(*key)) return false;
   if (auto busy = busyUntil().find(*key); busy != busyUntil().end() && busy->second > clock_.now()) return false;
-  if (disposed_ || !preSocketQueue_ || session_) return false;
+  if (phase() != Phase::idle || session_) return false;
   if (preconnect_ && !preconnect_->ended) return false;
   Completer<void> dialled;
   preconnect_ = std::make_shared<Preconnect>(Preconnect{*key, *base, false, dialled.future(), nullptr, false});
@@ -66,8 +67,6 @@ Task<void> GatewayConnection::dialAhead(std::shared_ptr<Preconnect> ahead) {
     ahead->ended = true;
     debugLog("gateway", ahead->key + " would not pre-connect (" + refused.what() + ")");
     if (refused.status() == kBusyStatus && alive) busyUntil()[ahead->key] = clock_.now() + kBusyFor;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     ahead->ended = true;
     debugLog("gateway", "could not pre-connect to " + ahead->key + " (" + error.what() + ")");
@@ -138,7 +137,7 @@ bool GatewayConnection::fallBackToTicket(const GatewayEnd& end) {
   fellBackAfterRefusal_ = code == kTicketRefused;
   stopHeartbeat();
   if (auto old = std::exchange(socket_, nullptr)) closeSocketQuietly(std::move(old), std::nullopt, {});
-  preSocketQueue_ = std::move(authPending_);
+  preSocketQueue_ = std::move(*authPending_);
   authPending_.reset();
   spawn("gateway", "dialling with the ticket", redialWithTicket(), alive_.token());
   return true;
@@ -155,8 +154,8 @@ Task<void> GatewayConnection::redialWithTicket() {
     failure = std::current_exception();
   }
   if (!failure || !alive) co_return;
-  preSocketQueue_.reset();
   fellBackAfterRefusal_ = false;
+  betweenSockets_ = true;
   failAnswer(failure);
   if (!disposed_) ended.emit(GatewayEnd{});
 }

@@ -51,14 +51,10 @@ OpenTimes& OpenTimes::shared() {
 }
 
 Future<void> OpenTimes::load() {
-  if (loading_) return *loading_;
-  Completer<void> done;
-  loading_ = done.future();
-  spawn("open times", "load", read(std::move(done)), alive_.token());
-  return *loading_;
+  return loading_.join(alive_.token(), [this] { return read(); });
 }
 
-Task<void> OpenTimes::read(Completer<void> done) {
+Task<void> OpenTimes::read() {
   try {
     auto stored = co_await LocalStore::read(kKey);
     auto decoded = stored ? parseBoundedJson(*stored) : nlohmann::json();
@@ -69,7 +65,6 @@ Task<void> OpenTimes::read(Completer<void> done) {
   } catch (const std::exception&) {
     // An unreadable history reads as empty.
   }
-  done.complete();
 }
 
 void OpenTimes::record(const std::string& region, std::chrono::microseconds duration, bool again) {

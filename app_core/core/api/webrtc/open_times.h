@@ -8,6 +8,7 @@
 
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
+#include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 
 namespace zelvo::api {
@@ -41,14 +42,14 @@ class OpenTimes {
  private:
   using History = std::map<std::string, std::vector<int>>;
 
-  Task<void> read(Completer<void> done);
+  Task<void> read();
   void write();
   std::optional<int> firstOpen(const std::string& region, std::optional<int> roundTrip) const;
 
   History first_;
   History again_;
   std::map<std::string, int> lastRoundTrip_;
-  std::optional<Future<void>> loading_;
+  SingleFlight<void> loading_{"open times", "load", SingleFlight<void>::Keep::result};
   AliveGuard alive_;
 };
 

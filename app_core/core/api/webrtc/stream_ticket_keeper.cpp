@@ -105,8 +105,6 @@ Task<std::optional<ApiStreamSession>> StreamTicketKeeper::doReissue() {
     debugLog(kArea, "re-issue refused (" + shown + "), a new session instead");
     if (alive) gone();
     co_return std::nullopt;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog(kArea, std::string("re-issue failed (") + error.what() + ")");
     co_return std::nullopt;

@@ -157,8 +157,6 @@ Task<void> GoogleBrowserSignIn::run(std::shared_ptr<GoogleBrowserSignIn> self) {
   std::optional<std::string> cause;
   try {
     opened = co_await self->settings_.opener(*self->authorizationAddress_);
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& failed) {
     cause = failed.what();
   }
@@ -251,8 +249,6 @@ Task<bool> openWith(std::shared_ptr<GoogleBrowserSignIn> attempt, GoogleOpener o
   if (attempt->done() || !attempt->authorizationAddress()) co_return false;
   try {
     co_return co_await opener(*attempt->authorizationAddress());
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     co_return false;
   }

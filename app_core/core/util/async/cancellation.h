@@ -11,11 +11,13 @@ typedef struct _GCancellable GCancellable;
 namespace zelvo {
 
 // The one exception for a flow that was cancelled or ran out of time. Clean-up runs through RAII as it unwinds.
-class Cancelled : public std::exception {
+// Deliberately not a std::exception: a `catch (const std::exception&)` meant for failures never swallows it, so
+// a cancelled flow keeps unwinding to whoever cancelled it. Catch it by name (or with `catch (...)`, rethrowing).
+class Cancelled {
  public:
   explicit Cancelled(bool timedOut = false) : timedOut_(timedOut) {}
   bool timedOut() const { return timedOut_; }
-  const char* what() const noexcept override { return timedOut_ ? "timed out" : "cancelled"; }
+  const char* what() const noexcept { return timedOut_ ? "timed out" : "cancelled"; }
 
  private:
   bool timedOut_;
