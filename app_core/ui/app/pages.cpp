@@ -91,6 +91,8 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::notifications: return "Notifications";
     case PageKey::settings: return "Settings";
     case PageKey::invitation: return "Invitation";
+    case PageKey::phoneFiles: return "Files";
+    case PageKey::phoneSettings: return "Phone settings";
   }
   return "Page";
 }
@@ -110,6 +112,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openSettings: return "Settings";
     case ActionKey::showLegalSheet: return "Legal";
     case ActionKey::phoneSignIn: return "Sign in with your phone";
+    case ActionKey::reportStreamingProblem: return "Report a problem";
   }
   return "Page";
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdint>
 
 namespace Gtk {
 class Widget;
@@ -42,6 +44,8 @@ enum class PageKey {
   notifications,
   settings,
   invitation,
+  phoneFiles,     // a phone's files (PageArgs::phoneId, PageArgs::folder)
+  phoneSettings,  // a phone's settings (PageArgs::phoneId)
 };
 
 enum class ActionKey {
@@ -58,6 +62,7 @@ enum class ActionKey {
   openSettings,        // the settings dialog at a section (PageArgs::tab), else its first
   showLegalSheet,
   phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
+  reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -80,6 +85,10 @@ struct PageArgs {
   bool onboardingSeen = false;
   // An invitation's code.
   std::string code;
+  // A folder on the phone a files page starts in (empty: its default).
+  std::string folder;
+  // A picture attached to what the page sends (PNG bytes).
+  std::shared_ptr<const std::vector<std::uint8_t>> picture;
   // Opened to look at from the developer settings: every way out closes it.
   bool preview = false;
 };
