@@ -8,6 +8,7 @@
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/viewer/stream_sizes.h"
 
 namespace zelvo::viewer {
 
@@ -39,6 +40,7 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   options_.media.lowLatencyAudio = app_->preferences().preferences().lowLatencyAudio();
   stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
   stream_->takeEarlySession = [this] { return app_->takeEarlySession(deviceId_); };
+  stream_->beforeNewSession = [this] { return applyDefaultResolution(*app_, deviceId_); };
   // A dropped stream comes back by itself, by the reconnector's rules.
   stream_->setAutoReconnect(true);
   subscribe();

@@ -47,8 +47,9 @@ const animation::Curve& trayCurve() {
 }
 }  // namespace
 
-ViewerControls::ViewerControls(Gtk::Overlay& layers, Gtk::Widget& screen, ViewerControlsHooks hooks)
-    : layers_(layers), screen_(screen), hooks_(std::move(hooks)) {
+ViewerControls::ViewerControls(Gtk::Overlay& layers, Gtk::Widget& screen, ViewerControlsHooks hooks,
+                               Gtk::Widget* sideArea)
+    : layers_(layers), screen_(screen), hooks_(std::move(hooks)), sideArea_(sideArea) {
   navKeys_ = std::make_unique<NavKeys>([this](const std::string& key) {
     if (hooks_.sendKey) hooks_.sendKey(key);
   });
@@ -56,6 +57,7 @@ ViewerControls::ViewerControls(Gtk::Overlay& layers, Gtk::Widget& screen, Viewer
   navKeys_->set_halign(Gtk::ALIGN_FILL);
   navKeys_->set_margin_bottom(static_cast<int>(viewer::kNavigationBottom));
   layers_.add_overlay(*navKeys_);
+  if (sideArea_) layers_.add_overlay(*sideArea_);
 
   TrayHandle::Moves orbMoves{.onTap = [this] { openTray(); },
                              .onDrag = [this](double dx, double dy) { dragOrb(dx, dy); },
@@ -116,7 +118,7 @@ ViewerControls::~ViewerControls() {
   settleWatch_ = {};
   trayValueWatch_ = {};
   trayStatusWatch_ = {};
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{navKeys_.get(), orb_.get(), tab_.get(),
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{navKeys_.get(), sideArea_, orb_.get(), tab_.get(),
                                                                 catcher_.get(), slide_.get()}) {
     if (widget && widget->get_parent() == &layers_) static_cast<Gtk::Container&>(layers_).remove(*widget);
   }

@@ -46,7 +46,8 @@ struct ViewerControlsView {
 // viewer's life and in the preferences across viewers.
 class ViewerControls {
  public:
-  ViewerControls(Gtk::Overlay& layers, Gtk::Widget& screen, ViewerControlsHooks hooks);
+  // `sideArea`, when given, is laid over the navigation keys and under the handles and the tray.
+  ViewerControls(Gtk::Overlay& layers, Gtk::Widget& screen, ViewerControlsHooks hooks, Gtk::Widget* sideArea = nullptr);
   ~ViewerControls();
   ViewerControls(const ViewerControls&) = delete;
   ViewerControls& operator=(const ViewerControls&) = delete;
@@ -89,6 +90,7 @@ class ViewerControls {
   Gtk::Overlay& layers_;
   Gtk::Widget& screen_;
   ViewerControlsHooks hooks_;
+  Gtk::Widget* sideArea_;
   ViewerControlsView view_;
   std::unique_ptr<NavKeys> navKeys_;
   std::unique_ptr<ControlOrb> orb_;

@@ -107,14 +107,22 @@ TrayHandle::TrayHandle(Moves moves, PaintedBox::Measure measure, PaintedBox::Pai
   face_.show();
   drag_ = Gtk::GestureDrag::create(*this);
   drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
-  drag_->signal_drag_begin().connect([this](double, double) {
+  // Screen coordinates: the handle moves under the pointer, so its own would follow it.
+  auto rootPoint = [this](double& x, double& y) {
+    const GdkEvent* event = gtk_gesture_get_last_event(GTK_GESTURE(drag_->gobj()), drag_->get_current_sequence());
+    return event && gdk_event_get_root_coords(event, &x, &y);
+  };
+  drag_->signal_drag_begin().connect([this, rootPoint](double, double) {
     dragging_ = false;
     dragged_ = false;
-    lastX_ = 0;
-    lastY_ = 0;
+    rootPoint(startX_, startY_);
+    lastX_ = startX_;
+    lastY_ = startY_;
   });
-  drag_->signal_drag_update().connect([this](double x, double y) {
-    if (!dragging_ && std::hypot(x, y) < kDragStart) return;
+  drag_->signal_drag_update().connect([this, rootPoint](double, double) {
+    double x = 0, y = 0;
+    if (!rootPoint(x, y)) return;
+    if (!dragging_ && std::hypot(x - startX_, y - startY_) < kDragStart) return;
     dragging_ = true;
     dragged_ = true;
     const double dx = x - lastX_;

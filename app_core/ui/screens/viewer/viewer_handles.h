@@ -45,6 +45,8 @@ class TrayHandle : public PressScale {
   Moves moves_;
   PaintedBox face_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
+  double startX_ = 0;
+  double startY_ = 0;
   double lastX_ = 0;
   double lastY_ = 0;
   bool dragging_ = false;

@@ -42,15 +42,11 @@ void ViewerScreen::buildControls() {
   hooks.tray.phoneDetails = [this] { showPhoneDetails(); };
   hooks.sendKey = [this](const std::string& key) { inputSink_.send(api::StreamInput::key(key)); };
   hooks.changed = [this] { picture_.set_opacity(1.0 - 0.45 * controls_->trayValue()); };
-  controls_ = std::make_unique<ViewerControls>(layers_, *this, std::move(hooks));
-
   sides_ = std::make_unique<ViewerSides>(ViewerSides::Options{.phoneId = deviceId_, .onClose = [this] { _closeSide(); }});
   sides_->set_halign(Gtk::ALIGN_END);
   sides_->set_valign(Gtk::ALIGN_FILL);
   sides_->set_no_show_all(true);
-  // Under the controls (added before this) would hide the keys row; the side area lies over the picture's column.
-  layers_.add_overlay(*sides_);
-  layers_.reorder_overlay(*sides_, 0);
+  controls_ = std::make_unique<ViewerControls>(layers_, *this, std::move(hooks), sides_.get());
 
   screenshot_ = std::make_unique<viewer::ViewerScreenshot>([this](std::string phoneId) -> Task<api::ApiScreenshot> {
     AppState* app = app_ ? app_ : AppScope::read(*this);

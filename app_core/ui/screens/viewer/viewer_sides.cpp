@@ -32,7 +32,8 @@ std::unique_ptr<Gtk::Widget> ViewerSides::buildPage(ViewerSide side) {
       .firstPage = [args, key] { return Pages::build(key, args); },
       .onClose = [this] {
         if (options_.onClose) options_.onClose();
-      }});
+      },
+      .escapeCloses = true});
 }
 
 void ViewerSides::show(ViewerSide side, std::optional<std::string> folder) {

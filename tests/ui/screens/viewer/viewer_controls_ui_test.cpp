@@ -60,7 +60,7 @@ class ViewerControlsInWindow : public test::AppWindowFixture {
   }
 
   ViewerScreen& openViewer(const std::string& id, ViewerChrome chrome = ViewerChrome::inApp) {
-    openPage(std::make_unique<Gtk::Label>("home"));
+    if (navigator.depth() == 0) openPage(std::make_unique<Gtk::Label>("home"));
     auto screen = std::make_unique<ViewerScreen>(
         id, ViewerScreen::Options{.chrome = chrome, .media = test::PhoneOnLoopback::media()});
     ViewerScreen& viewer = *screen;
@@ -109,7 +109,8 @@ TEST_F(ViewerControlsInWindow, TheOrbOpensTheTrayAndEscapeLeavesOnTheSecondPress
   ASSERT_TRUE(controls.orb().get_visible());
   EXPECT_FALSE(controls.tab().get_visible());
   const Gdk::Rectangle orb = boxOf(controls.orb());
-  EXPECT_EQ(orb.get_x() + orb.get_width(), viewer.get_allocated_width()) << "at the right edge by default";
+  EXPECT_EQ(orb.get_x() + orb.get_width(), boxOf(viewer).get_x() + viewer.get_allocated_width())
+      << "at the right edge by default";
   EXPECT_TRUE(controls.orb().get_accessible()->get_name().rfind("Phone controls. Connect", 0) == 0);
   for (const char* key : {"Back", "Home", "Recents"}) {
     EXPECT_NE(controlsFindNamed(controls.navKeys(), key), nullptr) << key;
@@ -163,7 +164,7 @@ TEST_F(ViewerControlsInWindow, TheOrbDraggedLeftSettlesThereAndTheSideIsKept) {
   EXPECT_NEAR(state->preferences().preferences().controlOffset(), controls.spot()->y, 0.001);
   EXPECT_TRUE(test::runLoopUntil([&] { return !cloud.requestsTo("PATCH", "/v1/account/preferences").empty(); }));
   test::settle(window);
-  EXPECT_EQ(boxOf(controls.orb()).get_x(), 0);
+  EXPECT_EQ(boxOf(controls.orb()).get_x(), boxOf(viewer).get_x());
   screenshot("viewer_orb_left");
 }
 
@@ -175,7 +176,7 @@ TEST_F(ViewerControlsInWindow, TheEdgeTabFlipsWhenPulledAcrossAndSpringsBack) {
   EXPECT_FALSE(controls.orb().get_visible());
   test::settle(window);
   const Gdk::Rectangle tab = boxOf(controls.tab());
-  EXPECT_EQ(tab.get_x() + tab.get_width(), viewer.get_allocated_width());
+  EXPECT_EQ(tab.get_x() + tab.get_width(), boxOf(viewer).get_x() + viewer.get_allocated_width());
   screenshot("viewer_edge_tab");
 
   const double width = viewer.get_allocated_width();
@@ -194,7 +195,7 @@ TEST_F(ViewerControlsInWindow, TheEdgeTabFlipsWhenPulledAcrossAndSpringsBack) {
       [&] { return state->preferences().preferences().controlSide == models::ControlSide::left; }, 10s));
   controls.releaseTab();
   test::settle(window);
-  EXPECT_EQ(boxOf(controls.tab()).get_x(), 0);
+  EXPECT_EQ(boxOf(controls.tab()).get_x(), boxOf(viewer).get_x());
   screenshot("viewer_edge_tab_left");
 }
 
