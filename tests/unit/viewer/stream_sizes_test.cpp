@@ -19,9 +19,9 @@ TEST(StreamSizes, PresetsAtTheHostAspectWithEvenHeights) {
     double aspect;
     std::int64_t height;
   };
-  // 100 x 1.25 / 2 = 62.5 rounds away from zero; 3 x 1.5 / 2 = 2.25 rounds down.
+  // 100 x 1.25 / 2 = 62.5 and 1 x 1 / 2 = 0.5 round away from zero; 3 x 1.5 / 2 = 2.25 rounds down.
   const Case cases[] = {{480, hostAspect(), 1066}, {240, hostAspect(), 534}, {100, 1.25, 126}, {3, 1.5, 4},
-                        {1, 1.0, 0}, {0, hostAspect(), 0}};
+                        {1, 1.0, 2}, {0, hostAspect(), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     EXPECT_EQ(streamSizeFor(c.width, c.aspect), (StreamSize{c.width, c.height}));

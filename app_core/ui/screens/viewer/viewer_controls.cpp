@@ -115,6 +115,7 @@ ViewerControls::ViewerControls(Gtk::Overlay& layers, Gtk::Widget& screen, Viewer
 }
 
 ViewerControls::~ViewerControls() {
+  preferencesWatch_ = {};
   settleWatch_ = {};
   trayValueWatch_ = {};
   trayStatusWatch_ = {};
@@ -143,6 +144,11 @@ std::function<void()> ViewerControls::closingFirst(std::function<void()> action)
 
 void ViewerControls::update(const ViewerControlsView& view) {
   view_ = view;
+  // The style and the stored spot change from the settings while the viewer is open.
+  if (AppState* state = app(); state && state != watched_) {
+    watched_ = state;
+    preferencesWatch_ = state->preferences().changes().listen([this](const PreferencesChanged&) { place(); });
+  }
   tray_->setFacts(view.facts);
   orb_->setLink(view.link);
   tab_->setLink(view.link);
@@ -181,7 +187,12 @@ void ViewerControls::place() {
   if (tabShown) {
     const models::ControlSide side = viewer::tabSideOf(at);
     tab_->setSide(side);
-    tab_->set_halign(side == models::ControlSide::left ? Gtk::ALIGN_START : Gtk::ALIGN_END);
+    const Gtk::Align align = side == models::ControlSide::left ? Gtk::ALIGN_START : Gtk::ALIGN_END;
+    if (tab_->get_halign() != align) {
+      tab_->set_halign(align);
+      // An alignment change only re-allocates the child in place; the overlay must place it anew.
+      layers_.queue_resize();
+    }
     tab_->set_margin_top(static_cast<int>(std::lround((at.y + 1) / 2 * std::max(0, height - EdgeTab::kHeight))));
     tab_->setStretch(tabStretch());
   }

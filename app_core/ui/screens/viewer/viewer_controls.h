@@ -107,6 +107,8 @@ class ViewerControls {
   ScopedConnection trayValueWatch_;
   ScopedConnection trayStatusWatch_;
   ScopedConnection settleWatch_;
+  ScopedConnection preferencesWatch_;
+  AppState* watched_ = nullptr;
   AliveGuard alive_;
 };
 

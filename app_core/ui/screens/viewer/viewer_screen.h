@@ -156,8 +156,9 @@ class ViewerScreen : public Gtk::EventBox {
   double panelWidth_ = 0;
   int laidOutWidth_ = -1;
   Route* ownRoute_ = nullptr;
-  std::unique_ptr<ViewerControls> controls_;
+  // The side area outlives the controls that lay it among their layers.
   std::unique_ptr<ViewerSides> sides_;
+  std::unique_ptr<ViewerControls> controls_;
   std::unique_ptr<viewer::ViewerScreenshot> screenshot_;
   bool panelExpanded_ = false;
   AppState* app_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/util/method_channel.h"
 #include "core/viewer/viewer_screenshot.h"
 #include "support/phone_on_loopback.h"
+#include "support/run_task.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/screens/viewer/viewer_controls.h"
@@ -170,7 +171,9 @@ TEST_F(ViewerControlsInWindow, TheOrbDraggedLeftSettlesThereAndTheSideIsKept) {
 
 TEST_F(ViewerControlsInWindow, TheEdgeTabFlipsWhenPulledAcrossAndSpringsBack) {
   ViewerScreen& viewer = openCompact();
-  state->preferences().changeLocally([](models::Preferences& p) { p.controlStyle = models::ControlStyle::edgeTab; });
+  test::RunningTask saved(
+      state->preferences().updatePreferences([](models::Preferences& p) { p.controlStyle = models::ControlStyle::edgeTab; }));
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->preferences().pendingPreferenceSaves() == 0; }, 10s));
   ViewerControls& controls = *viewer.controls();
   ASSERT_TRUE(test::runLoopUntil([&] { return controls.tab().get_visible(); }, 10s));
   EXPECT_FALSE(controls.orb().get_visible());
@@ -195,7 +198,11 @@ TEST_F(ViewerControlsInWindow, TheEdgeTabFlipsWhenPulledAcrossAndSpringsBack) {
       [&] { return state->preferences().preferences().controlSide == models::ControlSide::left; }, 10s));
   controls.releaseTab();
   test::settle(window);
-  EXPECT_EQ(boxOf(controls.tab()).get_x(), boxOf(viewer).get_x());
+  EXPECT_TRUE(controls.tab().get_visible());
+  EXPECT_EQ(controls.tab().get_halign(), Gtk::ALIGN_START);
+  EXPECT_EQ(state->preferences().preferences().controlStyle, models::ControlStyle::edgeTab);
+  EXPECT_TRUE(test::runLoopUntil([&] { return boxOf(controls.tab()).get_x() == boxOf(viewer).get_x(); }, 5s))
+      << boxOf(controls.tab()).get_x();
   screenshot("viewer_edge_tab_left");
 }
 
@@ -224,6 +231,8 @@ TEST_F(ViewerControlsInWindow, AScreenshotIsOneCallAndViewOpensItsFolder) {
 
   Gtk::Widget* view = controlsFindNamed(*Toast::current(), "View");
   ASSERT_NE(view, nullptr);
+  test::runLoopFor(600ms);  // the toast has come in
+  test::settle(window);
   clickOn(*view);
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.sides()->shown() == ViewerSide::files; }, 10s));
   EXPECT_EQ(viewer.sides()->filesFolder(), std::optional<std::string>("/sdcard/Pictures"));
