@@ -38,7 +38,18 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   set_name("viewer-screen");
   set_can_focus(true);
   set_app_paintable(true);
-  add_events(Gdk::KEY_PRESS_MASK);
+  add_events(Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+  // A held Escape repeats; only its first press peels a layer off, so holding it never leaves by accident.
+  signal_key_release_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval == GDK_KEY_Escape) escapeHeld_ = false;
+        return false;
+      },
+      false);
+  signal_focus_out_event().connect([this](GdkEventFocus*) {
+    escapeHeld_ = false;
+    return false;
+  }, false);
 
   picture_.set_margin_start(static_cast<int>(viewer::kPictureSide));
   picture_.set_margin_top(static_cast<int>(viewer::pictureTop(0)));
@@ -93,7 +104,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   // Presses, drags, the wheel, fingers and keys on the picture go to the phone.
   inputSink_.setDeliver([this](const nlohmann::ordered_json& message) { _sendInput(message); });
   PictureInputHooks hooks;
-  hooks.dismiss = [this] { leaveOrDismiss(); };
+  hooks.dismiss = [this] { escapePressed(); };
   hooks.mousePressed = [this] {
     if (trayOpen()) controls_->closeTray();
   };
@@ -295,7 +306,7 @@ bool ViewerScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 
 bool ViewerScreen::on_key_press_event(GdkEventKey* event) {
   if (event->keyval == GDK_KEY_Escape) {
-    leaveOrDismiss();
+    escapePressed();
     return true;
   }
   return Gtk::EventBox::on_key_press_event(event);

@@ -125,6 +125,11 @@ class ViewerScreen : public Gtk::EventBox {
   api::GatewayConnection* gatewayLink() const;
   bool multiTouchForwarding();
   void buildControls();
+  void escapePressed() {
+    if (escapeHeld_) return;
+    escapeHeld_ = true;
+    leaveOrDismiss();
+  }
   void updateControls(bool rightInsetZero);
   void showPhoneDetails();
   void resizeWindowBy(int width);
@@ -161,6 +166,7 @@ class ViewerScreen : public Gtk::EventBox {
   std::unique_ptr<ViewerControls> controls_;
   std::unique_ptr<viewer::ViewerScreenshot> screenshot_;
   bool panelExpanded_ = false;
+  bool escapeHeld_ = false;
   AppState* app_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Last, so they go first: touches and keys on the picture, and where they leave for the phone.
