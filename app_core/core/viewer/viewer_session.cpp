@@ -10,6 +10,7 @@
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/viewer/stream_sizes.h"
 
 namespace zelvo::viewer {
 
@@ -65,6 +66,7 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   clip.shown = [] { return true; };
   clip.appInFront = [this] { return !recovery_->away(); };
   clipboard_ = std::make_unique<input::ClipboardMachine>(std::move(clip), clock_);
+  stream_->beforeNewSession = [this] { return applyDefaultResolution(*app_, deviceId_); };
   subscribe();
 }
 

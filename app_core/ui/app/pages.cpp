@@ -97,6 +97,8 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::cards: return "Cards";
     case PageKey::approveSignIn: return "Approve sign-in";
     case PageKey::upgrade: return "Upgrade";
+    case PageKey::phoneFiles: return "Files";
+    case PageKey::phoneSettings: return "Phone settings";
   }
   return "Page";
 }
@@ -130,6 +132,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openSupportThread: return "Support";
     case ActionKey::answerInvitation: return "Invitation";
     case ActionKey::answerOffer: return "Transfer";
+    case ActionKey::reportStreamingProblem: return "Report a problem";
   }
   return "Page";
 }

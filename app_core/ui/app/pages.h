@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdint>
 
 namespace Gtk {
 class Widget;
@@ -50,6 +52,8 @@ enum class PageKey {
   cards,            // the saved payment cards
   approveSignIn,    // approving a sign-in asked from another device (PageArgs::code: the request id)
   upgrade,          // a phone's plan upgrade (PageArgs::phoneId)
+  phoneFiles,     // a phone's files (PageArgs::phoneId, PageArgs::folder)
+  phoneSettings,  // a phone's settings (PageArgs::phoneId)
 };
 
 enum class ActionKey {
@@ -80,6 +84,7 @@ enum class ActionKey {
   openSupportThread,   // a support conversation (PageArgs::code: the ticket id)
   answerInvitation,    // a share invitation answered from a link (PageArgs::code: the share id; link: "accept"/"decline")
   answerOffer,         // an ownership offer answered from a link (PageArgs::code: the transfer id; link: as above)
+  reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -102,6 +107,10 @@ struct PageArgs {
   bool onboardingSeen = false;
   // An invitation's code.
   std::string code;
+  // A folder on the phone a files page starts in (empty: its default).
+  std::string folder;
+  // A picture attached to what the page sends (PNG bytes).
+  std::shared_ptr<const std::vector<std::uint8_t>> picture;
   // Opened to look at from the developer settings: every way out closes it.
   bool preview = false;
   // An amount in whole cents (the add-money sheet's shortfall).

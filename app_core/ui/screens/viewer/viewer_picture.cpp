@@ -2,6 +2,7 @@
 
 #include <gdkmm/pixbufloader.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelvo::ui {
@@ -125,6 +126,31 @@ bool ViewerPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
     canvas->restore();
   }
   return true;
+}
+
+std::vector<std::uint8_t> ViewerPicture::snapshotPng(int maxSide) const {
+  const std::optional<std::pair<int, int>> size = videoSize();
+  if (!size || size->first <= 0 || size->second <= 0) return {};
+  const double scale = std::min(1.0, static_cast<double>(maxSide) / std::max(size->first, size->second));
+  const int width = std::max(1, static_cast<int>(size->first * scale));
+  const int height = std::max(1, static_cast<int>(size->second * scale));
+  auto target = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+  auto canvas = Cairo::Context::create(target);
+  canvas->scale(static_cast<double>(width) / size->first, static_cast<double>(height) / size->second);
+  if (frame_) {
+    auto source = Cairo::ImageSurface::create(const_cast<unsigned char*>(frame_->pixels()), Cairo::FORMAT_RGB24,
+                                              frame_->width(), frame_->height(), frame_->stride());
+    canvas->set_source(source, 0, 0);
+  } else {
+    Gdk::Cairo::set_source_pixbuf(canvas, still_, 0, 0);
+  }
+  canvas->paint();
+  std::vector<std::uint8_t> png;
+  target->write_to_png_stream([&png](const unsigned char* data, unsigned int length) {
+    png.insert(png.end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+  });
+  return png;
 }
 
 }  // namespace zelvo::ui

@@ -16,10 +16,13 @@
 #include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
 #include "ui/runtime/lifecycle_scope.h"
+#include "core/viewer/viewer_controls.h"
+#include "core/viewer/viewer_screenshot.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/toast.h"
+#include "ui/screens/viewer/viewer_controls.h"
 
 namespace zelvo::ui {
 
@@ -42,7 +45,18 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   set_name("viewer-screen");
   set_can_focus(true);
   set_app_paintable(true);
-  add_events(Gdk::KEY_PRESS_MASK);
+  add_events(Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+  // A held Escape repeats; only its first press peels a layer off, so holding it never leaves by accident.
+  signal_key_release_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval == GDK_KEY_Escape) escapeHeld_ = false;
+        return false;
+      },
+      false);
+  signal_focus_out_event().connect([this](GdkEventFocus*) {
+    escapeHeld_ = false;
+    return false;
+  }, false);
 
   picture_.set_margin_start(static_cast<int>(viewer::kPictureSide));
   picture_.set_margin_top(static_cast<int>(viewer::pictureTop(0)));
@@ -80,6 +94,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   close_->set_margin_start(static_cast<int>(viewer::kPictureSide));
   close_->set_margin_bottom(static_cast<int>(viewer::kNavigationBottom) + 4);
   layers_.add_overlay(*close_);
+  buildControls();
 
   // A pinch magnifies the picture unless the fingers go to the phone; a double tap puts it back.
   pinch_ = Gtk::GestureZoom::create(picture_);
@@ -96,7 +111,13 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   // Presses, drags, the wheel, fingers and keys on the picture go to the phone.
   inputSink_.setDeliver([this](const nlohmann::ordered_json& message) { _sendInput(message); });
   PictureInputHooks hooks;
-  hooks.dismiss = [this] { disconnect(); };
+  hooks.dismiss = [this] { escapePressed(); };
+  hooks.mousePressed = [this] {
+    if (trayOpen()) controls_->closeTray();
+  };
+  hooks.toggleControls = [this] { _toggleControls(); };
+  hooks.screenshot = [this] { _screenshot(); };
+  hooks.sidePanelFocused = [this] { return sides_ && sides_->holdsFocus(); };
   hooks.toggleFullscreen = [this] { toggleFullscreen(); };
   // Text both ways, through this computer's CLIPBOARD selection, read and written without blocking.
   hooks.pasteText = [this, alive = std::weak_ptr<bool>(alive_)] {
@@ -189,6 +210,19 @@ void ViewerScreen::firstFrame() {
   }
   if (Route* route = Navigator::routeOf(*this); route && !route->isFirst()) {
     ownRoute_ = route;
+    // A back request peels one layer off before it lets the viewer go.
+    route->setPopGuard([this, alive = std::weak_ptr<bool>(alive_)] {
+      auto held = alive.lock();
+      if (!held || !*held || !phoneKnown_) return true;
+      const models::BackAction action =
+          app_ ? app_->preferences().preferences().backAction : models::BackAction::controlsThenExit;
+      if (viewer::backLetsGo({.touring = touring(), .keyboardFocus = keyboardFocus(), .trayOpen = trayOpen()},
+                             action)) {
+        return true;
+      }
+      _dismissOne();
+      return false;
+    });
     if (app && route->id()) app->viewerRoutes[deviceId_] = *route->id();
     if (Navigator* navigator = route->navigator()) {
       subscriptions_.push_back(navigator->observe([this, route](const RouteEvent& event) {
@@ -252,11 +286,23 @@ void ViewerScreen::layOut(int width) {
   const bool compact = theme::breakpointForWidth(width) == theme::Breakpoint::compact;
   const bool inWindow = options_.chrome == ViewerChrome::window;
   const bool panelShown = phoneKnown_ && viewer::panelShown(inWindow, compact);
+  const bool sideOpen = sides_ && sides_->shown().has_value();
   const viewer::RightColumn column = viewer::rightColumn(viewer::ColumnInput{
-      .width = static_cast<double>(width), .panelShown = panelShown, .compactControls = false,
-      .inWindow = inWindow, .windowPictureHeight = get_allocated_height() - viewer::kWindowExtraHeight});
+      .width = static_cast<double>(width), .panelShown = panelShown, .compactControls = _controlsCompact(),
+      .sideOpen = sideOpen, .inWindow = inWindow,
+      .windowPictureHeight = get_allocated_height() - viewer::kWindowExtraHeight});
   picture_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   status_.set_margin_end(static_cast<int>(column.inset()));
+  if (sides_) {
+    // Beside the picture when it leaves the picture room enough, else over it.
+    sides_->set_visible(sideOpen);
+    sides_->set_size_request(static_cast<int>(std::min<double>(viewer::kSidePage, width - column.panelBeside)), -1);
+    sides_->set_margin_end(static_cast<int>(column.panelBeside));
+  }
+  if (controls_) {
+    controls_->placeNavKeys(static_cast<int>(viewer::kPictureSide), static_cast<int>(column.inset() + viewer::kPictureSide));
+    updateControls(column.inset() == 0);
+  }
   const double panel = panelShown ? std::min<double>(column.panelWidth, width) : 0;
   if (panel != panelWidth_) {
     panelWidth_ = panel;
@@ -284,7 +330,7 @@ bool ViewerScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 
 bool ViewerScreen::on_key_press_event(GdkEventKey* event) {
   if (event->keyval == GDK_KEY_Escape) {
-    disconnect();
+    escapePressed();
     return true;
   }
   return Gtk::EventBox::on_key_press_event(event);

@@ -23,6 +23,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/input/picture_input.h"
 #include "ui/screens/viewer/viewer_picture.h"
+#include "ui/screens/viewer/viewer_sides.h"
 
 namespace zelvo {
 class AppState;
@@ -32,6 +33,14 @@ namespace zelvo::ui {
 
 class SecondaryButton;
 class Route;
+class ViewerControls;
+}  // namespace zelvo::ui
+
+namespace zelvo::viewer {
+class ViewerScreenshot;
+}  // namespace zelvo::viewer
+
+namespace zelvo::ui {
 
 // Where the viewer runs: a page of the main window, or the only content of a viewer window.
 enum class ViewerChrome { inApp, window };
@@ -74,6 +83,29 @@ class ViewerScreen : public Gtk::EventBox {
   // Leaves the viewer: the viewer window's close callback, else its own route.
   void disconnect();
 
+  // ---- Controls, side pages and actions (viewer_screen_actions.cpp) -------------------------------------------
+  ViewerControls* controls() { return controls_.get(); }
+  ViewerSides* sides() { return sides_.get(); }
+  bool trayOpen() const;
+  // Escape: one layer off (with "Press Esc again to leave"), else leaves.
+  void leaveOrDismiss();
+  // One layer off; false when there was nothing to take off (the tray is open).
+  bool _dismissOne();
+  void _openSide(ViewerSide side, std::optional<std::string> browsePath = std::nullopt);
+  void _closeSide();
+  void _toggleSide(ViewerSide side);
+  void _openFiles(std::optional<std::string> browsePath = std::nullopt) { _openSide(ViewerSide::files, browsePath); }
+  void _screenshot();
+  bool screenshotBusy() const;
+  void _reportProblem();
+  void _switchPhone();
+  void _togglePanel();
+  void _expandControls();
+  void _toggleControls();
+  bool panelExpanded() const { return panelExpanded_; }
+  bool _controlsCompact() const;
+  double _compactControlsWidth() const;
+
  protected:
   void on_map() override;
   bool on_key_press_event(GdkEventKey* event) override;
@@ -97,6 +129,19 @@ class ViewerScreen : public Gtk::EventBox {
   void pictureDrawn();
   void turnSettled(double ratio);
   std::optional<viewer::PngBytes> grabVideo();
+  void buildControls();
+  void escapePressed() {
+    if (escapeHeld_) return;
+    escapeHeld_ = true;
+    leaveOrDismiss();
+  }
+  void updateControls(bool rightInsetZero);
+  void showPhoneDetails();
+  void resizeWindowBy(int width);
+  // Facts of areas built elsewhere, none until they land.
+  bool touring() const { return false; }
+  bool keyboardFocus() const { return false; }
+  bool autoFullscreen() const { return autoFullscreen_; }
 
   std::string deviceId_;
   Options options_;
@@ -125,6 +170,12 @@ class ViewerScreen : public Gtk::EventBox {
   bool autoFullscreenLeft_ = false;
   bool closing_ = false;
   Route* ownRoute_ = nullptr;
+  // The side area outlives the controls that lay it among their layers.
+  std::unique_ptr<ViewerSides> sides_;
+  std::unique_ptr<ViewerControls> controls_;
+  std::unique_ptr<viewer::ViewerScreenshot> screenshot_;
+  bool panelExpanded_ = false;
+  bool escapeHeld_ = false;
   AppState* app_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Last, so they go first: touches and keys on the picture, and where they leave for the phone.

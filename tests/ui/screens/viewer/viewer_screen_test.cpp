@@ -115,6 +115,10 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   screenshot("viewer_live_compact");
   EXPECT_EQ(screenCalls, (std::vector<std::string>{R"(keepAwake {"on":true})"}));
 
+  // The first Escape opens the controls, the second leaves.
+  test::pressKey(window, GDK_KEY_Escape);
+  test::runLoopFor(100ms);
+  EXPECT_FALSE(viewerGone());
   test::pressKey(window, GDK_KEY_Escape);
   ASSERT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
   test::runLoopFor(400ms);
