@@ -86,7 +86,7 @@ Task<bool> WalletStore::leaveForPage(std::string address, bool bank) {
 void WalletStore::setCheckoutPhase(CheckoutPhase phase, std::optional<std::chrono::seconds> lasts) {
   checkoutPhaseTimer_.cancel();
   checkoutPhase_ = phase;
-  if (lasts) checkoutPhaseTimer_ = clock_.startTimer(*lasts, [this] { endCheckout(); });
+  if (lasts) checkoutPhaseTimer_ = clock().startTimer(*lasts, [this] { endCheckout(); });
   notify(WalletChanged::Topic::checkout);
 }
 
@@ -142,7 +142,7 @@ Task<void> WalletStore::checkoutRead(std::size_t step, std::uint64_t generation)
   }
   if (checkoutReadGeneration_ != generation || scope_.disposed()) co_return;
   if (step < std::size(kReadDelays)) {
-    checkoutReadTimer_ = clock_.startTimer(kReadDelays[step], [this, step, generation] {
+    checkoutReadTimer_ = clock().startTimer(kReadDelays[step], [this, step, generation] {
       spawn("wallet", "checkout read", checkoutRead(step + 1, generation), scope_.token());
     });
     co_return;

@@ -16,7 +16,7 @@
 namespace zelvo {
 
 WalletStore::WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime,
-                         Clock& clock)
+                         Clock* clock)
     : scope_(scope), service_(service), host_(host), clock_(clock) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); });
   // Money moved on the service: every billing event, and the notifications about payments and the wallet.
@@ -114,11 +114,11 @@ Task<void> WalletStore::loadWalletActivity() {
   std::optional<std::vector<models::WalletEntry>> rows;
   try {
     api::Page<api::ApiWalletEntry> page = co_await service_.walletActivity();
-    rows = walletRowsOf(page.items, clock_.now());
+    rows = walletRowsOf(page.items, clock().now());
   } catch (const api::ApiException& error) {
     if (!error.isRouteMissing()) throw;
   }
-  if (!rows) rows = walletRowsFromInvoices(co_await service_.invoices(std::nullopt), clock_.now());
+  if (!rows) rows = walletRowsFromInvoices(co_await service_.invoices(std::nullopt), clock().now());
   if (!scope_.stillCurrent(generation)) co_return;
   walletActivity_ = std::move(rows);
   notify(WalletChanged::Topic::activity);

@@ -72,8 +72,9 @@ class WalletStore {
                                                          std::chrono::seconds(10), std::chrono::seconds(15),
                                                          std::chrono::seconds(20)};
 
+  // Without a clock of its own the store runs on the process's clock as it is at each use.
   WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime,
-              Clock& clock = appClock());
+              Clock* clock = nullptr);
   WalletStore(const WalletStore&) = delete;
   WalletStore& operator=(const WalletStore&) = delete;
 
@@ -156,7 +157,9 @@ class WalletStore {
   SessionScope& scope_;
   WalletService& service_;
   WalletHost& host_;
-  Clock& clock_;
+  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+
+  Clock* clock_;
   EventStream<WalletChanged> changes_;
 
   std::optional<std::int64_t> balanceCents_;

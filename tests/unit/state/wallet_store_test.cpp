@@ -139,7 +139,7 @@ class WalletStoreAlone : public ::testing::Test {
   WalletFakeHost host;
   RealtimeStreams realtime;
   SessionScope scope;
-  WalletStore store{scope, service, host, realtime, clock};
+  WalletStore store{scope, service, host, realtime, &clock};
 };
 
 TEST_F(WalletStoreAlone, TheCheckoutFollowsItsEvents) {

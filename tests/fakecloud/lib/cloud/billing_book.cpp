@@ -36,9 +36,10 @@ void BillingBook::credit(const std::string& account, std::int64_t cents, const s
     bill["card_brand"] = "visa";
     bill["card_last4"] = "4242";
   }
-  book.invoices.insert(book.invoices.begin(), std::move(bill));
-  book.activity.insert(book.activity.begin(), {{"id", nextId("we_")}, {"kind", "topup"}, {"amount_cents", cents},
-                                               {"provider", provider}, {"created_at", at}, {"invoice_id", invoice}});
+  book.invoices.push_back(std::move(bill));
+  Json line{{"id", nextId("we_")}, {"kind", "topup"},      {"amount_cents", cents},
+            {"provider", provider},  {"created_at", at}, {"invoice_id", invoice}};
+  book.activity.insert(book.activity.begin(), std::move(line));
 }
 
 void BillingBook::debit(const std::string& account, std::int64_t cents, const BillingCharge& charge) {
@@ -46,18 +47,16 @@ void BillingBook::debit(const std::string& account, std::int64_t cents, const Bi
   book.balance -= cents;
   const std::string invoice = nextId("inv_");
   const std::string at = isoFromNow(0);
-  book.invoices.insert(book.invoices.begin(),
-                       {{"id", invoice}, {"kind", charge.kind}, {"status", "paid"}, {"amount_cents", cents},
+  book.invoices.push_back({{"id", invoice}, {"kind", charge.kind}, {"status", "paid"}, {"amount_cents", cents},
                         {"plan", charge.plan}, {"term", charge.term}, {"device_name", charge.phoneName}, {"at", at}});
-  book.activity.insert(book.activity.begin(),
-                       {{"id", nextId("we_")}, {"kind", charge.kind}, {"amount_cents", -cents}, {"plan", charge.plan},
-                        {"term", charge.term}, {"device_name", charge.phoneName}, {"created_at", at},
-                        {"invoice_id", invoice}});
+  Json line{{"id", nextId("we_")},       {"kind", charge.kind},  {"amount_cents", -cents},
+            {"plan", charge.plan},          {"term", charge.term},  {"device_name", charge.phoneName},
+            {"created_at", at},             {"invoice_id", invoice}};
+  book.activity.insert(book.activity.begin(), std::move(line));
 }
 
 void BillingBook::addInvoice(const std::string& account, Json invoice) {
-  Json& invoices = ledger(account).invoices;
-  invoices.insert(invoices.begin(), std::move(invoice));
+  ledger(account).invoices.push_back(std::move(invoice));
 }
 
 std::int64_t BillingBook::balance(const std::string& account) const {

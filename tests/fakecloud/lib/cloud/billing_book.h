@@ -18,7 +18,7 @@ struct BillingCharge {
 };
 
 // The money side of the double: each account's wallet balance, the movements that made it (listed as activity,
-// newest first) with their invoices, the saved cards, and the payment options every client reads. Tests move money
+// newest first) with their invoices (oldest first), the saved cards, and the payment options every client reads. Tests move money
 // through the hooks as the outside world would: a paid checkout page credits, a renewal charged meanwhile debits.
 class BillingBook {
  public:
@@ -28,7 +28,7 @@ class BillingBook {
   void credit(const std::string& account, std::int64_t cents, const std::string& provider = "stripe");
   // Money left the balance for `charge`, with its invoice.
   void debit(const std::string& account, std::int64_t cents, const BillingCharge& charge = BillingCharge{});
-  // An invoice of the account as it stands (e.g. an unpaid top-up); listed first.
+  // An invoice of the account as it stands (e.g. an unpaid top-up); listed last, as the newest.
   void addInvoice(const std::string& account, nlohmann::json invoice);
 
   std::int64_t balance(const std::string& account) const;
@@ -49,7 +49,7 @@ class BillingBook {
   struct Ledger {
     std::int64_t balance = 0;
     nlohmann::json activity = nlohmann::json::array();  // newest first
-    nlohmann::json invoices = nlohmann::json::array();  // newest first
+    nlohmann::json invoices = nlohmann::json::array();  // oldest first
     std::optional<nlohmann::json> cards;
     std::map<std::string, std::pair<nlohmann::json, nlohmann::json>> topUps;  // key -> (body, answer)
   };
