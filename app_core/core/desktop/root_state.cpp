@@ -32,6 +32,7 @@ RootState::RootState(AppState& state, RootNavigation& navigation, AppLifecycleSo
   WalletStore* wallet = &state_.wallet();
   foregroundSteps.checkoutResumed = [wallet] { return walletStep(wallet, &WalletStore::checkoutResumed); };
   foregroundSteps.savedCardsResumed = [wallet] { return walletStep(wallet, &WalletStore::savedCardsResumed); };
+  foregroundSteps.cardSetupResumed = [wallet] { return walletStep(wallet, &WalletStore::cardSetupResumed); };
 }
 
 RootState::~RootState() {

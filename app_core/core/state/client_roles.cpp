@@ -45,6 +45,8 @@ Task<std::vector<api::ApiPaymentMethod>> ClientRoles::setDefaultPaymentMethod(st
 
 Task<void> ClientRoles::deletePaymentMethod(std::string id) { co_await api_.deletePaymentMethod(std::move(id)); }
 
+Task<std::string> ClientRoles::paymentMethodSetup() { co_return co_await api_.paymentMethodSetup(); }
+
 Task<api::ApiCouponPreview> ClientRoles::previewCoupon(std::string code, std::string plan, std::string term) {
   co_return co_await api_.previewCoupon(std::move(code), std::move(plan), std::move(term));
 }

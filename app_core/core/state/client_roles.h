@@ -34,6 +34,7 @@ class ClientRoles final : public ReleaseService,
   Task<std::vector<api::ApiPaymentMethod>> paymentMethods() override;
   Task<std::vector<api::ApiPaymentMethod>> setDefaultPaymentMethod(std::string id) override;
   Task<void> deletePaymentMethod(std::string id) override;
+  Task<std::string> paymentMethodSetup() override;
   Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan, std::string term) override;
 
  private:

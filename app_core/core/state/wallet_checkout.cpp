@@ -10,17 +10,14 @@
 #include "core/util/debug_log.h"
 
 namespace zelvo {
-namespace {
 
-bool isHttps(const std::string& address) {
+bool WalletStore::isHttpsPage(const std::string& address) {
   const std::optional<std::string> target = Launcher::launchable(address);
   if (!target || target->size() < 6) return false;
   std::string scheme = target->substr(0, 6);
   for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return scheme == "https:";
 }
-
-}  // namespace
 
 Task<bool> WalletStore::startCheckout(std::int64_t amountCents) {
   if (!checkoutOffered()) co_return false;
@@ -67,7 +64,7 @@ Task<void> WalletStore::checkoutShut() {
 }
 
 Task<bool> WalletStore::leaveForPage(std::string address, bool bank) {
-  if (!isHttps(address)) {
+  if (!isHttpsPage(address)) {
     debugLog("wallet", "refused a payment page that is not https: " + Launcher::forLog(address));
     co_return false;
   }

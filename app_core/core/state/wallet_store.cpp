@@ -37,6 +37,7 @@ void WalletStore::loadWalletSoon() {
 
 void WalletStore::onSessionEnded() {
   endCheckout();
+  endCardSetup();
   StripeSheet::resetCustomer();
   const bool changed = paymentMethods_ || savedCardsShut_ || cardSetupShut_;
   paymentMethods_.reset();
@@ -48,6 +49,9 @@ void WalletStore::onSessionEnded() {
 void WalletStore::dispose() {
   stopCheckoutReads();
   checkoutPhaseTimer_.cancel();
+  ++cardSetupReadGeneration_;
+  cardSetupReadTimer_.cancel();
+  cardSetupPhaseTimer_.cancel();
 }
 
 bool WalletStore::canAddMoney() const {
@@ -139,6 +143,7 @@ Task<api::ApiCouponPreview> WalletStore::previewCoupon(std::string code, std::st
 std::vector<api::ApiPaymentMethod> WalletStore::holdPaymentMethods(std::vector<api::ApiPaymentMethod> cards) {
   std::stable_partition(cards.begin(), cards.end(), [](const api::ApiPaymentMethod& card) { return card.isDefault(); });
   paymentMethods_ = cards;
+  noticeCardSetup();
   notify(WalletChanged::Topic::cards);
   return cards;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class WalletService {
   [[nodiscard]] virtual Task<std::vector<api::ApiPaymentMethod>> paymentMethods() = 0;
   [[nodiscard]] virtual Task<std::vector<api::ApiPaymentMethod>> setDefaultPaymentMethod(std::string id) = 0;
   [[nodiscard]] virtual Task<void> deletePaymentMethod(std::string id) = 0;
+  // The provider's page for saving a card; empty when the answer names none.
+  [[nodiscard]] virtual Task<std::string> paymentMethodSetup() = 0;
   [[nodiscard]] virtual Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan,
                                                                   std::string term) = 0;
 };
@@ -54,9 +57,13 @@ class WalletHost {
 // Adding money on the payment provider's page, as far as the app can tell from the wallet's balance.
 enum class CheckoutPhase { atStripe, processing, added, cancelled, late };
 
+// Saving a card on the provider's page: the page is open, a card was said to be added and the list is read, or the
+// reads found no new card yet.
+enum class CardSetupPhase { away, checking, late };
+
 // Which part of the wallet changed.
 struct WalletChanged {
-  enum class Topic { wallet, activity, cards, checkout };
+  enum class Topic { wallet, activity, cards, checkout, cardSetup };
   Topic topic;
 };
 
@@ -66,6 +73,11 @@ class WalletStore {
  public:
   static constexpr std::chrono::seconds kAwayFor{1800};     // on the provider's page, or late
   static constexpr std::chrono::seconds kOutcomeShown{60};  // added or cancelled
+  static constexpr std::chrono::seconds kCardSetupLate{60};
+  // The waits between the card reads after the setup page said a card was added: 6 reads within 15 s.
+  static constexpr std::chrono::seconds kCardReadDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
+                                                             std::chrono::seconds(3), std::chrono::seconds(4),
+                                                             std::chrono::seconds(5)};
   // The waits between the reads that follow a return from the provider's page: 8 reads within about a minute.
   static constexpr std::chrono::seconds kReadDelays[] = {std::chrono::seconds(2),  std::chrono::seconds(3),
                                                          std::chrono::seconds(5),  std::chrono::seconds(5),
@@ -122,6 +134,17 @@ class WalletStore {
   // Back in the foreground: saved cards and card setup are offered again.
   void savedCardsResumed();
 
+  // ---- Saving a card on the provider's page (card_setup.cpp) ------------------------------------------------
+  bool cardSetupOffered() const { return !savedCardsShut_ && !cardSetupShut_; }
+  const std::optional<CardSetupPhase>& cardSetupPhase() const { return cardSetupPhase_; }
+  // True when the setup page was opened. Service errors reach the caller.
+  [[nodiscard]] Task<bool> startCardSetup();
+  // Back in the foreground: while the page is open the cards are read again.
+  void cardSetupResumed();
+  // A wallet link carried the setup page's outcome.
+  void cardSetupLinkedBack(api::CardsReturn result);
+  void endCardSetup();
+
   // ---- Top-up on the provider's page ---------------------------------------------------------------------------
   const std::optional<CheckoutPhase>& checkoutPhase() const { return checkoutPhase_; }
   std::int64_t checkoutAddedCents() const { return checkoutAddedCents_; }
@@ -141,6 +164,8 @@ class WalletStore {
 
  private:
   void notify(WalletChanged::Topic topic);
+  // Pages the user leaves the app for are https only.
+  static bool isHttpsPage(const std::string& address);
   void onSessionEnded();
   [[nodiscard]] Task<bool> openCheckout(std::int64_t amountCents);
   [[nodiscard]] Task<void> checkoutShut();
@@ -153,6 +178,12 @@ class WalletStore {
   void stopCheckoutReads();
   std::vector<api::ApiPaymentMethod> holdPaymentMethods(std::vector<api::ApiPaymentMethod> cards);
   void shutSavedCards();
+  void setCardSetupPhase(CardSetupPhase phase, std::optional<std::chrono::seconds> lasts = std::nullopt);
+  void readForCardSetup();
+  [[nodiscard]] Task<void> cardSetupRead(std::size_t step, std::uint64_t generation);
+  // A card the setup did not know is listed.
+  bool cardSetupLanded() const;
+  void noticeCardSetup();
 
   SessionScope& scope_;
   WalletService& service_;
@@ -172,6 +203,12 @@ class WalletStore {
   std::optional<std::vector<api::ApiPaymentMethod>> paymentMethods_;
   bool savedCardsShut_ = false;
   bool cardSetupShut_ = false;
+
+  std::optional<CardSetupPhase> cardSetupPhase_;
+  std::optional<std::set<std::string>> cardsBeforeSetup_;
+  Timer cardSetupReadTimer_;
+  Timer cardSetupPhaseTimer_;
+  std::uint64_t cardSetupReadGeneration_ = 0;
 
   std::optional<CheckoutPhase> checkoutPhase_;
   std::int64_t checkoutAddedCents_ = 0;

@@ -131,6 +131,18 @@ TEST_F(AppStateWallet, AnAnswerAfterTheSessionEndedOpensNoPageAndTheCardsGo) {
   EXPECT_FALSE(wallet().checkoutPhase());
 }
 
+TEST_F(AppStateWallet, ACardSavedOnTheSetupPageEndsTheSetup) {
+  ASSERT_TRUE(runTask(wallet().startCardSetup()));
+  EXPECT_EQ(browser.targets, std::vector<std::string>{"https://pay.example.test/setup/1"});
+  EXPECT_EQ(wallet().cardSetupPhase(), CardSetupPhase::away);
+  const std::string saved = cloud.billing().saveCard(kWalletAccount);
+  wallet().cardSetupLinkedBack(api::CardsReturn::added);
+  EXPECT_EQ(wallet().cardSetupPhase(), CardSetupPhase::checking);
+  ASSERT_TRUE(test::runLoopUntil([&] { return !wallet().cardSetupPhase(); }, 10s));
+  ASSERT_TRUE(wallet().paymentMethods());
+  EXPECT_EQ(wallet().paymentMethods()->back().id(), saved);
+}
+
 TEST_F(AppStateWallet, TheStoresRefreshReadsTheWalletToo) {
   const std::size_t before = walletReads();
   runTask(state->catalogue().refreshStore());

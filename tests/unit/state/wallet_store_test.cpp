@@ -79,6 +79,11 @@ class WalletFakeService final : public WalletService {
     std::erase_if(*cards, [&id](const json& card) { return card["id"] == id; });
     co_return;
   }
+  Task<std::string> paymentMethodSetup() override {
+    ++setups;
+    if (!setupPage) throw walletRouteMissing();
+    co_return *setupPage;
+  }
   Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan, std::string term) override {
     coupons.push_back(code + " " + plan + " " + term);
     co_return api::ApiCouponPreview(json{{"code", code}, {"total_cents", 899}});
@@ -97,6 +102,8 @@ class WalletFakeService final : public WalletService {
                                                              {{"id", "pm_b"}, {"brand", "amex"}, {"last4", "2222"},
                                                               {"is_default", true}}};
   std::optional<Completer<void>> cardsGate;
+  std::optional<std::string> setupPage = "https://pay.example.test/setup/1";
+  int setups = 0;
   int optionsReads = 0;
   int walletReads = 0;
   int cardReads = 0;
@@ -455,6 +462,87 @@ TEST_F(WalletStoreAlone, DisposeStopsTheReadsAndThePhaseTimer) {
   test::drainLoop();
   EXPECT_EQ(service.walletReads, reads);
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(WalletStoreAlone, TheCardSetupFollowsItsEvents) {
+  enum class Step { resumed, linkAdded, linkCancelled, cardSavedElsewhere, newCardRead, wait };
+  struct Event {
+    Step step;
+    std::chrono::seconds seconds{0};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    std::optional<CardSetupPhase> phase;
+    int cardReads;  // after the read before the page opened
+  };
+  const Event added{Step::linkAdded};
+  const Event cancelled{Step::linkCancelled};
+  const Event newCard{Step::newCardRead};
+  auto wait = [](std::chrono::seconds span) { return Event{Step::wait, span}; };
+  const std::vector<Case> cases = {
+      {"on the page", {}, CardSetupPhase::away, 0},
+      {"a new card while away does not end it", {newCard}, CardSetupPhase::away, 1},
+      {"back in the foreground reads the cards", {{Step::resumed}}, CardSetupPhase::away, 1},
+      {"away for 1800 s ends it", {wait(1800s)}, std::nullopt, 0},
+      {"link back added reads", {added}, CardSetupPhase::checking, 1},
+      {"a card saved before the link back ends it", {{Step::cardSavedElsewhere}, added}, std::nullopt, 1},
+      {"six reads without a new card end late", {added, wait(15s)}, CardSetupPhase::late, 6},
+      {"late for 60 s", {added, wait(15s), wait(60s)}, std::nullopt, 6},
+      {"a new card while late", {added, wait(15s), newCard}, std::nullopt, 7},
+      {"a new card while checking stops the reads", {added, wait(1s), newCard, wait(60s)}, std::nullopt, 3},
+      {"added again while checking", {added, added}, CardSetupPhase::checking, 1},
+      {"cancelled while away", {cancelled}, std::nullopt, 0},
+      {"cancelled while checking", {added, cancelled, wait(60s)}, std::nullopt, 1},
+      {"cancelled while late", {added, wait(15s), cancelled}, std::nullopt, 6},
+  };
+  int saved = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.endCardSetup();
+    ASSERT_TRUE(runTask(store.startCardSetup()));
+    const int readsBefore = service.cardReads;
+    for (const Event& event : c.events) {
+      switch (event.step) {
+        case Step::resumed: store.cardSetupResumed(); break;
+        case Step::linkAdded: store.cardSetupLinkedBack(api::CardsReturn::added); break;
+        case Step::linkCancelled: store.cardSetupLinkedBack(api::CardsReturn::cancelled); break;
+        case Step::cardSavedElsewhere:
+          service.cards->push_back({{"id", "pm_saved_" + std::to_string(++saved)}});
+          break;
+        case Step::newCardRead:
+          service.cards->push_back({{"id", "pm_saved_" + std::to_string(++saved)}});
+          (void)runTask(store.loadPaymentMethods());
+          break;
+        case Step::wait: clock.advance(event.seconds); break;
+      }
+      test::drainLoop();
+    }
+    EXPECT_EQ(store.cardSetupPhase(), c.phase);
+    EXPECT_EQ(service.cardReads - readsBefore, c.cardReads);
+  }
+  store.endCardSetup();
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(WalletStoreAlone, ACardSetupThatCannotStartLeavesNothingRunning) {
+  service.setupPage = "http://pay.example.test/setup/1";
+  EXPECT_FALSE(runTask(store.startCardSetup()));
+  browser.outcome = {false, "no browser"};
+  service.setupPage = "https://pay.example.test/setup/1";
+  EXPECT_FALSE(runTask(store.startCardSetup()));
+  EXPECT_FALSE(store.cardSetupPhase());
+  EXPECT_EQ(browser.targets.size(), 1u);
+
+  // No setup route: shut until the app comes back, and the refusal reaches the caller.
+  service.setupPage.reset();
+  EXPECT_THROW((void)runTask(store.startCardSetup()), api::ApiException);
+  EXPECT_TRUE(store.cardSetupShut());
+  const int setups = service.setups;
+  EXPECT_FALSE(runTask(store.startCardSetup()));
+  EXPECT_EQ(service.setups, setups);
+  store.savedCardsResumed();
+  EXPECT_TRUE(store.cardSetupOffered());
 }
 
 TEST_F(WalletStoreAlone, ACouponIsPreviewedTrimmedForTheTermsServiceId) {

@@ -76,6 +76,12 @@ Json& BillingBook::cards(const std::string& account) {
   return *book.cards;
 }
 
+std::string BillingBook::saveCard(const std::string& account) {
+  const std::string id = nextId("pm_saved_");
+  cards(account).push_back({{"id", id}, {"brand", "mastercard"}, {"last4", "4444"}, {"is_default", false}});
+  return id;
+}
+
 std::optional<Json> BillingBook::topUpOnce(const std::string& account, const std::string& key, const Json& body) {
   Ledger& book = ledger(account);
   if (auto seen = book.topUps.find(key); seen != book.topUps.end()) {

@@ -34,6 +34,8 @@ class BillingBook {
   std::int64_t balance(const std::string& account) const;
   nlohmann::json activity(const std::string& account);
   nlohmann::json invoices(const std::string& account);
+  // The card-setup page was completed: a card with a new id is saved; gives its id.
+  std::string saveCard(const std::string& account);
   // The saved cards; every account starts with the demo Visa as its default.
   nlohmann::json& cards(const std::string& account);
 
