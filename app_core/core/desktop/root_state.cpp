@@ -14,6 +14,12 @@ void runStep(AppState& state, const char* what, Task<void> step) {
   spawn("foreground", what, std::move(step), state.scope().token());
 }
 
+// A wallet step of the foreground list, which does its own reads without waiting for them.
+Task<void> walletStep(WalletStore* wallet, void (WalletStore::*step)()) {
+  (wallet->*step)();
+  co_return;
+}
+
 }  // namespace
 
 RootState::RootState(AppState& state, RootNavigation& navigation, AppLifecycleSource& lifecycle, Options options)
@@ -22,7 +28,12 @@ RootState::RootState(AppState& state, RootNavigation& navigation, AppLifecycleSo
       lifecycle_(lifecycle),
       underTest_(options.underTest),
       clock_(options.clock ? *options.clock : appClock()),
-      links_(options.links ? *options.links : api::AppLinks::instance()) {}
+      links_(options.links ? *options.links : api::AppLinks::instance()) {
+  WalletStore* wallet = &state_.wallet();
+  foregroundSteps.checkoutResumed = [wallet] { return walletStep(wallet, &WalletStore::checkoutResumed); };
+  foregroundSteps.savedCardsResumed = [wallet] { return walletStep(wallet, &WalletStore::savedCardsResumed); };
+  foregroundSteps.cardSetupResumed = [wallet] { return walletStep(wallet, &WalletStore::cardSetupResumed); };
+}
 
 RootState::~RootState() {
   lifecycleWatch_.disconnect();

@@ -9,6 +9,7 @@ namespace zelvo {
 AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   // Until the service's catalogue arrives the built-in one serves.
   api_->setCallbacks(this);
+  catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };
   followRealtime();
 }
 
@@ -32,7 +33,7 @@ void AppState::openLater(api::AppLinkTarget target) {
 void AppState::dispose() {
   if (scope_.disposed()) return;
   // Steps of areas built later join here: the viewer's picture-wait timer, the warm phone ("the store is going"),
-  // the checkout reads, provisioning and transfer timers.
+  // provisioning and transfer timers.
   preferences_.dispose();
   releases_.dispose();
   scope_.dispose();
@@ -40,7 +41,12 @@ void AppState::dispose() {
   realtimeSubscription_ = ScopedConnection();
   realtime_.reset();
   phones_.dispose();
+  wallet_.dispose();
   pictureWaitTimer_.cancel();
+}
+
+void AppState::reloadWallet() {
+  if (wallet_.walletOffered()) wallet_.loadWalletSoon();
 }
 
 void AppState::beginSession(std::optional<std::string> account) {

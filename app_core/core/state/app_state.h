@@ -36,6 +36,7 @@
 #include "core/state/preferences_store.h"
 #include "core/state/session_scope.h"
 #include "core/state/suspension_record.h"
+#include "core/state/wallet_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/serial_chain.h"
@@ -50,7 +51,11 @@ namespace zelvo {
 // notices. The session and accounts, support-only mode, viewer support and the realtime channel are its own still,
 // told to listeners of the state itself. Answers that arrive after the session they belong to ended
 // (sessionGeneration), after sign-out or after dispose are dropped.
-class AppState : public Listenable, private api::SessionCallbacks, private ViewerActivity, private PhonesHost {
+class AppState : public Listenable,
+                 private api::SessionCallbacks,
+                 private ViewerActivity,
+                 private PhonesHost,
+                 private WalletHost {
  public:
   explicit AppState(api::CloudPhoneApi& api);
   ~AppState() override;
@@ -237,6 +242,7 @@ class AppState : public Listenable, private api::SessionCallbacks, private Viewe
   PreferencesStore& preferences() { return preferences_; }
   CatalogueStore& catalogue() { return catalogue_; }
   PhonesStore& phones() { return phones_; }
+  WalletStore& wallet() { return wallet_; }
   // The session's account events, one stream per kind.
   RealtimeStreams& realtimeStreams() { return realtimeStreams_; }
 
@@ -283,6 +289,7 @@ class AppState : public Listenable, private api::SessionCallbacks, private Viewe
   [[nodiscard]] Task<void> dropCard(std::string account);
 
   bool borrowedSession() const override;
+  void reloadWallet() override;
 
   // Realtime.
   [[nodiscard]] Task<void> handleSessionRevoked();
@@ -327,6 +334,7 @@ class AppState : public Listenable, private api::SessionCallbacks, private Viewe
 
   CatalogueStore catalogue_{scope_, roles_, *this};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
+  WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
 
   // Viewer support.
   struct EarlySession {

@@ -212,7 +212,9 @@ Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   if (!scope_.stillCurrent(generation) || supportOnly()) co_return;
   (void)preferences_.ensurePreferences();
   // Started here once their areas land: saved proxies, special offers and the push token; once the list pictures
-  // settle (5 s at most) the region latencies; then the payment options and the store billings.
+  // settle (5 s at most) the region latencies.
+  // The payment options; no store's own billing follows them on this platform.
+  spawn("wallet", "payment options", wallet_.loadPaymentOptions(), scope_.token());
 }
 
 // ---- The account --------------------------------------------------------------------------------------------------
@@ -278,9 +280,8 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
 
 Task<void> AppState::endSession(bool forget) {
   scope_.advance();
-  // The wallet checkout ends, the payment sheet's customer resets and the warm-up is told the account changed here;
-  // so do the kept saved-card press, the saved-card and card-setup switches, a card setup and the loaded payment
-  // methods, each with its area.
+  // The warm-up is told the account changed here, with its area. The wallet ends its checkout, resets the payment
+  // sheet's customer and drops the cards and both shut markers when the scope ends.
   if (forget) {
     if (accountId_) {
       const std::string account = *accountId_;

@@ -123,10 +123,10 @@ Task<void> CatalogueStore::retryCatalogue() {
 }
 
 Task<void> CatalogueStore::refreshStore() {
-  // The wallet joins these once it lands.
   std::vector<Future<void>> loads;
   loads.push_back(started("catalogue", loadCatalog(), scope_.token()));
   loads.push_back(started("catalogue", refreshRegions(), scope_.token()));
+  if (walletLoad) loads.push_back(started("catalogue", walletLoad(), scope_.token()));
   loads.push_back(started("catalogue", loadSpecialOffers(), scope_.token()));
   std::exception_ptr failure;
   for (Future<void>& load : loads) {

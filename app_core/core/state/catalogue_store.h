@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ class CatalogueStore {
   [[nodiscard]] Task<void> retryCatalogue();
   // Pull to refresh of the store; service failures are swallowed.
   [[nodiscard]] Task<void> refreshStore();
+  // The wallet's read, which the store's refresh runs beside its own; set by the app state.
+  std::function<Task<void>()> walletLoad;
 
  private:
   void notify(CatalogueChanged::Topic topic);

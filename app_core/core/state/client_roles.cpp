@@ -23,4 +23,32 @@ void ClientRoles::seedIceServers() {
   if (const auto& servers = api_.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
 }
 
+Task<api::ApiPaymentOptions> ClientRoles::paymentOptions() { co_return co_await api_.paymentOptions(); }
+
+Task<api::ApiWallet> ClientRoles::wallet() { co_return co_await api_.wallet(); }
+
+Task<api::Page<api::ApiWalletEntry>> ClientRoles::walletActivity() { co_return co_await api_.walletActivity(); }
+
+Task<std::vector<api::ApiInvoice>> ClientRoles::invoices(std::optional<std::string> kind) {
+  co_return co_await api_.invoices(std::move(kind));
+}
+
+Task<std::string> ClientRoles::walletCheckout(std::int64_t amountCents, bool saveCard) {
+  co_return co_await api_.walletCheckout(amountCents, saveCard);
+}
+
+Task<std::vector<api::ApiPaymentMethod>> ClientRoles::paymentMethods() { co_return co_await api_.paymentMethods(); }
+
+Task<std::vector<api::ApiPaymentMethod>> ClientRoles::setDefaultPaymentMethod(std::string id) {
+  co_return co_await api_.setDefaultPaymentMethod(std::move(id));
+}
+
+Task<void> ClientRoles::deletePaymentMethod(std::string id) { co_await api_.deletePaymentMethod(std::move(id)); }
+
+Task<std::string> ClientRoles::paymentMethodSetup() { co_return co_await api_.paymentMethodSetup(); }
+
+Task<api::ApiCouponPreview> ClientRoles::previewCoupon(std::string code, std::string plan, std::string term) {
+  co_return co_await api_.previewCoupon(std::move(code), std::move(plan), std::move(term));
+}
+
 }  // namespace zelvo

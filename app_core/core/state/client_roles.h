@@ -3,6 +3,7 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/releases_store.h"
+#include "core/state/wallet_store.h"
 
 namespace zelvo::api {
 class CloudPhoneApi;
@@ -11,7 +12,10 @@ class CloudPhoneApi;
 namespace zelvo {
 
 // The roles the area stores ask of the service, served by one client.
-class ClientRoles final : public ReleaseService, public PreferenceService, public CatalogueService {
+class ClientRoles final : public ReleaseService,
+                          public PreferenceService,
+                          public CatalogueService,
+                          public WalletService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -22,6 +26,16 @@ class ClientRoles final : public ReleaseService, public PreferenceService, publi
   Task<std::vector<api::ApiRegion>> regions() override;
   Task<std::vector<api::ApiOffer>> offers() override;
   void seedIceServers() override;
+  Task<api::ApiPaymentOptions> paymentOptions() override;
+  Task<api::ApiWallet> wallet() override;
+  Task<api::Page<api::ApiWalletEntry>> walletActivity() override;
+  Task<std::vector<api::ApiInvoice>> invoices(std::optional<std::string> kind) override;
+  Task<std::string> walletCheckout(std::int64_t amountCents, bool saveCard) override;
+  Task<std::vector<api::ApiPaymentMethod>> paymentMethods() override;
+  Task<std::vector<api::ApiPaymentMethod>> setDefaultPaymentMethod(std::string id) override;
+  Task<void> deletePaymentMethod(std::string id) override;
+  Task<std::string> paymentMethodSetup() override;
+  Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan, std::string term) override;
 
  private:
   api::CloudPhoneApi& api_;

@@ -55,6 +55,8 @@ class PhonesHost {
   virtual const std::optional<std::string>& accountId() const = 0;
   // Ends when no viewer waits for its first picture (at most 8 s); background loads wait on it.
   [[nodiscard]] virtual Task<void> pictureWait() = 0;
+  // Money moved (a phone was bought): the wallet, when offered, is read again without waiting.
+  virtual void reloadWallet() = 0;
 };
 
 // The phones that changed: their ids, or none when the list as a whole changed.

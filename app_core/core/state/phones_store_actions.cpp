@@ -75,7 +75,8 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
     phoneAt(phone.id)->autoRenew = false;
     phone.autoRenew = false;
   }
-  // The wallet (when offered) and the special offers reload here once their areas land.
+  host_.reloadWallet();
+  // The special offers reload here once their area lands.
   notify(phone.id);
   if (switchOffAfter) {
     bool leftOn = false;

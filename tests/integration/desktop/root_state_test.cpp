@@ -6,7 +6,10 @@
 #include <variant>
 
 #include "core/desktop/launch_links.h"
+#include "core/platform/host.h"
 #include "integration/state/app_state_fixture.h"
+#include "support/recording_opener.h"
+#include "support/scoped_env.h"
 
 namespace zelvo::test {
 namespace {
@@ -125,6 +128,27 @@ TEST_F(RootStateTest, ComingBackToTheForegroundRefreshesWhatTheSessionShows) {
   lifecycle.set(AppLifecycle::resumed);
   waitFor("GET", "/v1/account", account + 1);
   EXPECT_EQ(count("GET", "/healthz"), healthNow);
+}
+
+TEST_F(RootStateTest, ComingBackFollowsTheCheckoutAndOffersSavedCardsAgain) {
+  ScopedEnv env;
+  env.set(Host::kTestModeVariable, std::nullopt);
+  RecordingOpener browser;
+  start(true);
+  signInDemo();
+  WalletStore& wallet = state->wallet();
+  runTask(wallet.loadPaymentOptions());
+  ASSERT_TRUE(runTask(wallet.startCheckout(1500)));
+  cloud.script("GET", "/v1/billing/payment-methods", fakecloud::Answer::error(404, "unknown", "Not found."), 1);
+  runTask(wallet.loadPaymentMethods());
+  ASSERT_TRUE(wallet.savedCardsShut());
+
+  const std::size_t reads = count("GET", "/v1/billing/wallet");
+  lifecycle.set(AppLifecycle::inactive);
+  lifecycle.set(AppLifecycle::resumed);
+  EXPECT_EQ(wallet.checkoutPhase(), CheckoutPhase::processing);
+  waitFor("GET", "/v1/billing/wallet", reads + 1);
+  EXPECT_TRUE(runLoopUntil([&] { return !wallet.savedCardsShut(); }, 10s));
 }
 
 // The link the program was started with is kept for the shell, and the app state tells its listeners, so a shell

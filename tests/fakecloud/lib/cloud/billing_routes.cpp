@@ -1,6 +1,6 @@
 // The catalogue, the wallet, cards, invoices and each phone's subscription.
-#include <map>
-#include <memory>
+#include <optional>
+#include <string>
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
@@ -10,11 +10,6 @@ namespace zelvo::fakecloud {
 namespace {
 
 using Json = nlohmann::json;
-
-struct Billing {
-  std::map<std::string, std::int64_t> balances;  // account id -> cents
-  std::map<std::string, Json> cards;             // account id -> list of cards
-};
 
 Json term(const char* id, int days, int priceCents) {
   return {{"term", {{"id", id}, {"days", days}}}, {"price_cents", priceCents}, {"display", ""}};
@@ -35,13 +30,6 @@ Json regionList() {
 }
 
 Json wallet(std::int64_t cents) { return {{"balance_cents", cents}, {"play_enabled", true}}; }
-
-Json& cardsOf(Billing& billing, const std::string& account) {
-  return billing.cards
-      .try_emplace(account, Json::array({{{"id", "pm_visa"}, {"brand", "visa"}, {"last4", "4242"},
-                                          {"is_default", true}}}))
-      .first->second;
-}
 
 Json subscription(const std::string& phone) {
   return {{"id", "sub_" + phone}, {"term", "month"}, {"price_cents", 999}, {"auto_renew", true},
@@ -73,45 +61,47 @@ void installCatalogue(FakeCloud& cloud) {
                 return Answer::json({{"code", "SAVE10"}, {"description", "10 % off"}, {"discount_cents", 100},
                                      {"total_cents", 899}});
               }));
-  cloud.route("GET", "/v1/billing/payment-options", [](const Request&) {
-    return Answer::json({{"payment_options", {{"checkout", true}, {"play", false}}}});
-  });
+  cloud.route("GET", "/v1/billing/payment-options",
+              [&cloud](const Request&) { return Answer::json(cloud.billing().paymentOptions); });
 }
 
-void installWallet(FakeCloud& cloud, std::shared_ptr<Billing> billing) {
-  cloud.route("GET", "/v1/billing/wallet", signedIn(cloud, [billing](const Request&, const std::string& account) {
-                return Answer::json(wallet(billing->balances[account]));
+void installWallet(FakeCloud& cloud) {
+  BillingBook& book = cloud.billing();
+  cloud.route("GET", "/v1/billing/wallet", signedIn(cloud, [&book](const Request&, const std::string& account) {
+                return Answer::json(wallet(book.balance(account)));
               }));
-  cloud.route("GET", "/v1/billing/wallet/activity", signedIn(cloud, [](const Request&, const std::string&) {
-                return Answer::json({{"entries", {{{"id", "we_1"}, {"kind", "topup"}, {"amount_cents", 1000}}}},
-                                     {"next_cursor", nullptr}});
+  cloud.route("GET", "/v1/billing/wallet/activity", signedIn(cloud, [&book](const Request&, const std::string& account) {
+                return Answer::json({{"entries", book.activity(account)}, {"next_cursor", nullptr}});
               }));
   cloud.route("POST", "/v1/billing/wallet/checkout", signedIn(cloud, [](const Request& request, const std::string&) {
                 if (!request.json().value("amount_cents", 0)) return unreadableBody();
                 return Answer::json({{"checkout_url", "https://pay.example.test/checkout/1"}});
               }));
   cloud.route("POST", "/v1/billing/wallet/topup",
-              signedIn(cloud, [billing](const Request& request, const std::string& account) {
-                const std::int64_t amount = request.json().value("amount_cents", std::int64_t{0});
-                if (amount <= 0) return unreadableBody();
-                if (!request.header("idempotency-key"))
-                  return Answer::error(400, "idempotency_key_required", "Missing idempotency key.");
-                billing->balances[account] += amount;
-                return Answer::json(wallet(billing->balances[account]));
+              signedIn(cloud, [&book](const Request& request, const std::string& account) {
+                const Json body = request.json();
+                if (!body.is_object() || body.value("amount_cents", std::int64_t{0}) <= 0) return unreadableBody();
+                const std::optional<std::string> key = request.header("idempotency-key");
+                if (!key) return Answer::error(400, "idempotency_key_required", "Missing idempotency key.");
+                std::optional<Json> answer = book.topUpOnce(account, *key, body);
+                if (!answer)
+                  return Answer::error(409, "idempotency_conflict", "This key was used for another request.");
+                return Answer::json(*answer);
               }));
 }
 
-void installCards(FakeCloud& cloud, std::shared_ptr<Billing> billing) {
+void installCards(FakeCloud& cloud) {
+  BillingBook& book = cloud.billing();
   cloud.route("GET", "/v1/billing/payment-methods",
-              signedIn(cloud, [billing](const Request&, const std::string& account) {
-                return Answer::json({{"payment_methods", cardsOf(*billing, account)}});
+              signedIn(cloud, [&book](const Request&, const std::string& account) {
+                return Answer::json({{"payment_methods", book.cards(account)}});
               }));
   cloud.route("POST", "/v1/billing/payment-methods/setup", signedIn(cloud, [](const Request&, const std::string&) {
                 return Answer::json({{"setup_url", "https://pay.example.test/setup/1"}});
               }));
   cloud.route("PATCH", "/v1/billing/payment-methods/{method}",
-              signedIn(cloud, [billing](const Request& request, const std::string& account) {
-                Json& cards = cardsOf(*billing, account);
+              signedIn(cloud, [&book](const Request& request, const std::string& account) {
+                Json& cards = book.cards(account);
                 bool found = false;
                 for (Json& card : cards) {
                   card["is_default"] = card["id"] == request.params.at("method");
@@ -121,8 +111,8 @@ void installCards(FakeCloud& cloud, std::shared_ptr<Billing> billing) {
                 return Answer::json({{"payment_methods", cards}});
               }));
   cloud.route("DELETE", "/v1/billing/payment-methods/{method}",
-              signedIn(cloud, [billing](const Request& request, const std::string& account) {
-                Json& cards = cardsOf(*billing, account);
+              signedIn(cloud, [&book](const Request& request, const std::string& account) {
+                Json& cards = book.cards(account);
                 for (auto it = cards.begin(); it != cards.end(); ++it) {
                   if ((*it)["id"] != request.params.at("method")) continue;
                   cards.erase(it);
@@ -130,13 +120,12 @@ void installCards(FakeCloud& cloud, std::shared_ptr<Billing> billing) {
                 }
                 return Answer::error(404, "not_found", "This card is no longer saved.");
               }));
-  cloud.route("GET", "/v1/billing/invoices", signedIn(cloud, [](const Request& request, const std::string&) {
-                Json invoices = Json::array({{{"id", "inv_1"}, {"kind", "purchase"}, {"amount_cents", 999}},
-                                             {{"id", "inv_2"}, {"kind", "topup"}, {"amount_cents", 1000}}});
+  cloud.route("GET", "/v1/billing/invoices", signedIn(cloud, [&book](const Request& request, const std::string& account) {
+                Json invoices = book.invoices(account);
                 if (auto kind = request.queryValue("kind")) {
                   Json kept = Json::array();
                   for (const Json& invoice : invoices)
-                    if (invoice["kind"] == *kind) kept.push_back(invoice);
+                    if (invoice.value("kind", "purchase") == *kind) kept.push_back(invoice);
                   invoices = kept;
                 }
                 return Answer::json({{"invoices", invoices}});
@@ -196,10 +185,9 @@ void installSubscriptions(FakeCloud& cloud) {
 }  // namespace
 
 void installBillingRoutes(FakeCloud& cloud) {
-  auto billing = std::make_shared<Billing>();
   installCatalogue(cloud);
-  installWallet(cloud, billing);
-  installCards(cloud, billing);
+  installWallet(cloud);
+  installCards(cloud);
   installSubscriptions(cloud);
 }
 

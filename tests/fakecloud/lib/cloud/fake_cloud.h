@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/accounts.h"
+#include "cloud/billing_book.h"
 #include "cloud/google_provider.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
@@ -71,6 +72,7 @@ class FakeCloud {
   StreamSessions& streams() { return streams_; }
   RealtimeHub& realtime() { return realtime_; }
   GoogleProvider& google() { return google_; }
+  BillingBook& billing() { return billing_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -107,6 +109,7 @@ class FakeCloud {
   StreamSessions streams_;
   RealtimeHub realtime_{accounts_};
   GoogleProvider google_;
+  BillingBook billing_;
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;
