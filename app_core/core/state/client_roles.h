@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/catalogue_store.h"
+#include "core/state/learn_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/releases_store.h"
 
@@ -11,7 +12,8 @@ class CloudPhoneApi;
 namespace zelvo {
 
 // The roles the area stores ask of the service, served by one client.
-class ClientRoles final : public ReleaseService, public PreferenceService, public CatalogueService {
+class ClientRoles final : public ReleaseService, public PreferenceService, public CatalogueService,
+                          public LearnService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -22,6 +24,11 @@ class ClientRoles final : public ReleaseService, public PreferenceService, publi
   Task<std::vector<api::ApiRegion>> regions() override;
   Task<std::vector<api::ApiOffer>> offers() override;
   void seedIceServers() override;
+  Task<std::vector<api::ApiNewsItem>> news() override;
+  Task<std::vector<api::ApiNewsItem>> liveIncidents() override;
+  Task<std::vector<nlohmann::json>> kbIndex() override;
+  Task<std::vector<api::ApiLegalDocument>> legalDocuments() override;
+  Task<nlohmann::json> publicRead(std::string path) override;
 
  private:
   api::CloudPhoneApi& api_;

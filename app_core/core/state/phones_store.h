@@ -54,6 +54,8 @@ class PhonesHost {
   virtual const std::optional<std::string>& accountId() const = 0;
   // Ends when no viewer waits for its first picture (at most 8 s); background loads wait on it.
   [[nodiscard]] virtual Task<void> pictureWait() = 0;
+  // The list refreshed: the live incidents are read again (at once when `force`, else at most once a minute).
+  virtual void incidentsDue(bool /*force*/) {}
 };
 
 // The phones that changed: their ids, or none when the list as a whole changed.
