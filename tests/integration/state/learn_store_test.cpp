@@ -57,17 +57,15 @@ TEST_F(LearnTexts, IncidentsAreReadAtMostOnceAMinuteUnlessForced) {
 
 TEST_F(LearnTexts, TheSessionStartAndPullToRefreshReadIncidentsAtOnce) {
   signInDemo();
-  test::drainLoop();
+  ASSERT_TRUE(test::runLoopUntil([&] { return learn().incidents().size() == 2; }));
   const std::size_t atStart = reads("/v1/news/live");
   EXPECT_EQ(atStart, 1u);
-  EXPECT_EQ(learn().incidents().size(), 2u);
   // The list's periodic refresh waits out the minute; pull to refresh does not.
   runTask(state->phones().refreshDevices());
   test::drainLoop();
   EXPECT_EQ(reads("/v1/news/live"), atStart);
   runTask(state->phones().refresh());
-  test::drainLoop();
-  EXPECT_EQ(reads("/v1/news/live"), atStart + 1);
+  EXPECT_TRUE(test::runLoopUntil([&] { return reads("/v1/news/live") == atStart + 1; }));
 }
 
 TEST_F(LearnTexts, NewsAndHelpLeaveOutWhatTheyCannotShowAndKeepTheirListOnFailure) {
