@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,10 @@ struct PageArgs {
   std::string code;
   // Opened to look at from the developer settings: every way out closes it.
   bool preview = false;
+  // Registration: the Google ID token a sign-in was refused with until the agreements come.
+  std::optional<std::string> googleToken;
+  // Registration opened from the welcome slides (or the entry's right half): "Sign in" replaces it.
+  bool fromWelcome = false;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;
