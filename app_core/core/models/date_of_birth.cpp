@@ -38,4 +38,13 @@ bool DateOfBirth::oldEnough(const CivilTime& birth, const Clock& clock) {
   return age(birth, today) >= kMinimumAge;
 }
 
+DateBounds DateOfBirth::bounds(const CivilTime& today) {
+  return {CivilTime{1900, 1, 1}, CivilTime{today.year, today.month, today.day}};
+}
+
+CivilTime DateOfBirth::pickerStart(const std::optional<CivilTime>& chosen, const CivilTime& today) {
+  const DateBounds range = bounds(today);
+  return range.clamp(chosen ? *chosen : yearsBefore(today, kPickerYearsBack));
+}
+
 }  // namespace zelvo

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "core/models/date_bounds.h"
 #include "core/util/clock.h"
 #include "core/util/local_time.h"
 
@@ -19,7 +21,13 @@ class DateOfBirth {
   // 13 or older on the local date of now.
   static bool oldEnough(const CivilTime& birth, const Clock& clock = appClock());
 
+  // The days a date of birth may be: 1 January 1900 to `today`.
+  static DateBounds bounds(const CivilTime& today);
+  // Where the picker opens: the chosen date, else the same day 18 years before `today`.
+  static CivilTime pickerStart(const std::optional<CivilTime>& chosen, const CivilTime& today);
+
   static constexpr int kMinimumAge = 13;
+  static constexpr int kPickerYearsBack = 18;
 };
 
 }  // namespace zelvo

@@ -54,6 +54,10 @@ void AppState::beginSession(std::optional<std::string> account) {
   accountId_ = std::move(account);
 }
 
+void AppState::incidentsDue(bool force) {
+  if (!scope_.disposed()) spawn("learn", "incidents", learn_.loadIncidents(force), scope_.token());
+}
+
 std::optional<std::string> AppState::tokensAccount() const {
   const std::optional<api::AuthTokens>& tokens = api_->currentTokens();
   return tokens ? tokens->accountId : std::nullopt;

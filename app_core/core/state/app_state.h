@@ -32,6 +32,7 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/client_roles.h"
 #include "core/state/feature_flags.h"
+#include "core/state/learn_store.h"
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/session_scope.h"
@@ -109,6 +110,52 @@ class AppState : public Listenable,
   [[nodiscard]] Task<void> resendEmailVerification();
   // The start of a session after any sign-in (the device-login approval ends here too).
   [[nodiscard]] Task<void> enterSignedIn();
+
+  // ---- Profile and security of the account (app_state_profile.cpp, app_state_security.cpp) ----------------------
+  // Each is one service call, then a small change of the account fields and one notice; a failure reaches the
+  // caller and changes nothing, except where said.
+  [[nodiscard]] Task<void> setDateOfBirth(CivilTime date);
+  // True when the service took the trimmed name; false when it has no name route and the name is kept here only.
+  [[nodiscard]] Task<bool> updateProfileName(std::string name);
+  // Bytes of no known image type fail with "unsupported_image" before anything is sent.
+  [[nodiscard]] Task<void> uploadAvatar(api::Bytes bytes, std::string fileName);
+  [[nodiscard]] Task<void> removeAvatar();
+  [[nodiscard]] Task<void> beginEmailChange(std::string newEmail, std::string password, std::optional<std::string> code,
+                                            std::optional<std::string> currentEmailCode);
+  [[nodiscard]] Task<void> confirmEmailChange(std::string code);
+  // None when the service has no passkey route.
+  [[nodiscard]] Task<std::optional<std::vector<api::ApiPasskey>>> loadPasskeys();
+  [[nodiscard]] Task<void> removePasskey(std::string id);
+  [[nodiscard]] Task<api::TwoFactorSetup> beginTwoFactorSetup();
+  [[nodiscard]] Task<void> enableTwoFactor(std::string code);
+  [[nodiscard]] Task<void> disableTwoFactor(std::string code);
+  [[nodiscard]] Task<void> sendEmailTwoFactorCode();
+  [[nodiscard]] Task<void> enableEmailTwoFactor(std::string code);
+  [[nodiscard]] Task<void> disableEmailTwoFactor(std::string code);
+  [[nodiscard]] Task<void> changePassword(std::string current, std::string next);
+  [[nodiscard]] Task<std::vector<api::ApiAccountSession>> loadSessions();
+  [[nodiscard]] Task<void> revokeSession(std::string id);
+  // How many other sessions ended.
+  [[nodiscard]] Task<std::int64_t> revokeOtherSessions();
+  // Ends every other session, then signs this computer out; true when another remembered account took over.
+  [[nodiscard]] Task<bool> signOutEverywhere();
+  // This computer asks to be signed in by approval from the phone app.
+  [[nodiscard]] Task<api::ApiDeviceLoginStart> startDeviceLogin();
+  // Enters the session once the request was approved.
+  [[nodiscard]] Task<api::DeviceLoginStatus> pollDeviceLogin(api::ApiDeviceLoginStart start);
+  // Another computer's request, seen from this signed-in one.
+  [[nodiscard]] Task<api::ApiDeviceLoginRequest> deviceLoginRequest(std::string id);
+  [[nodiscard]] Task<void> approveDeviceLogin(std::string id, std::string userCode);
+  [[nodiscard]] Task<void> denyDeviceLogin(std::string id);
+  // Signs out here only once the service accepted the deletion; a refusal leaves the session as it was.
+  [[nodiscard]] Task<api::ApiAccountDeletion> deleteAccount(std::optional<std::string> code,
+                                                            std::optional<std::string> password);
+  // "deletion_not_scheduled" reads the account again instead of failing; home once the account is usable.
+  [[nodiscard]] Task<void> cancelAccountDeletion(std::optional<std::string> code, std::optional<std::string> password);
+  // The name this computer gives itself when it asks to be signed in.
+  static std::string deviceLoginName(std::string_view hostName);
+  // Under the exact test-mode value a development authenticator for `email`; else the one that always refuses.
+  static std::shared_ptr<const api::PasskeyAuthenticator> defaultPasskeyAuthenticator(std::string email);
 
   // The stored session, else the first remembered account; true when a session is now active.
   [[nodiscard]] Task<bool> tryRestore();
@@ -243,6 +290,7 @@ class AppState : public Listenable,
   CatalogueStore& catalogue() { return catalogue_; }
   PhonesStore& phones() { return phones_; }
   WalletStore& wallet() { return wallet_; }
+  LearnStore& learn() { return learn_; }
   // The session's account events, one stream per kind.
   RealtimeStreams& realtimeStreams() { return realtimeStreams_; }
 
@@ -290,6 +338,7 @@ class AppState : public Listenable,
 
   bool borrowedSession() const override;
   void reloadWallet() override;
+  void incidentsDue(bool force) override;
 
   // Realtime.
   [[nodiscard]] Task<void> handleSessionRevoked();
@@ -304,6 +353,7 @@ class AppState : public Listenable,
   RealtimeStreams realtimeStreams_;
   ReleasesStore releases_{scope_, roles_};
   PreferencesStore preferences_{scope_, roles_, local_};
+  LearnStore learn_{scope_, roles_};
 
   std::string accountName_;
   std::string accountEmail_;

@@ -195,7 +195,8 @@ Task<void> AppState::bootstrap() {
   if (suspension_) co_return;  // the account turned out to be suspended meanwhile
   const std::uint64_t generation = scope_.generation();
   phones_.keepDeviceList();
-  // Here the list pictures that waited for the account id are stored and incidents loaded afresh, unawaited.
+  // Here the list pictures that waited for the account id are stored; incidents load afresh, unawaited.
+  incidentsDue(true);
   if (scope_.signedIn() && !scope_.disposed() && !realtimeRunning()) startRealtime();
   std::exception_ptr secondFailure = co_await firstFailureOf(std::move(second));
   if (!scope_.stillCurrent(generation) || supportOnly()) {

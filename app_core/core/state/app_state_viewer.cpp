@@ -301,8 +301,8 @@ Task<void> AppState::wakeForFingerprint(std::string deviceId) { co_await api_->b
 Task<void> AppState::confirmFingerprint(std::string deviceId, std::string promptId) {
   api::ApiBiometricChallenge challenge = co_await api_->biometricChallenge(deviceId, promptId);
   std::shared_ptr<const api::PasskeyAuthenticator> passkeys = passkeys_;
-  const api::PasskeyAuthenticator& authenticator =
-      passkeys ? *passkeys : static_cast<const api::PasskeyAuthenticator&>(api::UnavailablePasskeyAuthenticator::instance());
+  if (!passkeys) passkeys = defaultPasskeyAuthenticator(accountEmail_);
+  const api::PasskeyAuthenticator& authenticator = *passkeys;
   nlohmann::json options = *challenge.options();
   nlohmann::json credential = co_await authenticator.getAssertion(std::move(options));
   co_await api_->biometricTouch(deviceId, challenge.challengeId(), std::move(credential));

@@ -19,6 +19,16 @@ Task<std::vector<api::ApiRegion>> ClientRoles::regions() { co_return co_await ap
 
 Task<std::vector<api::ApiOffer>> ClientRoles::offers() { co_return co_await api_.offers(); }
 
+Task<std::vector<api::ApiNewsItem>> ClientRoles::news() { co_return co_await api_.news(); }
+
+Task<std::vector<api::ApiNewsItem>> ClientRoles::liveIncidents() { co_return co_await api_.liveIncidents(); }
+
+Task<std::vector<nlohmann::json>> ClientRoles::kbIndex() { co_return co_await api_.kbIndex(); }
+
+Task<std::vector<api::ApiLegalDocument>> ClientRoles::legalDocuments() { co_return co_await api_.legalDocuments(); }
+
+Task<nlohmann::json> ClientRoles::publicRead(std::string path) { co_return co_await api_.requestPublic(std::move(path)); }
+
 void ClientRoles::seedIceServers() {
   if (const auto& servers = api_.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/catalogue_store.h"
+#include "core/state/learn_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/releases_store.h"
 #include "core/state/wallet_store.h"
@@ -15,7 +16,8 @@ namespace zelvo {
 class ClientRoles final : public ReleaseService,
                           public PreferenceService,
                           public CatalogueService,
-                          public WalletService {
+                          public WalletService,
+                          public LearnService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -36,6 +38,11 @@ class ClientRoles final : public ReleaseService,
   Task<void> deletePaymentMethod(std::string id) override;
   Task<std::string> paymentMethodSetup() override;
   Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan, std::string term) override;
+  Task<std::vector<api::ApiNewsItem>> news() override;
+  Task<std::vector<api::ApiNewsItem>> liveIncidents() override;
+  Task<std::vector<nlohmann::json>> kbIndex() override;
+  Task<std::vector<api::ApiLegalDocument>> legalDocuments() override;
+  Task<nlohmann::json> publicRead(std::string path) override;
 
  private:
   api::CloudPhoneApi& api_;

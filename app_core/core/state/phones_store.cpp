@@ -177,7 +177,7 @@ Task<void> PhonesStore::loadDevicesWhole() {
 
 Task<void> PhonesStore::refreshDevices() {
   if (!scope_.signedIn() || refreshingDevices_) co_return;
-  // Incidents reload here without being awaited once the learn area lands.
+  host_.incidentsDue(false);
   refreshingDevices_ = true;
   struct Clear {
     bool& flag;
@@ -193,6 +193,7 @@ Task<void> PhonesStore::refresh() {
     co_return;
   }
   // Notifications, invitations, ownership offers and support tickets reload beside the list once their areas land.
+  host_.incidentsDue(true);
   try {
     co_await loadDevicesWhole();
   } catch (const api::ApiException&) {

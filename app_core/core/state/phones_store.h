@@ -57,6 +57,8 @@ class PhonesHost {
   [[nodiscard]] virtual Task<void> pictureWait() = 0;
   // Money moved (a phone was bought): the wallet, when offered, is read again without waiting.
   virtual void reloadWallet() = 0;
+  // The list refreshed: the live incidents are read again (at once when `force`, else at most once a minute).
+  virtual void incidentsDue(bool /*force*/) {}
 };
 
 // The phones that changed: their ids, or none when the list as a whole changed.

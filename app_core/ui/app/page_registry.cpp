@@ -15,6 +15,7 @@
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/screens/register/register_screen.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/welcome/welcome_screen.h"
@@ -49,6 +50,10 @@ void definePages() {
     if (args.splitLayout) options.splitLayout = true;
     if (args.prompt) options.pendingPrompt = *args.prompt;
     return std::make_unique<LoginScreen>(std::move(options));
+  });
+  Pages::define(PageKey::registration, [](const PageArgs& args) {
+    return std::make_unique<RegisterScreen>(
+        RegisterScreen::Options{.webToken = args.googleToken, .fromWelcome = args.fromWelcome || args.splitLayout});
   });
   defineViewerPages();
   defineStagePages();

@@ -115,6 +115,10 @@ struct PageArgs {
   bool preview = false;
   // An amount in whole cents (the add-money sheet's shortfall).
   std::optional<std::int64_t> cents;
+  // Registration: the Google ID token a sign-in was refused with until the agreements come.
+  std::optional<std::string> googleToken;
+  // Registration opened from the welcome slides (or the entry's right half): "Sign in" replaces it.
+  bool fromWelcome = false;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

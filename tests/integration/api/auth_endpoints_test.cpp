@@ -49,11 +49,12 @@ TEST_F(SignIn, PublicRoutesSendTheirBodiesInOrderWithoutABearer) {
   sentAs("/v1/auth/google", R"({"id_token":"google:demo@zelvo.test"})");
   runTask(api->loginWithGoogle("google:demo@zelvo.test", {"terms_3", "privacy_2"}));
   sentAs("/v1/auth/google", R"({"id_token":"google:demo@zelvo.test","agreements":["terms_3","privacy_2"]})");
-  runTask(api->registerAccount("new@zelvo.test", "long-password", {}, std::nullopt));
-  sentAs("/v1/auth/register", R"({"email":"new@zelvo.test","password":"long-password"})");
-  runTask(api->registerAccount("new2@zelvo.test", "long-password", {"terms_3"}, "1990-03-01"));
-  sentAs("/v1/auth/register", R"({"email":"new2@zelvo.test","password":"long-password","agreements":["terms_3"],)"
-                              R"("date_of_birth":"1990-03-01"})");
+  runTask(api->registerAccount("new@zelvo.test", "long-password", {"terms", "privacy"}, std::nullopt));
+  sentAs("/v1/auth/register",
+         R"({"email":"new@zelvo.test","password":"long-password","agreements":["terms","privacy"]})");
+  runTask(api->registerAccount("new2@zelvo.test", "long-password", {"terms", "privacy"}, "1990-03-01"));
+  sentAs("/v1/auth/register", R"({"email":"new2@zelvo.test","password":"long-password",)"
+                              R"("agreements":["terms","privacy"],"date_of_birth":"1990-03-01"})");
   runTask(api->requestPasswordReset("demo@zelvo.test"));
   sentAs("/v1/auth/password-reset", R"({"email":"demo@zelvo.test"})");
   runTask(api->verifyEmail("demo@zelvo.test", "123456"));

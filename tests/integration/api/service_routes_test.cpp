@@ -108,7 +108,12 @@ TEST_F(ServiceRoutes, Account) {
        R"({"new_email":"a@b.test"})"},
       {"confirm the new address", [&] { EXPECT_FALSE(run(api->confirmEmailChange("123456")).id().empty()); },
        "POST", "/v1/account/email/change/confirm", R"({"code":"123456"})"},
-      {"resend the verification", [&] { run(api->resendEmailVerification()); }, "POST",
+      {"resend the verification",
+       [&] {
+         cloud.accounts().find(fakecloud::kDemoAccountId)->extra["email_verified"] = false;
+         run(api->resendEmailVerification());
+       },
+       "POST",
        "/v1/account/verify-email/resend", "{}"},
       {"authenticator set-up", [&] { EXPECT_EQ(run(api->setupTwoFactor()).secret(), "JBSWY3DPEHPK3PXP"); }, "POST",
        "/v1/account/2fa/setup", "{}"},
@@ -338,7 +343,12 @@ TEST_F(ServiceRoutes, SupportAndNotices) {
          EXPECT_EQ(run(api->news()).size(), 1u);
        },
        "GET", "/v1/news", "", Key::none, false, "limit=20"},
-      {"live incidents from a bare list", [&] { EXPECT_TRUE(run(api->liveIncidents()).empty()); }, "GET",
+      {"live incidents from a bare list",
+       [&] {
+         answer("GET", "/v1/news/live", json::array({{{"slug", "a"}}}));
+         EXPECT_EQ(run(api->liveIncidents()).size(), 1u);
+       },
+       "GET",
        "/v1/news/live", "", Key::none, false},
       {"help index", [&] { EXPECT_EQ(run(api->kbIndex()).at(0)["id"], "start"); }, "GET", "/v1/kb", "", Key::none,
        false},

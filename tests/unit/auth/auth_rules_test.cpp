@@ -1,8 +1,9 @@
-// The GTK-free rules of signing in and of six-digit codes: what a code entry keeps, when it completes, the order of
-// the sign-in form's checks, the refusal wordings and the resend cooldown on virtual time.
+// The GTK-free rules of signing in, of registration and of six-digit codes: what a code entry keeps, when it
+// completes, the order of the forms' checks, the refusal wordings and the resend cooldown on virtual time.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/auth/code_sheet_rules.h"
 #include "core/auth/cooldown.h"
 #include "core/auth/password_reset_rules.h"
+#include "core/auth/registration_rules.h"
 #include "core/auth/sign_in_rules.h"
 #include "core/util/virtual_clock.h"
 
@@ -194,6 +196,142 @@ TEST(AuthCooldown, CountsDownOnceASecondAndStartsAfresh) {
   cooldown.stop();
   EXPECT_EQ(cooldown.left(), 0);
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+
+using models::LegalDocument;
+
+// 15 December 2026, noon UTC.
+VirtualClock regClock() {
+  return VirtualClock(Instant(std::chrono::sys_days(std::chrono::year(2026) / 12 / 15) + std::chrono::hours(12)), 0);
+}
+
+const std::optional<std::vector<LegalDocument>> kRegDocuments = std::vector<LegalDocument>{
+    {"terms", "Terms of Service", "https://zelvo.cloud/terms"}, {"privacy", "Privacy Policy", "https://x/privacy"}};
+
+TEST(RegistrationRules, ChecksRunInOrderAndStopAtTheFirst) {
+  const VirtualClock clock = regClock();
+  const std::set<std::string> all{"terms", "privacy"};
+  const std::set<std::string> some{"terms"};
+  const std::optional<std::vector<LegalDocument>> notLoaded;
+  const std::string p8(8, 'a');
+  const std::string p200(200, 'a');
+  const std::string p201(201, 'a');
+  // Seven characters outside the basic plane are fourteen UTF-16 units: long enough.
+  const std::string emoji7 = "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600";
+  struct Case {
+    const char* name;
+    const std::optional<std::vector<LegalDocument>>* documents;
+    const std::set<std::string>* agreed;
+    std::optional<CivilTime> born;
+    std::string email;
+    std::string password;
+    bool emailSignUp;
+    std::optional<RegisterMessage> expected;
+  };
+  const CivilTime adult{1990, 3, 1};
+  const CivilTime thirteenToday{2013, 12, 15};
+  const CivilTime thirteenTomorrow{2013, 12, 16};
+  const Case cases[] = {
+      {"everything wrong: the ticks first", &kRegDocuments, &some, std::nullopt, "x", "", true,
+       RegisterMessage{RegisterSpot::consent, kTickAll}},
+      {"documents not loaded yet", &notLoaded, &all, adult, "a@b", p8, true,
+       RegisterMessage{RegisterSpot::consent, kTickAll}},
+      {"no date", &kRegDocuments, &all, std::nullopt, "x", "", true,
+       RegisterMessage{RegisterSpot::dateOfBirth, kNoDateOfBirth}},
+      {"too young by a day", &kRegDocuments, &all, thirteenTomorrow, "x", "", true,
+       RegisterMessage{RegisterSpot::dateOfBirth, kTooYoung}},
+      {"thirteen today", &kRegDocuments, &all, thirteenToday, "a@b", p8, true, std::nullopt},
+      {"no @", &kRegDocuments, &all, adult, "ab", "", true, RegisterMessage{RegisterSpot::email, kBadEmail}},
+      {"seven characters", &kRegDocuments, &all, adult, "a@b", "abcdefg", true,
+       RegisterMessage{RegisterSpot::password, kShortPassword}},
+      {"eight", &kRegDocuments, &all, adult, "a@b", p8, true, std::nullopt},
+      {"two hundred", &kRegDocuments, &all, adult, "a@b", p200, true, std::nullopt},
+      {"two hundred and one", &kRegDocuments, &all, adult, "a@b", p201, true,
+       RegisterMessage{RegisterSpot::password, kLongPassword}},
+      {"counted in UTF-16 units", &kRegDocuments, &all, adult, "a@b", emoji7, true, std::nullopt},
+      {"Google: no date needed", &kRegDocuments, &all, std::nullopt, "", "", false, std::nullopt},
+      {"Google: a picked date must still be old enough", &kRegDocuments, &all, thirteenTomorrow, "", "", false,
+       RegisterMessage{RegisterSpot::dateOfBirth, kTooYoung}},
+      {"Google: ticks still needed", &kRegDocuments, &some, std::nullopt, "", "", false,
+       RegisterMessage{RegisterSpot::consent, kTickAll}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegisterForm form{c.documents, c.agreed, c.born, c.email, c.password};
+    EXPECT_EQ(checkRegistration(form, c.emailSignUp, clock), c.expected);
+  }
+}
+
+TEST(RegistrationRules, AnEmptyListIsNeverAllAgreed) {
+  EXPECT_FALSE(allAgreed(std::vector<LegalDocument>{}, {"terms"}));
+  EXPECT_FALSE(allAgreed(std::nullopt, {"terms"}));
+  // A ticked key no longer listed does not matter.
+  EXPECT_TRUE(allAgreed(kRegDocuments, {"terms", "privacy", "refunds"}));
+}
+
+TEST(RegistrationRules, StrengthScores) {
+  struct Case {
+    const char* password;
+    int score;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"abc", 0, ""},
+      {"abcdefgh", 1, "Weak password"},
+      {"Ab", 1, "Weak password"},
+      {"1", 1, "Weak password"},
+      {"abcdefg_", 2, "Good password"},
+      {"Abcdefgh", 2, "Good password"},
+      {"ABCDEFGH", 1, "Weak password"},
+      {"Abcdefg1", 3, "Strong password"},
+      {"Ab-", 2, "Good password"},
+      {"Abcdefg\"", 3, "Strong password"},
+      {"Abcdefg~", 2, "Good password"},  // "~" is not one of the listed symbols
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(passwordStrength(c.password), c.score);
+    EXPECT_EQ(strengthLabel(c.score), c.label);
+  }
+}
+
+TEST(RegistrationRules, RefusalsLandOnTheirFields) {
+  struct Case {
+    const char* code;
+    const char* message;
+    std::optional<RegisterMessage> emailWay;
+    std::optional<RegisterMessage> googleWay;
+  };
+  const RegisterMessage young{RegisterSpot::dateOfBirth, kTooYoung};
+  const Case cases[] = {
+      {"agreement_required", "Agree first.", std::nullopt, std::nullopt},
+      {"too_young", "x", young, young},
+      {"invalid_date_of_birth", "x", RegisterMessage{RegisterSpot::dateOfBirth, kOddDateOfBirth},
+       RegisterMessage{RegisterSpot::dateOfBirth, kOddDateOfBirth}},
+      {"date_of_birth_locked", "x", RegisterMessage{RegisterSpot::dateOfBirth, kDateOfBirthLocked},
+       RegisterMessage{RegisterSpot::dateOfBirth, kDateOfBirthLocked}},
+      {"email_taken", "x", RegisterMessage{RegisterSpot::email, kEmailTaken, true},
+       RegisterMessage{RegisterSpot::form, "x"}},
+      {"account_deletion_scheduled", "x", RegisterMessage{RegisterSpot::email, kEmailBeingDeleted, true},
+       RegisterMessage{RegisterSpot::form, "x"}},
+      {"invalid_email", "Not an address.", RegisterMessage{RegisterSpot::email, "Not an address."},
+       RegisterMessage{RegisterSpot::form, "Not an address."}},
+      {"disposable_email", "  ", RegisterMessage{RegisterSpot::email, kNotReal}, RegisterMessage{RegisterSpot::form, "  "}},
+      {"password_too_long", "x", RegisterMessage{RegisterSpot::password, kLongPassword},
+       RegisterMessage{RegisterSpot::form, "x"}},
+      {"network", "No connection.", RegisterMessage{RegisterSpot::form, "No connection.", false, true},
+       RegisterMessage{RegisterSpot::form, "No connection.", false, true}},
+      {"rate_limited", "Slow down.", RegisterMessage{RegisterSpot::form, "Slow down."},
+       RegisterMessage{RegisterSpot::form, "Slow down."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const api::ApiException error(c.code, c.message, false, 400);
+    EXPECT_EQ(registrationRefusal(error), c.emailWay);
+    EXPECT_EQ(googleSignUpRefusal(error), c.googleWay);
+  }
 }
 
 }  // namespace

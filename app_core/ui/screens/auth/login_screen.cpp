@@ -213,23 +213,8 @@ void LoginScreen::refresh() {
   }
   passwordField_->setOptions(std::move(password));
 
-  // Replaced from the loop: the old line may be the one whose "Try again" is running now.
-  if (formErrorLine_) {
-    formErrorSlot_.remove(*formErrorLine_);
-    postToMain([old = std::shared_ptr<Gtk::Widget>(std::move(formErrorLine_))] {});
-  }
-  if (formError_) {
-    FieldError::Options line{.text = *formError_};
-    if (retryLabel_ && retryAction_) {
-      line.actionLabel = *retryLabel_;
-      line.onAction = [this] { retry(); };
-    }
-    auto made = std::make_unique<FieldError>(std::move(line));
-    made->set_margin_top(10);
-    formErrorSlot_.pack_start(*made, false, false);
-    made->show_all();
-    formErrorLine_ = std::move(made);
-  }
+  replaceFormErrorLine(formErrorSlot_, formErrorLine_, formError_, retryLabel_,
+                       retryAction_ ? std::function<void()>([this] { retry(); }) : nullptr);
   signInButton_->setOptions({.label = busy_ ? "Signing in\u2026" : "Sign in",
                              .onPressed = [this] { signIn(); },
                              .expand = true,
@@ -402,8 +387,10 @@ Task<void> LoginScreen::googleFlow(AppState* state, std::optional<std::string> w
       refresh();
     } else {
       refresh();
+      // Registration finishes this sign-in with the same token once the boxes are ticked.
       if (Navigator* navigator = Navigator::of(*this))
-        navigator->push(std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this})));
+        navigator->push(
+            std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this, .googleToken = token})));
     }
     co_return;
   } catch (const Cancelled&) {

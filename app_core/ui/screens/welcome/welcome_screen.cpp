@@ -221,7 +221,8 @@ void WelcomeScreen::leaveForSignUp() {
     return;
   }
   if (Navigator* navigator = Navigator::of(*this)) {
-    navigator->push(std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this})));
+    navigator->push(
+        std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this, .fromWelcome = true})));
   }
 }
 

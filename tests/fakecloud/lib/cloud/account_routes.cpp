@@ -5,6 +5,7 @@
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
 #include "cloud/route_helpers.h"
+#include "cloud/seed.h"
 
 namespace zelvo::fakecloud {
 namespace {
@@ -17,8 +18,20 @@ struct AccountExtras {
   std::map<std::string, Json> preferences;
   std::map<std::string, Json> notificationSettings;
   std::map<std::string, Json> passkeys;  // account id -> list
+  std::map<std::string, std::string> pendingEmails;  // account id -> the address asked for
   int avatarVersion = 0;
 };
+
+// The second-factor account comes with two passkeys; every other account with none.
+Json& passkeysOf(FakeCloud& cloud, AccountExtras& extras, const std::string& id) {
+  auto [it, added] = extras.passkeys.try_emplace(id, Json::array());
+  if (added && id == kTwoFactorAccountId) {
+    it->second = Json::array({{{"id", "pk_laptop"}, {"label", "Laptop"}, {"created_at", "2026-01-05T10:00:00Z"}},
+                              {{"id", "pk_phone"}, {"label", "Phone"}, {"created_at", "2026-02-11T08:30:00Z"}}});
+  }
+  if (Account* account = cloud.accounts().find(id)) account->extra["passkey_count"] = it->second.size();
+  return it->second;
+}
 
 Json accountAnswer(FakeCloud& cloud, const std::string& accountId) {
   return {{"account", cloud.accounts().find(accountId)->toJson()}};
@@ -34,9 +47,11 @@ bool goodCode(const Json& body) {
   return code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
 }
 
-Responder codeRoute(FakeCloud& cloud) {
-  return signedIn(cloud, [](const Request& request, const std::string&) {
+// A second factor switched on or off with a code; the account keeps the switch.
+Responder factorRoute(FakeCloud& cloud, std::string key, bool on) {
+  return signedIn(cloud, [&cloud, key, on](const Request& request, const std::string& id) {
     if (!goodCode(request.json())) return invalidCode();
+    cloud.accounts().find(id)->extra[key] = on;
     return ok();
   });
 }
@@ -52,7 +67,9 @@ void installProfile(FakeCloud& cloud) {
               signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
                 const std::string date = text(request.json(), "date_of_birth");
                 if (date.empty()) return unreadableBody();
-                cloud.accounts().find(id)->extra["date_of_birth"] = date;
+                Account* account = cloud.accounts().find(id);
+                account->extra["date_of_birth"] = date;
+                account->extra.erase("date_of_birth_required");
                 return Answer::json(accountAnswer(cloud, id));
               }));
   cloud.route("DELETE", "/v1/account", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
@@ -90,13 +107,18 @@ void installAvatar(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
                   if (part.name != "avatar") continue;
                   extras->avatars[id] = part.data;
                   ++extras->avatarVersion;
+                  // The account names its picture by the same tag the picture is served with.
+                  cloud.accounts().find(id)->extra["avatar"] = {
+                      {"etag", "\"avatar-" + std::to_string(extras->avatarVersion) + "\""}};
                   return Answer::json(accountAnswer(cloud, id));
                 }
                 return unreadableBody();
               }));
-  cloud.route("DELETE", "/v1/account/avatar", signedIn(cloud, [extras](const Request&, const std::string& id) {
+  cloud.route("DELETE", "/v1/account/avatar",
+              signedIn(cloud, [&cloud, extras](const Request&, const std::string& id) {
                 extras->avatars.erase(id);
                 ++extras->avatarVersion;
+                cloud.accounts().find(id)->extra.erase("avatar");
                 return ok();
               }));
 }
@@ -132,9 +154,11 @@ void installSettings(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
                 return ok();
               }));
   cloud.route("GET", "/v1/legal", [](const Request&) {
+    // The privacy policy comes without its address: the app has its own.
     return Answer::json({{"documents",
-                          {{{"key", "terms"}, {"title", "Terms of Service"}, {"url", ""}},
-                           {{"key", "privacy"}, {"title", "Privacy Policy"}, {"url", ""}}}}});
+                          {{{"key", "terms"}, {"title", "Terms of Service"},
+                            {"url", "https://zelvo.cloud/legal/terms-2026"}, {"version", "2026-01"}},
+                           {{"key", "privacy"}, {"title", "Privacy Policy"}}}}});
   });
 }
 
@@ -162,36 +186,52 @@ void installSecurity(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
                 account->password = text(body, "new_password");
                 return ok();
               }));
-  cloud.route("POST", "/v1/account/email/change", signedIn(cloud, [](const Request& request, const std::string&) {
-                if (text(request.json(), "new_email").find('@') == std::string::npos)
+  cloud.route("POST", "/v1/account/email/change",
+              signedIn(cloud, [extras](const Request& request, const std::string& id) {
+                const std::string address = text(request.json(), "new_email");
+                if (address.find('@') == std::string::npos)
                   return Answer::error(400, "invalid_email", "Enter a valid e-mail address.");
+                extras->pendingEmails[id] = address;
                 return ok();
               }));
+  // The address asked for becomes the account's, confirmed by the code.
   cloud.route("POST", "/v1/account/email/change/confirm",
-              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+              signedIn(cloud, [&cloud, extras](const Request& request, const std::string& id) {
                 if (!goodCode(request.json())) return invalidCode();
+                Account* account = cloud.accounts().find(id);
+                if (auto pending = extras->pendingEmails.find(id); pending != extras->pendingEmails.end()) {
+                  account->email = pending->second;
+                  extras->pendingEmails.erase(pending);
+                }
+                account->extra["email_verified"] = true;
                 return Answer::json(accountAnswer(cloud, id));
               }));
   cloud.route("POST", "/v1/account/verify-email/resend",
-              signedIn(cloud, [](const Request&, const std::string&) { return ok(); }));
+              signedIn(cloud, [&cloud](const Request&, const std::string& id) {
+                if (cloud.accounts().find(id)->toJson().value("email_verified", true))
+                  return Answer::error(409, "already_verified", "This address is already confirmed.");
+                return ok();
+              }));
   cloud.route("POST", "/v1/account/2fa/setup", signedIn(cloud, [](const Request&, const std::string&) {
                 return Answer::json({{"otpauth_url", "otpauth://totp/Zelvo?secret=JBSWY3DPEHPK3PXP"},
                                      {"secret", "JBSWY3DPEHPK3PXP"}});
               }));
-  for (const char* path : {"/v1/account/2fa/enable", "/v1/account/2fa/disable", "/v1/account/2fa/email/enable",
-                           "/v1/account/2fa/email/disable"})
-    cloud.route("POST", path, codeRoute(cloud));
+  cloud.route("POST", "/v1/account/2fa/enable", factorRoute(cloud, "twofactor_enabled", true));
+  cloud.route("POST", "/v1/account/2fa/disable", factorRoute(cloud, "twofactor_enabled", false));
+  cloud.route("POST", "/v1/account/2fa/email/enable", factorRoute(cloud, "twofactor_email_enabled", true));
+  cloud.route("POST", "/v1/account/2fa/email/disable", factorRoute(cloud, "twofactor_email_enabled", false));
   cloud.route("POST", "/v1/account/2fa/email/send",
               signedIn(cloud, [](const Request&, const std::string&) { return ok(); }));
-  cloud.route("GET", "/v1/account/passkeys", signedIn(cloud, [extras](const Request&, const std::string& id) {
-                return Answer::json({{"passkeys", extras->passkeys.try_emplace(id, Json::array()).first->second}});
+  cloud.route("GET", "/v1/account/passkeys", signedIn(cloud, [&cloud, extras](const Request&, const std::string& id) {
+                return Answer::json({{"passkeys", passkeysOf(cloud, *extras, id)}});
               }));
   cloud.route("DELETE", "/v1/account/passkeys/{passkey}",
-              signedIn(cloud, [extras](const Request& request, const std::string& id) {
-                Json& list = extras->passkeys.try_emplace(id, Json::array()).first->second;
+              signedIn(cloud, [&cloud, extras](const Request& request, const std::string& id) {
+                Json& list = passkeysOf(cloud, *extras, id);
                 for (auto it = list.begin(); it != list.end(); ++it) {
                   if (it->value("id", "") != request.params.at("passkey")) continue;
                   list.erase(it);
+                  cloud.accounts().find(id)->extra["passkey_count"] = list.size();
                   return ok();
                 }
                 return Answer::error(404, "not_found", "This passkey is no longer there.");

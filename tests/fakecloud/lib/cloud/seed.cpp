@@ -56,7 +56,7 @@ void seedDemo(AccountStore& accounts, PhoneStore& phones) {
                 402815937461, nlohmann::json::object()});
   accounts.add({std::string(kTwoFactorAccountId), std::string(kTwoFactorEmail), std::string(kTwoFactorPassword),
                 "Two Factor", 402815937462,
-                {{"twofactor_enabled", true}, {"twofactor_email_enabled", true}}});
+                {{"twofactor_enabled", true}, {"twofactor_email_enabled", true}, {"passkey_count", 2}}});
 
   const std::string owner(kDemoAccountId);
   int index = 0;

@@ -2,7 +2,11 @@
 // computer from a signed-in device.
 #include <glib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <vector>
 #include <memory>
 
 #include "cloud/api_routes.h"
@@ -45,6 +49,37 @@ Answer signInOrChallenge(FakeCloud& cloud, SignInFlows& flows, const Account& ac
   return Answer::json({{"requires_2fa", true}, {"challenge", challenge}, {"methods", {"totp", "email"}}});
 }
 
+// The documents a new account must accept, as GET /v1/legal lists them.
+const std::vector<std::string> kAgreements{"terms", "privacy"};
+
+// The required documents the body's "agreements" leaves out.
+std::vector<std::string> missingAgreements(const nlohmann::json& body) {
+  std::vector<std::string> missing;
+  const nlohmann::json empty = nlohmann::json::array();
+  const nlohmann::json& given = body.is_object() && body.contains("agreements") ? body["agreements"] : empty;
+  for (const std::string& key : kAgreements) {
+    const bool agreed = given.is_array() && std::find(given.begin(), given.end(), key) != given.end();
+    if (!agreed) missing.push_back(key);
+  }
+  return missing;
+}
+
+Answer agreementRequired(std::vector<std::string> missing) {
+  return Answer::error(400, "agreement_required", "Accept the terms to continue.", false,
+                       {{"missing", std::move(missing)}});
+}
+
+// None when the date is fine; else the refusal. Ages count from 15 December 2026, the double's today.
+std::optional<Answer> dateOfBirthRefusal(const std::string& date) {
+  int year = 0, month = 0, day = 0;
+  if (std::sscanf(date.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3 || month < 1 || month > 12 || day < 1 ||
+      day > 31 || year < 1900)
+    return Answer::error(400, "invalid_date_of_birth", "That date of birth doesn't look right.");
+  const int age = 2026 - year - ((month > 12 || (month == 12 && day > 15)) ? 1 : 0);
+  if (age < 13) return Answer::error(400, "too_young", "You must be 13 or older.");
+  return std::nullopt;
+}
+
 Answer badCode() { return Answer::error(401, "invalid_code", "That code is not right."); }
 Answer badChallenge() { return Answer::error(401, "invalid_challenge", "This sign-in expired. Start again."); }
 
@@ -81,11 +116,21 @@ void installSignInRoutes(FakeCloud& cloud) {
   cloud.route("POST", "/v1/auth/google", [&cloud, flows](const Request& request) {
     const std::string token = text(request.json(), "id_token");
     const auto issued = cloud.google().accountOf(token);
-    const Account* account = issued                       ? cloud.accounts().findByEmail(*issued)
-                             : token.starts_with("google:") ? cloud.accounts().findByEmail(token.substr(7))
-                                                            : nullptr;
-    if (!account) return Answer::error(401, "invalid_token", "Google could not confirm who you are.");
-    return signInOrChallenge(cloud, *flows, *account);
+    const std::optional<std::string> address = issued                       ? issued
+                                               : token.starts_with("google:") ? std::optional(token.substr(7))
+                                                                              : std::nullopt;
+    if (!address || address->find('@') == std::string::npos)
+      return Answer::error(401, "invalid_token", "Google could not confirm who you are.");
+    if (const Account* account = cloud.accounts().findByEmail(*address))
+      return signInOrChallenge(cloud, *flows, *account);
+    // A new address: the account is made once the agreements come, and asks for its date of birth.
+    if (auto missing = missingAgreements(request.json()); !missing.empty()) return agreementRequired(missing);
+    Account account;
+    account.id = flows->next("acc_");
+    account.email = *address;
+    account.extra = {{"email_verified", true}, {"date_of_birth_required", true}};
+    cloud.accounts().add(account);
+    return Answer::json(session(cloud, account), 201);
   });
 
   cloud.route("POST", "/v1/auth/register", [&cloud, flows](const Request& request) {
@@ -94,11 +139,15 @@ void installSignInRoutes(FakeCloud& cloud) {
     if (email.find('@') == std::string::npos || text(body, "password").size() < 8)
       return Answer::error(422, "invalid_body", "Check the e-mail address and password.");
     if (cloud.accounts().findByEmail(email)) return Answer::error(409, "email_taken", "That address has an account.");
+    if (auto missing = missingAgreements(body); !missing.empty()) return agreementRequired(missing);
+    const std::string date = text(body, "date_of_birth");
+    if (auto refusal = date.empty() ? std::nullopt : dateOfBirthRefusal(date)) return *refusal;
     Account account;
     account.id = flows->next("acc_");
     account.email = email;
     account.password = text(body, "password");
     account.extra = {{"email_verified", false}};
+    if (!date.empty()) account.extra["date_of_birth"] = date;
     cloud.accounts().add(account);
     return Answer::json(session(cloud, account), 201);
   });

@@ -124,16 +124,46 @@ void installTickets(FakeCloud& cloud, std::shared_ptr<Support> state) {
 }
 
 void installNotices(FakeCloud& cloud) {
-  const Json news = Json::array({{{"id", "post_1"}, {"title", "Faster phones"}, {"kind", "news"}}});
+  // One post of each kind, and one without a slug, which the app never lists.
+  const Json news = Json::array(
+      {{{"id", "post_1"}, {"slug", "faster-phones"}, {"title", "Faster phones"}, {"kind", "release"},
+        {"summary", "Phones start in half the time."}, {"published_at", "2026-12-01T09:00:00Z"},
+        {"thumbnail", {{"light", "https://zelvo.test/news/faster-light.png"},
+                       {"dark", "https://zelvo.test/news/faster-dark.png"}}}},
+       {{"id", "post_2"}, {"slug", "phone-groups"}, {"title", "Phone groups"}, {"kind", "feature"},
+        {"published_at", "2026-11-20T09:00:00Z"}},
+       {{"id", "post_3"}, {"slug", "holiday-support-hours"}, {"title", "Holiday support hours"}, {"kind", "notice"},
+        {"published_at", "2026-11-10T09:00:00Z"}},
+       {{"id", "post_4"}, {"title", "A draft without a slug"}, {"kind", "notice"}}});
   cloud.route("GET", "/v1/news", [news](const Request&) { return Answer::json({{"items", news}}); });
-  cloud.route("GET", "/v1/news/live", [](const Request&) { return Answer::json(Json::array()); });
+  // Incidents in every state; the app shows those not resolved.
+  cloud.route("GET", "/v1/news/live", [](const Request&) {
+    return Answer::json(
+        {{"items",
+          {{{"slug", "eu-slow-starts"}, {"title", "Slow starts in Europe"}, {"kind", "issue"}, {"severity", "major"},
+            {"state", "investigating"}, {"started_at", "2026-12-15T05:00:00Z"}},
+           {{"slug", "us-streams"}, {"title", "Choppy streams in the US"}, {"kind", "issue"}, {"severity", "minor"},
+            {"state", "monitoring"}, {"started_at", "2026-12-14T18:00:00Z"}},
+           {{"slug", "asia-outage"}, {"title", "Phones unreachable in Asia"}, {"kind", "issue"},
+            {"severity", "critical"}, {"state", "resolved"}, {"started_at", "2026-12-13T02:00:00Z"}}}}});
+  });
   cloud.route("GET", "/v1/news/{post}", [news](const Request& request) {
     for (const Json& post : news)
-      if (post["id"] == request.params.at("post")) return Answer::json({{"post", post}});
+      if (post["id"] == request.params.at("post") || post.value("slug", "") == request.params.at("post"))
+        return Answer::json({{"post", post}});
     return Answer::error(404, "not_found", "This post does not exist.");
   });
+  // Two categories with guides and one still empty, which the app leaves out.
   cloud.route("GET", "/v1/kb", [](const Request&) {
-    return Answer::json({{"categories", {{{"id", "start"}, {"title", "Getting started"}}}}});
+    return Answer::json(
+        {{"categories",
+          {{{"id", "start"}, {"slug", "getting-started"}, {"title", "Getting started"}, {"icon", "rocket"},
+            {"articles",
+             {{{"slug", "first-phone"}, {"title", "Rent your first phone"}, {"summary", "Pick a plan and a region."}},
+              {{"slug", "open-a-phone"}, {"title", "Open a phone"}, {"summary", "Stream it in the app."}}}}},
+           {{"id", "billing"}, {"slug", "billing"}, {"title", "Billing"},
+            {"articles", {{{"slug", "wallet"}, {"title", "Your wallet"}, {"summary", "Top up and pay."}}}}},
+           {{"id", "labs"}, {"slug", "labs"}, {"title", "Labs"}, {"articles", Json::array()}}}}});
   });
   cloud.route("GET", "/v1/kb/{article}", [](const Request& request) {
     return Answer::json({{"id", request.params.at("article")}, {"title", "Help"}, {"body", ""}});

@@ -23,6 +23,8 @@ class VerifyEmailTest : public AppWindowFixture {
  protected:
   VerifyEmailTest() {
     signInDemo();
+    // Not yet confirmed on the service, which the app learns only from a refusal.
+    cloud.accounts().find(fakecloud::kDemoAccountId)->extra["email_verified"] = false;
     host = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     view = host.get();
     openPage(std::move(host));

@@ -1,0 +1,146 @@
+// The account's profile: date of birth, name, avatar, e-mail address, and deleting the account or keeping it.
+#include "core/api/client_identity.h"
+#include "core/models/date_of_birth.h"
+#include "core/platform/host.h"
+#include "core/state/app_state.h"
+#include "core/state/reported_upload.h"
+#include "core/util/trim.h"
+
+namespace zelvo {
+
+Task<void> AppState::setDateOfBirth(CivilTime date) {
+  const std::uint64_t generation = scope_.generation();
+  // Arguments are named, never temporaries of the co_await expression: GCC 12 destroys those twice (GCC bug 99576).
+  std::string wire = DateOfBirth::wire(date);
+  api::ApiAccount account = co_await api_->setDateOfBirth(std::move(wire));
+  if (!scope_.stillCurrent(generation)) co_return;
+  co_await applyAccount(std::move(account));
+  dateOfBirthRequired_ = false;
+  notifyListeners();
+}
+
+Task<bool> AppState::updateProfileName(std::string name) {
+  const std::uint64_t generation = scope_.generation();
+  std::string trimmed(trimWhitespace(name));
+  bool taken = true;
+  std::optional<api::ApiAccount> account;
+  try {
+    account = co_await api_->updateAccount(trimmed);
+  } catch (const api::ApiException& error) {
+    if (!error.isRouteMissing()) throw;
+    taken = false;
+  }
+  if (!scope_.stillCurrent(generation)) co_return taken;
+  if (account) {
+    co_await applyAccount(std::move(*account));
+  } else {
+    // This service keeps no names: the name lives on this computer, on the account card.
+    accountName_ = std::move(trimmed);
+    saveCard();
+  }
+  notifyListeners();
+  co_return taken;
+}
+
+Task<void> AppState::uploadAvatar(api::Bytes bytes, std::string fileName) {
+  const std::optional<std::string> type = api::CloudPhoneApi::imageTypeOf(bytes);
+  if (!type) throw api::ApiException("unsupported_image", "Choose a PNG or JPEG photo.", false, 400);
+  const std::uint64_t generation = scope_.generation();
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  api::UploadSource source = api::UploadSource::bytes(std::move(fileName), bytes);
+  Task<api::ApiAccount> sending = api_->uploadAvatar(std::move(source), *type);
+  std::string label = "avatar";
+  api::ApiAccount account = co_await reportedUpload(std::move(label), size, std::move(sending));
+  if (!scope_.stillCurrent(generation)) co_return;
+  avatar_ = std::move(bytes);
+  avatarShownEtag_.reset();
+  avatarEtag_.reset();
+  co_await applyAccount(std::move(account));
+  notifyListeners();
+}
+
+Task<void> AppState::removeAvatar() {
+  const std::uint64_t generation = scope_.generation();
+  co_await api_->deleteAvatar();
+  if (!scope_.stillCurrent(generation)) co_return;
+  avatar_.reset();
+  avatarShownEtag_.reset();
+  avatarEtag_.reset();
+  saveCard();
+  notifyListeners();
+}
+
+Task<void> AppState::beginEmailChange(std::string newEmail, std::string password, std::optional<std::string> code,
+                                      std::optional<std::string> currentEmailCode) {
+  std::string address(trimWhitespace(newEmail));
+  api::IdentityProof proof{std::move(password), std::move(code)};
+  co_await api_->requestEmailChange(std::move(address), std::move(proof), std::move(currentEmailCode));
+}
+
+Task<void> AppState::confirmEmailChange(std::string code) {
+  const std::uint64_t generation = scope_.generation();
+  api::ApiAccount account = co_await api_->confirmEmailChange(std::move(code));
+  if (!scope_.stillCurrent(generation)) co_return;
+  co_await applyAccount(std::move(account));
+  emailVerified_ = true;
+  notifyListeners();
+}
+
+Task<api::ApiAccountDeletion> AppState::deleteAccount(std::optional<std::string> code,
+                                                      std::optional<std::string> password) {
+  const std::uint64_t generation = scope_.generation();
+  api::IdentityProof proof{std::move(password), std::move(code)};
+  api::ApiAccountDeletion deletion = co_await api_->deleteAccount(std::move(proof));
+  // The service ended the session with the account; nothing is logged out.
+  if (scope_.stillCurrent(generation)) co_await signOutApp(true);
+  co_return deletion;
+}
+
+Task<void> AppState::cancelAccountDeletion(std::optional<std::string> code, std::optional<std::string> password) {
+  const std::uint64_t generation = scope_.generation();
+  std::optional<api::ApiAccount> account;
+  try {
+    api::IdentityProof proof{std::move(password), std::move(code)};
+    account = co_await api_->cancelAccountDeletion(std::move(proof));
+  } catch (const api::ApiException& error) {
+    if (!error.isDeletionNotScheduled()) throw;
+  }
+  if (!scope_.stillCurrent(generation)) co_return;
+  if (account) {
+    co_await takeAccount(std::move(*account));
+  } else {
+    co_await loadAccount();
+  }
+  if (!scope_.stillCurrent(generation) || supportOnly()) co_return;
+  if (toHome) toHome("Deletion cancelled. Your account is kept");
+}
+
+// ---- Signing this computer in from the phone app ------------------------------------------------------------------
+
+std::string AppState::deviceLoginName(std::string_view hostName) {
+  const std::string_view host = trimWhitespace(hostName);
+  return host.empty() ? std::string("Zelvo Cloud") : "Zelvo Cloud on " + std::string(host);
+}
+
+Task<api::ApiDeviceLoginStart> AppState::startDeviceLogin() {
+  std::string name = deviceLoginName(api::ClientIdentity::hostName());
+  co_return co_await api_->startDeviceLogin(std::move(name));
+}
+
+Task<api::DeviceLoginStatus> AppState::pollDeviceLogin(api::ApiDeviceLoginStart start) {
+  // An approved answer carries the session, which the client has taken by now.
+  std::string requestId = start.requestId();
+  std::string secret = start.deviceSecret();
+  const api::ApiDeviceLoginPoll poll = co_await api_->pollDeviceLogin(std::move(requestId), std::move(secret));
+  const api::DeviceLoginStatus status = poll.status();
+  if (status == api::DeviceLoginStatus::approved) co_await enterSignedIn();
+  co_return status;
+}
+
+std::shared_ptr<const api::PasskeyAuthenticator> AppState::defaultPasskeyAuthenticator(std::string email) {
+  if (Host::underTest()) return std::make_shared<api::DevPasskeyAuthenticator>(std::move(email));
+  return std::shared_ptr<const api::PasskeyAuthenticator>(std::shared_ptr<void>(),
+                                                         &api::UnavailablePasskeyAuthenticator::instance());
+}
+
+}  // namespace zelvo

@@ -1,0 +1,486 @@
+#include "ui/screens/register/register_screen.h"
+
+#include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/api/api_exception.h"
+#include "core/auth/sign_in_rules.h"
+#include "core/desktop/google/google_auth_failure.h"
+#include "core/state/app_state.h"
+#include "core/state/learn_store.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text.h"
+#include "core/theme/icons/kit_icons.h"
+#include "core/util/async/main_context.h"
+#include "core/util/async/spawn.h"
+#include "core/util/debug_log.h"
+#include "core/util/trim.h"
+#include "ui/app/pages.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/runtime/content_column.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
+#include "ui/screens/auth/auth_pieces.h"
+#include "ui/screens/auth/auth_widgets.h"
+#include "ui/screens/auth/two_factor_code_sheet.h"
+#include "ui/screens/register/consent_boxes.h"
+#include "ui/screens/register/date_of_birth_field.h"
+#include "ui/screens/register/strength_meter.h"
+#include "ui/theme/cairo_paint.h"
+#include "ui/theme/pango_text.h"
+#include "ui/widgets/app_text_field.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/page_pieces.h"
+#include "ui/widgets/press_helpers.h"
+
+namespace zelvo::ui {
+
+using theme::AppColors;
+using theme::AppText;
+
+namespace {
+
+constexpr int kColumnWidth = 440;
+
+std::string trimmed(const std::string& text) { return std::string(trimWhitespace(text)); }
+
+}  // namespace
+
+RegisterScreen::RegisterScreen() : RegisterScreen(Options{}) {}
+
+RegisterScreen::RegisterScreen(Options options) : options_(std::move(options)) {
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
+  column_ = std::make_unique<ContentColumn>(kColumnWidth);
+  content_.set_margin_start(24);
+  content_.set_margin_end(24);
+  content_.set_margin_top(20);
+  content_.set_margin_bottom(20);
+
+  auto back = std::make_unique<BackChip>([this] {
+    if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
+  });
+  back->set_halign(Gtk::ALIGN_START);
+  back->set_margin_bottom(18);
+  content_.pack_start(*back, false, false);
+  back_ = std::move(back);
+
+  title_.set_text("Create your account");
+  title_.set_xalign(0);
+  title_.set_line_wrap(true);
+  applyTextStyle(title_, AppText::displayFace(700, 30, 36, {.letterSpacing = -0.3}));
+  content_.pack_start(title_, false, false);
+  subtitle_.set_text("One account, as many phones as you need.");
+  subtitle_.set_xalign(0);
+  subtitle_.set_line_wrap(true);
+  subtitle_.set_margin_top(6);
+  subtitle_.set_margin_bottom(24);
+  applyTextStyle(subtitle_, AppText::bodyFace(400, 14.5, 20, {.color = AppColors::textSecondary()}));
+  content_.pack_start(subtitle_, false, false);
+
+  nameField_ = std::make_unique<AppTextField>(
+      name_, AppTextField::Options{.label = "Full name", .textCapitalization = TextCapitalization::words});
+  content_.pack_start(*nameField_, false, false);
+  dateField_ = std::make_unique<DateOfBirthField>(DateOfBirthField::Options{});
+  dateField_->set_margin_top(12);
+  content_.pack_start(*dateField_, false, false);
+  emailField_ = std::make_unique<AppTextField>(email_, AppTextField::Options{});
+  emailField_->set_margin_top(12);
+  content_.pack_start(*emailField_, false, false);
+  passwordField_ = std::make_unique<AppTextField>(password_, AppTextField::Options{});
+  passwordField_->set_margin_top(12);
+  content_.pack_start(*passwordField_, false, false);
+  strength_ = std::make_unique<StrengthMeter>();
+  strength_->set_margin_top(10);
+  strength_->set_no_show_all(true);
+  content_.pack_start(*strength_, false, false);
+
+  if (options_.webToken) {
+    googleNotice_ = std::make_unique<FactLine>(FactLine::Options{
+        .text = "Nearly there. Tick the boxes, then continue with Google to finish signing in.",
+        .icon = &icons::checkMark,
+        .iconColor = AppColors::accent()});
+    googleNotice_->set_margin_top(16);
+    content_.pack_start(*googleNotice_, false, false);
+  }
+  // Until the service's documents arrive the built-in ones are shown; a tick before then counts by key.
+  consent_ = std::make_unique<ConsentBoxes>(ConsentBoxes::Options{.documents = LearnStore::builtInLegal()});
+  consent_->set_margin_top(16);
+  content_.pack_start(*consent_, false, false);
+  content_.pack_start(consentErrorSlot_, false, false);
+  content_.pack_start(formErrorSlot_, false, false);
+
+  // Always enabled with its label, as the page asks; `busy` keeps a second attempt out.
+  createButton_ = std::make_unique<PrimaryButton>(
+      PrimaryButton::Options{.label = "Create account", .onPressed = [this] { create(); }, .expand = true});
+  createButton_->set_margin_top(18);
+  content_.pack_start(*createButton_, false, false);
+  auto divider = std::make_unique<OrDivider>();
+  divider->set_margin_top(18);
+  divider->set_margin_bottom(18);
+  content_.pack_start(*divider, false, false);
+  divider_ = std::move(divider);
+  google_ = std::make_unique<PlatformAuthButton>(PlatformAuthButton::google([this] { googleSignUp(); }));
+  content_.pack_start(*google_, false, false);
+  content_.pack_start(bottomSpace_, true, true);
+  footer_ = std::make_unique<AuthFooterLink>("Already have an account? ", "Sign in", [this] { toSignIn(); });
+  footer_->set_margin_top(18);
+  content_.pack_start(*footer_, false, false);
+
+  column_->add(content_);
+  scroller_.add(*column_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  add(scroller_);
+  show_all();
+  // Every change of the password, typed or set, moves the strength meter.
+  passwordWatch_ = password_.addListener([this] { postToMain(alive_.watch(), [this] { updateStrength(); }); });
+  refresh();
+}
+
+RegisterScreen::~RegisterScreen() = default;
+
+AppState* RegisterScreen::appState() { return AppScope::read(*this); }
+
+bool RegisterScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  setSourceColor(canvas->cobj(), AppColors::bg());
+  canvas->paint();
+  return Gtk::Bin::on_draw(canvas);
+}
+
+void RegisterScreen::on_map() {
+  Gtk::Bin::on_map();
+  if (documentsAsked_) return;
+  documentsAsked_ = true;
+  // After the first frame, so that the page stands before anything is asked.
+  postToMain(alive_.watch(), [this] { spawn("registration", "legal documents", loadDocuments()); });
+}
+
+Task<void> RegisterScreen::loadDocuments() {
+  const AliveWatch alive = alive_.watch();
+  AppState* state = appState();
+  if (!state) co_return;
+  std::vector<models::LegalDocument> documents = co_await state->learn().legalDocuments();
+  if (!alive) co_return;
+  documents_ = std::move(documents);
+  refresh();
+}
+
+// ---- what the page shows -------------------------------------------------------------------------------------
+
+void RegisterScreen::refresh() {
+  AppTextField::Options email{.label = "Email",
+                              .onChanged =
+                                  [this](const std::string&) {
+                                    if (!emailError_) return;
+                                    emailError_.reset();
+                                    refreshSoon();
+                                  },
+                              .keyboardType = Gtk::INPUT_PURPOSE_EMAIL,
+                              .error = emailError_};
+  if (emailError_ == auth::kEmailTaken || emailError_ == auth::kEmailBeingDeleted) {
+    email.errorActionLabel = "Sign in";
+    email.onErrorAction = [this] { toSignIn(); };
+  }
+  emailField_->setOptions(std::move(email));
+  passwordField_->setOptions({.label = "Password",
+                              .obscure = true,
+                              .onChanged =
+                                  [this](const std::string&) {
+                                    if (!passwordError_) return;
+                                    passwordError_.reset();
+                                    refreshSoon();
+                                  },
+                              .keyboardType = Gtk::INPUT_PURPOSE_PASSWORD,
+                              .error = passwordError_});
+  updateStrength();
+
+  dateField_->setOptions({.date = dateOfBirth_,
+                          .onChanged = [this](CivilTime date) { setDateOfBirth(date); },
+                          .error = dateOfBirthError_});
+  consent_->setOptions({.documents = documents_ ? *documents_ : LearnStore::builtInLegal(),
+                        .agreed = agreed_,
+                        .onChanged = [this](const std::string& key, bool ticked) { setAgreed(key, ticked); },
+                        .showMissing = showMissing_});
+
+  if (consentErrorLine_) consentErrorSlot_.remove(*consentErrorLine_);
+  consentErrorLine_.reset();
+  if (consentError_) {
+    consentErrorLine_ = std::make_unique<FieldError>(FieldError::Options{.text = *consentError_});
+    consentErrorLine_->set_margin_top(6);
+    consentErrorSlot_.pack_start(*consentErrorLine_, false, false);
+    consentErrorLine_->show_all();
+  }
+  replaceFormErrorLine(formErrorSlot_, formErrorLine_, formError_, retryLabel_,
+                       retryAction_ ? std::function<void()>([this] { retry(); }) : nullptr);
+}
+
+void RegisterScreen::updateStrength() {
+  strength_->setScore(auth::passwordStrength(password_.text()));
+  const bool shown = !password_.text().empty();
+  if (shown == strength_->get_visible()) return;
+  strength_->set_visible(shown);
+  if (shown) strength_->show_all();
+}
+
+// From the loop: a control's change handler must not replace that control's options while it runs.
+void RegisterScreen::refreshSoon() {
+  postToMain(alive_.watch(), [this] { refresh(); });
+}
+
+void RegisterScreen::setDateOfBirth(CivilTime date) {
+  dateOfBirth_ = date;
+  dateOfBirthError_ = auth::dateOfBirthError(date, true);
+  refreshSoon();
+}
+
+void RegisterScreen::setAgreed(const std::string& key, bool ticked) {
+  if (ticked) {
+    agreed_.insert(key);
+  } else {
+    agreed_.erase(key);
+  }
+  if (auth::allAgreed(documents_, agreed_)) {
+    showMissing_ = false;
+    consentError_.reset();
+  }
+  refreshSoon();
+}
+
+void RegisterScreen::retry() {
+  if (auto action = retryAction_) action();
+}
+
+void RegisterScreen::clearErrors() {
+  emailError_.reset();
+  passwordError_.reset();
+  consentError_.reset();
+  formError_.reset();
+  retryLabel_.reset();
+  retryAction_ = nullptr;
+}
+
+void RegisterScreen::show(const auth::RegisterMessage& message, std::function<void()> retry) {
+  switch (message.spot) {
+    case auth::RegisterSpot::consent:
+      showMissing_ = true;
+      consentError_ = message.text;
+      break;
+    case auth::RegisterSpot::dateOfBirth: dateOfBirthError_ = message.text; break;
+    case auth::RegisterSpot::email: emailError_ = message.text; break;
+    case auth::RegisterSpot::password: passwordError_ = message.text; break;
+    case auth::RegisterSpot::form:
+      formError_ = message.text;
+      if (message.retry && retry) {
+        retryLabel_ = "Try again";
+        retryAction_ = std::move(retry);
+      }
+      break;
+  }
+}
+
+void RegisterScreen::somethingWentWrong(const std::string& where, const std::exception& error) {
+  // Only the exception's text: what was typed never reaches the log.
+  debugLog("registration", where + " failed: " + error.what());
+  busy_ = false;
+  clearErrors();
+  formError_ = auth::kSomethingWrong;
+  refresh();
+}
+
+// ---- checks --------------------------------------------------------------------------------------------------
+
+bool RegisterScreen::requireAgreements() {
+  if (auth::allAgreed(documents_, agreed_)) return true;
+  showMissing_ = true;
+  consentError_ = auth::kTickAll;
+  return false;
+}
+
+bool RegisterScreen::checkDateOfBirth(bool required) {
+  dateOfBirthError_ = auth::dateOfBirthError(dateOfBirth_, required);
+  return !dateOfBirthError_;
+}
+
+void RegisterScreen::agreementsRefused(const api::ApiException& error) {
+  const std::vector<std::string> missing = error.missingAgreements();
+  busy_ = false;
+  showMissing_ = true;
+  for (const std::string& key : missing) agreed_.erase(key);
+  if (missing.empty()) {
+    formError_ = error.message();
+  } else {
+    consentError_ = auth::kTickBelow;
+  }
+  refresh();
+  // The service may list other documents by now.
+  spawn("registration", "legal documents again", loadDocuments());
+}
+
+void RegisterScreen::refused(const api::ApiException& error, bool google) {
+  busy_ = false;
+  if (error.isAgreementRequired()) {
+    agreementsRefused(error);
+    return;
+  }
+  if (google) {
+    show(*auth::googleSignUpRefusal(error), [this] { googleSignUp(); });
+  } else {
+    show(*auth::registrationRefusal(error), [this] { create(); });
+  }
+  refresh();
+}
+
+// ---- e-mail sign-up ------------------------------------------------------------------------------------------
+
+void RegisterScreen::create() {
+  if (busy_) return;
+  // Each check stops the attempt and leaves the other errors as they were.
+  if (!requireAgreements() || !checkDateOfBirth(true)) {
+    refresh();
+    return;
+  }
+  const auth::RegisterForm form{&documents_, &agreed_, dateOfBirth_, email_.text(), password_.text()};
+  if (auto failed = auth::checkRegistration(form, true)) {
+    show(*failed, nullptr);
+    refresh();
+    return;
+  }
+  clearErrors();
+  busy_ = true;
+  refresh();
+  AppState* state = appState();
+  if (!state) {
+    somethingWentWrong("registration", std::logic_error("no app state above the page"));
+    return;
+  }
+  spawn("registration", "e-mail", emailFlow(state, trimmed(name_.text()), trimmed(email_.text()), password_.text()));
+}
+
+Task<void> RegisterScreen::emailFlow(AppState* state, std::string name, std::string email, std::string password) {
+  const AliveWatch alive = alive_.watch();
+  std::vector<std::string> agreements(agreed_.begin(), agreed_.end());
+  try {
+    co_await state->registerAccount(std::move(email), std::move(password), std::move(agreements), dateOfBirth_);
+  } catch (const api::ApiException& error) {
+    if (alive) refused(error, false);
+    co_return;
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (alive) somethingWentWrong("registration", error);
+    co_return;
+  }
+  // The service takes no name with the registration: it goes with its own call, or stays on this computer when the
+  // service has no name route. A failure here costs only the name.
+  if (!name.empty()) {
+    try {
+      (void)co_await state->updateProfileName(std::move(name));
+    } catch (const Cancelled&) {
+      throw;
+    } catch (const std::exception& error) {
+      debugLog("registration", std::string("name not kept: ") + error.what());
+    }
+  }
+  if (!alive) co_return;
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+  if (!state->emailVerified()) co_await confirmEmail(state);
+  if (alive) enter();
+}
+
+Task<void> RegisterScreen::confirmEmail(AppState* state) {
+  std::function<Task<void>(std::string)> verify = [state](std::string code) { return state->verifyEmail(std::move(code)); };
+  std::function<Task<void>()> resend = [state] { return state->resendEmailVerification(); };
+  // Named, not a temporary of the co_await expression (GCC bug 99576).
+  auto sheet = showTwoFactorCodeSheet(*this, "We sent a 6-digit code to " + state->accountEmail() + ".",
+                                      "Confirm your email", std::move(verify), std::move(resend));
+  (void)co_await std::move(sheet);
+}
+
+// ---- Google sign-up ------------------------------------------------------------------------------------------
+
+void RegisterScreen::googleSignUp() { googleSignUpWith(std::nullopt); }
+
+void RegisterScreen::googleSignUpWith(std::optional<std::string> token) {
+  if (busy_) return;
+  if (!requireAgreements() || !checkDateOfBirth(false)) {
+    refresh();
+    return;
+  }
+  if (!token) token = options_.webToken;
+  clearErrors();
+  busy_ = true;
+  refresh();
+  AppState* state = appState();
+  if (!state) {
+    somethingWentWrong("google sign-up", std::logic_error("no app state above the page"));
+    return;
+  }
+  spawn("registration", "google", googleFlow(state, std::move(token)));
+}
+
+Task<void> RegisterScreen::googleFlow(AppState* state, std::optional<std::string> token) {
+  const AliveWatch alive = alive_.watch();
+  std::vector<std::string> agreements(agreed_.begin(), agreed_.end());
+  std::optional<api::LoginRequiresTwoFactor> challenge;
+  try {
+    if (!token) {
+      auto browser = googleIdToken(*this, options_.startGoogle);
+      token = co_await std::move(browser);
+    }
+    if (!alive) co_return;
+    if (!token) {
+      busy_ = false;
+      refresh();
+      co_return;
+    }
+    challenge = co_await state->signInWithGoogle(*token, std::move(agreements));
+    if (!alive) co_return;
+    // The date goes only while the account still asks for one.
+    if (!challenge && dateOfBirth_ && state->dateOfBirthRequired()) co_await state->setDateOfBirth(*dateOfBirth_);
+  } catch (const GoogleAuthFailure& failure) {
+    if (!alive) co_return;
+    busy_ = false;
+    formError_ = failure.sentence();
+    refresh();
+    co_return;
+  } catch (const api::ApiException& error) {
+    if (alive) refused(error, true);
+    co_return;
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (alive) somethingWentWrong("google sign-up", error);
+    co_return;
+  }
+  if (!alive) co_return;
+  if (challenge) {
+    busy_ = false;
+    formError_ = auth::kTwoFactorAccount;
+    retryLabel_ = "Sign in";
+    retryAction_ = [this] { toSignIn(); };
+    refresh();
+    co_return;
+  }
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+  enter();
+}
+
+// ---- leaving -------------------------------------------------------------------------------------------------
+
+void RegisterScreen::enter() { Pages::run(ActionKey::goHome, {.from = this}); }
+
+void RegisterScreen::toSignIn() {
+  Navigator* navigator = Navigator::of(*this);
+  if (!navigator) return;
+  if (!options_.fromWelcome) {
+    navigator->maybePop();
+    return;
+  }
+  if (Route* route = Navigator::routeOf(*this))
+    navigator->replace(*route, std::make_unique<PageRoute>(Pages::build(PageKey::login, {})));
+}
+
+}  // namespace zelvo::ui
