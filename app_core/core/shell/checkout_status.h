@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "core/models/checkout_phase.h"
+
 namespace zelvo::shell {
 
-// Where a wallet top-up paid in the browser stands.
-enum class CheckoutPhase { atStripe, processing, added, cancelled, late };
+using CheckoutPhase = zelvo::CheckoutPhase;
 
 // What the app knows of the browser checkout under way.
 struct CheckoutState {

@@ -290,6 +290,7 @@ class AppState : public Listenable,
   CatalogueStore& catalogue() { return catalogue_; }
   PhonesStore& phones() { return phones_; }
   WalletStore& wallet() { return wallet_; }
+  const WalletStore& wallet() const { return wallet_; }
   LearnStore& learn() { return learn_; }
   // The session's account events, one stream per kind.
   RealtimeStreams& realtimeStreams() { return realtimeStreams_; }

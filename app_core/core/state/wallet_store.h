@@ -12,6 +12,7 @@
 #include "core/api/dto/wallet_views.h"
 #include "core/api/endpoint_types.h"
 #include "core/models/billing_term.h"
+#include "core/models/checkout_phase.h"
 #include "core/models/wallet_entry.h"
 #include "core/state/session_scope.h"
 #include "core/util/async/task.h"
@@ -53,9 +54,6 @@ class WalletHost {
   // The account reaches only support: the wallet is not read.
   virtual bool supportOnly() const = 0;
 };
-
-// Adding money on the payment provider's page, as far as the app can tell from the wallet's balance.
-enum class CheckoutPhase { atStripe, processing, added, cancelled, late };
 
 // Saving a card on the provider's page: the page is open, a card was said to be added and the list is read, or the
 // reads found no new card yet.

@@ -450,7 +450,7 @@ void PhoneStream::dropAttempt(std::string reason, bool keepLink, bool handOver) 
 Task<void> PhoneStream::resumeLink(ApiStreamSession session) {
   if (!link_) throw api::GatewayError(api::kGatewayNoSession);
   const AliveWatch alive = alive_.watch();
-  api::GatewaySession target{session.gatewayUrl(), session.ticket()};
+  api::GatewaySession target{session.gatewayUrl(api_.baseUrl()), session.ticket()};
   co_await link_->resume(std::move(target));
   if (alive && !closed_) tickets_.startRefresh([this] { return !inFlight_; });
 }

@@ -1,8 +1,10 @@
 #include "ui/screens/device_detail/phone_page_seams.h"
 
+#include "core/state/app_state.h"
+
 namespace zelvo::ui {
 
-std::optional<std::int64_t> walletBalanceCents(const AppState&) { return std::nullopt; }
+std::optional<std::int64_t> walletBalanceCents(const AppState& state) { return state.wallet().balanceCents(); }
 
 const std::vector<models::DeviceShare>* loadedShares(const AppState&, const std::string&) { return nullptr; }
 

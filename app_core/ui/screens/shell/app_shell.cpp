@@ -430,7 +430,16 @@ void AppShell::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   AppState* state = AppScope::read(*this);
   preferencesWatch_ = {};
   phonesWatch_ = {};
+  walletWatch_ = {};
   if (state) {
+    walletWatch_ = state->wallet().changes().listen([this, state](const WalletChanged& changed) {
+      if (changed.topic != WalletChanged::Topic::checkout) return;
+      const WalletStore& wallet = state->wallet();
+      sayCheckoutPhase({.phase = wallet.checkoutPhase(),
+                        .bankPage = wallet.checkoutAtBank(),
+                        .reportedDone = wallet.checkoutPaid(),
+                        .addedCents = wallet.checkoutAddedCents()});
+    });
     preferencesWatch_ = state->preferences().changes().listen([this](const PreferencesChanged&) {
       updateSidebar();
       updateSearchScope();

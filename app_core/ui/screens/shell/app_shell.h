@@ -237,6 +237,7 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   gulong afterPaintId_ = 0;
   ScopedConnection preferencesWatch_;
   ScopedConnection phonesWatch_;
+  ScopedConnection walletWatch_;
 };
 
 // Puts the shell's own actions in the page table: notifications open beside the sidebar of a wide shell, else as

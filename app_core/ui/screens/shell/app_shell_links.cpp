@@ -16,12 +16,6 @@ namespace {
 
 using shell::ShellTab;
 
-// The wallet's returns from the browser belong to the wallet's store; until the shell is joined to it they change
-// nothing and the saved cards are not shut.
-void walletCheckoutReturned(AppState&, api::TopUpReturn) {}
-void walletCardsReturned(AppState&, api::CardsReturn) {}
-bool savedCardsShut(const AppState&) { return false; }
-
 template <class... Kinds>
 struct Overloaded : Kinds... {
   using Kinds::operator()...;
@@ -67,10 +61,10 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                    // Pages over the shell close first, so the wallet is seen.
                    if (Route* own = Navigator::routeOf(*this); own && own->navigator()) own->navigator()->popToFirst();
                    select(ShellTab::wallet);
-                   if (link.topUp) walletCheckoutReturned(*state, *link.topUp);
+                   if (link.topUp) state->wallet().checkoutLinkedBack(*link.topUp);
                    if (link.cards) {
-                     walletCardsReturned(*state, *link.cards);
-                     if (!savedCardsShut(*state)) pushOnRoot(Pages::build(PageKey::cards, {.from = this}));
+                     state->wallet().cardSetupLinkedBack(*link.cards);
+                     if (!state->wallet().savedCardsShut()) pushOnRoot(Pages::build(PageKey::cards, {.from = this}));
                    }
                  },
                  [&](const api::TicketLink& link) {
