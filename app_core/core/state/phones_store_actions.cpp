@@ -75,7 +75,8 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
     phoneAt(phone.id)->autoRenew = false;
     phone.autoRenew = false;
   }
-  // The wallet (when offered) and the special offers reload here once their areas land.
+  spawn("phones", "special offers after a purchase", catalogue_.loadSpecialOffers(), scope_.token());
+  // The wallet (when offered) reloads here once its area lands.
   notify(phone.id);
   if (switchOffAfter) {
     bool leftOn = false;
