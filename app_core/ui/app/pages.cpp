@@ -110,6 +110,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openSettings: return "Settings";
     case ActionKey::showLegalSheet: return "Legal";
     case ActionKey::phoneSignIn: return "Sign in with your phone";
+    case ActionKey::showDeviceGroupMenu: return "Group";
   }
   return "Page";
 }

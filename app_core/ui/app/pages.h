@@ -58,6 +58,7 @@ enum class ActionKey {
   openSettings,        // the settings dialog at a section (PageArgs::tab), else its first
   showLegalSheet,
   phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
+  showDeviceGroupMenu, // PageArgs::groupId, at the pointer
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -82,6 +83,8 @@ struct PageArgs {
   std::string code;
   // Opened to look at from the developer settings: every way out closes it.
   bool preview = false;
+  // A phone group's id.
+  std::string groupId;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;
