@@ -61,6 +61,8 @@ GroupNameField::GroupNameField(const std::string& name, std::function<void(std::
   set_has_frame(false);
   set_width_chars(4);
   set_hexpand(true);
+  // The row's name style, so the text reads on the sidebar's ground.
+  gtk_entry_set_attributes(gobj(), textAttributes(AppText::bodyFace(500, 13, 18), textScale()).get());
   // After its first frame: the row is on screen then.
   focusSoon_ = Glib::signal_idle().connect([this] {
     grab_focus();
@@ -311,12 +313,8 @@ SidebarDevice& SidebarPhoneList::phoneRow(Gtk::Box& into, const models::CloudPho
                            .transferOffered = sidebarTransferOffered(app, id)};
   auto row = std::make_unique<SidebarDevice>(
       phone, look,
-      [this, id] {
-        if (!inputs_.onOpenPhone) return;
-        if (AppState* now = state()) {
-          if (const models::CloudPhone* found = now->phones().deviceOrNull(id)) inputs_.onOpenPhone(*found);
-        }
-      },
+      // The page table's open rule: the shell's own once the stage page is there, the phone list's until then.
+      [this, id] { Pages::run(ActionKey::deviceTap, {.phoneId = id, .from = this}); },
       [this, id](double x, double y) {
         if (!inputs_.onPhoneMenu) return;
         if (AppState* now = state()) {

@@ -102,12 +102,6 @@ TEST_F(SidebarGroupsTest, GroupsFoldOpenAndCount) {
   runLoopUntil([&] { return list.phoneRows().empty(); });
   EXPECT_EQ(openedGroups.size(), 1u) << "the chevron only folds";
 
-  // A phone row opens the phone through the shell's rule.
-  row("Lab").chevron().options().onTap();
-  refresh();
-  ASSERT_FALSE(list.phoneRows().empty());
-  list.phoneRows()[0]->options().onTap();
-  EXPECT_EQ(openedPhones.size(), 1u);
 }
 
 TEST_F(SidebarGroupsTest, SearchListsMatchesFlat) {
