@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/state/app_state.h"
+#include "core/state/phone_warmups.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -72,6 +73,7 @@ void RootState::renewIfAgeing() {
 }
 
 void RootState::onLifecycle(AppLifecycle state) {
+  state_.warmups().didChangeAppLifecycleState(state);
   if (state == AppLifecycle::resumed) runForegroundList();
 }
 

@@ -1,6 +1,8 @@
 // The app state itself: construction, notification, the session generation, the client callbacks and dispose.
 #include "core/state/app_state.h"
 
+#include "core/state/app_state_warmup_view.h"
+
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -11,6 +13,7 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   api_->setCallbacks(this);
   catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };
   followRealtime();
+  followPhonesForGroups();
 }
 
 AppState::~AppState() {
@@ -32,8 +35,8 @@ void AppState::openLater(api::AppLinkTarget target) {
 
 void AppState::dispose() {
   if (scope_.disposed()) return;
-  // Steps of areas built later join here: the viewer's picture-wait timer, the warm phone ("the store is going"),
-  // provisioning and transfer timers.
+  if (warmups_) warmups_->closeAll("the store is going");
+  // Steps of areas built later join here: the viewer's picture-wait timer, provisioning and transfer timers.
   preferences_.dispose();
   releases_.dispose();
   scope_.dispose();

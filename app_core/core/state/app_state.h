@@ -32,12 +32,14 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/client_roles.h"
 #include "core/state/feature_flags.h"
+#include "core/state/groups_store.h"
 #include "core/state/learn_store.h"
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/session_scope.h"
 #include "core/state/suspension_record.h"
 #include "core/state/wallet_store.h"
+#include "core/state/warmup_host.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/serial_chain.h"
@@ -46,6 +48,8 @@
 #include "core/util/local_time.h"
 
 namespace zelvo {
+
+class PhoneWarmups;
 
 // The root of a window process's state: it holds the session scope (generation, life, the session's start and end)
 // and owns one store per area, handing them out (`phones()`, `catalogue()`, …); each store publishes its own typed
@@ -292,6 +296,9 @@ class AppState : public Listenable,
   WalletStore& wallet() { return wallet_; }
   const WalletStore& wallet() const { return wallet_; }
   LearnStore& learn() { return learn_; }
+  GroupsStore& groups() { return groups_; }
+  // The phone warm-up over this app state, made at first use.
+  PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
   RealtimeStreams& realtimeStreams() { return realtimeStreams_; }
 
@@ -387,6 +394,27 @@ class AppState : public Listenable,
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
   WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
 
+  // The groups' and the warm-up's view of this session (app_state_hosts.cpp).
+  class GroupsView final : public GroupsHost {
+   public:
+    explicit GroupsView(AppState& state) : state_(state) {}
+    const std::optional<std::string>& accountId() const override { return state_.accountId_; }
+    const std::vector<models::CloudPhone>& devices() const override;
+    bool devicesAnswered() const override;
+
+   private:
+    AppState& state_;
+  };
+  class WarmupView;
+  // Tells the groups of list changes that may change what they show.
+  void followPhonesForGroups();
+
+  GroupsView groupsView_{*this};
+  GroupsStore groups_{scope_, preferences_, groupsView_};
+  ScopedConnection groupsFollow_;
+  std::size_t groupsSeenPhones_ = 0;
+  bool groupsSeenAnswered_ = false;
+
   // Viewer support.
   struct EarlySession {
     MonotonicTime askedAt;
@@ -414,6 +442,9 @@ class AppState : public Listenable,
   int unreadBadge_ = -1;
   std::vector<ScopedConnection> realtimeFollows_;
 
+  // Last, so it goes first: a warm phone may still hold what the stores above lend it.
+  std::unique_ptr<WarmupView> warmupView_;
+  std::unique_ptr<PhoneWarmups> warmups_;
 
 };
 

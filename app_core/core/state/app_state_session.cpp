@@ -6,6 +6,7 @@
 #include "core/api/local_store.h"
 #include "core/models/date_of_birth.h"
 #include "core/state/app_state.h"
+#include "core/state/phone_warmups.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
@@ -19,6 +20,8 @@ namespace {
 
 // The service is told of a sign-out within this, or not at all; the local sign-out goes on regardless.
 constexpr auto kLogoutLimit = std::chrono::seconds(3);
+// Region latencies wait this long at most for the list pictures to settle.
+constexpr auto kPreviewsSettleLimit = std::chrono::seconds(5);
 
 // The first failure of loads that ran together, once all of them have ended.
 Task<std::exception_ptr> firstFailureOf(std::vector<Future<void>> loads) {
@@ -195,7 +198,9 @@ Task<void> AppState::bootstrap() {
   if (suspension_) co_return;  // the account turned out to be suspended meanwhile
   const std::uint64_t generation = scope_.generation();
   phones_.keepDeviceList();
-  // Here the list pictures that waited for the account id are stored; incidents load afresh, unawaited.
+  phones_.keepListPicturesWaiting();
+  groups_.rememberGroups();
+  // Incidents load afresh, unawaited.
   incidentsDue(true);
   if (scope_.signedIn() && !scope_.disposed() && !realtimeRunning()) startRealtime();
   std::exception_ptr secondFailure = co_await firstFailureOf(std::move(second));
@@ -211,11 +216,18 @@ Task<void> AppState::bootstrap() {
 Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   co_await pictureWait();
   if (!scope_.stillCurrent(generation) || supportOnly()) co_return;
+  spawn("session", "special offers", catalogue_.loadSpecialOffers(), scope_.token());
   (void)preferences_.ensurePreferences();
-  // Started here once their areas land: saved proxies, special offers and the push token; once the list pictures
-  // settle (5 s at most) the region latencies.
   // The payment options; no store's own billing follows them on this platform.
   spawn("wallet", "payment options", wallet_.loadPaymentOptions(), scope_.token());
+  // Saved proxies and the push token start here once their areas land.
+  co_await phones_.previewsSettled(kPreviewsSettleLimit);
+  if (scope_.disposed() || !scope_.signedIn()) co_return;
+  try {
+    co_await catalogue_.ensureRegionLatency();
+  } catch (const std::exception& error) {
+    debugLog("session", std::string("region latencies not measured (") + error.what() + ")");
+  }
 }
 
 // ---- The account --------------------------------------------------------------------------------------------------
@@ -250,6 +262,7 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
   if (!id.empty()) {
     accountId_ = id;
     phones_.accountKnown(id);
+    groups_.sourcesChanged();
     co_await api_->tagAccount(id);
     const bool parked = std::any_of(others_.begin(), others_.end(),
                                     [&id](const api::ParkedAccount& other) { return other.id == id; });
@@ -281,8 +294,9 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
 
 Task<void> AppState::endSession(bool forget) {
   scope_.advance();
-  // The warm-up is told the account changed here, with its area. The wallet ends its checkout, resets the payment
-  // sheet's customer and drops the cards and both shut markers when the scope ends.
+  if (warmups_) warmups_->accountChanged();
+  // The wallet ends its checkout, resets the payment sheet's customer and drops the cards and both shut markers
+  // when the scope ends.
   if (forget) {
     if (accountId_) {
       const std::string account = *accountId_;
@@ -330,8 +344,8 @@ Task<void> AppState::signOutApp(bool sessionEnded) {
 
 Task<bool> AppState::signOutAndContinue() {
   const std::string name = displayName();
-  // The warm phone closes here ("signing out") once the warm-up lands.
   spawn("sign-out", "logout", logoutWithin("sign-out"), scope_.token());
+  if (warmups_) warmups_->closeAll("signing out");
   co_await endSession(true);
   const bool continued = co_await continueWithNextAccount(name);
   if (!continued) leaveSupportOnlyScreen();

@@ -76,7 +76,7 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
     phone.autoRenew = false;
   }
   host_.reloadWallet();
-  // The special offers reload here once their area lands.
+  spawn("phones", "special offers after a purchase", catalogue_.loadSpecialOffers(), scope_.token());
   notify(phone.id);
   if (switchOffAfter) {
     bool leftOn = false;

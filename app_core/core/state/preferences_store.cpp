@@ -4,6 +4,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/local_store.h"
+#include "core/api/webrtc/open_times.h"
 #include "core/state/phone_merge.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
@@ -192,6 +193,7 @@ void PreferencesStore::setDeveloperUnlocked(bool on) {
 }
 
 Task<void> PreferencesStore::loadLocalFlags() {
+  co_await api::OpenTimes::shared().load();
   developerUnlocked_ = (co_await api::LocalStore::read(std::string(kDeveloperKey))).has_value();
 
   if (std::optional<nlohmann::json> groups = parsed(co_await api::LocalStore::read(std::string(kGroupsKey)));
@@ -229,6 +231,19 @@ Task<void> PreferencesStore::loadLocalFlags() {
     }
   }
   notify(PreferencesChanged::Topic::localSettings);
+}
+
+void PreferencesStore::keepGroups(const std::string& account, std::vector<models::DeviceGroup> groups) {
+  std::vector<models::DeviceGroup>& kept = groupCache_[account];
+  if (kept == groups) return;
+  kept = std::move(groups);
+  nlohmann::json cache = nlohmann::json::object();
+  for (const auto& [id, list] : groupCache_) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const models::DeviceGroup& group : list) array.push_back(nlohmann::json(group.toJson()));
+    cache[id] = std::move(array);
+  }
+  spawn("groups", "cache kept", api::LocalStore::write(std::string(kGroupsKey), cache.dump()));
 }
 
 FeatureFlags& PreferencesStore::flags() {

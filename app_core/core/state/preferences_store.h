@@ -78,6 +78,8 @@ class PreferencesStore {
   [[nodiscard]] Task<void> loadLocalFlags();
   // Kept phone groups per account.
   const std::map<std::string, std::vector<models::DeviceGroup>>& groupCache() const { return groupCache_; }
+  // Makes `groups` the kept ones of `account` and stores the whole cache; a failure to write is only logged.
+  void keepGroups(const std::string& account, std::vector<models::DeviceGroup> groups);
   FeatureFlags& flags();
 
   void dispose();

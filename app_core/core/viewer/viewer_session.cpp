@@ -40,6 +40,8 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
       openStartedAt_(clock.monotonicNow()) {
   if (!app_) return;
   options_.media.lowLatencyAudio = app_->preferences().preferences().lowLatencyAudio();
+  // The app's warm phone, when this is the phone it warmed, is taken over rather than dialled afresh.
+  if (!options_.warmups) options_.warmups = &app_->warmups();
   stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
   stream_->takeEarlySession = [this] { return app_->takeEarlySession(deviceId_); };
   // A dropped stream comes back by itself: the recovery decides between a resume and a new attempt.

@@ -12,6 +12,7 @@
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/devices_screen.h"
+#include "ui/screens/devices/group_actions.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
@@ -65,6 +66,10 @@ void definePages() {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
   Pages::define(PageKey::devices, [](const PageArgs&) { return std::make_unique<DevicesScreen>(); });
+  Pages::define(ActionKey::createGroupInline, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (state) spawn("groups", "new group", createGroupInline(args.from), state->scope().token());
+  });
   definePhoneTaps();
   definePhonePage();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and

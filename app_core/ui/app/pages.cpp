@@ -133,6 +133,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::answerInvitation: return "Invitation";
     case ActionKey::answerOffer: return "Transfer";
     case ActionKey::reportStreamingProblem: return "Report a problem";
+    case ActionKey::showDeviceGroupMenu: return "Group";
   }
   return "Page";
 }

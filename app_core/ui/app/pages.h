@@ -85,6 +85,7 @@ enum class ActionKey {
   answerInvitation,    // a share invitation answered from a link (PageArgs::code: the share id; link: "accept"/"decline")
   answerOffer,         // an ownership offer answered from a link (PageArgs::code: the transfer id; link: as above)
   reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
+  showDeviceGroupMenu, // PageArgs::groupId, at the pointer
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -119,6 +120,8 @@ struct PageArgs {
   std::optional<std::string> googleToken;
   // Registration opened from the welcome slides (or the entry's right half): "Sign in" replaces it.
   bool fromWelcome = false;
+  // A phone group's id.
+  std::string groupId;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

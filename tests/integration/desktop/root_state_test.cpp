@@ -5,8 +5,10 @@
 
 #include <variant>
 
+#include "core/api/webrtc/webrtc_session.h"
 #include "core/desktop/launch_links.h"
 #include "core/platform/host.h"
+#include "core/state/phone_warmups.h"
 #include "integration/state/app_state_fixture.h"
 #include "support/recording_opener.h"
 #include "support/scoped_env.h"
@@ -223,6 +225,29 @@ TEST_F(RootStateTest, TheHooksResetTheNavigationUnlessSupportOnlyOrBeforeTheNavi
   EXPECT_EQ(navigation.shells.size(), 1u) << "support-only: the navigation stays as it is";
   state->toLogin();
   EXPECT_EQ(navigation.entries, 1);
+}
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST_F(RootStateTest, HidingTheAppClosesTheWarmPhone) {
+  api::WebRtcSession::resetIceServersForTest();
+  signInDemo();
+  start(true);
+  runTask(state->phones().loadDevicesWhole());
+  for (const models::CloudPhone& phone : state->phones().devices()) {
+    if (phone.status != models::DeviceStatus::online || phone.sharedFrom) continue;
+    state->warmups().begin(phone.id, WarmStage::press, false);
+    if (state->warmups().current()) break;
+  }
+  ASSERT_TRUE(state->warmups().current());
+  lifecycle.set(AppLifecycle::inactive);
+  EXPECT_TRUE(state->warmups().current()) << "still in view";
+  lifecycle.set(AppLifecycle::hidden);
+  EXPECT_FALSE(state->warmups().current());
 }
 
 }  // namespace

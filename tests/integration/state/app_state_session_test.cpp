@@ -163,3 +163,26 @@ TEST_F(AppStateSession, SuspendedAccountIsHeldInSupportOnlyModeAndReleasedWhenLi
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// After the first loads: the special offers, then, once the list pictures settled, the region latencies.
+TEST_F(AppStateSession, TheFirstLoadIsFollowedByOffersThenRegionLatencies) {
+  cloud.script("GET", "/v1/regions",
+               Answer::json({{"regions", {{{"code", "eu-west"}, {"name", "Frankfurt"},
+                                           {"probe_url", cloud.origin() + "/probe/eu"}}}}}));
+  cloud.script("GET", "/probe/eu", Answer::json(json::object()));
+  signInDemo();
+  ASSERT_TRUE(test::runLoopUntil([&] { return !cloud.requestsTo("GET", "/probe/eu").empty(); }, 10s));
+  std::vector<std::string> order;
+  for (const auto& request : cloud.requests()) {
+    for (const char* path : {"/v1/devices", "/v1/billing/offers", "/probe/eu"}) {
+      if (request.path == path && std::find(order.begin(), order.end(), path) == order.end()) order.push_back(path);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"/v1/devices", "/v1/billing/offers", "/probe/eu"}));
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -14,6 +14,6 @@ Task<std::optional<models::DeviceProxy>> loadPhoneProxy(AppState&, std::string) 
 
 bool transferOffered(const AppState&, const std::string&) { return false; }
 
-PhoneWarmups* phoneWarmups(AppState&) { return nullptr; }
+PhoneWarmups* phoneWarmups(AppState& state) { return &state.warmups(); }
 
 }  // namespace zelvo::ui

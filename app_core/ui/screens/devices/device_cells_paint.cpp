@@ -208,6 +208,10 @@ void shelf(cairo_t* cr, double x, double y, double width, double height) {
 
 }  // namespace
 
+void paintPhoneSign(cairo_t* cr, const CloudPhone& phone, devices::SignKind kind, double x, double y, double size) {
+  signGlyph(cr, phone, kind, x, y, size, signColorInPalette(phone, kind));
+}
+
 void paintFocusRing(cairo_t* cr, double x, double y, double width, double height, double radius) {
   roundedRectangle(cr, x + 1, y + 1, width - 2, height - 2, radius);
   cairo_set_line_width(cr, theme::kFocusRingStroke);

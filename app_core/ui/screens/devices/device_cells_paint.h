@@ -47,6 +47,10 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& met
 std::string gridTileSignature(const devices::TileMetrics& metrics, const models::CloudPhone& phone,
                               const DrawnPhone& drawn, const CellLook& look);
 
+// One small sign of a phone in the palette's colours, its top-left corner at (x, y).
+void paintPhoneSign(cairo_t* cr, const models::CloudPhone& phone, devices::SignKind kind, double x, double y,
+                    double size);
+
 void paintAddTile(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics, const CellLook& look);
 
 // The table's columns across `width` (the box's inner width) with or without the choice column.

@@ -240,7 +240,7 @@ void DevicesScreen::rebuild() {
     }
   }
   PhonesStore& phones = state->phones();
-  devices::ListLens lens{view(), groupId(), state->preferences().preferences().deviceGroups(), sort()};
+  devices::ListLens lens{view(), groupId(), state->groups().deviceGroups(), sort()};
   std::vector<const CloudPhone*> visible = devices::visiblePhones(phones.byRecentlyUsedRefs(), lens);
   const std::size_t count = phones.devices().size();
   const ListBody body = devices::chooseBody({.loading = phones.devicesLoading(),

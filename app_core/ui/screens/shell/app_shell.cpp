@@ -8,6 +8,7 @@
 #include "core/shell/shell_keys.h"
 #include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
+#include "core/state/phone_warmups.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
@@ -654,7 +655,9 @@ void AppShell::markUsed(const std::string& id) {
   if (AppState* state = AppScope::read(*this)) state->phones().markUsed(id);
 }
 
-void AppShell::warmOpening(const std::string&) {}
+void AppShell::warmOpening(const std::string& id) {
+  if (AppState* state = AppScope::read(*this)) state->warmups().opening(id);
+}
 
 void AppShell::pushStage(const std::string& id) {
   Route& route = pushIntoPane(id, Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this}));

@@ -14,6 +14,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/screens/sidebar/account_avatar.h"
+#include "ui/screens/sidebar/sidebar_groups.h"
 #include "ui/screens/sidebar/sidebar_pieces.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/palette_runtime.h"
@@ -96,6 +97,8 @@ void AppSidebar::setInputs(Inputs inputs) {
   if (newController) dropSearch();
   build();
 }
+
+SidebarPhoneList* AppSidebar::phoneList() const { return dynamic_cast<SidebarPhoneList*>(listArea_.get()); }
 
 Gtk::Entry* AppSidebar::searchEntry() const { return search_ ? &search_->field().entry() : nullptr; }
 
@@ -358,7 +361,10 @@ void AppSidebar::refreshListArea() {
   AppState* app = state();
   const bool hasPhones = app && !app->phones().devices().empty();
   const auto area = shell::sidebarListArea(hasPhones, app && app->phones().devicesLoading());
-  if (listAreaShown_ == area) return;
+  if (listAreaShown_ == area) {
+    if (auto* list = phoneList()) list->setInputs(inputs_);
+    return;
+  }
   if (listArea_) listSlot_->remove(*listArea_);
   listArea_.reset();
   listAreaShown_ = area;
@@ -369,13 +375,9 @@ void AppSidebar::refreshListArea() {
     case shell::SidebarListArea::noPhonesYet:
       listArea_ = makeNoPhonesYet();
       break;
-    case shell::SidebarListArea::phones: {
-      // The groups and phone rows stand here; until they do, the area stays empty.
-      auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-      box->set_name("sidebar-phone-list");
-      listArea_ = std::move(box);
+    case shell::SidebarListArea::phones:
+      listArea_ = std::make_unique<SidebarPhoneList>(inputs_);
       break;
-    }
   }
   listSlot_->pack_start(*listArea_, Gtk::PACK_EXPAND_WIDGET);
   listArea_->show();

@@ -28,6 +28,7 @@ class IdentityRow;
 class KeyHint;
 class PressScale;
 class RailItem;
+class SidebarPhoneList;
 class SidebarRow;
 class ToolbarSearch;
 class UpdateNoticeView;
@@ -81,6 +82,8 @@ class AppSidebar : public Gtk::EventBox {
   Gtk::Entry* searchEntry() const;
   Gtk::Widget* sectionHeader() const { return sectionHeader_; }
   std::optional<shell::SidebarListArea> listArea() const { return listAreaShown_; }
+  // The groups and phone rows, while the list area shows phones.
+  SidebarPhoneList* phoneList() const;
   UpdateNoticeView* updateNotice() const { return notice_; }
   IdentityRow* identity() const { return identity_; }
   // The sidebar's search field changed (built anew or gone); the shell focuses it through this.

@@ -133,8 +133,9 @@ void installSettings(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
               signedIn(cloud, [extras](const Request& request, const std::string& id) {
                 const Json body = request.json();
                 if (!body.is_object()) return unreadableBody();
-                Json& kept = extras->preferences.try_emplace(id, Json{{"theme", "system"}}).first->second;
-                kept.update(body);
+                // Kept as sent: an extra the client removed must not come back on the next read.
+                Json& kept = extras->preferences[id];
+                kept = body;
                 return Answer::json(kept);
               }));
   cloud.route("GET", "/v1/account/notification-settings",

@@ -1,0 +1,44 @@
+// What the app state lends its groups and its phone warm-up: views of the session, and the three moments the
+// warm-up is told of (the end of a session, a sign-out that continues, dispose).
+#include "core/state/app_state_warmup_view.h"
+
+namespace zelvo {
+
+const std::vector<models::CloudPhone>& AppState::GroupsView::devices() const { return state_.phones_.devices(); }
+
+bool AppState::GroupsView::devicesAnswered() const {
+  const PhonesStore& phones = state_.phones_;
+  return phones.devicesLoaded() && !phones.devicesFailed() && !phones.storedListAccount();
+}
+
+void AppState::followPhonesForGroups() {
+  groupsFollow_ = phones_.changes().listen([this](const PhonesChanged& change) {
+    // A change of single phones' fields moves no phone in or out of a group.
+    const std::size_t count = phones_.devices().size();
+    const bool answered = groupsView_.devicesAnswered();
+    if (!change.ids.empty() && count == groupsSeenPhones_ && answered == groupsSeenAnswered_) return;
+    groupsSeenPhones_ = count;
+    groupsSeenAnswered_ = answered;
+    groups_.sourcesChanged();
+  });
+}
+
+std::optional<models::CloudPhone> AppState::WarmupView::deviceOrNull(const std::string& id) const {
+  const models::CloudPhone* phone = state_.phones_.deviceOrNull(id);
+  if (!phone) return std::nullopt;
+  return *phone;
+}
+
+ScopedConnection AppState::WarmupView::listen(std::function<void()> changed) {
+  return state_.phones_.changes().listen([changed = std::move(changed)](const PhonesChanged&) { changed(); });
+}
+
+PhoneWarmups& AppState::warmups() {
+  if (!warmups_) {
+    warmupView_ = std::make_unique<WarmupView>(*this);
+    warmups_ = std::make_unique<PhoneWarmups>(*warmupView_);
+  }
+  return *warmups_;
+}
+
+}  // namespace zelvo

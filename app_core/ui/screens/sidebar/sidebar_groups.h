@@ -1,0 +1,145 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/devices/phone_groups.h"
+#include "core/shell/sidebar_groups.h"
+#include "core/util/scoped_connection.h"
+#include "ui/screens/sidebar/app_sidebar.h"
+#include "ui/widgets/press_scale.h"
+
+namespace zelvo::ui {
+
+class AppIcon;
+class PaintedBox;
+class SidebarDevice;
+
+// The group name edited in place: Enter reports the text, Escape none, leaving the field the text; once only.
+class GroupNameField : public Gtk::Entry {
+ public:
+  static constexpr int kMaxLength = 40;
+  GroupNameField(const std::string& name, std::function<void(std::optional<std::string>)> done);
+  ~GroupNameField() override;
+  bool reported() const { return done_; }
+  // Reports nothing from now on (the row that holds it is going).
+  void silence() { done_ = true; }
+
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus_out_event(GdkEventFocus* event) override;
+  void on_activate() override;
+
+ private:
+  void finish(std::optional<std::string> name);
+
+  std::function<void(std::optional<std::string>)> report_;
+  bool done_ = false;
+  sigc::connection focusSoon_;
+};
+
+// One foldable group of the sidebar: chevron, icon in the group's colour, name (or its name field) and count.
+class SidebarGroupRow : public PressScale {
+ public:
+  struct Look {
+    std::string name;
+    std::optional<std::uint32_t> color;
+    std::optional<std::size_t> count;
+    bool open = false;
+    bool selected = false;
+    bool renaming = false;
+    bool loose = false;
+  };
+  struct Actions {
+    std::function<void()> tap;
+    std::function<void()> fold;
+    std::function<void(double x, double y)> menu;
+    std::function<bool(const devices::DeviceDrag&)> canAccept;
+    std::function<void(const devices::DeviceDrag&)> accept;
+    std::function<void(std::optional<std::string>)> rename;
+  };
+  SidebarGroupRow(Look look, Actions actions);
+  ~SidebarGroupRow() override;
+
+  const Look& look() const { return look_; }
+  GroupNameField* nameField() const { return field_.get(); }
+  PressScale& chevron() { return *chevron_; }
+  bool dropHovered() const { return dropHovered_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+ private:
+  Look look_;
+  Actions actions_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
+  std::unique_ptr<PressScale> chevron_;
+  std::unique_ptr<PaintedBox> chevronIcon_;
+  std::unique_ptr<AppIcon> icon_;
+  std::unique_ptr<Gtk::Label> name_;
+  std::unique_ptr<GroupNameField> field_;
+  std::unique_ptr<Gtk::Label> count_;
+  bool dropHovered_ = false;
+};
+
+// The sidebar's list area: the groups with their phones while the search is empty, else the flat matches.
+class SidebarPhoneList : public Gtk::ScrolledWindow {
+ public:
+  explicit SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock& clock = appClock());
+  ~SidebarPhoneList() override;
+
+  void setInputs(const AppSidebar::Inputs& inputs);
+
+  // Builds the rows now (they are otherwise rebuilt from the loop after a change).
+  void rebuildNow() { rebuild(); }
+  // What it shows, for tests.
+  const std::vector<SidebarGroupRow*>& groupRows() const { return groupRows_; }
+  const std::vector<SidebarDevice*>& phoneRows() const { return phoneRows_; }
+  const std::set<std::string>& openGroups() const { return openGroups_; }
+  Gtk::Label* noMatches() const { return noMatches_; }
+  Gtk::Label* hint() const { return hint_; }
+
+ private:
+  void rebuild();
+  void rebuildLater(bool force = false);
+  bool nameFieldOpen() const;
+  void follow();
+  void buildGroups(AppState& state);
+  void buildMatches(AppState& state, const std::string& search);
+  SidebarDevice& phoneRow(Gtk::Box& into, const models::CloudPhone& phone, std::optional<std::string> dragFrom);
+  void tapGroup(const std::string& id, const std::string& key);
+  void toggle(const std::string& key);
+  void naming();
+  AppState* state() const;
+
+  AppSidebar::Inputs inputs_;
+  shell::GroupTapRule taps_;
+  std::set<std::string> openGroups_{std::string(shell::kAllPhonesKey)};
+  std::optional<std::string> shownSearch_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<std::unique_ptr<Gtk::Widget>> owned_;
+  std::vector<SidebarGroupRow*> groupRows_;
+  std::vector<SidebarDevice*> phoneRows_;
+  Gtk::Label* noMatches_ = nullptr;
+  Gtk::Label* hint_ = nullptr;
+  sigc::connection rebuildSoon_;
+  bool forceRebuild_ = false;
+  ScopedConnection searchWatch_;
+  ScopedConnection namingWatch_;
+  struct Watches;
+  std::unique_ptr<Watches> watches_;
+};
+
+// The sidebar's seams to areas that are not here yet: whether a transfer of the phone is offered to someone.
+bool sidebarTransferOffered(AppState& state, const std::string& phoneId);
+
+}  // namespace zelvo::ui

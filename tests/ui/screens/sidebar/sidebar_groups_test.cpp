@@ -1,0 +1,199 @@
+#include "ui/screens/sidebar/sidebar_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/state/app_state.h"
+#include "support/ui/app_window_fixture.h"
+#include "support/ui/synthetic_input.h"
+#include "ui/screens/sidebar/app_sidebar.h"
+#include "ui/screens/sidebar/sidebar_phone_row.h"
+
+namespace zelvo::test {
+namespace {
+
+using models::DeviceGroup;
+using ui::AppSidebar;
+using ui::SidebarPhoneList;
+
+// The sidebar over the demo account's phones, with two groups of its own.
+class SidebarGroupsTest : public AppWindowFixture {
+ protected:
+  ~SidebarGroupsTest() override {
+    devices::groupNaming().set(std::nullopt);
+    navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
+    drainLoop();
+  }
+
+  void withGroups() {
+    signInDemo();
+    ASSERT_TRUE(runLoopUntil([&] { return state->preferences().preferencesLoaded(); }));
+    const auto& phones = state->phones().devices();
+    ASSERT_GE(phones.size(), 5u);
+    first = phones[0].id;
+    runTask(state->groups().saveDeviceGroup({"g-work", "Work", {phones[0].id, phones[1].id}, "teal"}));
+    runTask(state->groups().saveDeviceGroup({"g-lab", "Lab", {phones[1].id, phones[2].id}, "pink"}));
+  }
+
+  SidebarPhoneList& open() {
+    auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    auto sidebar = std::make_unique<AppSidebar>(AppSidebar::Inputs{
+        .onOpenPhone = [this](const models::CloudPhone& phone) { openedPhones.push_back(phone.id); },
+        .search = &search,
+        .onOpenGroup = [this](const std::string& id) { openedGroups.push_back(id); }});
+    sidebar_ = sidebar.get();
+    page->pack_start(*Gtk::manage(sidebar.release()), Gtk::PACK_SHRINK);
+    openPage(std::move(page));
+    test::settle(window);
+    drainLoop();
+    EXPECT_NE(sidebar_->phoneList(), nullptr);
+    return *sidebar_->phoneList();
+  }
+  void refresh() {
+    drainLoop();
+    test::settle(window);
+  }
+  std::vector<std::string> groupNames() {
+    std::vector<std::string> names;
+    for (auto* row : sidebar_->phoneList()->groupRows()) names.push_back(row->look().name);
+    return names;
+  }
+  ui::SidebarGroupRow& row(const std::string& name) {
+    for (auto* row : sidebar_->phoneList()->groupRows()) {
+      if (row->look().name == name) return *row;
+    }
+    throw std::runtime_error("no group row " + name);
+  }
+  std::pair<int, int> inWindow(Gtk::Widget& widget, int x, int y) {
+    int wx = 0, wy = 0;
+    widget.translate_coordinates(window, x, y, wx, wy);
+    return {wx, wy};
+  }
+
+  TextController search;
+  AppSidebar* sidebar_ = nullptr;
+  std::string first;
+  std::vector<std::string> openedPhones;
+  std::vector<std::string> openedGroups;
+};
+
+TEST_F(SidebarGroupsTest, GroupsFoldOpenAndCount) {
+  withGroups();
+  auto& list = open();
+  EXPECT_EQ(groupNames(), (std::vector<std::string>{"Work", "Lab", "Not in a group"}));
+  EXPECT_EQ(row("Work").look().count, 2u);
+  EXPECT_EQ(row("Work").look().color, 0xFF12A594u);
+  EXPECT_TRUE(list.phoneRows().empty()) << "real groups start folded";
+
+  // A tap opens the group in the phone list and unfolds it; the chevron folds it again.
+  auto [x, y] = inWindow(row("Work"), 120, 18);
+  clickAt(window, x, y);
+  runLoopUntil([&] { return !openedGroups.empty(); });
+  refresh();
+  EXPECT_EQ(openedGroups, std::vector<std::string>{"g-work"});
+  ASSERT_EQ(list.phoneRows().size(), 2u);
+  EXPECT_EQ(list.phoneRows()[0]->phone().id, first);
+  screenshot("sidebar_groups_open");
+
+  auto [cx, cy] = inWindow(row("Work").chevron(), 14, 18);
+  clickAt(window, cx, cy);
+  runLoopUntil([&] { return list.phoneRows().empty(); });
+  EXPECT_EQ(openedGroups.size(), 1u) << "the chevron only folds";
+
+}
+
+TEST_F(SidebarGroupsTest, SearchListsMatchesFlat) {
+  withGroups();
+  auto& list = open();
+  search.setText("   ");
+  refresh();
+  EXPECT_TRUE(list.groupRows().empty());
+  EXPECT_EQ(list.phoneRows().size(), state->phones().devices().size()) << "blanks list every phone";
+
+  const std::string name = state->phones().devices()[3].name;
+  search.setText(name);
+  refresh();
+  ASSERT_GE(list.phoneRows().size(), 1u);
+  EXPECT_EQ(list.phoneRows()[0]->phone().name, name);
+  screenshot("sidebar_search_results");
+
+  search.setText("no phone is called this");
+  refresh();
+  ASSERT_NE(list.noMatches(), nullptr);
+  EXPECT_EQ(list.noMatches()->get_text(), "No phones match");
+
+  search.clear();
+  refresh();
+  EXPECT_EQ(groupNames(), (std::vector<std::string>{"Work", "Lab", "Not in a group"}));
+}
+
+TEST_F(SidebarGroupsTest, ARowRenamesInPlace) {
+  withGroups();
+  open();
+  search.setText("Pixel");
+  refresh();
+  devices::groupNaming().set("g-lab");
+  refresh();
+  EXPECT_EQ(search.text(), "") << "renaming clears the search";
+  ASSERT_NE(row("Lab").nameField(), nullptr);
+  row("Lab").nameField()->set_text("Lab bench two");
+  test::settle(window);
+  screenshot("sidebar_group_renaming");
+
+  row("Lab").nameField()->activate();
+  runLoopUntil([&] { return state->groups().deviceGroup("g-lab")->name == "Lab bench two"; });
+  refresh();
+  EXPECT_EQ(devices::groupNaming().value(), std::nullopt);
+  EXPECT_EQ(row("Lab bench two").nameField(), nullptr);
+
+  // Escape drops the edit; an empty name is not saved.
+  devices::groupNaming().set("g-work");
+  refresh();
+  row("Work").nameField()->set_text("Elsewhere");
+  pressKey(window, GDK_KEY_Escape);
+  refresh();
+  EXPECT_EQ(state->groups().deviceGroup("g-work")->name, "Work");
+  devices::groupNaming().set("g-work");
+  refresh();
+  row("Work").nameField()->set_text("   ");
+  row("Work").nameField()->activate();
+  refresh();
+  EXPECT_EQ(state->groups().deviceGroup("g-work")->name, "Work");
+}
+
+TEST_F(SidebarGroupsTest, APhoneDraggedOntoAGroupIsSaved) {
+  withGroups();
+  auto& list = open();
+  row("Work").chevron().options().onTap();
+  refresh();
+  ASSERT_FALSE(list.phoneRows().empty());
+  ui::SidebarDevice& dragged = *list.phoneRows()[0];
+  const std::string id = dragged.phone().id;
+  const std::vector<std::string> lab = state->groups().deviceGroup("g-lab")->devices;
+  ASSERT_EQ(std::find(lab.begin(), lab.end(), id), lab.end());
+
+  auto [sx, sy] = inWindow(dragged, 60, 18);
+  auto [tx, ty] = inWindow(row("Lab"), 120, 18);
+  movePointerTo(window, sx, sy);
+  buttonDownAt(window, sx, sy, 1);
+  for (int step = 1; step <= 12; ++step) {
+    movePointerTo(window, sx + (tx - sx) * step / 12, sy + (ty - sy) * step / 12);
+    runLoopFor(std::chrono::milliseconds(30));
+  }
+  runLoopUntil([&] { return row("Lab").dropHovered(); });
+  screenshot("sidebar_group_drop");
+  buttonUpAt(window, tx, ty, 1);
+  const auto saved = [&] {
+    auto lab = state->groups().deviceGroup("g-lab");
+    return lab && std::find(lab->devices.begin(), lab->devices.end(), id) != lab->devices.end();
+  };
+  ASSERT_TRUE(runLoopUntil(saved));
+  auto work = state->groups().deviceGroup("g-work");
+  EXPECT_EQ(std::find(work->devices.begin(), work->devices.end(), id), work->devices.end())
+      << "moved out of the group it was dragged from";
+}
+
+}  // namespace
+}  // namespace zelvo::test
