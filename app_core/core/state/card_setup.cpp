@@ -17,8 +17,6 @@ Task<bool> WalletStore::startCardSetup() {
   endCardSetup();
   try {
     co_await loadPaymentMethods();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // counts as no cards
   }
@@ -83,8 +81,6 @@ void WalletStore::readForCardSetup() {
 Task<void> WalletStore::cardSetupRead(std::size_t step, std::uint64_t generation) {
   try {
     co_await loadPaymentMethods();  // may end the setup itself
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // counts as no cards
   }

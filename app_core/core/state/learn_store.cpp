@@ -145,8 +145,6 @@ Task<LearnStore::LegalRead> LearnStore::readLegal() {
   try {
     std::vector<api::ApiLegalDocument> documents = co_await service_.legalDocuments();
     co_return LegalRead{legalFrom(documents), true};
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -29,8 +29,6 @@ Task<bool> WalletStore::openCheckout(std::int64_t amountCents) {
   endCheckout();
   try {
     co_await loadWallet();  // a fresh balance to measure the top-up from
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // the page opens all the same
   }
@@ -53,8 +51,6 @@ Task<bool> WalletStore::openCheckout(std::int64_t amountCents) {
 Task<void> WalletStore::checkoutShut() {
   try {
     co_await loadPaymentOptions();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // checkout goes off all the same
   }
@@ -132,8 +128,6 @@ void WalletStore::readForCheckout() {
 Task<void> WalletStore::checkoutRead(std::size_t step, std::uint64_t generation) {
   try {
     co_await loadWallet();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // the schedule goes on
   }

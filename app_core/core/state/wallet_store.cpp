@@ -84,8 +84,6 @@ Task<void> WalletStore::loadWallet() {
   if (host_.supportOnly()) co_return;
   try {
     co_await loadPaymentOptions();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // the wallet is read all the same
   }
@@ -184,8 +182,6 @@ Task<void> WalletStore::removePaymentMethod(std::string id) {
   }
   try {
     co_await loadPaymentMethods();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception&) {
     // the shorter list stays
   }

@@ -205,8 +205,6 @@ Task<void> StreamRecovery::beginResume(std::string why) {
     co_await stream_.resumeLink(*ticket);
     if (!alive) co_return;
     if (link == stream_.link()) stream_.tickets().opened();
-  } catch (const Cancelled&) {
-    throw;
   } catch (const api::ApiException& refusal) {
     if (alive && current(id)) resumeFell("ticket renewal failed (" + refusal.code() + ")");
     co_return;

@@ -45,8 +45,6 @@ Task<void> applyDefaultResolution(AppState& app, std::string deviceId) {
   if (!size) co_return;
   try {
     co_await app.phones().updateDeviceStream(deviceId, {.height = size->height, .width = size->width});
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     debugLog("viewer[resolution]", std::string("default not set (") + error.what() + ")");
   }

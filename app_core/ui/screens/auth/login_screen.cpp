@@ -324,8 +324,6 @@ Task<void> LoginScreen::passwordFlow(AppState* state, std::string email, std::st
     show(auth::passwordRefusal(error), [this] { signIn(); });
     refresh();
     co_return;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     if (alive) somethingWentWrong("password sign-in", error);
     co_return;
@@ -393,8 +391,6 @@ Task<void> LoginScreen::googleFlow(AppState* state, std::optional<std::string> w
             std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this, .googleToken = token})));
     }
     co_return;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     if (alive) somethingWentWrong("google sign-in", error);
     co_return;

@@ -367,8 +367,6 @@ Task<void> RegisterScreen::emailFlow(AppState* state, std::string name, std::str
   } catch (const api::ApiException& error) {
     if (alive) refused(error, false);
     co_return;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     if (alive) somethingWentWrong("registration", error);
     co_return;
@@ -378,8 +376,6 @@ Task<void> RegisterScreen::emailFlow(AppState* state, std::string name, std::str
   if (!name.empty()) {
     try {
       (void)co_await state->updateProfileName(std::move(name));
-    } catch (const Cancelled&) {
-      throw;
     } catch (const std::exception& error) {
       debugLog("registration", std::string("name not kept: ") + error.what());
     }
@@ -449,8 +445,6 @@ Task<void> RegisterScreen::googleFlow(AppState* state, std::optional<std::string
   } catch (const api::ApiException& error) {
     if (alive) refused(error, true);
     co_return;
-  } catch (const Cancelled&) {
-    throw;
   } catch (const std::exception& error) {
     if (alive) somethingWentWrong("google sign-up", error);
     co_return;

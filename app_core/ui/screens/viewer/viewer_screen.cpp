@@ -89,10 +89,11 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
 
   close_ = std::make_unique<SecondaryButton>(SecondaryButton::Options{
       .label = "Close", .onPressed = [this] { disconnect(); }, .height = 36});
-  close_->set_halign(Gtk::ALIGN_START);
-  close_->set_valign(Gtk::ALIGN_END);
-  close_->set_margin_start(static_cast<int>(viewer::kPictureSide));
-  close_->set_margin_bottom(static_cast<int>(viewer::kNavigationBottom) + 4);
+  // Top right: the navigation keys spread along the bottom in a narrow window and the orb rests on an edge.
+  close_->set_halign(Gtk::ALIGN_END);
+  close_->set_valign(Gtk::ALIGN_START);
+  close_->set_margin_end(static_cast<int>(viewer::kPictureSide));
+  close_->set_margin_top(static_cast<int>(viewer::kPictureSide));
   layers_.add_overlay(*close_);
   buildControls();
 

@@ -309,12 +309,19 @@ TEST_F(AppShellTest, PhonesOpenIntoThePaneAndAltLeftGoesBack) {
   EXPECT_EQ(address(), "/devices/ph_social");
   screenshot("shell_phone_in_pane");
 
-  // Alt+Left closes the phone's page first and does not move in the history.
+  // Alt+Left closes the phone's page first and does not move in the history. By the default back action the
+  // viewer shows its controls on the first press and lets go on the second.
   window.present();
   test::settle(window);
-  keyDown(window, GDK_KEY_Alt_L);
-  pressKey(window, GDK_KEY_Left);
-  keyUp(window, GDK_KEY_Alt_L);
+  const auto altLeft = [&] {
+    keyDown(window, GDK_KEY_Alt_L);
+    pressKey(window, GDK_KEY_Left);
+    keyUp(window, GDK_KEY_Alt_L);
+    test::settle(window);
+  };
+  altLeft();
+  EXPECT_EQ(shell.paneNavigator()->depth(), 2);
+  altLeft();
   runLoopUntil([&] { return shell.paneNavigator()->depth() == 1; });
   runLoopUntil([&] { return !shell.navigation().openPhoneId.value(); });
   EXPECT_EQ(address(), "/devices");
