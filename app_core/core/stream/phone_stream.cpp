@@ -413,8 +413,10 @@ void PhoneStream::reconnectDue(const std::string& reason) {
   }
   auto attemptAgain = [](PhoneStream* self, AliveWatch alive, std::string why) -> Task<void> {
     std::exception_ptr failure;
+    // Named first: GCC 12 destroys an aggregate built inside a co_await expression twice.
+    StreamOpen request{.ticket = self->ticketFor(false)};
     try {
-      co_await self->open(StreamOpen{.ticket = self->ticketFor(false)});
+      co_await self->open(std::move(request));
     } catch (const Cancelled&) {
       throw;
     } catch (...) {

@@ -126,9 +126,10 @@ Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> 
   notify();
   std::exception_ptr failure;
   StreamOpened outcome = StreamOpened::stale;
+  // Named first: GCC 12 destroys an aggregate built inside a co_await expression twice.
+  StreamOpen request{.ticket = ticket, .reuseLink = reuseLink, .gatewayHint = options_.gatewayHint};
   try {
-    outcome = co_await stream_->open(
-        StreamOpen{.ticket = ticket, .reuseLink = reuseLink, .gatewayHint = options_.gatewayHint});
+    outcome = co_await stream_->open(std::move(request));
   } catch (const Cancelled&) {
     throw;
   } catch (...) {

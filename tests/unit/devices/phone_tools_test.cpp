@@ -90,7 +90,8 @@ TEST(PhoneToolRows, ReasonsAndTheBusyFlag) {
   ending.autoRenew = false;
   ending.daysLeft = 2;
   ending.renews = kToolsNow + 50h;
-  const ToolRow& renew = rowOf(toolRows(ending, {}, kToolsNow), ToolKey::renew);
+  const auto endingRows = toolRows(ending, {}, kToolsNow);
+  const ToolRow& renew = rowOf(endingRows, ToolKey::renew);
   EXPECT_TRUE(renew.usable());
   EXPECT_EQ(renew.valueTone, PhoneTone::warning);
 }
