@@ -271,9 +271,10 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST_F(StreamRecoveryOnFakeCloud, TextGoesToThePhoneAndACopyComesBackThroughTheGateway) {
-  std::vector<std::string> phoneInput;
-  phone.gateway.script().onInput = [&](const std::string&, const std::string& message) {
-    phoneInput.push_back(message);
+  // Shared: the double's phone outlives this body and may still report input while the fixture ends.
+  auto phoneInput = std::make_shared<std::vector<std::string>>();
+  phone.gateway.script().onInput = [phoneInput](const std::string&, const std::string& message) {
+    phoneInput->push_back(message);
   };
   phone.gateway.script().clipboardText = "on the phone";
   ViewerSession& session = streaming();
@@ -288,8 +289,8 @@ TEST_F(StreamRecoveryOnFakeCloud, TextGoesToThePhoneAndACopyComesBackThroughTheG
 
   ASSERT_TRUE(test::runLoopUntil([&] { return session.stream()->media()->isInputOpen(); }, 20s));
   session.pasteText("one\r\ntwo");
-  ASSERT_TRUE(test::runLoopUntil([&] { return !phoneInput.empty(); }, 20s));
-  const auto pasted = nlohmann::json::parse(phoneInput.back());
+  ASSERT_TRUE(test::runLoopUntil([&] { return !phoneInput->empty(); }, 20s));
+  const auto pasted = nlohmann::json::parse(phoneInput->back());
   EXPECT_EQ(pasted["text"], "one\ntwo");
   EXPECT_EQ(pasted["paste"], true) << "whole, the gateway pastes text";
 
