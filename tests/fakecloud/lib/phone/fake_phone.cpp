@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <utility>
 
 #include "core/util/async/main_context.h"
@@ -216,6 +217,7 @@ void FakePhone::receiveNewSections(const std::string& sdp) {
     const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
     const std::string key = mid != nullptr ? mid : std::to_string(m);
     if (!knownMids_.insert(key).second || firstOffer || gst_sdp_media_formats_len(media) == 0) {
+      if (firstOffer) ownMids_.insert(key);
       continue;
     }
     const std::string_view kind = gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "";
@@ -248,6 +250,7 @@ void FakePhone::setRemoteOffer(const std::string& sdp) {
     fail("the offer is not SDP");
     return;
   }
+  matchOwnVideoProfile(message);
   GstWebRTCSessionDescription* offer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, message);
   GstPromise* promise = gst_promise_new_with_change_func(
       [](GstPromise* done, gpointer self) {  // webrtcbin's thread
@@ -272,6 +275,43 @@ void FakePhone::setRemoteOffer(const std::string& sdp) {
   g_signal_emit_by_name(webrtc_, "set-remote-description", offer, promise);
   gst_promise_unref(promise);
   gst_webrtc_session_description_free(offer);
+}
+
+void FakePhone::matchOwnVideoProfile(GstSDPMessage* message) {
+  // Once the phone's video flows, webrtcbin answers a re-offer with the profile its encoder actually sends, and
+  // rejects the section when the offer names another profile-level-id. A real phone matches H.264 by profile, so
+  // the phone's own video section of a re-offer is read as naming what it sends.
+  std::string sending;
+  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
+  GValue item = G_VALUE_INIT;
+  while (sending.empty() && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    if (GstCaps* caps = gst_pad_get_current_caps(static_cast<GstPad*>(g_value_get_object(&item)))) {
+      const GstStructure* codec = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+      const char* profile = codec != nullptr ? gst_structure_get_string(codec, "profile-level-id") : nullptr;
+      if (profile != nullptr && g_strcmp0(gst_structure_get_string(codec, "media"), "video") == 0) sending = profile;
+      gst_caps_unref(caps);
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+  if (sending.empty()) return;
+  static const std::regex kProfile("profile-level-id=[0-9A-Fa-f]{6}");
+  for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+    auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, m));
+    const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
+    if (g_strcmp0(gst_sdp_media_get_media(media), "video") != 0 || !ownMids_.count(mid ? mid : std::to_string(m))) {
+      continue;
+    }
+    for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, a);
+      if (g_strcmp0(attribute->key, "fmtp") != 0 || attribute->value == nullptr) continue;
+      const std::string value = std::regex_replace(attribute->value, kProfile, "profile-level-id=" + sending);
+      GstSDPAttribute replaced;
+      gst_sdp_attribute_set(&replaced, "fmtp", value.c_str());
+      gst_sdp_media_replace_attribute(media, a, &replaced);
+    }
+  }
 }
 
 void FakePhone::createAnswer() {

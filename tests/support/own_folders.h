@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+namespace zelvo::test {
+
+// Gives this test process a home, data, cache and config folder of its own (a fresh temporary folder), so no test
+// reads or writes the user's folders, and tests running side by side never share a kept file. GStreamer's plugin
+// registry stays where it was: building it again in every process would cost seconds each.
+class OwnUserFolders {
+ public:
+  OwnUserFolders();
+  ~OwnUserFolders();
+  OwnUserFolders(const OwnUserFolders&) = delete;
+  OwnUserFolders& operator=(const OwnUserFolders&) = delete;
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace zelvo::test
