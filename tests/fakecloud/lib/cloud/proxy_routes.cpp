@@ -31,12 +31,18 @@ Json shownOfPhone(FakeCloud& cloud, Json proxy) {
   return shown(std::move(proxy));
 }
 
+// The saved proxy a phone's proxy is, or "" for an address of its own.
+std::string savedIdOf(const Json& proxy) {
+  auto id = proxy.find("proxy_id");
+  return id != proxy.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
 // A saved proxy with the phones that use it.
 Json shownSaved(const Proxies& proxies, const Json& saved) {
   Json proxy = shown(saved);
   Json users = Json::array();
   for (const auto& [phone, used] : proxies.ofPhone)
-    if (used.value("proxy_id", "") == saved["id"].get<std::string>()) users.push_back(phone);
+    if (savedIdOf(used) == saved["id"].get<std::string>()) users.push_back(phone);
   proxy["device_ids"] = users;
   return proxy;
 }
@@ -148,7 +154,7 @@ void installProxyRoutes(FakeCloud& cloud) {
                 it->second = updated;
                 Json devices = Json::array();
                 for (auto& [phone, proxy] : p.ofPhone)
-                  if (proxy.value("proxy_id", "") == it->first) devices.push_back({{"device_id", phone}});
+                  if (savedIdOf(proxy) == it->first) devices.push_back({{"device_id", phone}});
                 return Answer::json({{"proxy", shownSaved(p, updated)}, {"devices", devices}});
               }));
   cloud.route("DELETE", "/v1/proxies/{proxy}", ofAccount([](const Request& request, Proxies& p, Saved& saved) {
@@ -156,10 +162,10 @@ void installProxyRoutes(FakeCloud& cloud) {
                 if (!saved.contains(id)) return Answer::error(404, "not_found", "This proxy is not saved.");
                 Json devices = Json::array();
                 for (const auto& [phone, proxy] : p.ofPhone)
-                  if (proxy.value("proxy_id", "") == id) devices.push_back({{"device_id", phone}});
+                  if (savedIdOf(proxy) == id) devices.push_back({{"device_id", phone}});
                 if (!devices.empty() && request.queryValue("detach") != "true")
                   return Answer::error(409, "proxy_in_use", "Phones still use this proxy.");
-                std::erase_if(p.ofPhone, [&](const auto& item) { return item.second.value("proxy_id", "") == id; });
+                std::erase_if(p.ofPhone, [&](const auto& item) { return savedIdOf(item.second) == id; });
                 saved.erase(id);
                 return Answer::json({{"devices", devices}});
               }));
