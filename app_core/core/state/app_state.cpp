@@ -14,6 +14,7 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };
   followRealtime();
   followPhonesForGroups();
+  filesFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { files_.forgetPhone(gone.id); });
 }
 
 AppState::~AppState() {
@@ -45,6 +46,7 @@ void AppState::dispose() {
   realtime_.reset();
   phones_.dispose();
   wallet_.dispose();
+  files_.dispose();
   pictureWaitTimer_.cancel();
 }
 

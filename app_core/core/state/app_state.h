@@ -32,10 +32,12 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/client_roles.h"
 #include "core/state/feature_flags.h"
+#include "core/state/files_store.h"
 #include "core/state/groups_store.h"
 #include "core/state/learn_store.h"
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
+#include "core/state/proxies_store.h"
 #include "core/state/session_scope.h"
 #include "core/state/suspension_record.h"
 #include "core/state/wallet_store.h"
@@ -297,6 +299,8 @@ class AppState : public Listenable,
   const WalletStore& wallet() const { return wallet_; }
   LearnStore& learn() { return learn_; }
   GroupsStore& groups() { return groups_; }
+  ProxiesStore& proxies() { return proxies_; }
+  FilesStore& files() { return files_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -362,6 +366,7 @@ class AppState : public Listenable,
   ReleasesStore releases_{scope_, roles_};
   PreferencesStore preferences_{scope_, roles_, local_};
   LearnStore learn_{scope_, roles_};
+  ProxiesStore proxies_{scope_, roles_};
 
   std::string accountName_;
   std::string accountEmail_;
@@ -408,6 +413,22 @@ class AppState : public Listenable,
   class WarmupView;
   // Tells the groups of list changes that may change what they show.
   void followPhonesForGroups();
+
+  // What the files lend of the session (app_state_hosts.cpp): the phone list, and the notification list their
+  // installs add a row to.
+  class FilesView final : public FilesHost {
+   public:
+    explicit FilesView(AppState& state) : state_(state) {}
+    std::optional<std::string> listedPhoneName(const std::string& phoneId) const override;
+    void addStorageUsed(const std::string& phoneId, std::int64_t bytes) override;
+    void addLocalNotification(models::AppNotification row) override;
+
+   private:
+    AppState& state_;
+  };
+  FilesView filesView_{*this};
+  FilesStore files_{scope_, roles_, filesView_};
+  ScopedConnection filesFollow_;
 
   GroupsView groupsView_{*this};
   GroupsStore groups_{scope_, preferences_, groupsView_};

@@ -33,6 +33,22 @@ ScopedConnection AppState::WarmupView::listen(std::function<void()> changed) {
   return state_.phones_.changes().listen([changed = std::move(changed)](const PhonesChanged&) { changed(); });
 }
 
+std::optional<std::string> AppState::FilesView::listedPhoneName(const std::string& phoneId) const {
+  const models::CloudPhone* phone = state_.phones_.deviceOrNull(phoneId);
+  if (!phone) return std::nullopt;
+  return phone->name;
+}
+
+void AppState::FilesView::addStorageUsed(const std::string& phoneId, std::int64_t bytes) {
+  state_.phones_.addStorageUsed(phoneId, bytes);
+}
+
+// A row of this computer: never sent to the service, so the unread count it reports stays as it is.
+void AppState::FilesView::addLocalNotification(models::AppNotification row) {
+  state_.notifications_.insert(state_.notifications_.begin(), std::move(row));
+  state_.notifyListeners();
+}
+
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {
     warmupView_ = std::make_unique<WarmupView>(*this);

@@ -220,7 +220,8 @@ Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   (void)preferences_.ensurePreferences();
   // The payment options; no store's own billing follows them on this platform.
   spawn("wallet", "payment options", wallet_.loadPaymentOptions(), scope_.token());
-  // Saved proxies and the push token start here once their areas land.
+  spawn("proxies", "saved proxies", proxies_.loadSavedProxies(), scope_.token());
+  // The push token starts here once its area lands.
   co_await phones_.previewsSettled(kPreviewsSettleLimit);
   if (scope_.disposed() || !scope_.signedIn()) co_return;
   try {
@@ -310,8 +311,8 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  // The session's other data resets here by area: saved proxies, notifications, invitations and ownership offers,
-  // notification settings, transfers, installs and support tickets.
+  // The session's other data resets here by area: notifications, invitations and ownership offers, notification
+  // settings, transfers, installs and support tickets. Stores that follow the scope's end drop theirs themselves.
   tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();

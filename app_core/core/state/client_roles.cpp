@@ -61,4 +61,100 @@ Task<api::ApiCouponPreview> ClientRoles::previewCoupon(std::string code, std::st
   co_return co_await api_.previewCoupon(std::move(code), std::move(plan), std::move(term));
 }
 
+// ---- Proxies -------------------------------------------------------------------------------------------------------
+
+Task<std::vector<api::ApiSavedProxy>> ClientRoles::savedProxies() { co_return co_await api_.savedProxies(); }
+
+Task<api::ApiSavedProxy> ClientRoles::createSavedProxy(std::string name, api::ProxyFields proxy) {
+  Task<api::ApiSavedProxy> creating = api_.createSavedProxy(std::move(name), std::move(proxy));
+  co_return co_await std::move(creating);
+}
+
+Task<std::pair<api::ApiSavedProxy, std::vector<api::ApiProxyDeviceApply>>> ClientRoles::updateSavedProxy(
+    std::string id, std::string name, api::ProxyFields proxy) {
+  auto updating = api_.updateSavedProxy(std::move(id), std::move(name), std::move(proxy));
+  co_return co_await std::move(updating);
+}
+
+Task<std::vector<api::ApiProxyDeviceApply>> ClientRoles::deleteSavedProxy(std::string id, bool detach) {
+  co_return co_await api_.deleteSavedProxy(std::move(id), detach);
+}
+
+Task<api::ApiProxyImport> ClientRoles::importSavedProxies(nlohmann::json proxies) {
+  co_return co_await api_.importSavedProxies(std::move(proxies));
+}
+
+Task<std::optional<api::ApiProxy>> ClientRoles::deviceProxy(std::string phoneId) {
+  co_return co_await api_.deviceProxy(std::move(phoneId));
+}
+
+Task<api::ApiProxyResult> ClientRoles::setDeviceProxy(std::string phoneId, api::ProxyFields proxy,
+                                                      std::vector<std::string> bypass) {
+  Task<api::ApiProxyResult> setting = api_.setDeviceProxy(std::move(phoneId), std::move(proxy), std::move(bypass));
+  co_return co_await std::move(setting);
+}
+
+Task<api::ApiProxyResult> ClientRoles::useSavedProxy(std::string phoneId, std::vector<std::string> bypass,
+                                                     std::string savedProxyId) {
+  co_return co_await api_.useSavedProxy(std::move(phoneId), std::move(bypass), std::move(savedProxyId));
+}
+
+Task<api::ApiProxyResult> ClientRoles::setDeviceProxyEnabled(std::string phoneId, bool enabled) {
+  co_return co_await api_.setDeviceProxyEnabled(std::move(phoneId), enabled);
+}
+
+Task<api::ApiProxyResult> ClientRoles::clearDeviceProxy(std::string phoneId) {
+  co_return co_await api_.clearDeviceProxy(std::move(phoneId));
+}
+
+// ---- A phone's files -----------------------------------------------------------------------------------------------
+
+Task<std::vector<api::ApiFileEntry>> ClientRoles::listFiles(std::string phoneId, std::string folder) {
+  co_return co_await api_.listFiles(std::move(phoneId), std::move(folder));
+}
+
+Task<api::ApiFileEntry> ClientRoles::renameFile(std::string phoneId, std::string path, std::string name,
+                                                std::optional<std::string> key) {
+  co_return co_await api_.renameFile(std::move(phoneId), std::move(path), std::move(name), std::move(key));
+}
+
+Task<api::ApiFileOpResult> ClientRoles::deleteFiles(std::string phoneId, std::vector<std::string> paths,
+                                                    std::optional<std::string> key) {
+  co_return co_await api_.deleteFiles(std::move(phoneId), std::move(paths), std::move(key));
+}
+
+Task<api::ApiFileEntry> ClientRoles::makeFolder(std::string phoneId, std::string path,
+                                                std::optional<std::string> key) {
+  co_return co_await api_.makeFolder(std::move(phoneId), std::move(path), std::move(key));
+}
+
+Task<api::ApiFileOpResult> ClientRoles::copyFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                                  std::optional<std::string> key) {
+  co_return co_await api_.copyFiles(std::move(phoneId), std::move(paths), std::move(to), std::move(key));
+}
+
+Task<api::ApiFileOpResult> ClientRoles::moveFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                                  std::optional<std::string> key) {
+  co_return co_await api_.moveFiles(std::move(phoneId), std::move(paths), std::move(to), std::move(key));
+}
+
+Task<std::int64_t> ClientRoles::downloadFile(std::string phoneId, std::string path,
+                                             std::shared_ptr<api::TransferControl> control,
+                                             std::filesystem::path destination) {
+  co_return co_await api_.downloadFile(std::move(phoneId), std::move(path), std::move(control), std::move(destination));
+}
+
+Task<api::ApiFileRecord> ClientRoles::uploadFile(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                                 std::string destinationPath, api::UploadSource source) {
+  Task<api::ApiFileRecord> sending =
+      api_.uploadFile(std::move(phoneId), std::move(control), std::move(destinationPath), std::move(source));
+  co_return co_await std::move(sending);
+}
+
+Task<nlohmann::json> ClientRoles::installApk(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                             api::UploadSource source) {
+  Task<nlohmann::json> sending = api_.installApk(std::move(phoneId), std::move(control), std::move(source));
+  co_return co_await std::move(sending);
+}
+
 }  // namespace zelvo

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/state/catalogue_store.h"
+#include "core/state/files_store.h"
 #include "core/state/learn_store.h"
 #include "core/state/preferences_store.h"
+#include "core/state/proxies_store.h"
 #include "core/state/releases_store.h"
 #include "core/state/wallet_store.h"
 
@@ -17,7 +19,9 @@ class ClientRoles final : public ReleaseService,
                           public PreferenceService,
                           public CatalogueService,
                           public WalletService,
-                          public LearnService {
+                          public LearnService,
+                          public ProxiesService,
+                          public FilesService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -43,6 +47,35 @@ class ClientRoles final : public ReleaseService,
   Task<std::vector<nlohmann::json>> kbIndex() override;
   Task<std::vector<api::ApiLegalDocument>> legalDocuments() override;
   Task<nlohmann::json> publicRead(std::string path) override;
+  Task<std::vector<api::ApiSavedProxy>> savedProxies() override;
+  Task<api::ApiSavedProxy> createSavedProxy(std::string name, api::ProxyFields proxy) override;
+  Task<std::pair<api::ApiSavedProxy, std::vector<api::ApiProxyDeviceApply>>> updateSavedProxy(
+      std::string id, std::string name, api::ProxyFields proxy) override;
+  Task<std::vector<api::ApiProxyDeviceApply>> deleteSavedProxy(std::string id, bool detach) override;
+  Task<api::ApiProxyImport> importSavedProxies(nlohmann::json proxies) override;
+  Task<std::optional<api::ApiProxy>> deviceProxy(std::string phoneId) override;
+  Task<api::ApiProxyResult> setDeviceProxy(std::string phoneId, api::ProxyFields proxy,
+                                           std::vector<std::string> bypass) override;
+  Task<api::ApiProxyResult> useSavedProxy(std::string phoneId, std::vector<std::string> bypass,
+                                          std::string savedProxyId) override;
+  Task<api::ApiProxyResult> setDeviceProxyEnabled(std::string phoneId, bool enabled) override;
+  Task<api::ApiProxyResult> clearDeviceProxy(std::string phoneId) override;
+  Task<std::vector<api::ApiFileEntry>> listFiles(std::string phoneId, std::string folder) override;
+  Task<api::ApiFileEntry> renameFile(std::string phoneId, std::string path, std::string name,
+                                     std::optional<std::string> key) override;
+  Task<api::ApiFileOpResult> deleteFiles(std::string phoneId, std::vector<std::string> paths,
+                                         std::optional<std::string> key) override;
+  Task<api::ApiFileEntry> makeFolder(std::string phoneId, std::string path, std::optional<std::string> key) override;
+  Task<api::ApiFileOpResult> copyFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                       std::optional<std::string> key) override;
+  Task<api::ApiFileOpResult> moveFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                       std::optional<std::string> key) override;
+  Task<std::int64_t> downloadFile(std::string phoneId, std::string path, std::shared_ptr<api::TransferControl> control,
+                                  std::filesystem::path destination) override;
+  Task<api::ApiFileRecord> uploadFile(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                      std::string destinationPath, api::UploadSource source) override;
+  Task<nlohmann::json> installApk(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                  api::UploadSource source) override;
 
  private:
   api::CloudPhoneApi& api_;

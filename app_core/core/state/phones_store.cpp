@@ -352,6 +352,18 @@ void PhonesStore::markUsed(const std::string& id) {
   notify(id);
 }
 
+void PhonesStore::addStorageUsed(const std::string& id, std::int64_t bytes) {
+  auto at = phoneAt(id);
+  if (at == devices_.end()) return;
+  constexpr double kGigabyte = 1073741824.0;
+  const double planned = static_cast<double>(at->plan.storageGb);
+  double used = std::max(0.0, at->storageUsedGb + static_cast<double>(bytes) / kGigabyte);
+  // A plan whose storage is not known caps nothing.
+  if (planned > 0) used = std::min(used, planned);
+  at->storageUsedGb = used;
+  notify(id);
+}
+
 std::vector<const CloudPhone*> PhonesStore::byRecentlyUsedRefs() const {
   std::vector<const CloudPhone*> sorted;
   sorted.reserve(devices_.size());
@@ -375,7 +387,8 @@ bool PhonesStore::phoneSettled(const CloudPhone& phone) const {
 
 void PhonesStore::forget(const std::string& id) {
   stopProvisionWatch(id);
-  // File transfers, installs, shares and the phone's notifications are dropped here by their areas.
+  // Shares and the phone's notifications are dropped here by their areas; the others follow `forgotten`.
+  forgotten_.emit(PhoneForgotten{id});
   dropListPicture(id);
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
   notify(id);

@@ -67,6 +67,11 @@ struct PhonesChanged {
   bool concerns(const std::string& id) const { return ids.empty() || std::find(ids.begin(), ids.end(), id) != ids.end(); }
 };
 
+// A phone left the account: what other areas keep of it goes.
+struct PhoneForgotten {
+  std::string id;
+};
+
 // The phone list of the session: loading page by page, detail lanes, the merge, the offline snapshot, the phones'
 // pictures, the phone actions and the phones' realtime events. A session's end empties it.
 class PhonesStore {
@@ -77,6 +82,7 @@ class PhonesStore {
   PhonesStore& operator=(const PhonesStore&) = delete;
 
   EventStream<PhonesChanged>& changes() { return changes_; }
+  EventStream<PhoneForgotten>& forgotten() { return forgotten_; }
 
   // ---- Phone list ------------------------------------------------------------------------------------------------
   const std::vector<models::CloudPhone>& devices() const { return devices_; }
@@ -118,6 +124,8 @@ class PhonesStore {
   // The phone of a known id; std::out_of_range otherwise.
   const models::CloudPhone& device(const std::string& id) const;
   void markUsed(const std::string& id);
+  // Something was stored on the phone: its storage in use grows, held within its plan's storage where known.
+  void addStorageUsed(const std::string& id, std::int64_t bytes);
   std::vector<models::CloudPhone> byRecentlyUsed() const;
   // The same order without copying the records; valid until the list changes.
   std::vector<const models::CloudPhone*> byRecentlyUsedRefs() const;
@@ -284,6 +292,7 @@ class PhonesStore {
   CatalogueStore& catalogue_;
   LocalSettings& local_;
   EventStream<PhonesChanged> changes_;
+  EventStream<PhoneForgotten> forgotten_;
 
   std::vector<models::CloudPhone> devices_;
   // Phone id -> position in devices_, so that a merge of thousands of phones is not quadratic. Checked on every use

@@ -10,7 +10,9 @@ const std::vector<models::DeviceShare>* loadedShares(const AppState&, const std:
 
 bool sharingOffered(const AppState&) { return false; }
 
-Task<std::optional<models::DeviceProxy>> loadPhoneProxy(AppState&, std::string) { co_return std::nullopt; }
+Task<std::optional<models::DeviceProxy>> loadPhoneProxy(AppState& state, std::string phoneId) {
+  co_return co_await state.proxies().loadProxy(std::move(phoneId));
+}
 
 bool transferOffered(const AppState&, const std::string&) { return false; }
 

@@ -7,6 +7,7 @@
 #include "cloud/http_types.h"
 #include "cloud/phone_files.h"
 #include "cloud/phones.h"
+#include "cloud/proxy_rules.h"
 #include "cloud/realtime_hub.h"
 #include "cloud/stream_sessions.h"
 
@@ -73,6 +74,7 @@ class FakeCloud {
   RealtimeHub& realtime() { return realtime_; }
   GoogleProvider& google() { return google_; }
   BillingBook& billing() { return billing_; }
+  ProxyRules& proxyRules() { return proxyRules_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -101,6 +103,7 @@ class FakeCloud {
   Answer answerFor(Request& request);
   void deliver(SoupServerMessage* message, const Request& request, Answer answer);
   void finish(SoupServerMessage* message, const Request& request, const Answer& answer);
+  static void streamGenerated(SoupServerMessage* message, const Answer& answer);
 
   Options options_;
   AccountStore accounts_;
@@ -110,6 +113,7 @@ class FakeCloud {
   RealtimeHub realtime_{accounts_};
   GoogleProvider google_;
   BillingBook billing_;
+  ProxyRules proxyRules_;
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;
