@@ -60,7 +60,8 @@ class AppState : public Listenable,
                  private api::SessionCallbacks,
                  private ViewerActivity,
                  private PhonesHost,
-                 private WalletHost {
+                 private WalletHost,
+                 private RenewalsHost {
  public:
   explicit AppState(api::CloudPhoneApi& api);
   ~AppState() override;
@@ -295,6 +296,7 @@ class AppState : public Listenable,
   PhonesStore& phones() { return phones_; }
   WalletStore& wallet() { return wallet_; }
   const WalletStore& wallet() const { return wallet_; }
+  RenewalsStore& renewals() { return renewals_; }
   LearnStore& learn() { return learn_; }
   GroupsStore& groups() { return groups_; }
   // The phone warm-up over this app state, made at first use.
@@ -346,6 +348,8 @@ class AppState : public Listenable,
 
   bool borrowedSession() const override;
   void reloadWallet() override;
+  std::optional<std::string> savedCardAccount() const override;
+  void resolveRenewal(const std::string& phoneId) override;
   void incidentsDue(bool force) override;
 
   // Realtime.
@@ -393,6 +397,7 @@ class AppState : public Listenable,
   CatalogueStore catalogue_{scope_, roles_, *this};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
   WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
+  RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
 
   // The groups' and the warm-up's view of this session (app_state_hosts.cpp).
   class GroupsView final : public GroupsHost {
