@@ -16,9 +16,11 @@ namespace {
 
 using Json = nlohmann::json;
 
+enum class KeptStep { read, put, forget };
+
 // One change of the kept record, read-modify-write: the account's entry is put, removed or left, and every entry
 // that no longer reads as a press (of any account) goes.
-Task<void> changeKept(std::string account, int change, std::optional<SavedCardPress> press, Clock* clock,
+Task<void> changeKept(std::string account, KeptStep change, std::optional<SavedCardPress> press, Clock* clock,
                       std::shared_ptr<std::optional<SavedCardPress>> after) {
   std::string failure;
   try {
@@ -29,9 +31,9 @@ Task<void> changeKept(std::string account, int change, std::optional<SavedCardPr
       Json decoded = Json::parse(*text, nullptr, false);
       if (decoded.is_object()) record = std::move(decoded);
     }
-    if (change == 1 && press) {
+    if (change == KeptStep::put && press) {
       record[account] = press->toKept();
-    } else if (change == 2) {
+    } else if (change == KeptStep::forget) {
       record.erase(account);
     }
     Json kept = Json::object();
@@ -57,7 +59,9 @@ Task<void> changeKept(std::string account, int change, std::optional<SavedCardPr
 Task<std::optional<SavedCardPress>> WalletStore::changeKeptPresses(std::string account, KeptChange change,
                                                                    std::optional<SavedCardPress> press) {
   auto after = std::make_shared<std::optional<SavedCardPress>>();
-  const int kind = change == KeptChange::put ? 1 : change == KeptChange::forget ? 2 : 0;
+  const KeptStep kind = change == KeptChange::put      ? KeptStep::put
+                        : change == KeptChange::forget ? KeptStep::forget
+                                                       : KeptStep::read;
   Clock* clock = clock_;
   auto step = [account = std::move(account), kind, press = std::move(press), clock, after] {
     return changeKept(account, kind, press, clock, after);
@@ -76,7 +80,9 @@ Task<void> WalletStore::keepSavedCardPress(std::optional<std::string> account, s
 Future<void> WalletStore::forgetKeptPress(std::string account) {
   Clock* clock = clock_;
   auto after = std::make_shared<std::optional<SavedCardPress>>();
-  auto step = [account = std::move(account), clock, after] { return changeKept(account, 2, std::nullopt, clock, after); };
+  auto step = [account = std::move(account), clock, after] {
+    return changeKept(account, KeptStep::forget, std::nullopt, clock, after);
+  };
   return keptPressWrites_.then("forget", std::move(step));
 }
 
