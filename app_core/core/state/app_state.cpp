@@ -54,6 +54,11 @@ void AppState::reloadWallet() {
   if (wallet_.walletOffered()) wallet_.loadWalletSoon();
 }
 
+// The notifications area settles the phone's renewal notices here; without it there is nothing to settle.
+void AppState::resolveRenewal(const std::string&) {}
+
+std::optional<std::string> AppState::savedCardAccount() const { return accountId_ ? accountId_ : tokensAccount(); }
+
 void AppState::beginSession(std::optional<std::string> account) {
   scope_.begin();
   accountId_ = std::move(account);

@@ -62,7 +62,8 @@ class AppState : public Listenable,
                  private api::SessionCallbacks,
                  private ViewerActivity,
                  private PhonesHost,
-                 private WalletHost {
+                 private WalletHost,
+                 private RenewalsHost {
  public:
   explicit AppState(api::CloudPhoneApi& api);
   ~AppState() override;
@@ -297,6 +298,7 @@ class AppState : public Listenable,
   PhonesStore& phones() { return phones_; }
   WalletStore& wallet() { return wallet_; }
   const WalletStore& wallet() const { return wallet_; }
+  RenewalsStore& renewals() { return renewals_; }
   LearnStore& learn() { return learn_; }
   GroupsStore& groups() { return groups_; }
   ProxiesStore& proxies() { return proxies_; }
@@ -350,6 +352,8 @@ class AppState : public Listenable,
 
   bool borrowedSession() const override;
   void reloadWallet() override;
+  std::optional<std::string> savedCardAccount() const override;
+  void resolveRenewal(const std::string& phoneId) override;
   void incidentsDue(bool force) override;
 
   // Realtime.
@@ -398,6 +402,7 @@ class AppState : public Listenable,
   CatalogueStore catalogue_{scope_, roles_, *this};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
   WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
+  RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
 
   // The groups' and the warm-up's view of this session (app_state_hosts.cpp).
   class GroupsView final : public GroupsHost {

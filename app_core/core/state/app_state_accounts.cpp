@@ -114,7 +114,7 @@ Task<void> AppState::removeOtherAccount(std::string id) {
   co_await reloadOthers();
   suspensionRecord_.remember(id, std::nullopt);
   forgetKept(id);
-  // The saved-card press kept for the account is forgotten here.
+  wallet_.forgetKeptPress(id);
   if (taken) co_await tellSignedOut(std::move(*taken));
 }
 

@@ -303,7 +303,7 @@ Task<void> AppState::endSession(bool forget) {
       const std::string account = *accountId_;
       co_await dropCard(account);
       suspensionRecord_.remember(account, std::nullopt);
-      // The saved-card press kept for the account is forgotten here.
+      co_await wallet_.forgetKeptPress(account);
     }
     co_await phones_.forgetDeviceList();
   }

@@ -6,6 +6,7 @@
 #include "core/state/preferences_store.h"
 #include "core/state/proxies_store.h"
 #include "core/state/releases_store.h"
+#include "core/state/renewals_store.h"
 #include "core/state/wallet_store.h"
 
 namespace zelvo::api {
@@ -21,7 +22,8 @@ class ClientRoles final : public ReleaseService,
                           public WalletService,
                           public LearnService,
                           public ProxiesService,
-                          public FilesService {
+                          public FilesService,
+                          public RenewalsService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -42,6 +44,8 @@ class ClientRoles final : public ReleaseService,
   Task<void> deletePaymentMethod(std::string id) override;
   Task<std::string> paymentMethodSetup() override;
   Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan, std::string term) override;
+  Task<api::ApiWallet> topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
+                                   std::optional<std::string> cardId) override;
   Task<std::vector<api::ApiNewsItem>> news() override;
   Task<std::vector<api::ApiNewsItem>> liveIncidents() override;
   Task<std::vector<nlohmann::json>> kbIndex() override;
@@ -76,6 +80,19 @@ class ClientRoles final : public ReleaseService,
                                       std::string destinationPath, api::UploadSource source) override;
   Task<nlohmann::json> installApk(std::string phoneId, std::shared_ptr<api::TransferControl> control,
                                   api::UploadSource source) override;
+  Task<api::ApiSubscriptionView> subscriptionView(std::string phoneId) override;
+  Task<api::ApiSubscription> renewSubscription(std::string phoneId, std::string key) override;
+  Task<api::ApiSubscription> extendSubscription(std::string phoneId, std::string termId,
+                                                std::optional<std::string> coupon, std::string key) override;
+  Task<api::ApiSubscription> setSubscriptionTerm(std::string phoneId, std::string termId, std::string key) override;
+  Task<api::ApiUpgradeQuote> upgradeQuote(std::string phoneId) override;
+  Task<void> upgradeSubscription(std::string phoneId, std::string planId, std::string key) override;
+  Task<api::ApiRefundQuote> refundQuote(std::string phoneId) override;
+  Task<api::ApiRefundResult> refundSubscription(std::string phoneId, std::string scope, std::string key) override;
+  Task<api::ApiBulkRenew> bulkRenew(std::vector<std::string> phoneIds, std::string key,
+                                    std::optional<std::string> term,
+                                    std::map<std::string, std::string> terms) override;
+  std::string newIdempotencyKey() override;
 
  private:
   api::CloudPhoneApi& api_;

@@ -343,6 +343,14 @@ const CloudPhone& PhonesStore::device(const std::string& id) const {
   throw std::out_of_range("no phone " + id + " in the list");
 }
 
+bool PhonesStore::editDevice(const std::string& id, const std::function<void(CloudPhone&)>& edit) {
+  auto at = phoneAt(id);
+  if (at == devices_.end()) return false;
+  edit(*at);
+  notify(id);
+  return true;
+}
+
 void PhonesStore::markUsed(const std::string& id) {
   auto at = phoneAt(id);
   if (at == devices_.end()) return;

@@ -132,6 +132,8 @@ class PhonesStore {
   // Screens hold actions on a phone until the service has answered for it and the catalogue is settled.
   bool phoneSettled(const models::CloudPhone& phone) const;
   void forget(const std::string& id);
+  // Changes a listed phone in place and tells the listeners; false when the phone is not listed.
+  bool editDevice(const std::string& id, const std::function<void(models::CloudPhone&)>& edit);
   // Forgets the stored lists, kept answers and pictures of this session's accounts.
   [[nodiscard]] Task<void> forgetDeviceList();
   void keepDeviceList();
