@@ -56,7 +56,7 @@ LegalSheet::~LegalSheet() = default;
 
 Task<void> showLegalSheet(Gtk::Widget& context) {
   WidgetWatch opener(&context);
-  auto closed = showAppSheet<std::string>(context, [] { return std::make_unique<LegalSheet>(); });
+  auto closed = showAppSheet<std::string>(context, [] { return std::make_unique<AppSheet>(std::make_unique<LegalSheet>()); });
   const std::optional<std::string> address = co_await std::move(closed);
   // With the page that opened the sheet: the sheet is gone by now.
   if (address) spawn("legal", "open page", openLegal(opener.get(), *address));

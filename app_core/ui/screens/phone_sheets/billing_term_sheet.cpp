@@ -163,7 +163,7 @@ Task<void> showBillingTermSheet(Gtk::Widget& context, models::BillingTerm curren
   const AppState* state = AppScope::read(context);
   const std::vector<models::BillingTerm> supported = state ? supportedTerms(*state) : std::vector<models::BillingTerm>{};
   auto closed = showAppSheet<models::BillingTerm>(
-      context, [&] { return std::make_unique<BillingTermSheet>(plan, current, supported); });
+      context, [&] { return std::make_unique<AppSheet>(std::make_unique<BillingTermSheet>(plan, current, supported)); });
   const std::optional<models::BillingTerm> picked = co_await std::move(closed);
   if (picked && chosen) chosen(*picked);
 }

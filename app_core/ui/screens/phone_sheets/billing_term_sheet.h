@@ -42,8 +42,9 @@ class BillingTermSheet : public Gtk::Box {
   Gtk::Label text_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL};
-  std::vector<std::unique_ptr<SettingsRow>> rows_;
+  // The rows' price ends and the groups: they outlive the rows, which still look at them when they go.
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  std::vector<std::unique_ptr<SettingsRow>> rows_;
 };
 
 // Opens the term sheet; a chosen term (the current one too) goes to `chosen` once the sheet has closed. Dismissing

@@ -153,7 +153,7 @@ Task<bool> showDeviceProfileSheet(Gtk::Widget& context, std::string phoneId) {
   if (!state) co_return false;
   WidgetWatch opener(&context);
   auto closed = showAppSheet<DeviceProfileSheet::End>(
-      context, [&] { return std::make_unique<DeviceProfileSheet>(*state, phoneId, context); });
+      context, [&] { return std::make_unique<AppSheet>(std::make_unique<DeviceProfileSheet>(*state, phoneId, context)); });
   const std::optional<DeviceProfileSheet::End> end = co_await std::move(closed);
   if (end == DeviceProfileSheet::End::customLabel) {
     if (Gtk::Widget* still = opener.shown()) spawn("phone sheets", "model", showDeviceModelSheet(*still, phoneId));

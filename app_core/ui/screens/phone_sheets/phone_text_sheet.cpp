@@ -25,7 +25,7 @@ std::string currentText(AppState& state, const std::string& phoneId, PhoneTextMo
 Task<bool> showPhoneTextSheet(Gtk::Widget& context, std::string phoneId, PhoneTextMode mode) {
   AppState* state = AppScope::read(context);
   if (!state) co_return false;
-  auto closed = showAppSheet<bool>(context, [&] { return std::make_unique<PhoneTextSheet>(*state, phoneId, mode); });
+  auto closed = showAppSheet<bool>(context, [&] { return std::make_unique<AppSheet>(std::make_unique<PhoneTextSheet>(*state, phoneId, mode)); });
   const std::optional<bool> saved = co_await std::move(closed);
   co_return saved.value_or(false);
 }

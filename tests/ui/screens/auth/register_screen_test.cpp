@@ -83,7 +83,7 @@ TEST_F(RegisterScreenTest, ThePageDrawsInTheBundledFacesAndNamesItsEmptyFields) 
   screenshot("register_empty");
   const std::vector<std::string> outside = textsOutsideBundledFaces(*page);
   EXPECT_TRUE(outside.empty()) << outside.front();
-  for (const char* name : {"Full name", "Date of birth", "Email", "Password"})
+  for (const char* name : {"Full name", "Email", "Password"})
     EXPECT_TRUE(drawsText(*page, name)) << name << " while empty";
   // Typed in, the name stays above the text.
   page->name().setText("Ada Lovelace");

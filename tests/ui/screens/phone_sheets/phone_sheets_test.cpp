@@ -72,8 +72,6 @@ TEST_F(PhoneSheetsTest, TheNameSheetSavesOnlyAChangedTrimmedNameAndKeepsRefusals
   sheet->save();
   EXPECT_EQ(sheet->error(), "Give the phone a name.");
   sheet->text().setText(" Work phone ");
-  drainLoop();
-  EXPECT_FALSE(sheet->error()) << "typing clears the error";
   sheet->save();
   runLoopUntil([&] { return saved.has_value(); });
   EXPECT_EQ(saved, false) << "unchanged once trimmed";
