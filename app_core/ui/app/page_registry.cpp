@@ -8,6 +8,8 @@
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/identity_menu.h"
+#include "ui/screens/account/legal_sheet.h"
+#include "ui/screens/account/privacy_screen.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
@@ -16,6 +18,7 @@
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/screens/phone_sheets/phone_text_sheet.h"
 #include "ui/screens/register/register_screen.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
@@ -55,6 +58,13 @@ void definePages() {
   Pages::define(PageKey::registration, [](const PageArgs& args) {
     return std::make_unique<RegisterScreen>(
         RegisterScreen::Options{.webToken = args.googleToken, .fromWelcome = args.fromWelcome || args.splitLayout});
+  });
+  Pages::define(ActionKey::showLegalSheet, [](const PageArgs& args) {
+    if (args.from) spawn("legal", "legal sheet", showLegalSheet(*args.from));
+  });
+  Pages::define(PageKey::privacy, [](const PageArgs&) { return std::make_unique<PrivacyScreen>(); });
+  Pages::define(ActionKey::showRenameDeviceSheet, [](const PageArgs& args) {
+    if (args.from) spawn("phone sheets", "rename", showRenameDeviceSheet(*args.from, args.phoneId));
   });
   defineViewerPages();
   defineStagePages();

@@ -99,6 +99,7 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::upgrade: return "Upgrade";
     case PageKey::phoneFiles: return "Files";
     case PageKey::phoneSettings: return "Phone settings";
+    case PageKey::privacy: return "Privacy";
   }
   return "Page";
 }

@@ -54,6 +54,7 @@ enum class PageKey {
   upgrade,          // a phone's plan upgrade (PageArgs::phoneId)
   phoneFiles,     // a phone's files (PageArgs::phoneId, PageArgs::folder)
   phoneSettings,  // a phone's settings (PageArgs::phoneId)
+  privacy,        // what this build reports
 };
 
 enum class ActionKey {
