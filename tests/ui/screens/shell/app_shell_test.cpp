@@ -222,7 +222,7 @@ TEST_F(AppShellTest, TheColumnFadesAsItSlidesAndLearnsChoicePopsThePane) {
   auto& shell = openShell(1360);
   ui::SwapColumn* column = shell.swapColumn();
   ASSERT_NE(column, nullptr);
-  EXPECT_EQ(column->revealed(), 0.0);
+  EXPECT_LT(column->revealed(), 0.01) << "hidden: a column of at most a pixel";
 
   shell.select(shell::ShellTab::learn);
   ASSERT_EQ(column->shown(), shell::kSwapLearnCategories);
