@@ -15,6 +15,7 @@
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/group_actions.h"
+#include "ui/screens/devices/group_menus.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
@@ -79,6 +80,20 @@ void definePages() {
   Pages::define(ActionKey::createGroupInline, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) spawn("groups", "new group", createGroupInline(args.from), state->scope().token());
+  });
+  Pages::define(ActionKey::showDeviceGroupMenu, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (!state) return;
+    // At the pointer when it says where, else under the widget that asked.
+    std::pair<double, double> at{0, 0};
+    if (args.point) {
+      at = *args.point;
+    } else if (const auto box = detail::globalBox(*args.from)) {
+      at = {box->x, box->y + box->height};
+    }
+    const auto [x, y] = at;
+    spawn("groups", "group menu", showDeviceGroupMenu(*args.from, x, y, args.groupId, args.onOpen),
+          state->scope().token());
   });
   definePhoneTaps();
   definePhonePage();

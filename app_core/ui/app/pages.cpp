@@ -135,6 +135,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::answerOffer: return "Transfer";
     case ActionKey::reportStreamingProblem: return "Report a problem";
     case ActionKey::showDeviceGroupMenu: return "Group";
+    case ActionKey::showDeviceMenu: return "Phone";
   }
   return "Page";
 }
