@@ -11,7 +11,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/auth/auth_pieces.h"
-#include "ui/screens/phone_sheets/phone_sheet_seams.h"
+#include "core/state/renewals_store.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
@@ -160,8 +160,7 @@ void BillingTermSheet::choose(models::BillingTerm term) { popModal(*this, term);
 
 Task<void> showBillingTermSheet(Gtk::Widget& context, models::BillingTerm current,
                                 std::function<void(models::BillingTerm)> chosen, models::Plan plan) {
-  const AppState* state = AppScope::read(context);
-  const std::vector<models::BillingTerm> supported = state ? supportedTerms(*state) : std::vector<models::BillingTerm>{};
+  const std::vector<models::BillingTerm> supported = RenewalsStore::supportedTerms();
   auto closed = showAppSheet<models::BillingTerm>(
       context, [&] { return std::make_unique<AppSheet>(std::make_unique<BillingTermSheet>(plan, current, supported)); });
   const std::optional<models::BillingTerm> picked = co_await std::move(closed);
