@@ -156,32 +156,53 @@ Task<nlohmann::json> ClientRoles::installApk(std::string phoneId, std::shared_pt
   Task<nlohmann::json> sending = api_.installApk(std::move(phoneId), std::move(control), std::move(source));
   co_return co_await std::move(sending);
 }
+
 Task<api::ApiWallet> ClientRoles::topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
                                               std::optional<std::string> cardId) {
   co_return co_await api_.topUpWallet(amountCents, std::move(idempotencyKey), std::move(cardId));
+}
+
 Task<api::ApiSubscriptionView> ClientRoles::subscriptionView(std::string phoneId) {
   co_return co_await api_.subscriptionView(std::move(phoneId));
+}
+
 Task<api::ApiSubscription> ClientRoles::renewSubscription(std::string phoneId, std::string key) {
   co_return co_await api_.renewSubscription(std::move(phoneId), std::move(key));
+}
+
 Task<api::ApiSubscription> ClientRoles::extendSubscription(std::string phoneId, std::string termId,
                                                            std::optional<std::string> coupon, std::string key) {
   co_return co_await api_.extendSubscription(std::move(phoneId), std::move(termId), std::move(coupon),
                                              std::move(key));
+}
+
 Task<api::ApiSubscription> ClientRoles::setSubscriptionTerm(std::string phoneId, std::string termId,
                                                             std::string key) {
   co_return co_await api_.updateSubscription(std::move(phoneId), std::nullopt, std::move(termId), std::move(key));
+}
+
 Task<api::ApiUpgradeQuote> ClientRoles::upgradeQuote(std::string phoneId) {
   co_return co_await api_.upgradeQuote(std::move(phoneId));
+}
+
 Task<void> ClientRoles::upgradeSubscription(std::string phoneId, std::string planId, std::string key) {
   (void)co_await api_.upgradeSubscription(std::move(phoneId), std::move(planId), std::move(key));
+}
+
 Task<api::ApiRefundQuote> ClientRoles::refundQuote(std::string phoneId) {
   co_return co_await api_.refundQuote(std::move(phoneId));
+}
+
 Task<api::ApiRefundResult> ClientRoles::refundSubscription(std::string phoneId, std::string scope, std::string key) {
   co_return co_await api_.refundSubscription(std::move(phoneId), std::move(scope), std::move(key));
+}
+
 Task<api::ApiBulkRenew> ClientRoles::bulkRenew(std::vector<std::string> phoneIds, std::string key,
                                                std::optional<std::string> term,
                                                std::map<std::string, std::string> terms) {
   co_return co_await api_.bulkRenew(std::move(phoneIds), std::move(key), std::move(term), std::move(terms));
+}
+
 std::string ClientRoles::newIdempotencyKey() { return api::CloudPhoneApi::newIdempotencyKey(); }
 
 }  // namespace zelvo
