@@ -2,6 +2,8 @@
 // warm-up is told of (the end of a session, a sign-out that continues, dispose).
 #include "core/state/app_state_warmup_view.h"
 
+#include <algorithm>
+
 namespace zelvo {
 
 const std::vector<models::CloudPhone>& AppState::GroupsView::devices() const { return state_.phones_.devices(); }
@@ -32,6 +34,27 @@ std::optional<models::CloudPhone> AppState::WarmupView::deviceOrNull(const std::
 ScopedConnection AppState::WarmupView::listen(std::function<void()> changed) {
   return state_.phones_.changes().listen([changed = std::move(changed)](const PhonesChanged&) { changed(); });
 }
+
+bool AppState::NotificationsView::remembers(const std::string& accountId) const {
+  return std::any_of(state_.others_.begin(), state_.others_.end(),
+                     [&accountId](const api::ParkedAccount& other) { return other.id == accountId; });
+}
+
+Task<void> AppState::NotificationsView::switchAccount(std::string accountId) {
+  co_await state_.switchAccount(std::move(accountId));
+}
+
+Task<void> AppState::NotificationsView::openingIdle() { co_await state_.pictureWait(); }
+
+Task<void> AppState::NotificationsView::registerPushForOthers(std::string platform, std::string token) {
+  co_await state_.registerPushForOthers(std::move(platform), std::move(token));
+}
+
+const models::CloudPhone* AppState::NotificationsView::phone(const std::string& id) const {
+  return state_.phones_.deviceOrNull(id);
+}
+
+Task<void> AppState::refreshBeside() { co_await notifications_.refresh(); }
 
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {

@@ -61,4 +61,18 @@ Task<api::ApiCouponPreview> ClientRoles::previewCoupon(std::string code, std::st
   co_return co_await api_.previewCoupon(std::move(code), std::move(plan), std::move(term));
 }
 
+Task<api::NotificationPage> ClientRoles::notifications(std::int64_t limit) {
+  co_return co_await api_.notifications(limit);
+}
+
+Task<void> ClientRoles::markNotificationsRead(bool all, std::vector<std::string> ids) {
+  std::optional<std::vector<std::string>> named;
+  if (!all) named = std::move(ids);
+  co_await api_.markNotificationsRead(all, std::move(named));
+}
+
+Task<void> ClientRoles::registerPushToken(std::string platform, std::string token) {
+  co_await api_.registerPushToken(std::move(platform), std::move(token));
+}
+
 }  // namespace zelvo

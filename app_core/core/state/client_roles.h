@@ -2,6 +2,7 @@
 
 #include "core/state/catalogue_store.h"
 #include "core/state/learn_store.h"
+#include "core/state/notifications_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/releases_store.h"
 #include "core/state/wallet_store.h"
@@ -17,7 +18,8 @@ class ClientRoles final : public ReleaseService,
                           public PreferenceService,
                           public CatalogueService,
                           public WalletService,
-                          public LearnService {
+                          public LearnService,
+                          public NotificationService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -43,6 +45,9 @@ class ClientRoles final : public ReleaseService,
   Task<std::vector<nlohmann::json>> kbIndex() override;
   Task<std::vector<api::ApiLegalDocument>> legalDocuments() override;
   Task<nlohmann::json> publicRead(std::string path) override;
+  Task<api::NotificationPage> notifications(std::int64_t limit) override;
+  Task<void> markNotificationsRead(bool all, std::vector<std::string> ids) override;
+  Task<void> registerPushToken(std::string platform, std::string token) override;
 
  private:
   api::CloudPhoneApi& api_;

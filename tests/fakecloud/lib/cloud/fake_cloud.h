@@ -5,6 +5,7 @@
 #include "cloud/google_provider.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
+#include "cloud/notification_book.h"
 #include "cloud/phone_files.h"
 #include "cloud/phones.h"
 #include "cloud/realtime_hub.h"
@@ -73,6 +74,7 @@ class FakeCloud {
   RealtimeHub& realtime() { return realtime_; }
   GoogleProvider& google() { return google_; }
   BillingBook& billing() { return billing_; }
+  NotificationBook& notifications() { return notifications_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -110,6 +112,7 @@ class FakeCloud {
   RealtimeHub realtime_{accounts_};
   GoogleProvider google_;
   BillingBook billing_;
+  NotificationBook notifications_{realtime_};
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;
