@@ -292,6 +292,7 @@ class AppState : public Listenable,
   GroupsStore& groups() { return groups_; }
   NotificationsStore& notifications() { return notifications_; }
   const NotificationsStore& notifications() const { return notifications_; }
+  NotificationSettingsStore& notificationSettings() { return notificationSettings_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -456,6 +457,7 @@ class AppState : public Listenable,
   };
   NotificationsView notificationsView_{*this};
   NotificationsStore notifications_{scope_, roles_, notificationsView_, realtimeStreams_};
+  NotificationSettingsStore notificationSettings_{scope_, roles_};
 
   // Last, so it goes first: a warm phone may still hold what the stores above lend it.
   std::unique_ptr<WarmupView> warmupView_;

@@ -311,8 +311,8 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  // The session's other data resets here by area: saved proxies, invitations and ownership offers, notification
-  // settings, transfers, installs and support tickets. The notifications empty their list when the scope ends.
+  // The session's other data resets here by area: saved proxies, invitations and ownership offers, transfers,
+  // installs and support tickets. The notifications and their settings reset when the scope ends.
   tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();

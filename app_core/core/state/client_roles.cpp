@@ -75,4 +75,14 @@ Task<void> ClientRoles::registerPushToken(std::string platform, std::string toke
   co_await api_.registerPushToken(std::move(platform), std::move(token));
 }
 
+Task<nlohmann::json> ClientRoles::notificationSettings() {
+  api::ApiNotificationSettings answer = co_await api_.notificationSettings();
+  co_return answer.json();
+}
+
+Task<nlohmann::json> ClientRoles::updateNotificationSettings(nlohmann::json settings) {
+  api::ApiNotificationSettings answer = co_await api_.updateNotificationSettings(std::move(settings));
+  co_return answer.json();
+}
+
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 
 #include "core/state/catalogue_store.h"
 #include "core/state/learn_store.h"
+#include "core/state/notification_settings_store.h"
 #include "core/state/notifications_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/releases_store.h"
@@ -19,7 +20,8 @@ class ClientRoles final : public ReleaseService,
                           public CatalogueService,
                           public WalletService,
                           public LearnService,
-                          public NotificationService {
+                          public NotificationService,
+                          public NotificationSettingsService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -48,6 +50,8 @@ class ClientRoles final : public ReleaseService,
   Task<api::NotificationPage> notifications(std::int64_t limit) override;
   Task<void> markNotificationsRead(bool all, std::vector<std::string> ids) override;
   Task<void> registerPushToken(std::string platform, std::string token) override;
+  Task<nlohmann::json> notificationSettings() override;
+  Task<nlohmann::json> updateNotificationSettings(nlohmann::json settings) override;
 
  private:
   api::CloudPhoneApi& api_;
