@@ -55,7 +55,7 @@ void AppState::reloadWallet() {
 }
 
 // The notifications area settles the phone's renewal notices here; without it there is nothing to settle.
-void AppState::resolveRenewal(const std::string&) {}
+void AppState::resolveRenewal(const std::string& phoneId) { notifications_.resolveRenewal(phoneId); }
 
 std::optional<std::string> AppState::savedCardAccount() const { return accountId_ ? accountId_ : tokensAccount(); }
 

@@ -283,13 +283,6 @@ class AppState : public Listenable,
   [[nodiscard]] Task<void> endRealtime();
   // Applies one account event (delivered one at a time, in order).
   void handleRealtimeEvent(const api::RealtimeEvent& event);
-  // Notifications read on another device ({"all": …, "notification_ids": […], "notification_id": …}).
-  void readElsewhere(const nlohmann::json& data);
-
-  // ---- Notifications (their area fills the list; realtime marks rows read) -----------------------------------
-  const std::vector<models::AppNotification>& notifications() const { return notifications_; }
-  // -1 until the service said how many are unread.
-  int unreadBadge() const { return unreadBadge_; }
 
   // ---- Area stores -----------------------------------------------------------------------------------------------
   ReleasesStore& releases() { return releases_; }
@@ -303,6 +296,9 @@ class AppState : public Listenable,
   GroupsStore& groups() { return groups_; }
   ProxiesStore& proxies() { return proxies_; }
   FilesStore& files() { return files_; }
+  NotificationsStore& notifications() { return notifications_; }
+  const NotificationsStore& notifications() const { return notifications_; }
+  NotificationSettingsStore& notificationSettings() { return notificationSettings_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -326,8 +322,8 @@ class AppState : public Listenable,
   [[nodiscard]] Task<void> applyAccount(api::ApiAccount account);
   [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> enterUnlessChallenged(api::LoginResult result);
   [[nodiscard]] Task<void> logoutWithin(std::string area);
-  // The push token registered for this session; the notifications area holds it.
-  std::optional<std::string> heldPushToken() const { return std::nullopt; }
+  // The push token this computer was handed; a sign-out tells the service to stop pushing to it.
+  std::optional<std::string> heldPushToken() const { return notifications_.heldPushToken(); }
   std::optional<std::string> tokensAccount() const;
 
   // Support-only mode.
@@ -355,6 +351,8 @@ class AppState : public Listenable,
   std::optional<std::string> savedCardAccount() const override;
   void resolveRenewal(const std::string& phoneId) override;
   void incidentsDue(bool force) override;
+  [[nodiscard]] Task<void> refreshBeside() override;
+  void localNotice(models::AppNotification row) override { notifications_.addLocal(std::move(row)); }
 
   // Realtime.
   [[nodiscard]] Task<void> handleSessionRevoked();
@@ -464,9 +462,28 @@ class AppState : public Listenable,
   ScopedConnection realtimeSubscription_;
   std::optional<api::RealtimeChannel::Options> realtimeOptions_;
 
-  std::vector<models::AppNotification> notifications_;
-  int unreadBadge_ = -1;
   std::vector<ScopedConnection> realtimeFollows_;
+
+  // The notifications' view of this session (app_state_hosts.cpp).
+  class NotificationsView final : public NotificationsHost {
+   public:
+    explicit NotificationsView(AppState& state) : state_(state) {}
+    const std::optional<std::string>& accountId() const override { return state_.accountId_; }
+    bool othersRemembered() const override { return !state_.others_.empty(); }
+    bool remembers(const std::string& accountId) const override;
+    Task<void> switchAccount(std::string accountId) override;
+    void openLater(api::AppLinkTarget target) override { state_.openLater(std::move(target)); }
+    Task<void> openingIdle() override;
+    Task<void> registerPushForOthers(std::string platform, std::string token) override;
+    const models::CloudPhone* phone(const std::string& id) const override;
+    std::optional<std::int64_t> balanceCents() const override { return state_.wallet_.balanceCents(); }
+
+   private:
+    AppState& state_;
+  };
+  NotificationsView notificationsView_{*this};
+  NotificationsStore notifications_{scope_, roles_, notificationsView_, realtimeStreams_};
+  NotificationSettingsStore notificationSettings_{scope_, roles_};
 
   // Last, so it goes first: a warm phone may still hold what the stores above lend it.
   std::unique_ptr<WarmupView> warmupView_;

@@ -146,7 +146,7 @@ void AppState::forgetIdentity() {
   accountName_.clear();
   accountEmail_.clear();
   accountNumber_.reset();
-  // The unread badge goes back to unknown here (the notifications area).
+  notifications_.forgetIdentity();
 }
 
 Future<void> AppState::forgetKept(const std::string& account) {

@@ -2,6 +2,8 @@
 // warm-up is told of (the end of a session, a sign-out that continues, dispose).
 #include "core/state/app_state_warmup_view.h"
 
+#include <algorithm>
+
 namespace zelvo {
 
 const std::vector<models::CloudPhone>& AppState::GroupsView::devices() const { return state_.phones_.devices(); }
@@ -45,10 +47,20 @@ void AppState::FilesView::addStorageUsed(const std::string& phoneId, std::int64_
 
 // A row of this computer: never sent to the service, so the unread count it reports stays as it is.
 void AppState::FilesView::addLocalNotification(models::AppNotification row) {
-  state_.notifications_.insert(state_.notifications_.begin(), std::move(row));
-  state_.notifyListeners();
+  state_.notifications_.addLocal(std::move(row));
 }
 
+bool AppState::NotificationsView::remembers(const std::string& accountId) const {
+  return std::any_of(state_.others_.begin(), state_.others_.end(),
+                     [&accountId](const api::ParkedAccount& other) { return other.id == accountId; });
+Task<void> AppState::NotificationsView::switchAccount(std::string accountId) {
+  co_await state_.switchAccount(std::move(accountId));
+Task<void> AppState::NotificationsView::openingIdle() { co_await state_.pictureWait(); }
+Task<void> AppState::NotificationsView::registerPushForOthers(std::string platform, std::string token) {
+  co_await state_.registerPushForOthers(std::move(platform), std::move(token));
+const models::CloudPhone* AppState::NotificationsView::phone(const std::string& id) const {
+  return state_.phones_.deviceOrNull(id);
+Task<void> AppState::refreshBeside() { co_await notifications_.refresh(); }
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {
     warmupView_ = std::make_unique<WarmupView>(*this);

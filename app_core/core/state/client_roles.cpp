@@ -205,4 +205,28 @@ Task<api::ApiBulkRenew> ClientRoles::bulkRenew(std::vector<std::string> phoneIds
 
 std::string ClientRoles::newIdempotencyKey() { return api::CloudPhoneApi::newIdempotencyKey(); }
 
+Task<api::NotificationPage> ClientRoles::notifications(std::int64_t limit) {
+  co_return co_await api_.notifications(limit);
+}
+
+Task<void> ClientRoles::markNotificationsRead(bool all, std::vector<std::string> ids) {
+  std::optional<std::vector<std::string>> named;
+  if (!all) named = std::move(ids);
+  co_await api_.markNotificationsRead(all, std::move(named));
+}
+
+Task<void> ClientRoles::registerPushToken(std::string platform, std::string token) {
+  co_await api_.registerPushToken(std::move(platform), std::move(token));
+}
+
+Task<nlohmann::json> ClientRoles::notificationSettings() {
+  api::ApiNotificationSettings answer = co_await api_.notificationSettings();
+  co_return answer.json();
+}
+
+Task<nlohmann::json> ClientRoles::updateNotificationSettings(nlohmann::json settings) {
+  api::ApiNotificationSettings answer = co_await api_.updateNotificationSettings(std::move(settings));
+  co_return answer.json();
+}
+
 }  // namespace zelvo

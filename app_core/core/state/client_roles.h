@@ -3,6 +3,8 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/files_store.h"
 #include "core/state/learn_store.h"
+#include "core/state/notification_settings_store.h"
+#include "core/state/notifications_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/proxies_store.h"
 #include "core/state/releases_store.h"
@@ -23,7 +25,9 @@ class ClientRoles final : public ReleaseService,
                           public LearnService,
                           public ProxiesService,
                           public FilesService,
-                          public RenewalsService {
+                          public RenewalsService,
+                          public NotificationService,
+                          public NotificationSettingsService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -93,6 +97,11 @@ class ClientRoles final : public ReleaseService,
                                     std::optional<std::string> term,
                                     std::map<std::string, std::string> terms) override;
   std::string newIdempotencyKey() override;
+  Task<api::NotificationPage> notifications(std::int64_t limit) override;
+  Task<void> markNotificationsRead(bool all, std::vector<std::string> ids) override;
+  Task<void> registerPushToken(std::string platform, std::string token) override;
+  Task<nlohmann::json> notificationSettings() override;
+  Task<nlohmann::json> updateNotificationSettings(nlohmann::json settings) override;
 
  private:
   api::CloudPhoneApi& api_;

@@ -8,6 +8,7 @@
 #include "core/state/phones_store.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
+#include "core/util/async/started.h"
 #include "core/util/async/timer.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
@@ -192,12 +193,18 @@ Task<void> PhonesStore::refresh() {
     notify();
     co_return;
   }
-  // Notifications, invitations, ownership offers and support tickets reload beside the list once their areas land.
+  // Invitations, ownership offers and support tickets join the notifications beside the list once their areas land.
   host_.incidentsDue(true);
+  const Future<void> beside = started("phones", host_.refreshBeside(), scope_.token());
   try {
     co_await loadDevicesWhole();
   } catch (const api::ApiException&) {
     // pull to refresh shows the list it has
+  }
+  try {
+    co_await beside;
+  } catch (const api::ApiException&) {
+    // and the rows it has
   }
 }
 

@@ -20,6 +20,7 @@
 #include "core/api/dto/phone_views.h"
 #include "core/api/dto/subscription_views.h"
 #include "core/api/endpoint_types.h"
+#include "core/models/app_notification.h"
 #include "core/models/cloud_phone.h"
 #include "core/models/phone_condition.h"
 #include "core/models/restart_schedule.h"
@@ -59,6 +60,10 @@ class PhonesHost {
   virtual void reloadWallet() = 0;
   // The list refreshed: the live incidents are read again (at once when `force`, else at most once a minute).
   virtual void incidentsDue(bool /*force*/) {}
+  // Pull to refresh: what other areas read again beside the list (their service refusals are swallowed).
+  [[nodiscard]] virtual Task<void> refreshBeside() { co_return; }
+  // Something happened on this computer that the notification list shows first ("Screenshot saved").
+  virtual void localNotice(models::AppNotification /*row*/) {}
 };
 
 // The phones that changed: their ids, or none when the list as a whole changed.

@@ -355,7 +355,7 @@ TEST_F(ServiceRoutes, SupportAndNotices) {
        false},
       {"a public article", [&] { EXPECT_EQ(run(api->requestPublic("/v1/news/post_1"))["post"]["id"], "post_1"); },
        "GET", "/v1/news/post_1", "", Key::none, false},
-      {"notifications", [&] { EXPECT_EQ(run(api->notifications(50)).unreadCount, 2); }, "GET", "/v1/notifications",
+      {"notifications", [&] { EXPECT_EQ(run(api->notifications(50)).unreadCount, 3); }, "GET", "/v1/notifications",
        "", Key::none, true, "limit=50"},
       {"all read, ids ignored", [&] { run(api->markNotificationsRead(true, std::vector<std::string>{"n1"})); }, "POST",
        "/v1/notifications/read", R"({"all":true})"},

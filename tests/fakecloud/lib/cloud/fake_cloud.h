@@ -5,6 +5,7 @@
 #include "cloud/google_provider.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
+#include "cloud/notification_book.h"
 #include "cloud/phone_files.h"
 #include "cloud/phones.h"
 #include "cloud/proxy_rules.h"
@@ -75,6 +76,7 @@ class FakeCloud {
   GoogleProvider& google() { return google_; }
   BillingBook& billing() { return billing_; }
   ProxyRules& proxyRules() { return proxyRules_; }
+  NotificationBook& notifications() { return notifications_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -114,6 +116,7 @@ class FakeCloud {
   GoogleProvider google_;
   BillingBook billing_;
   ProxyRules proxyRules_;
+  NotificationBook notifications_{realtime_};
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;
