@@ -54,7 +54,7 @@ void AppState::reloadWallet() {
   if (wallet_.walletOffered()) wallet_.loadWalletSoon();
 }
 
-// The notifications area settles the phone's renewal notices here; without it there is nothing to settle.
+// A renewal settles the phone's renewal notices.
 void AppState::resolveRenewal(const std::string& phoneId) { notifications_.resolveRenewal(phoneId); }
 
 std::optional<std::string> AppState::savedCardAccount() const { return accountId_ ? accountId_ : tokensAccount(); }
