@@ -53,14 +53,24 @@ void AppState::FilesView::addLocalNotification(models::AppNotification row) {
 bool AppState::NotificationsView::remembers(const std::string& accountId) const {
   return std::any_of(state_.others_.begin(), state_.others_.end(),
                      [&accountId](const api::ParkedAccount& other) { return other.id == accountId; });
+}
+
 Task<void> AppState::NotificationsView::switchAccount(std::string accountId) {
   co_await state_.switchAccount(std::move(accountId));
+}
+
 Task<void> AppState::NotificationsView::openingIdle() { co_await state_.pictureWait(); }
+
 Task<void> AppState::NotificationsView::registerPushForOthers(std::string platform, std::string token) {
   co_await state_.registerPushForOthers(std::move(platform), std::move(token));
+}
+
 const models::CloudPhone* AppState::NotificationsView::phone(const std::string& id) const {
   return state_.phones_.deviceOrNull(id);
+}
+
 Task<void> AppState::refreshBeside() { co_await notifications_.refresh(); }
+
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {
     warmupView_ = std::make_unique<WarmupView>(*this);

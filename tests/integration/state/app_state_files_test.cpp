@@ -290,7 +290,7 @@ TEST_F(AppStateFiles, FileOperationsSendTheCallersKeySoARepeatIsTheSameChange) {
 TEST_F(AppStateFiles, AnInstallGoesThroughInstallingToInstalledWithALocalRowAndStorage) {
   runTask(state->phones().loadDevices());
   const double usedBefore = phone().storageUsedGb;
-  const int badge = state->unreadBadge();
+  const int badge = state->notifications().unreadBadge();
   cloud.script("POST", "/v1/devices/{phone}/apks", Answer::json({{"ok", true}}).withDelay(200ms), 1);
   const FilesStore::ApkRow install = files().installApkFromSource(kFilesPhone, textFile("app.apk", "PK-app"));
   EXPECT_EQ(install->state, ApkState::uploading);
@@ -298,13 +298,13 @@ TEST_F(AppStateFiles, AnInstallGoesThroughInstallingToInstalledWithALocalRowAndS
   EXPECT_EQ(install->progress, 1);
   EXPECT_FALSE(files().cancelApkInstall(kFilesPhone, install));  // the phone is installing it
   ASSERT_TRUE(test::runLoopUntil([&] { return install->state == ApkState::installed; }, 10s));
-  ASSERT_FALSE(state->notifications().empty());
-  const models::AppNotification& row = state->notifications().front();
+  ASSERT_FALSE(state->notifications().notifications().empty());
+  const models::AppNotification& row = state->notifications().notifications().front();
   EXPECT_EQ(row.title, "App installed");
   EXPECT_EQ(row.body, "app.apk installed on Work phone.");
   EXPECT_EQ(row.deviceId, kFilesPhone);
   EXPECT_FALSE(row.id);
-  EXPECT_EQ(state->unreadBadge(), badge);
+  EXPECT_EQ(state->notifications().unreadBadge(), badge);
   EXPECT_NEAR(phone().storageUsedGb, usedBefore + 6.0 / FilesStore::kGigabyte, 1e-12);
 }
 
@@ -328,7 +328,7 @@ TEST_F(AppStateFiles, AFailedInstallIsRetriedAsANewRowAndACancelledOneLeavesNoth
   // On a phone no longer listed (the list was never read here) it installs, with no row and no storage.
   const FilesStore::ApkRow unlisted = files().installApkFromSource(kFilesPhone, textFile("app.apk", "PK-app"));
   ASSERT_TRUE(test::runLoopUntil([&] { return unlisted->state == ApkState::installed; }, 10s));
-  EXPECT_TRUE(state->notifications().empty());
+  EXPECT_TRUE(state->notifications().notifications().empty());
 }
 
 TEST_F(AppStateFiles, ForgettingAPhoneOrEndingTheSessionDropsItsRows) {
