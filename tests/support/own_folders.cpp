@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <filesystem>
 #include <system_error>
 
 namespace zelvo::test {
@@ -26,25 +27,18 @@ OwnUserFolders::OwnUserFolders() {
     uname(&machine);
     setenv("GST_REGISTRY", (cache + "/gstreamer-1.0/registry." + machine.machine + ".bin").c_str(), 1);
   }
-  std::string pattern = (std::filesystem::path(g_get_tmp_dir()) / "zelvo-home-XXXXXX").string();
-  if (g_mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(stderr, "tests: no folder of their own could be made under %s\n", g_get_tmp_dir());
+  if (root_.path().empty()) {
+    std::fprintf(stderr, "tests: no folder of their own could be made\n");
     std::exit(1);
   }
-  root_ = pattern;
   for (const auto& [variable, below] : {std::pair{"HOME", ""}, std::pair{"XDG_DATA_HOME", ".local/share"},
                                         std::pair{"XDG_CACHE_HOME", ".cache"}, std::pair{"XDG_CONFIG_HOME", ".config"},
                                         std::pair{"XDG_STATE_HOME", ".local/state"}}) {
-    const std::filesystem::path folder = root_ / below;
+    const std::filesystem::path folder = root_.path() / below;
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     setenv(variable, folder.c_str(), 1);
   }
-}
-
-OwnUserFolders::~OwnUserFolders() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 }  // namespace zelvo::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include "support/temp_folder.h"
 
 namespace zelvo::test {
 
@@ -10,12 +10,11 @@ namespace zelvo::test {
 class OwnUserFolders {
  public:
   OwnUserFolders();
-  ~OwnUserFolders();
   OwnUserFolders(const OwnUserFolders&) = delete;
   OwnUserFolders& operator=(const OwnUserFolders&) = delete;
 
  private:
-  std::filesystem::path root_;
+  TempFolder root_;
 };
 
 }  // namespace zelvo::test

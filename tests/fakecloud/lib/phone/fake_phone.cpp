@@ -18,6 +18,19 @@
 namespace zelvo::fakecloud {
 namespace {
 
+// Calls `visit` with each of webrtcbin's sink pads (one per sending section).
+template <typename Visit>
+void forEachSinkPad(GstElement* webrtc, Visit visit) {
+  GstIterator* pads = gst_element_iterate_sink_pads(webrtc);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    visit(static_cast<GstPad*>(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+}
+
 using SharedChannel = std::shared_ptr<GstWebRTCDataChannel>;
 
 SharedChannel shareChannel(GstWebRTCDataChannel* channel) {
@@ -144,10 +157,7 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
 
 void FakePhone::sendOnly(const OfferedCodecs& codecs) {
   // Codec preferences make each sending transceiver match its offered section even before caps have flowed.
-  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
-    auto* pad = static_cast<GstPad*>(g_value_get_object(&item));
+  forEachSinkPad(webrtc_, [&](GstPad* pad) {
     GstCaps* peerCaps = gst_pad_peer_query_caps(pad, nullptr);
     const gchar* media =
         gst_caps_is_empty(peerCaps) ? nullptr : gst_structure_get_string(gst_caps_get_structure(peerCaps, 0), "media");
@@ -175,26 +185,18 @@ void FakePhone::sendOnly(const OfferedCodecs& codecs) {
       }
       gst_object_unref(transceiver);
     }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(pads);
+  });
 }
 
 void FakePhone::holdMedia() {
-  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
-    if (GstPad* peer = gst_pad_get_peer(static_cast<GstPad*>(g_value_get_object(&item)))) {
+  forEachSinkPad(webrtc_, [this](GstPad* pad) {
+    if (GstPad* peer = gst_pad_get_peer(pad)) {
       const gulong probe = gst_pad_add_probe(
           peer, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
           [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
       heldPads_.emplace_back(GPtr<GstPad>(peer), probe);
     }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(pads);
+  });
 }
 
 void FakePhone::releaseMedia() {
@@ -282,19 +284,14 @@ void FakePhone::matchOwnVideoProfile(GstSDPMessage* message) {
   // rejects the section when the offer names another profile-level-id. A real phone matches H.264 by profile, so
   // the phone's own video section of a re-offer is read as naming what it sends.
   std::string sending;
-  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
-  GValue item = G_VALUE_INIT;
-  while (sending.empty() && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
-    if (GstCaps* caps = gst_pad_get_current_caps(static_cast<GstPad*>(g_value_get_object(&item)))) {
+  forEachSinkPad(webrtc_, [&sending](GstPad* pad) {
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
       const GstStructure* codec = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
       const char* profile = codec != nullptr ? gst_structure_get_string(codec, "profile-level-id") : nullptr;
       if (profile != nullptr && g_strcmp0(gst_structure_get_string(codec, "media"), "video") == 0) sending = profile;
       gst_caps_unref(caps);
     }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(pads);
+  });
   if (sending.empty()) return;
   static const std::regex kProfile("profile-level-id=[0-9A-Fa-f]{6}");
   for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
