@@ -1,13 +1,14 @@
 #include "ui/app/root_layout.h"
 
 #include "core/state/app_state.h"
+#include "ui/runtime/selectable_window.h"
 
 namespace zelvo::ui {
 
 RootLayout::RootLayout(AppState& state) {
   set_name("root-layout");
   set_visible_window(false);
-  overlay_.add(navigator_);
+  overlay_.add(selectableWindow(navigator_));
   add(overlay_);
   scope_ = std::make_unique<AppScope>(*this, state);
   show_all();

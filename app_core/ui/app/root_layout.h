@@ -14,9 +14,9 @@ class AppState;
 
 namespace zelvo::ui {
 
-// The window's page layout: the pop-up layer (toasts, menus, hover rings) over the root page navigator, with
-// `AppScope` over the one AppState above both. The gates come between the layer and the navigator as they land; the
-// app's keyboard shortcuts are the shell's (it holds the one handler).
+// The window's page layout: the pop-up layer (toasts, menus, hover rings) over the root page navigator, whose plain
+// text can be selected with the pointer, with `AppScope` over the one AppState above both. The gates come between
+// the layer and the navigator as they land; the app's keyboard shortcuts are the shell's (it holds the one handler).
 class RootLayout : public Gtk::EventBox {
  public:
   explicit RootLayout(AppState& state);

@@ -127,7 +127,10 @@ TEST(ApiScreenshot, PathFromQueryElseRawTail) {
   };
   const Case cases[] = {
       {"https://files.example.com/s?path=%2Fsdcard%2FPictures%2Fa.png&x=1", "/sdcard/Pictures/a.png", "a.png"},
-      {"/shots?path=%2Fsdcard%2Fb.png", "%2Fsdcard%2Fb.png", "%2Fsdcard%2Fb.png"},
+      // The service's own form: relative to its origin.
+      {"/shots?path=%2Fsdcard%2Fb%20c.png#top", "/sdcard/b c.png", "b c.png"},
+      // Not decodable: as it stands.
+      {"/shots?path=%zz.png", "%zz.png", "%zz.png"},
       {"https://files.example.com/s?path=", "", ""},
       {"https://files.example.com/s/c.png", "", ""},
       {"relative?path=/sdcard/c.png", "/sdcard/c.png", "c.png"},

@@ -106,16 +106,14 @@ ApiDevice ApiDeviceDetail::device() const {
 
 std::string ApiScreenshot::path() const {
   const std::string address = url();
-  GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED_QUERY, nullptr);
-  if (parsed) {
-    const std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(parsed, &g_uri_unref);
-    if (const char* query = g_uri_get_query(uri.get())) {
-      const std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> params(
-          g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr), &g_hash_table_unref);
-      if (params) {
-        const auto* value = static_cast<const char*>(g_hash_table_lookup(params.get(), "path"));
-        if (value && *value) return value;
-      }
+  // The service answers with an address relative to its origin: its query is read without needing a scheme.
+  if (const std::size_t mark = address.find('?'); mark != std::string::npos) {
+    const std::string query = address.substr(mark + 1, address.find('#', mark) - mark - 1);
+    const std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> params(
+        g_uri_parse_params(query.c_str(), -1, "&", G_URI_PARAMS_NONE, nullptr), &g_hash_table_unref);
+    if (params) {
+      const auto* value = static_cast<const char*>(g_hash_table_lookup(params.get(), "path"));
+      if (value && *value) return value;
     }
   }
   const std::size_t at = address.find("path=");
