@@ -53,10 +53,7 @@ Task<void> AppState::dropCard(std::string account) {
 Task<void> AppState::fetchAvatar() {
   if (avatarFetching_) co_return;
   avatarFetching_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{avatarFetching_};
+  const ResetWhileAlive clear(avatarFetching_, false, scope_.watch());
   const std::optional<std::string> etag = avatarEtag_;
   // An avatar that arrives after the session changed belongs to another account.
   const std::uint64_t generation = scope_.generation();

@@ -180,10 +180,7 @@ Task<void> PhonesStore::refreshDevices() {
   if (!scope_.signedIn() || refreshingDevices_) co_return;
   host_.incidentsDue(false);
   refreshingDevices_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{refreshingDevices_};
+  const ResetWhileAlive clear(refreshingDevices_, false, scope_.watch());
   co_await loadDevicesWhole();
 }
 

@@ -46,4 +46,22 @@ class AliveGuard {
   CancellationToken token_;
 };
 
+// Puts `target` back to `value` when the flow holding it ends, unless the owner has died by then: a flow cancelled
+// at its owner's death unwinds later, on the loop, and must not write into the freed owner.
+template <class T>
+class ResetWhileAlive {
+ public:
+  ResetWhileAlive(T& target, T value, AliveWatch owner) : target_(target), value_(std::move(value)), owner_(owner) {}
+  ~ResetWhileAlive() {
+    if (owner_) target_ = std::move(value_);
+  }
+  ResetWhileAlive(const ResetWhileAlive&) = delete;
+  ResetWhileAlive& operator=(const ResetWhileAlive&) = delete;
+
+ private:
+  T& target_;
+  T value_;
+  AliveWatch owner_;
+};
+
 }  // namespace zelvo
