@@ -37,6 +37,7 @@
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/session_scope.h"
+#include "core/state/sharing_store.h"
 #include "core/state/suspension_record.h"
 #include "core/state/wallet_store.h"
 #include "core/state/warmup_host.h"
@@ -297,6 +298,8 @@ class AppState : public Listenable,
   const WalletStore& wallet() const { return wallet_; }
   LearnStore& learn() { return learn_; }
   GroupsStore& groups() { return groups_; }
+  SharingStore& sharing() { return sharing_; }
+  const SharingStore& sharing() const { return sharing_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -347,6 +350,10 @@ class AppState : public Listenable,
   bool borrowedSession() const override;
   void reloadWallet() override;
   void incidentsDue(bool force) override;
+  void pendingTransferRead(const std::string& id, const std::optional<api::ApiTransfer>& transfer) override;
+  void phoneForgotten(const std::string& id) override;
+  void shareLeft(const std::string& shareId) override;
+  std::vector<Future<void>> refreshBeside() override;
 
   // Realtime.
   [[nodiscard]] Task<void> handleSessionRevoked();
@@ -414,6 +421,23 @@ class AppState : public Listenable,
   ScopedConnection groupsFollow_;
   std::size_t groupsSeenPhones_ = 0;
   bool groupsSeenAnswered_ = false;
+
+  // Sharing's view of the phone list and the notifications (app_state_hosts.cpp).
+  class SharingView final : public SharingHost {
+   public:
+    explicit SharingView(AppState& state) : state_(state) {}
+    bool supportOnly() const override { return state_.supportOnly(); }
+    const models::CloudPhone* deviceOrNull(const std::string& id) const override;
+    void setShareCount(const std::string& phoneId, std::int64_t count) override;
+    [[nodiscard]] Task<void> loadDevices() override;
+    void syncDeviceSoon(const std::string& id, bool handedOver) override;
+    void settleNotifications(NotificationMatch match) override;
+
+   private:
+    AppState& state_;
+  };
+  SharingView sharingView_{*this};
+  SharingStore sharing_{scope_, roles_, sharingView_, realtimeStreams_};
 
   // Viewer support.
   struct EarlySession {

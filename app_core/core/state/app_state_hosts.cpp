@@ -2,6 +2,9 @@
 // warm-up is told of (the end of a session, a sign-out that continues, dispose).
 #include "core/state/app_state_warmup_view.h"
 
+#include "core/util/async/spawn.h"
+#include "core/util/async/started.h"
+
 namespace zelvo {
 
 const std::vector<models::CloudPhone>& AppState::GroupsView::devices() const { return state_.phones_.devices(); }
@@ -31,6 +34,37 @@ std::optional<models::CloudPhone> AppState::WarmupView::deviceOrNull(const std::
 
 ScopedConnection AppState::WarmupView::listen(std::function<void()> changed) {
   return state_.phones_.changes().listen([changed = std::move(changed)](const PhonesChanged&) { changed(); });
+}
+
+const models::CloudPhone* AppState::SharingView::deviceOrNull(const std::string& id) const {
+  return state_.phones_.deviceOrNull(id);
+}
+
+void AppState::SharingView::setShareCount(const std::string& phoneId, std::int64_t count) {
+  state_.phones_.setShareCount(phoneId, count);
+}
+
+Task<void> AppState::SharingView::loadDevices() { co_await state_.phones_.loadDevices(); }
+
+void AppState::SharingView::syncDeviceSoon(const std::string& id, bool handedOver) {
+  spawn("sharing", "re-read " + id, state_.phones_.syncDevice(id, handedOver), state_.scope_.token());
+}
+
+// The notification list settles its rows through here once it is a store of its own.
+void AppState::SharingView::settleNotifications(NotificationMatch) {}
+
+void AppState::pendingTransferRead(const std::string& id, const std::optional<api::ApiTransfer>& transfer) {
+  sharing_.takePendingTransfer(id, transfer);
+}
+
+void AppState::phoneForgotten(const std::string& id) { sharing_.forgetPhone(id); }
+
+void AppState::shareLeft(const std::string& shareId) { sharing_.dropInvitations(shareId); }
+
+std::vector<Future<void>> AppState::refreshBeside() {
+  const CancellationToken token = scope_.token();
+  return {started("sharing", sharing_.loadInvitations(), token),
+          started("sharing", sharing_.loadOwnershipOffers(), token)};
 }
 
 PhoneWarmups& AppState::warmups() {

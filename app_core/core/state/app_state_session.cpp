@@ -188,7 +188,8 @@ Task<void> AppState::bootstrap() {
   (void)preferences_.ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
-  std::vector<Future<void>> second;
+  std::vector<Future<void>> second{started("session", sharing_.loadInvitations(), token),
+                                   started("session", sharing_.loadOwnershipOffers(), token)};
 
   std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
   if (firstFailure) {
@@ -310,8 +311,8 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  // The session's other data resets here by area: saved proxies, notifications, invitations and ownership offers,
-  // notification settings, transfers, installs and support tickets.
+  // The session's other data resets here by area: saved proxies, notifications, notification settings, transfers,
+  // installs and support tickets.
   tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();

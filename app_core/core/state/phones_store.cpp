@@ -192,12 +192,20 @@ Task<void> PhonesStore::refresh() {
     notify();
     co_return;
   }
-  // Notifications, invitations, ownership offers and support tickets reload beside the list once their areas land.
+  // Notifications and support tickets reload beside the list once their areas land.
   host_.incidentsDue(true);
+  std::vector<Future<void>> beside = host_.refreshBeside();
   try {
     co_await loadDevicesWhole();
   } catch (const api::ApiException&) {
     // pull to refresh shows the list it has
+  }
+  for (Future<void>& load : beside) {
+    try {
+      co_await load;
+    } catch (const api::ApiException&) {
+      // the other lists keep what they showed
+    }
   }
 }
 
@@ -297,7 +305,7 @@ const CloudPhone& PhonesStore::upsert(const api::ApiDevice& device, std::optiona
   if (notes.lacksModel) serviceCarriesModel_ = false;
   if (notes.lacksStream) serviceCarriesStream_ = false;
   if (notes.carriesSchedule) serviceCarriesRestartSchedule_ = *notes.carriesSchedule;
-  // Sharing maps "pending_transfer" to the phone's outgoing ownership offer here.
+  host_.pendingTransferRead(id, device.pendingTransfer());
   if (notes.dropStoredListPicture) dropListPicture(id);
   if (notes.fetchPreview) fetchPreview(id, notes.previewEtag, notes.previewCapturedAt);
   // A later step, so that the merge itself tells nobody.
@@ -373,9 +381,17 @@ bool PhonesStore::phoneSettled(const CloudPhone& phone) const {
   return !phone.fromSnapshot && !phone.listed && !catalogue_.catalogueAwaited();
 }
 
+void PhonesStore::setShareCount(const std::string& id, std::int64_t count) {
+  auto at = phoneAt(id);
+  if (at == devices_.end() || at->shareCount == count) return;
+  at->shareCount = count;
+  notify(id);
+}
+
 void PhonesStore::forget(const std::string& id) {
   stopProvisionWatch(id);
-  // File transfers, installs, shares and the phone's notifications are dropped here by their areas.
+  // File transfers, installs and the phone's notifications are dropped here by their areas.
+  host_.phoneForgotten(id);
   dropListPicture(id);
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
   notify(id);

@@ -59,6 +59,14 @@ class PhonesHost {
   virtual void reloadWallet() = 0;
   // The list refreshed: the live incidents are read again (at once when `force`, else at most once a minute).
   virtual void incidentsDue(bool /*force*/) {}
+  // The merge read a phone's pending ownership offer (none: the phone has none).
+  virtual void pendingTransferRead(const std::string& /*id*/, const std::optional<api::ApiTransfer>& /*transfer*/) {}
+  // A phone left the list with everything kept for it.
+  virtual void phoneForgotten(const std::string& /*id*/) {}
+  // This account left a share another account gave it.
+  virtual void shareLeft(const std::string& /*shareId*/) {}
+  // Pull to refresh: the other lists read beside the phone list, already started.
+  virtual std::vector<Future<void>> refreshBeside() { return {}; }
 };
 
 // The phones that changed: their ids, or none when the list as a whole changed.
@@ -124,6 +132,8 @@ class PhonesStore {
   // Screens hold actions on a phone until the service has answered for it and the catalogue is settled.
   bool phoneSettled(const models::CloudPhone& phone) const;
   void forget(const std::string& id);
+  // The number of people a listed phone is shared with, as sharing counted it.
+  void setShareCount(const std::string& id, std::int64_t count);
   // Forgets the stored lists, kept answers and pictures of this session's accounts.
   [[nodiscard]] Task<void> forgetDeviceList();
   void keepDeviceList();

@@ -228,6 +228,10 @@ void DevicesScreen::rebuild() {
   if (!phonesListening_.connected()) {
     phonesListening_ = state->phones().changes().listen([this](const PhonesChanged&) { rebuildSoon(); });
     preferencesListening_ = state->preferences().changes().listen([this](const auto&) { rebuildSoon(); });
+    sharingListening_ = state->sharing().changes().listen([this](const SharingChanged& change) {
+      if (change.topic == SharingChanged::Topic::invitations || change.topic == SharingChanged::Topic::ownershipOffers)
+        rebuildSoon();
+    });
   }
   if (searchScope_ && !searchListening_.connected()) {
     if (DeviceSearch* const* shared = searchScope_->value()) {
@@ -246,7 +250,8 @@ void DevicesScreen::rebuild() {
   const ListBody body = devices::chooseBody({.loading = phones.devicesLoading(),
                                              .firstLoadFailed = phones.devicesFailed(),
                                              .phones = count,
-                                             .answersPending = false,
+                                             .answersPending = !state->sharing().pendingInvitations().empty() ||
+                                                               !state->sharing().pendingOwnershipOffers().empty(),
                                              .visible = visible.size()});
   announcer_->update(phones.devicesLoading() && count == 0, devices::phoneCountWords(count));
   rebuildBanners(*state);
