@@ -21,12 +21,13 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phone-relay] [--input-log FILE]\n"
-               "                 [--quiet]\n"
+               "                 [--incidents FILE] [--quiet]\n"
                "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
                "                   once listening\n"
                "  --phones N       the demo account gets N more phones in mixed states\n"
                "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n"
                "  --input-log FILE append each message the phones receive on \"input\" to FILE, one JSON line each\n"
+               "  --incidents FILE answer GET /v1/news/live with FILE's JSON, read again at every request\n"
                "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
 }
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   bool quiet = false;
   bool phoneRelay = false;
   std::string inputLog;
+  std::string incidents;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
       phoneRelay = true;
     } else if (arg == "--input-log" && hasValue) {
       inputLog = argv[++i];
+    } else if (arg == "--incidents" && hasValue) {
+      incidents = argv[++i];
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -106,6 +110,20 @@ int main(int argc, char** argv) {
                                             [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
     if (morePhones > 0) zelvo::fakecloud::seedMorePhones(cloud.phones(), morePhones);
+    if (!incidents.empty()) {
+      // The live incidents as the file says now: edit it while the double runs to script the status answer.
+      cloud.script("GET", "/v1/news/live", [incidents](const zelvo::fakecloud::Request&) {
+        gchar* text = nullptr;
+        gsize size = 0;
+        if (!g_file_get_contents(incidents.c_str(), &text, &size, nullptr)) {
+          return zelvo::fakecloud::Answer::error(500, "unknown", "The incidents file cannot be read.");
+        }
+        nlohmann::json body = nlohmann::json::parse(std::string(text, size), nullptr, false);
+        g_free(text);
+        if (body.is_discarded()) return zelvo::fakecloud::Answer::error(500, "unknown", "The incidents file is not JSON.");
+        return zelvo::fakecloud::Answer::json(std::move(body));
+      });
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, &std::fclose);
     if (!inputLog.empty()) {
       inputFile.reset(std::fopen(inputLog.c_str(), "a"));

@@ -194,13 +194,19 @@ class CloudPhoneApi {
                                                 std::filesystem::path destination);
   [[nodiscard]] Task<ApiFileRecord> uploadFile(std::string phoneId, std::shared_ptr<TransferControl> control,
                                                std::string destinationPath, UploadSource source);
-  [[nodiscard]] Task<ApiFileEntry> renameFile(std::string phoneId, std::string path, std::string newName);
-  [[nodiscard]] Task<ApiFileEntry> makeFolder(std::string phoneId, std::string path);
-  [[nodiscard]] Task<ApiFileOpResult> deleteFiles(std::string phoneId, std::vector<std::string> paths);
+  // The changes send `idempotencyKey` when given (a repeat after a lost answer), else a new one.
+  [[nodiscard]] Task<ApiFileEntry> renameFile(std::string phoneId, std::string path, std::string newName,
+                                              std::optional<std::string> idempotencyKey = std::nullopt);
+  [[nodiscard]] Task<ApiFileEntry> makeFolder(std::string phoneId, std::string path,
+                                              std::optional<std::string> idempotencyKey = std::nullopt);
+  [[nodiscard]] Task<ApiFileOpResult> deleteFiles(std::string phoneId, std::vector<std::string> paths,
+                                                  std::optional<std::string> idempotencyKey = std::nullopt);
   [[nodiscard]] Task<ApiFileOpResult> copyFiles(std::string phoneId, std::vector<std::string> paths,
-                                                std::string destinationFolder);
+                                                std::string destinationFolder,
+                                                std::optional<std::string> idempotencyKey = std::nullopt);
   [[nodiscard]] Task<ApiFileOpResult> moveFiles(std::string phoneId, std::vector<std::string> paths,
-                                                std::string destinationFolder);
+                                                std::string destinationFolder,
+                                                std::optional<std::string> idempotencyKey = std::nullopt);
   // Answers once the phone has installed the app.
   [[nodiscard]] Task<nlohmann::json> installApk(std::string phoneId, std::shared_ptr<TransferControl> control,
                                                 UploadSource source);

@@ -18,15 +18,15 @@ std::string filesPath(const std::string& phoneId, std::string_view rest = {}) {
   return "/v1/devices/" + pathSegment(phoneId) + "/files" + std::string(rest);
 }
 
-RequestOptions change(OrderedJson body) {
+RequestOptions change(OrderedJson body, std::optional<std::string> key) {
   RequestOptions options;
   options.body = std::move(body);
-  options.idempotencyKey = CloudPhoneApi::newIdempotencyKey();
+  options.idempotencyKey = key ? std::move(*key) : CloudPhoneApi::newIdempotencyKey();
   return options;
 }
 
-RequestOptions changeOfMany(OrderedJson body) {
-  RequestOptions options = change(std::move(body));
+RequestOptions changeOfMany(OrderedJson body, std::optional<std::string> key) {
+  RequestOptions options = change(std::move(body), std::move(key));
   options.limit = kManyPathsLimit;
   return options;
 }
@@ -76,30 +76,35 @@ Task<ApiFileRecord> CloudPhoneApi::uploadFile(std::string phoneId, std::shared_p
   co_return ApiFileRecord(Json{{"path", destinationPath}, {"size_bytes", size}});
 }
 
-Task<ApiFileEntry> CloudPhoneApi::renameFile(std::string phoneId, std::string path, std::string newName) {
-  RequestOptions options = change({{"path", path}, {"name", newName}});
+Task<ApiFileEntry> CloudPhoneApi::renameFile(std::string phoneId, std::string path, std::string newName,
+                                             std::optional<std::string> idempotencyKey) {
+  RequestOptions options = change({{"path", path}, {"name", newName}}, std::move(idempotencyKey));
   co_return entryOf(co_await request("POST", filesPath(phoneId, "/rename"), options));
 }
 
-Task<ApiFileEntry> CloudPhoneApi::makeFolder(std::string phoneId, std::string path) {
-  RequestOptions options = change({{"path", path}});
+Task<ApiFileEntry> CloudPhoneApi::makeFolder(std::string phoneId, std::string path,
+                                             std::optional<std::string> idempotencyKey) {
+  RequestOptions options = change({{"path", path}}, std::move(idempotencyKey));
   co_return entryOf(co_await request("POST", filesPath(phoneId, "/mkdir"), options));
 }
 
-Task<ApiFileOpResult> CloudPhoneApi::deleteFiles(std::string phoneId, std::vector<std::string> paths) {
-  RequestOptions options = changeOfMany({{"paths", paths}});
+Task<ApiFileOpResult> CloudPhoneApi::deleteFiles(std::string phoneId, std::vector<std::string> paths,
+                                                 std::optional<std::string> idempotencyKey) {
+  RequestOptions options = changeOfMany({{"paths", paths}}, std::move(idempotencyKey));
   co_return ApiFileOpResult(co_await request("POST", filesPath(phoneId, "/delete"), options));
 }
 
 Task<ApiFileOpResult> CloudPhoneApi::copyFiles(std::string phoneId, std::vector<std::string> paths,
-                                               std::string destinationFolder) {
-  RequestOptions options = changeOfMany({{"paths", paths}, {"to", destinationFolder}});
+                                               std::string destinationFolder,
+                                               std::optional<std::string> idempotencyKey) {
+  RequestOptions options = changeOfMany({{"paths", paths}, {"to", destinationFolder}}, std::move(idempotencyKey));
   co_return ApiFileOpResult(co_await request("POST", filesPath(phoneId, "/copy"), options));
 }
 
 Task<ApiFileOpResult> CloudPhoneApi::moveFiles(std::string phoneId, std::vector<std::string> paths,
-                                               std::string destinationFolder) {
-  RequestOptions options = changeOfMany({{"paths", paths}, {"to", destinationFolder}});
+                                               std::string destinationFolder,
+                                               std::optional<std::string> idempotencyKey) {
+  RequestOptions options = changeOfMany({{"paths", paths}, {"to", destinationFolder}}, std::move(idempotencyKey));
   co_return ApiFileOpResult(co_await request("POST", filesPath(phoneId, "/move"), options));
 }
 

@@ -43,6 +43,8 @@ double TileMetrics::stripZone(bool stripShown) const {
 
 bool listShown(bool listChosen, double width) { return listChosen && width >= ListMetrics::kMinWidth; }
 
+double menuLeftOf(double x) { return std::max(8.0, x - 300); }
+
 double ListMetrics::rowHeight() {
   // The row holds the 24-wide picture (or the 32 more-actions button) with 8 above and below.
   return 8 + std::max(artwork::DeviceArtwork::outlineHeightFor(24), kMoreSize) + 8;

@@ -46,6 +46,9 @@ struct TileMetrics {
 // The list layout shows only when it was chosen and the pane is at least 640 wide.
 bool listShown(bool listChosen, double width);
 
+// Where a row's menu opens across: 300 left of the point the row reports, never left of 8.
+double menuLeftOf(double x);
+
 // The table's fixed columns and heights.
 struct ListMetrics {
   static constexpr double kMinWidth = 640;

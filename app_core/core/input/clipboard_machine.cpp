@@ -129,12 +129,14 @@ void ClipboardMachine::toHost(const std::string& text, bool copy, std::optional<
       if (copy) host_.toast("Could not copy to the clipboard");
       return;
     }
-    if (host_.shown() && host_.appInFront()) host_.toast("Copied from the phone");
+    if (host_.shown() && host_.appInFront()) host_.toast(std::string(kCopiedToast));
   });
 }
 
 void ClipboardMachine::typed(const std::string& text) {
   if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 126; })) return;
+  // Typed again, it counts as the newest.
+  std::erase(sentTexts_, text);
   sentTexts_.push_back(text);
   if (sentTexts_.size() > kSentKept) sentTexts_.erase(sentTexts_.begin());
 }

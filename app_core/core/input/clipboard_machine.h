@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/util/clock.h"
@@ -40,6 +41,7 @@ class ClipboardMachine {
   static constexpr std::chrono::seconds kWait{4};
   static constexpr std::chrono::seconds kRetryAfter{1};
   static constexpr std::chrono::seconds kLeavingEvery{2};
+  static constexpr std::string_view kCopiedToast = "Copied from the phone";
 
   ClipboardMachine(ClipboardHost host, Clock& clock = appClock());
   ~ClipboardMachine() { *alive_ = false; }

@@ -44,8 +44,9 @@ ApkInstall ApkInstall::started(std::string name, std::int64_t sizeBytes) {
 
 ApkInstall ApkInstall::withSent(std::int64_t sent, std::int64_t total) const {
   ApkInstall copy = *this;
-  copy.progress = total > 0 ? std::clamp(static_cast<double>(sent) / static_cast<double>(total), 0.0, 1.0) : 1.0;
-  copy.state = total > 0 && sent < total ? ApkState::uploading : ApkState::installing;
+  copy.progress = total > 0 ? std::clamp(static_cast<double>(sent) / static_cast<double>(total), 0.0, 1.0) : 0.0;
+  // Nothing to send says nothing about the phone: it stays as it was.
+  if (total > 0) copy.state = sent < total ? ApkState::uploading : ApkState::installing;
   return copy;
 }
 

@@ -25,6 +25,7 @@ struct FileTransfer {
   TransferState state = TransferState::inProgress;
   double progress = 0;  // 0 … 1
   std::optional<std::string> error;  // the sentence shown for a failed transfer
+  std::string path;                  // on the phone; empty when the listing gave none
 
   static FileTransfer started(std::string name, std::int64_t sizeBytes, TransferDirection direction);
   FileTransfer finished() const;
@@ -55,7 +56,8 @@ struct ApkInstall {
   std::optional<std::string> message;  // the service's reason for a failed install
 
   static ApkInstall started(std::string name, std::int64_t sizeBytes);
-  // Bytes sent over bytes to send, clamped; installing once everything is sent.
+  // Bytes sent over bytes to send, clamped; installing once everything is sent. Nothing to send (a total below 1)
+  // gives no progress and keeps the state.
   ApkInstall withSent(std::int64_t sent, std::int64_t total) const;
   ApkInstall installed() const;
   ApkInstall failedWith(std::optional<std::string> reason) const;

@@ -1,8 +1,10 @@
 #include "core/shell/sidebar_counts.h"
 
+#include "core/state/app_state.h"
+
 namespace zelvo::shell {
 
-int unreadCount(const AppState&) { return 0; }
+int unreadCount(const AppState& state) { return state.notifications().unreadCount(); }
 int supportUnreadCount(const AppState&) { return 0; }
 
 }  // namespace zelvo::shell

@@ -25,6 +25,13 @@ std::string unreadLabel(std::string_view title, int count);
 // The rail marks the swapped-in tab when there is one, else the selected tab; the notifications swapped in (-1)
 // mark only the Notifications item.
 bool railMarks(int tab, int selectedTab, std::optional<int> swappedTab);
+// The tab the sidebar marks: Support while the settings dialog shows its support or status section.
+inline int sidebarSelectedTab(int tab, bool settingsOverSupport) { return settingsOverSupport ? 2 : tab; }
+// The group the sidebar marks: the shell's group on the Phones tab, unless the settings dialog stands over Support.
+inline std::optional<std::string> sidebarActiveGroup(int tab, bool settingsOverSupport,
+                                                     const std::optional<std::string>& group) {
+  return tab == 0 && !settingsOverSupport ? group : std::nullopt;
+}
 inline bool railMarksNotifications(std::optional<int> swappedTab) { return swappedTab == -1; }
 
 // The notice of a downloaded update, from the download's progress and the version waiting for a restart.

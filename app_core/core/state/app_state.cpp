@@ -14,6 +14,8 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };
   followRealtime();
   followPhonesForGroups();
+  filesFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { files_.forgetPhone(gone.id); });
+  sharingFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { sharing_.forgetPhone(gone.id); });
 }
 
 AppState::~AppState() {
@@ -45,12 +47,18 @@ void AppState::dispose() {
   realtime_.reset();
   phones_.dispose();
   wallet_.dispose();
+  files_.dispose();
   pictureWaitTimer_.cancel();
 }
 
 void AppState::reloadWallet() {
   if (wallet_.walletOffered()) wallet_.loadWalletSoon();
 }
+
+// A renewal settles the phone's renewal notices.
+void AppState::resolveRenewal(const std::string& phoneId) { notifications_.resolveRenewal(phoneId); }
+
+std::optional<std::string> AppState::savedCardAccount() const { return accountId_ ? accountId_ : tokensAccount(); }
 
 void AppState::beginSession(std::optional<std::string> account) {
   scope_.begin();

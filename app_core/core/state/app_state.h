@@ -32,10 +32,12 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/client_roles.h"
 #include "core/state/feature_flags.h"
+#include "core/state/files_store.h"
 #include "core/state/groups_store.h"
 #include "core/state/learn_store.h"
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
+#include "core/state/proxies_store.h"
 #include "core/state/session_scope.h"
 #include "core/state/sharing_store.h"
 #include "core/state/suspension_record.h"
@@ -61,7 +63,8 @@ class AppState : public Listenable,
                  private api::SessionCallbacks,
                  private ViewerActivity,
                  private PhonesHost,
-                 private WalletHost {
+                 private WalletHost,
+                 private RenewalsHost {
  public:
   explicit AppState(api::CloudPhoneApi& api);
   ~AppState() override;
@@ -281,13 +284,6 @@ class AppState : public Listenable,
   [[nodiscard]] Task<void> endRealtime();
   // Applies one account event (delivered one at a time, in order).
   void handleRealtimeEvent(const api::RealtimeEvent& event);
-  // Notifications read on another device ({"all": …, "notification_ids": […], "notification_id": …}).
-  void readElsewhere(const nlohmann::json& data);
-
-  // ---- Notifications (their area fills the list; realtime marks rows read) -----------------------------------
-  const std::vector<models::AppNotification>& notifications() const { return notifications_; }
-  // -1 until the service said how many are unread.
-  int unreadBadge() const { return unreadBadge_; }
 
   // ---- Area stores -----------------------------------------------------------------------------------------------
   ReleasesStore& releases() { return releases_; }
@@ -296,10 +292,16 @@ class AppState : public Listenable,
   PhonesStore& phones() { return phones_; }
   WalletStore& wallet() { return wallet_; }
   const WalletStore& wallet() const { return wallet_; }
+  RenewalsStore& renewals() { return renewals_; }
   LearnStore& learn() { return learn_; }
   GroupsStore& groups() { return groups_; }
   SharingStore& sharing() { return sharing_; }
   const SharingStore& sharing() const { return sharing_; }
+  ProxiesStore& proxies() { return proxies_; }
+  FilesStore& files() { return files_; }
+  NotificationsStore& notifications() { return notifications_; }
+  const NotificationsStore& notifications() const { return notifications_; }
+  NotificationSettingsStore& notificationSettings() { return notificationSettings_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -323,8 +325,8 @@ class AppState : public Listenable,
   [[nodiscard]] Task<void> applyAccount(api::ApiAccount account);
   [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> enterUnlessChallenged(api::LoginResult result);
   [[nodiscard]] Task<void> logoutWithin(std::string area);
-  // The push token registered for this session; the notifications area holds it.
-  std::optional<std::string> heldPushToken() const { return std::nullopt; }
+  // The push token this computer was handed; a sign-out tells the service to stop pushing to it.
+  std::optional<std::string> heldPushToken() const { return notifications_.heldPushToken(); }
   std::optional<std::string> tokensAccount() const;
 
   // Support-only mode.
@@ -349,11 +351,13 @@ class AppState : public Listenable,
 
   bool borrowedSession() const override;
   void reloadWallet() override;
+  std::optional<std::string> savedCardAccount() const override;
+  void resolveRenewal(const std::string& phoneId) override;
   void incidentsDue(bool force) override;
   void pendingTransferRead(const std::string& id, const std::optional<api::ApiTransfer>& transfer) override;
-  void phoneForgotten(const std::string& id) override;
   void shareLeft(const std::string& shareId) override;
-  std::vector<Future<void>> refreshBeside() override;
+  [[nodiscard]] Task<void> refreshBeside() override;
+  void localNotice(models::AppNotification row) override { notifications_.addLocal(std::move(row)); }
 
   // Realtime.
   [[nodiscard]] Task<void> handleSessionRevoked();
@@ -369,6 +373,7 @@ class AppState : public Listenable,
   ReleasesStore releases_{scope_, roles_};
   PreferencesStore preferences_{scope_, roles_, local_};
   LearnStore learn_{scope_, roles_};
+  ProxiesStore proxies_{scope_, roles_};
 
   std::string accountName_;
   std::string accountEmail_;
@@ -400,6 +405,7 @@ class AppState : public Listenable,
   CatalogueStore catalogue_{scope_, roles_, *this};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
   WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
+  RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
 
   // The groups' and the warm-up's view of this session (app_state_hosts.cpp).
   class GroupsView final : public GroupsHost {
@@ -415,6 +421,22 @@ class AppState : public Listenable,
   class WarmupView;
   // Tells the groups of list changes that may change what they show.
   void followPhonesForGroups();
+
+  // What the files lend of the session (app_state_hosts.cpp): the phone list, and the notification list their
+  // installs add a row to.
+  class FilesView final : public FilesHost {
+   public:
+    explicit FilesView(AppState& state) : state_(state) {}
+    std::optional<std::string> listedPhoneName(const std::string& phoneId) const override;
+    void addStorageUsed(const std::string& phoneId, std::int64_t bytes) override;
+    void addLocalNotification(models::AppNotification row) override;
+
+   private:
+    AppState& state_;
+  };
+  FilesView filesView_{*this};
+  FilesStore files_{scope_, roles_, filesView_};
+  ScopedConnection filesFollow_;
 
   GroupsView groupsView_{*this};
   GroupsStore groups_{scope_, preferences_, groupsView_};
@@ -438,6 +460,7 @@ class AppState : public Listenable,
   };
   SharingView sharingView_{*this};
   SharingStore sharing_{scope_, roles_, sharingView_, realtimeStreams_};
+  ScopedConnection sharingFollow_;
 
   // Viewer support.
   struct EarlySession {
@@ -462,9 +485,28 @@ class AppState : public Listenable,
   ScopedConnection realtimeSubscription_;
   std::optional<api::RealtimeChannel::Options> realtimeOptions_;
 
-  std::vector<models::AppNotification> notifications_;
-  int unreadBadge_ = -1;
   std::vector<ScopedConnection> realtimeFollows_;
+
+  // The notifications' view of this session (app_state_hosts.cpp).
+  class NotificationsView final : public NotificationsHost {
+   public:
+    explicit NotificationsView(AppState& state) : state_(state) {}
+    const std::optional<std::string>& accountId() const override { return state_.accountId_; }
+    bool othersRemembered() const override { return !state_.others_.empty(); }
+    bool remembers(const std::string& accountId) const override;
+    Task<void> switchAccount(std::string accountId) override;
+    void openLater(api::AppLinkTarget target) override { state_.openLater(std::move(target)); }
+    Task<void> openingIdle() override;
+    Task<void> registerPushForOthers(std::string platform, std::string token) override;
+    const models::CloudPhone* phone(const std::string& id) const override;
+    std::optional<std::int64_t> balanceCents() const override { return state_.wallet_.balanceCents(); }
+
+   private:
+    AppState& state_;
+  };
+  NotificationsView notificationsView_{*this};
+  NotificationsStore notifications_{scope_, roles_, notificationsView_, realtimeStreams_};
+  NotificationSettingsStore notificationSettings_{scope_, roles_};
 
   // Last, so it goes first: a warm phone may still hold what the stores above lend it.
   std::unique_ptr<WarmupView> warmupView_;

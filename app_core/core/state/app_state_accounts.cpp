@@ -114,7 +114,7 @@ Task<void> AppState::removeOtherAccount(std::string id) {
   co_await reloadOthers();
   suspensionRecord_.remember(id, std::nullopt);
   forgetKept(id);
-  // The saved-card press kept for the account is forgotten here.
+  wallet_.forgetKeptPress(id);
   if (taken) co_await tellSignedOut(std::move(*taken));
 }
 
@@ -146,7 +146,7 @@ void AppState::forgetIdentity() {
   accountName_.clear();
   accountEmail_.clear();
   accountNumber_.reset();
-  // The unread badge goes back to unknown here (the notifications area).
+  notifications_.forgetIdentity();
 }
 
 Future<void> AppState::forgetKept(const std::string& account) {

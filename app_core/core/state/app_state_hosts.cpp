@@ -2,6 +2,8 @@
 // warm-up is told of (the end of a session, a sign-out that continues, dispose).
 #include "core/state/app_state_warmup_view.h"
 
+#include <algorithm>
+
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 
@@ -41,7 +43,7 @@ const models::CloudPhone* AppState::SharingView::deviceOrNull(const std::string&
 }
 
 void AppState::SharingView::setShareCount(const std::string& phoneId, std::int64_t count) {
-  state_.phones_.setShareCount(phoneId, count);
+  state_.phones_.editDevice(phoneId, [count](models::CloudPhone& phone) { phone.shareCount = count; });
 }
 
 Task<void> AppState::SharingView::loadDevices() { co_await state_.phones_.loadDevices(); }
@@ -50,21 +52,62 @@ void AppState::SharingView::syncDeviceSoon(const std::string& id, bool handedOve
   spawn("sharing", "re-read " + id, state_.phones_.syncDevice(id, handedOver), state_.scope_.token());
 }
 
-// The notification list settles its rows through here once it is a store of its own.
-void AppState::SharingView::settleNotifications(NotificationMatch) {}
+void AppState::SharingView::settleNotifications(NotificationMatch match) {
+  state_.notifications_.resolveNotifications(match);
+}
 
 void AppState::pendingTransferRead(const std::string& id, const std::optional<api::ApiTransfer>& transfer) {
   sharing_.takePendingTransfer(id, transfer);
 }
 
-void AppState::phoneForgotten(const std::string& id) { sharing_.forgetPhone(id); }
-
 void AppState::shareLeft(const std::string& shareId) { sharing_.dropInvitations(shareId); }
 
-std::vector<Future<void>> AppState::refreshBeside() {
+std::optional<std::string> AppState::FilesView::listedPhoneName(const std::string& phoneId) const {
+  const models::CloudPhone* phone = state_.phones_.deviceOrNull(phoneId);
+  if (!phone) return std::nullopt;
+  return phone->name;
+}
+
+void AppState::FilesView::addStorageUsed(const std::string& phoneId, std::int64_t bytes) {
+  state_.phones_.addStorageUsed(phoneId, bytes);
+}
+
+// A row of this computer: never sent to the service, so the unread count it reports stays as it is.
+void AppState::FilesView::addLocalNotification(models::AppNotification row) {
+  state_.notifications_.addLocal(std::move(row));
+}
+
+bool AppState::NotificationsView::remembers(const std::string& accountId) const {
+  return std::any_of(state_.others_.begin(), state_.others_.end(),
+                     [&accountId](const api::ParkedAccount& other) { return other.id == accountId; });
+}
+
+Task<void> AppState::NotificationsView::switchAccount(std::string accountId) {
+  co_await state_.switchAccount(std::move(accountId));
+}
+
+Task<void> AppState::NotificationsView::openingIdle() { co_await state_.pictureWait(); }
+
+Task<void> AppState::NotificationsView::registerPushForOthers(std::string platform, std::string token) {
+  co_await state_.registerPushForOthers(std::move(platform), std::move(token));
+}
+
+const models::CloudPhone* AppState::NotificationsView::phone(const std::string& id) const {
+  return state_.phones_.deviceOrNull(id);
+}
+
+Task<void> AppState::refreshBeside() {
   const CancellationToken token = scope_.token();
-  return {started("sharing", sharing_.loadInvitations(), token),
-          started("sharing", sharing_.loadOwnershipOffers(), token)};
+  std::vector<Future<void>> beside{started("notifications", notifications_.refresh(), token),
+                                   started("sharing", sharing_.loadInvitations(), token),
+                                   started("sharing", sharing_.loadOwnershipOffers(), token)};
+  for (Future<void>& load : beside) {
+    try {
+      co_await load;
+    } catch (const api::ApiException&) {
+      // each list keeps what it showed
+    }
+  }
 }
 
 PhoneWarmups& AppState::warmups() {

@@ -1,7 +1,5 @@
 // Realtime: the session's channel, whose account events reach the stores as typed streams, and the events the
-// session itself follows: notifications read elsewhere and a phone's fingerprint switched by its owner.
-#include <algorithm>
-
+// session itself follows: a phone's fingerprint switched by its owner.
 #include "core/state/app_state.h"
 #include "core/state/realtime_effects.h"
 #include "core/util/async/spawn.h"
@@ -49,9 +47,6 @@ void AppState::handleRealtimeEvent(const api::RealtimeEvent& event) {
 }
 
 void AppState::followRealtime() {
-  realtimeFollows_.push_back(realtimeStreams_.unknown().listen([this](const api::UnknownEvent& event) {
-    if (event.type == "notification.read" || event.type == "notifications.read") readElsewhere(event.message);
-  }));
   realtimeFollows_.push_back(realtimeStreams_.notifications().listen([this](const api::NotificationEvent& event) {
     if (supportOnly() || event.kind != "share.biometric_allowed") return;
     if (const std::optional<std::string> phoneId = payloadDeviceId(event.payload)) {
@@ -59,24 +54,6 @@ void AppState::followRealtime() {
       notifyListeners();
     }
   }));
-}
-
-void AppState::readElsewhere(const nlohmann::json& data) {
-  const ReadElsewhere read = readElsewhereOf(data);
-  if (read.empty()) return;
-  bool changed = false;
-  for (models::AppNotification& row : notifications_) {
-    if (!row.unread) continue;
-    if (!read.all && (!row.id || std::find(read.ids.begin(), read.ids.end(), *row.id) == read.ids.end())) continue;
-    row.unread = false;
-    if (unreadBadge_ > 0) --unreadBadge_;
-    changed = true;
-  }
-  if (read.all && unreadBadge_ != 0) {
-    unreadBadge_ = 0;
-    changed = true;
-  }
-  if (changed) notifyListeners();
 }
 
 }  // namespace zelvo

@@ -188,8 +188,9 @@ Task<void> AppState::bootstrap() {
   (void)preferences_.ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
-  std::vector<Future<void>> second{started("session", sharing_.loadInvitations(), token),
-                                   started("session", sharing_.loadOwnershipOffers(), token)};
+  std::vector<Future<void>> second{started("notifications", notifications_.loadNotificationBadge(), token),
+                                   started("sharing", sharing_.loadInvitations(), token),
+                                   started("sharing", sharing_.loadOwnershipOffers(), token)};
 
   std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
   if (firstFailure) {
@@ -221,7 +222,8 @@ Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   (void)preferences_.ensurePreferences();
   // The payment options; no store's own billing follows them on this platform.
   spawn("wallet", "payment options", wallet_.loadPaymentOptions(), scope_.token());
-  // Saved proxies and the push token start here once their areas land.
+  spawn("proxies", "saved proxies", proxies_.loadSavedProxies(), scope_.token());
+  spawn("push", "token", notifications_.flushPushToken(), scope_.token());
   co_await phones_.previewsSettled(kPreviewsSettleLimit);
   if (scope_.disposed() || !scope_.signedIn()) co_return;
   try {
@@ -272,7 +274,7 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
       co_await vault_->take(id);
       co_await reloadOthers();
     }
-    // A tapped push of another account that waits for this answer is followed here (the notifications area).
+    if (notifications_.pushSwitchWaiting()) spawn("push", "switch", notifications_.followPushSwitch(), scope_.token());
   }
   if (object.contains("email")) accountEmail_ = account.email();
   if (object.contains("number")) accountNumber_ = account.number();
@@ -303,7 +305,7 @@ Task<void> AppState::endSession(bool forget) {
       const std::string account = *accountId_;
       co_await dropCard(account);
       suspensionRecord_.remember(account, std::nullopt);
-      // The saved-card press kept for the account is forgotten here.
+      co_await wallet_.forgetKeptPress(account);
     }
     co_await phones_.forgetDeviceList();
   }
@@ -311,8 +313,8 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  // The session's other data resets here by area: saved proxies, notifications, notification settings, transfers,
-  // installs and support tickets.
+  // The session's other data resets here by area: transfers, installs and support tickets. Stores that follow the
+  // scope's end (proxies, notifications and their settings, sharing) drop theirs.
   tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();

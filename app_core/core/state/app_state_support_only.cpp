@@ -55,10 +55,17 @@ Task<void> AppState::bootstrapSupportOnly() {
 
 Task<void> AppState::settleSupportOnly() {
   const std::uint64_t generation = scope_.generation();
-  // The notifications (failure swallowed) and the support tickets load here together, once their areas land.
+  // The support tickets load here beside the notifications once their area lands.
+  std::string failure;
+  try {
+    co_await notifications_.loadNotifications();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog("support only", "notifications not read (" + failure + ")");
   if (!suspension_ || !scope_.stillCurrent(generation)) co_return;
   if (!realtimeRunning()) startRealtime();
-  // The held push token is registered here.
+  spawn("push", "token", notifications_.flushPushToken(), scope_.token());
   notifyListeners();
 }
 

@@ -120,4 +120,172 @@ Task<api::ApiBulkShare> ClientRoles::bulkShare(std::vector<std::string> phoneIds
   co_return co_await api_.bulkShare(std::move(phoneIds), std::move(recipients), end, std::move(idempotencyKey));
 }
 
+// ---- Proxies -------------------------------------------------------------------------------------------------------
+
+Task<std::vector<api::ApiSavedProxy>> ClientRoles::savedProxies() { co_return co_await api_.savedProxies(); }
+
+Task<api::ApiSavedProxy> ClientRoles::createSavedProxy(std::string name, api::ProxyFields proxy) {
+  Task<api::ApiSavedProxy> creating = api_.createSavedProxy(std::move(name), std::move(proxy));
+  co_return co_await std::move(creating);
+}
+
+Task<std::pair<api::ApiSavedProxy, std::vector<api::ApiProxyDeviceApply>>> ClientRoles::updateSavedProxy(
+    std::string id, std::string name, api::ProxyFields proxy) {
+  auto updating = api_.updateSavedProxy(std::move(id), std::move(name), std::move(proxy));
+  co_return co_await std::move(updating);
+}
+
+Task<std::vector<api::ApiProxyDeviceApply>> ClientRoles::deleteSavedProxy(std::string id, bool detach) {
+  co_return co_await api_.deleteSavedProxy(std::move(id), detach);
+}
+
+Task<api::ApiProxyImport> ClientRoles::importSavedProxies(nlohmann::json proxies) {
+  co_return co_await api_.importSavedProxies(std::move(proxies));
+}
+
+Task<std::optional<api::ApiProxy>> ClientRoles::deviceProxy(std::string phoneId) {
+  co_return co_await api_.deviceProxy(std::move(phoneId));
+}
+
+Task<api::ApiProxyResult> ClientRoles::setDeviceProxy(std::string phoneId, api::ProxyFields proxy,
+                                                      std::vector<std::string> bypass) {
+  Task<api::ApiProxyResult> setting = api_.setDeviceProxy(std::move(phoneId), std::move(proxy), std::move(bypass));
+  co_return co_await std::move(setting);
+}
+
+Task<api::ApiProxyResult> ClientRoles::useSavedProxy(std::string phoneId, std::vector<std::string> bypass,
+                                                     std::string savedProxyId) {
+  co_return co_await api_.useSavedProxy(std::move(phoneId), std::move(bypass), std::move(savedProxyId));
+}
+
+Task<api::ApiProxyResult> ClientRoles::setDeviceProxyEnabled(std::string phoneId, bool enabled) {
+  co_return co_await api_.setDeviceProxyEnabled(std::move(phoneId), enabled);
+}
+
+Task<api::ApiProxyResult> ClientRoles::clearDeviceProxy(std::string phoneId) {
+  co_return co_await api_.clearDeviceProxy(std::move(phoneId));
+}
+
+// ---- A phone's files -----------------------------------------------------------------------------------------------
+
+Task<std::vector<api::ApiFileEntry>> ClientRoles::listFiles(std::string phoneId, std::string folder) {
+  co_return co_await api_.listFiles(std::move(phoneId), std::move(folder));
+}
+
+Task<api::ApiFileEntry> ClientRoles::renameFile(std::string phoneId, std::string path, std::string name,
+                                                std::optional<std::string> key) {
+  co_return co_await api_.renameFile(std::move(phoneId), std::move(path), std::move(name), std::move(key));
+}
+
+Task<api::ApiFileOpResult> ClientRoles::deleteFiles(std::string phoneId, std::vector<std::string> paths,
+                                                    std::optional<std::string> key) {
+  co_return co_await api_.deleteFiles(std::move(phoneId), std::move(paths), std::move(key));
+}
+
+Task<api::ApiFileEntry> ClientRoles::makeFolder(std::string phoneId, std::string path,
+                                                std::optional<std::string> key) {
+  co_return co_await api_.makeFolder(std::move(phoneId), std::move(path), std::move(key));
+}
+
+Task<api::ApiFileOpResult> ClientRoles::copyFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                                  std::optional<std::string> key) {
+  co_return co_await api_.copyFiles(std::move(phoneId), std::move(paths), std::move(to), std::move(key));
+}
+
+Task<api::ApiFileOpResult> ClientRoles::moveFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                                  std::optional<std::string> key) {
+  co_return co_await api_.moveFiles(std::move(phoneId), std::move(paths), std::move(to), std::move(key));
+}
+
+Task<std::int64_t> ClientRoles::downloadFile(std::string phoneId, std::string path,
+                                             std::shared_ptr<api::TransferControl> control,
+                                             std::filesystem::path destination) {
+  co_return co_await api_.downloadFile(std::move(phoneId), std::move(path), std::move(control), std::move(destination));
+}
+
+Task<api::ApiFileRecord> ClientRoles::uploadFile(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                                 std::string destinationPath, api::UploadSource source) {
+  Task<api::ApiFileRecord> sending =
+      api_.uploadFile(std::move(phoneId), std::move(control), std::move(destinationPath), std::move(source));
+  co_return co_await std::move(sending);
+}
+
+Task<nlohmann::json> ClientRoles::installApk(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                             api::UploadSource source) {
+  Task<nlohmann::json> sending = api_.installApk(std::move(phoneId), std::move(control), std::move(source));
+  co_return co_await std::move(sending);
+}
+
+Task<api::ApiWallet> ClientRoles::topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
+                                              std::optional<std::string> cardId) {
+  co_return co_await api_.topUpWallet(amountCents, std::move(idempotencyKey), std::move(cardId));
+}
+
+Task<api::ApiSubscriptionView> ClientRoles::subscriptionView(std::string phoneId) {
+  co_return co_await api_.subscriptionView(std::move(phoneId));
+}
+
+Task<api::ApiSubscription> ClientRoles::renewSubscription(std::string phoneId, std::string key) {
+  co_return co_await api_.renewSubscription(std::move(phoneId), std::move(key));
+}
+
+Task<api::ApiSubscription> ClientRoles::extendSubscription(std::string phoneId, std::string termId,
+                                                           std::optional<std::string> coupon, std::string key) {
+  co_return co_await api_.extendSubscription(std::move(phoneId), std::move(termId), std::move(coupon),
+                                             std::move(key));
+}
+
+Task<api::ApiSubscription> ClientRoles::setSubscriptionTerm(std::string phoneId, std::string termId,
+                                                            std::string key) {
+  co_return co_await api_.updateSubscription(std::move(phoneId), std::nullopt, std::move(termId), std::move(key));
+}
+
+Task<api::ApiUpgradeQuote> ClientRoles::upgradeQuote(std::string phoneId) {
+  co_return co_await api_.upgradeQuote(std::move(phoneId));
+}
+
+Task<void> ClientRoles::upgradeSubscription(std::string phoneId, std::string planId, std::string key) {
+  (void)co_await api_.upgradeSubscription(std::move(phoneId), std::move(planId), std::move(key));
+}
+
+Task<api::ApiRefundQuote> ClientRoles::refundQuote(std::string phoneId) {
+  co_return co_await api_.refundQuote(std::move(phoneId));
+}
+
+Task<api::ApiRefundResult> ClientRoles::refundSubscription(std::string phoneId, std::string scope, std::string key) {
+  co_return co_await api_.refundSubscription(std::move(phoneId), std::move(scope), std::move(key));
+}
+
+Task<api::ApiBulkRenew> ClientRoles::bulkRenew(std::vector<std::string> phoneIds, std::string key,
+                                               std::optional<std::string> term,
+                                               std::map<std::string, std::string> terms) {
+  co_return co_await api_.bulkRenew(std::move(phoneIds), std::move(key), std::move(term), std::move(terms));
+}
+
+std::string ClientRoles::newIdempotencyKey() { return api::CloudPhoneApi::newIdempotencyKey(); }
+
+Task<api::NotificationPage> ClientRoles::notifications(std::int64_t limit) {
+  co_return co_await api_.notifications(limit);
+}
+
+Task<void> ClientRoles::markNotificationsRead(bool all, std::vector<std::string> ids) {
+  std::optional<std::vector<std::string>> named;
+  if (!all) named = std::move(ids);
+  co_await api_.markNotificationsRead(all, std::move(named));
+}
+
+Task<void> ClientRoles::registerPushToken(std::string platform, std::string token) {
+  co_await api_.registerPushToken(std::move(platform), std::move(token));
+}
+
+Task<nlohmann::json> ClientRoles::notificationSettings() {
+  api::ApiNotificationSettings answer = co_await api_.notificationSettings();
+  co_return answer.json();
+}
+
+Task<nlohmann::json> ClientRoles::updateNotificationSettings(nlohmann::json settings) {
+  api::ApiNotificationSettings answer = co_await api_.updateNotificationSettings(std::move(settings));
+  co_return answer.json();
+}
+
 }  // namespace zelvo

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "core/state/catalogue_store.h"
+#include "core/state/files_store.h"
 #include "core/state/learn_store.h"
+#include "core/state/notification_settings_store.h"
+#include "core/state/notifications_store.h"
 #include "core/state/preferences_store.h"
+#include "core/state/proxies_store.h"
 #include "core/state/releases_store.h"
 #include "core/state/sharing_store.h"
+#include "core/state/renewals_store.h"
 #include "core/state/wallet_store.h"
 
 namespace zelvo::api {
@@ -19,7 +24,12 @@ class ClientRoles final : public ReleaseService,
                           public CatalogueService,
                           public WalletService,
                           public LearnService,
-                          public SharingService {
+                          public SharingService,
+                          public ProxiesService,
+                          public FilesService,
+                          public RenewalsService,
+                          public NotificationService,
+                          public NotificationSettingsService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -40,6 +50,8 @@ class ClientRoles final : public ReleaseService,
   Task<void> deletePaymentMethod(std::string id) override;
   Task<std::string> paymentMethodSetup() override;
   Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan, std::string term) override;
+  Task<api::ApiWallet> topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
+                                   std::optional<std::string> cardId) override;
   Task<std::vector<api::ApiNewsItem>> news() override;
   Task<std::vector<api::ApiNewsItem>> liveIncidents() override;
   Task<std::vector<nlohmann::json>> kbIndex() override;
@@ -65,6 +77,53 @@ class ClientRoles final : public ReleaseService,
                                         api::IdentityProof proof) override;
   Task<api::ApiBulkShare> bulkShare(std::vector<std::string> phoneIds, nlohmann::json recipients, api::ShareEnd end,
                                     std::optional<std::string> idempotencyKey) override;
+  Task<std::vector<api::ApiSavedProxy>> savedProxies() override;
+  Task<api::ApiSavedProxy> createSavedProxy(std::string name, api::ProxyFields proxy) override;
+  Task<std::pair<api::ApiSavedProxy, std::vector<api::ApiProxyDeviceApply>>> updateSavedProxy(
+      std::string id, std::string name, api::ProxyFields proxy) override;
+  Task<std::vector<api::ApiProxyDeviceApply>> deleteSavedProxy(std::string id, bool detach) override;
+  Task<api::ApiProxyImport> importSavedProxies(nlohmann::json proxies) override;
+  Task<std::optional<api::ApiProxy>> deviceProxy(std::string phoneId) override;
+  Task<api::ApiProxyResult> setDeviceProxy(std::string phoneId, api::ProxyFields proxy,
+                                           std::vector<std::string> bypass) override;
+  Task<api::ApiProxyResult> useSavedProxy(std::string phoneId, std::vector<std::string> bypass,
+                                          std::string savedProxyId) override;
+  Task<api::ApiProxyResult> setDeviceProxyEnabled(std::string phoneId, bool enabled) override;
+  Task<api::ApiProxyResult> clearDeviceProxy(std::string phoneId) override;
+  Task<std::vector<api::ApiFileEntry>> listFiles(std::string phoneId, std::string folder) override;
+  Task<api::ApiFileEntry> renameFile(std::string phoneId, std::string path, std::string name,
+                                     std::optional<std::string> key) override;
+  Task<api::ApiFileOpResult> deleteFiles(std::string phoneId, std::vector<std::string> paths,
+                                         std::optional<std::string> key) override;
+  Task<api::ApiFileEntry> makeFolder(std::string phoneId, std::string path, std::optional<std::string> key) override;
+  Task<api::ApiFileOpResult> copyFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                       std::optional<std::string> key) override;
+  Task<api::ApiFileOpResult> moveFiles(std::string phoneId, std::vector<std::string> paths, std::string to,
+                                       std::optional<std::string> key) override;
+  Task<std::int64_t> downloadFile(std::string phoneId, std::string path, std::shared_ptr<api::TransferControl> control,
+                                  std::filesystem::path destination) override;
+  Task<api::ApiFileRecord> uploadFile(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                      std::string destinationPath, api::UploadSource source) override;
+  Task<nlohmann::json> installApk(std::string phoneId, std::shared_ptr<api::TransferControl> control,
+                                  api::UploadSource source) override;
+  Task<api::ApiSubscriptionView> subscriptionView(std::string phoneId) override;
+  Task<api::ApiSubscription> renewSubscription(std::string phoneId, std::string key) override;
+  Task<api::ApiSubscription> extendSubscription(std::string phoneId, std::string termId,
+                                                std::optional<std::string> coupon, std::string key) override;
+  Task<api::ApiSubscription> setSubscriptionTerm(std::string phoneId, std::string termId, std::string key) override;
+  Task<api::ApiUpgradeQuote> upgradeQuote(std::string phoneId) override;
+  Task<void> upgradeSubscription(std::string phoneId, std::string planId, std::string key) override;
+  Task<api::ApiRefundQuote> refundQuote(std::string phoneId) override;
+  Task<api::ApiRefundResult> refundSubscription(std::string phoneId, std::string scope, std::string key) override;
+  Task<api::ApiBulkRenew> bulkRenew(std::vector<std::string> phoneIds, std::string key,
+                                    std::optional<std::string> term,
+                                    std::map<std::string, std::string> terms) override;
+  std::string newIdempotencyKey() override;
+  Task<api::NotificationPage> notifications(std::int64_t limit) override;
+  Task<void> markNotificationsRead(bool all, std::vector<std::string> ids) override;
+  Task<void> registerPushToken(std::string platform, std::string token) override;
+  Task<nlohmann::json> notificationSettings() override;
+  Task<nlohmann::json> updateNotificationSettings(nlohmann::json settings) override;
 
  private:
   api::CloudPhoneApi& api_;

@@ -8,6 +8,7 @@
 #include "core/state/phones_store.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
+#include "core/util/async/started.h"
 #include "core/util/async/timer.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
@@ -192,20 +193,18 @@ Task<void> PhonesStore::refresh() {
     notify();
     co_return;
   }
-  // Notifications and support tickets reload beside the list once their areas land.
+  // Invitations, ownership offers and support tickets join the notifications beside the list once their areas land.
   host_.incidentsDue(true);
-  std::vector<Future<void>> beside = host_.refreshBeside();
+  const Future<void> beside = started("phones", host_.refreshBeside(), scope_.token());
   try {
     co_await loadDevicesWhole();
   } catch (const api::ApiException&) {
     // pull to refresh shows the list it has
   }
-  for (Future<void>& load : beside) {
-    try {
-      co_await load;
-    } catch (const api::ApiException&) {
-      // the other lists keep what they showed
-    }
+  try {
+    co_await beside;
+  } catch (const api::ApiException&) {
+    // and the rows it has
   }
 }
 
@@ -351,12 +350,32 @@ const CloudPhone& PhonesStore::device(const std::string& id) const {
   throw std::out_of_range("no phone " + id + " in the list");
 }
 
+bool PhonesStore::editDevice(const std::string& id, const std::function<void(CloudPhone&)>& edit) {
+  auto at = phoneAt(id);
+  if (at == devices_.end()) return false;
+  edit(*at);
+  notify(id);
+  return true;
+}
+
 void PhonesStore::markUsed(const std::string& id) {
   auto at = phoneAt(id);
   if (at == devices_.end()) return;
   std::int64_t highest = 0;
   for (const CloudPhone& phone : devices_) highest = std::max(highest, phone.lastUsed);
   at->lastUsed = highest + 1;
+  notify(id);
+}
+
+void PhonesStore::addStorageUsed(const std::string& id, std::int64_t bytes) {
+  auto at = phoneAt(id);
+  if (at == devices_.end()) return;
+  constexpr double kGigabyte = 1073741824.0;
+  const double planned = static_cast<double>(at->plan.storageGb);
+  double used = std::max(0.0, at->storageUsedGb + static_cast<double>(bytes) / kGigabyte);
+  // A plan whose storage is not known caps nothing.
+  if (planned > 0) used = std::min(used, planned);
+  at->storageUsedGb = used;
   notify(id);
 }
 
@@ -381,17 +400,10 @@ bool PhonesStore::phoneSettled(const CloudPhone& phone) const {
   return !phone.fromSnapshot && !phone.listed && !catalogue_.catalogueAwaited();
 }
 
-void PhonesStore::setShareCount(const std::string& id, std::int64_t count) {
-  auto at = phoneAt(id);
-  if (at == devices_.end() || at->shareCount == count) return;
-  at->shareCount = count;
-  notify(id);
-}
-
 void PhonesStore::forget(const std::string& id) {
   stopProvisionWatch(id);
-  // File transfers, installs and the phone's notifications are dropped here by their areas.
-  host_.phoneForgotten(id);
+  // Shares and the phone's notifications are dropped here by their areas; the others follow `forgotten`.
+  forgotten_.emit(PhoneForgotten{id});
   dropListPicture(id);
   std::erase_if(devices_, [&id](const CloudPhone& phone) { return phone.id == id; });
   notify(id);

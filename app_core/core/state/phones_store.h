@@ -20,6 +20,7 @@
 #include "core/api/dto/phone_views.h"
 #include "core/api/dto/subscription_views.h"
 #include "core/api/endpoint_types.h"
+#include "core/models/app_notification.h"
 #include "core/models/cloud_phone.h"
 #include "core/models/phone_condition.h"
 #include "core/models/restart_schedule.h"
@@ -61,18 +62,23 @@ class PhonesHost {
   virtual void incidentsDue(bool /*force*/) {}
   // The merge read a phone's pending ownership offer (none: the phone has none).
   virtual void pendingTransferRead(const std::string& /*id*/, const std::optional<api::ApiTransfer>& /*transfer*/) {}
-  // A phone left the list with everything kept for it.
-  virtual void phoneForgotten(const std::string& /*id*/) {}
   // This account left a share another account gave it.
   virtual void shareLeft(const std::string& /*shareId*/) {}
-  // Pull to refresh: the other lists read beside the phone list, already started.
-  virtual std::vector<Future<void>> refreshBeside() { return {}; }
+  // Pull to refresh: what other areas read again beside the list (their service refusals are swallowed).
+  [[nodiscard]] virtual Task<void> refreshBeside() { co_return; }
+  // Something happened on this computer that the notification list shows first ("Screenshot saved").
+  virtual void localNotice(models::AppNotification /*row*/) {}
 };
 
 // The phones that changed: their ids, or none when the list as a whole changed.
 struct PhonesChanged {
   std::vector<std::string> ids;
   bool concerns(const std::string& id) const { return ids.empty() || std::find(ids.begin(), ids.end(), id) != ids.end(); }
+};
+
+// A phone left the account: what other areas keep of it goes.
+struct PhoneForgotten {
+  std::string id;
 };
 
 // The phone list of the session: loading page by page, detail lanes, the merge, the offline snapshot, the phones'
@@ -85,6 +91,7 @@ class PhonesStore {
   PhonesStore& operator=(const PhonesStore&) = delete;
 
   EventStream<PhonesChanged>& changes() { return changes_; }
+  EventStream<PhoneForgotten>& forgotten() { return forgotten_; }
 
   // ---- Phone list ------------------------------------------------------------------------------------------------
   const std::vector<models::CloudPhone>& devices() const { return devices_; }
@@ -126,14 +133,16 @@ class PhonesStore {
   // The phone of a known id; std::out_of_range otherwise.
   const models::CloudPhone& device(const std::string& id) const;
   void markUsed(const std::string& id);
+  // Something was stored on the phone: its storage in use grows, held within its plan's storage where known.
+  void addStorageUsed(const std::string& id, std::int64_t bytes);
   std::vector<models::CloudPhone> byRecentlyUsed() const;
   // The same order without copying the records; valid until the list changes.
   std::vector<const models::CloudPhone*> byRecentlyUsedRefs() const;
   // Screens hold actions on a phone until the service has answered for it and the catalogue is settled.
   bool phoneSettled(const models::CloudPhone& phone) const;
   void forget(const std::string& id);
-  // The number of people a listed phone is shared with, as sharing counted it.
-  void setShareCount(const std::string& id, std::int64_t count);
+  // Changes a listed phone in place and tells the listeners; false when the phone is not listed.
+  bool editDevice(const std::string& id, const std::function<void(models::CloudPhone&)>& edit);
   // Forgets the stored lists, kept answers and pictures of this session's accounts.
   [[nodiscard]] Task<void> forgetDeviceList();
   void keepDeviceList();
@@ -294,6 +303,7 @@ class PhonesStore {
   CatalogueStore& catalogue_;
   LocalSettings& local_;
   EventStream<PhonesChanged> changes_;
+  EventStream<PhoneForgotten> forgotten_;
 
   std::vector<models::CloudPhone> devices_;
   // Phone id -> position in devices_, so that a merge of thousands of phones is not quadratic. Checked on every use

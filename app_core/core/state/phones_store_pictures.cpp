@@ -293,8 +293,9 @@ void PhonesStore::keepLastScreen(const std::string& id, const api::Bytes& bytes,
 
 Task<api::ApiScreenshot> PhonesStore::takeScreenshot(std::string id) {
   api::ApiScreenshot shot = co_await api_->screenshot(id);
-  if (deviceOrNull(id)) {
-    // The notification list puts its local "Screenshot saved" row first here.
+  if (const CloudPhone* phone = deviceOrNull(id)) {
+    host_.localNotice(models::AppNotification::localEvent(
+        "Screenshot saved", shot.filename() + " saved to Pictures on " + phone->name + ".", id));
     notify(id);
   }
   co_return shot;

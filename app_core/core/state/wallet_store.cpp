@@ -38,6 +38,11 @@ void WalletStore::loadWalletSoon() {
 void WalletStore::onSessionEnded() {
   endCheckout();
   endCardSetup();
+  // The kept press stays for the account's return; the account's forgetting removes it.
+  if (savedCardPress_) {
+    savedCardPress_.reset();
+    notify(WalletChanged::Topic::savedCharge);
+  }
   StripeSheet::resetCustomer();
   const bool changed = paymentMethods_ || savedCardsShut_ || cardSetupShut_;
   paymentMethods_.reset();

@@ -14,7 +14,9 @@
 #include "core/models/billing_term.h"
 #include "core/models/checkout_phase.h"
 #include "core/models/wallet_entry.h"
+#include "core/state/saved_card_press.h"
 #include "core/state/session_scope.h"
+#include "core/util/async/serial_chain.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
@@ -45,6 +47,9 @@ class WalletService {
   [[nodiscard]] virtual Task<std::string> paymentMethodSetup() = 0;
   [[nodiscard]] virtual Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string plan,
                                                                   std::string term) = 0;
+  // Charges a saved card (the default one without `cardId`); the answer is the wallet.
+  [[nodiscard]] virtual Task<api::ApiWallet> topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
+                                                         std::optional<std::string> cardId) = 0;
 };
 
 // What the wallet asks of the app around it.
@@ -53,15 +58,21 @@ class WalletHost {
   virtual ~WalletHost() = default;
   // The account reaches only support: the wallet is not read.
   virtual bool supportOnly() const = 0;
+  // The account a saved-card charge is kept under: the signed-in one, else the one of the client's tokens.
+  virtual std::optional<std::string> savedCardAccount() const = 0;
 };
 
 // Saving a card on the provider's page: the page is open, a card was said to be added and the list is read, or the
 // reads found no new card yet.
 enum class CardSetupPhase { away, checking, late };
 
+// How a saved-card charge ended: the bank's page opened to confirm it, that page could not be opened, or the money
+// was added.
+enum class SavedCardCharge { atBank, bankPageShut, added };
+
 // Which part of the wallet changed.
 struct WalletChanged {
-  enum class Topic { wallet, activity, cards, checkout, cardSetup };
+  enum class Topic { wallet, activity, cards, checkout, cardSetup, savedCharge };
   Topic topic;
 };
 
@@ -143,6 +154,22 @@ class WalletStore {
   void cardSetupLinkedBack(api::CardsReturn result);
   void endCardSetup();
 
+  // ---- Charging a saved card (saved_card_charge.cpp) ------------------------------------------------------------
+  static constexpr const char* kPressKey = "saved_card_press";
+  // Tops the wallet up from `card` (the default card without one). An attempt without a definite answer is
+  // repeated exactly, with its key, by the next press; service errors reach the caller.
+  [[nodiscard]] Task<SavedCardCharge> chargeSavedCard(std::int64_t cents,
+                                                      std::optional<api::ApiPaymentMethod> card = std::nullopt);
+  // Takes up the account's kept press; the add-money sheet calls it when it opens.
+  [[nodiscard]] Task<void> recallSavedCardPress();
+  // The amount of a charge still waiting for its answer: the only charge the sheet may offer until then.
+  std::optional<std::int64_t> savedChargeUnanswered() const;
+  std::optional<api::ApiPaymentMethod> savedChargeCard() const;
+  // Removes the account's kept press (the account is forgotten on this computer).
+  Future<void> forgetKeptPress(std::string account);
+  // Ends when every change of the kept presses asked so far has ended.
+  Future<void> keptPressWrites() const { return keptPressWrites_.idle(); }
+
   // ---- Top-up on the provider's page ---------------------------------------------------------------------------
   const std::optional<CheckoutPhase>& checkoutPhase() const { return checkoutPhase_; }
   std::int64_t checkoutAddedCents() const { return checkoutAddedCents_; }
@@ -182,6 +209,20 @@ class WalletStore {
   // A card the setup did not know is listed.
   bool cardSetupLanded() const;
   void noticeCardSetup();
+  std::optional<api::ApiPaymentMethod> defaultSavedCard() const;
+  // Queues a change of the account's kept press (put one, forget it, or leave it and only read it); every change
+  // also sweeps invalid and expired entries of all accounts. Gives the account's press after the change.
+  enum class KeptChange { read, put, forget };
+  [[nodiscard]] Task<std::optional<SavedCardPress>> changeKeptPresses(std::string account, KeptChange change,
+                                                                      std::optional<SavedCardPress> press);
+  [[nodiscard]] Task<void> keepSavedCardPress(std::optional<std::string> account,
+                                              std::optional<SavedCardPress> press);
+  [[nodiscard]] Task<void> savedCardRefused(SavedCardPress press, api::ApiException error,
+                                            std::optional<std::string> account);
+  [[nodiscard]] Task<SavedCardCharge> chargeAtBank(SavedCardPress press, std::string address,
+                                                   std::optional<std::string> account, std::uint64_t generation);
+  // No answer, the same key still being worked on, or a gateway's error: the charge may have happened.
+  static bool chargeStillUnknown(const api::ApiException& error);
 
   SessionScope& scope_;
   WalletService& service_;
@@ -207,6 +248,9 @@ class WalletStore {
   Timer cardSetupReadTimer_;
   Timer cardSetupPhaseTimer_;
   std::uint64_t cardSetupReadGeneration_ = 0;
+
+  std::optional<SavedCardPress> savedCardPress_;
+  SerialChain keptPressWrites_{"saved card"};
 
   std::optional<CheckoutPhase> checkoutPhase_;
   std::int64_t checkoutAddedCents_ = 0;

@@ -162,6 +162,8 @@ Task<StreamOpened> PhoneStream::run(StreamOpen how, int generation) {
     media_ = std::make_unique<api::WebRtcSession>(*link_, sink_, options_, clock_);
   }
   subscribe(generation);
+  linkReady.emit();
+  if (!alive || stale(generation)) co_return StreamOpened::stale;
 
   // The offer goes ahead of the session when the ICE servers are known; the link holds it until its socket is up.
   std::optional<Future<void>> offer;
@@ -368,6 +370,15 @@ void PhoneStream::subscribe(int generation) {
   }));
   subscriptions_.push_back(link_->clipboardFailed.listen([this, current](const std::string& reason) {
     if (current()) clipboardFailed.emit(reason);
+  }));
+  subscriptions_.push_back(link_->ime.listen([this, current](const api::ImeState& state) {
+    if (current()) ime.emit(state);
+  }));
+  subscriptions_.push_back(link_->keyboardSync.listen([this, current](bool enabled) {
+    if (current()) keyboardSync.emit(enabled);
+  }));
+  subscriptions_.push_back(link_->unsupportedType.listen([this, current](const std::string& type) {
+    if (current()) unsupportedType.emit(type);
   }));
   subscriptions_.push_back(link_->iceStalled.listen([this, current] {
     if (current()) iceStalled.emit();

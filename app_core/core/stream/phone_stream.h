@@ -126,6 +126,12 @@ class PhoneStream {
   // The phone's clipboard text, and a read of it the phone refused (its reason).
   EventStream<std::string> clipboard;
   EventStream<std::string> clipboardFailed;
+  // A new link of an attempt is in place (its messages wait for its socket); the phone's keyboard, the answer to
+  // keyboard sync and message types the gateway does not know.
+  EventStream<> linkReady;
+  EventStream<api::ImeState> ime;
+  EventStream<bool> keyboardSync;
+  EventStream<std::string> unsupportedType;
   // The gateway saw no ICE checks from this side.
   EventStream<> iceStalled;
   EventStream<std::string> phoneBusy;

@@ -64,12 +64,33 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
     }
     writeHostClipboard(text, std::move(done));
   };
-  clip.toast = [this](const std::string& text) { toasts.emit(ViewerToast{ViewerToast::Kind::notice, text}); };
+  clip.toast = [this](const std::string& text) {
+    const bool copied = text == input::ClipboardMachine::kCopiedToast;
+    toasts.emit(ViewerToast{copied ? ViewerToast::Kind::copied : ViewerToast::Kind::notice, text});
+  };
   clip.shown = [] { return true; };
   clip.appInFront = [this] { return !recovery_->away(); };
   clipboard_ = std::make_unique<input::ClipboardMachine>(std::move(clip), clock_);
   stream_->beforeNewSession = [this] { return applyDefaultResolution(*app_, deviceId_); };
+  makeKeyboard();
   subscribe();
+}
+
+void ViewerSession::makeKeyboard() {
+  PhoneKeyboardHost host;
+  host.linked = [this] { return stream_->link() != nullptr; };
+  host.viewerCount = [this] { return stream_->link() ? stream_->link()->viewerCount() : std::nullopt; };
+  host.askSync = [this] { stream_->link()->setKeyboardSync(); };
+  host.setInset = [this](double fraction) { stream_->link()->setKeyboardInset(fraction); };
+  host.dismissIme = [this] { stream_->link()->dismissIme(); };
+  host.shown = [] { return true; };
+  host.negotiated = [this] { return stream_->isNegotiated(); };
+  host.sendText = [this](const std::string& text) { sendInput(api::StreamInput::text(text).json()); };
+  host.sendKey = [this](const std::string& key) { sendInput(api::StreamInput::key(key).json()); };
+  host.sendWholePaste = [this](const std::string& text) { return sendWholePaste(text); };
+  host.toast = [this](const std::string& text) { toasts.emit(ViewerToast{ViewerToast::Kind::plainOnly, text}); };
+  host.changed = [this] { notify(); };
+  keyboard_ = std::make_unique<PhoneKeyboard>(std::move(host), clock_);
 }
 
 ViewerSession::~ViewerSession() {
@@ -78,6 +99,8 @@ ViewerSession::~ViewerSession() {
   pictureWait_.cancel();
   readyTimer_.cancel();
   subscriptions_.clear();
+  if (keyboard_) keyboard_->closing();
+  keyboard_.reset();
   clipboard_.reset();
   pictureWatch_.reset();
   recovery_.reset();
@@ -301,6 +324,7 @@ void ViewerSession::hold(std::string message) {
   pictureWaitPaused_ = false;
   held_ = true;
   if (recovery_) recovery_->held();
+  if (keyboard_) keyboard_->forgetIme();
   if (stream_) {
     stream_->reconnector().reset();
     if (stream_->tickets().held()) stream_->tickets().gone();
@@ -316,21 +340,13 @@ void ViewerSession::hold(std::string message) {
 // ---- Events of the stream ------------------------------------------------------------------------------------------
 
 void ViewerSession::subscribe() {
-  subscriptions_.push_back(stream_->videoReady.listen([this] {
-    const bool first = !videoShown_ && !stillPicture_;
-    videoShown_ = true;
-    pictureArrived(first);
-  }));
-  subscriptions_.push_back(stream_->stillFrames.listen([this](const std::vector<std::uint8_t>& picture) {
-    const bool first = !videoShown_ && !stillPicture_;
-    stillPicture_ = picture;
-    pictureWatch_->stillArrived(picture);
-    pictureArrived(first);
-  }));
   subscriptions_.push_back(stream_->audioReady.listen([this](bool) { soundArrived(); }));
   subscriptions_.push_back(stream_->inputOpened.listen([this] { notify(); }));
   subscriptions_.push_back(stream_->phoneBusy.listen([this](const std::string& code) { onPhoneBusy(code); }));
-  subscriptions_.push_back(stream_->viewers.listen([this](int) { notify(); }));
+  subscriptions_.push_back(stream_->viewers.listen([this](int) {
+    keyboard_->viewersTold();
+    notify();
+  }));
   subscriptions_.push_back(stream_->ended.listen([this](const api::GatewayEnd& end) {
     debugLog("viewer[gateway]", "closed " + end.toString());
     if (end.isFinal() || end.closeCode == 1008) {
@@ -351,6 +367,27 @@ void ViewerSession::subscribe() {
   subscriptions_.push_back(stream_->clipboardFailed.listen(
       [this](const std::string& reason) { clipboard_->onDeviceClipboardFailed(reason); }));
   subscriptions_.push_back(stream_->iceStalled.listen([this] { recovery_->iceNotUp("gateway saw no ice checks"); }));
+  // The phone's keyboard: sync asked on every new link, its answers, its state.
+  subscriptions_.push_back(stream_->linkReady.listen([this] { keyboard_->askSync(); }));
+  subscriptions_.push_back(stream_->keyboardSync.listen([this](bool enabled) { keyboard_->syncAnswered(enabled); }));
+  subscriptions_.push_back(
+      stream_->unsupportedType.listen([this](const std::string& type) { keyboard_->unsupported(type); }));
+  subscriptions_.push_back(stream_->ime.listen([this](const api::ImeState& state) { keyboard_->imeChanged(state); }));
+  subscriptions_.push_back(stream_->negotiated.listen([this] {
+    api::GatewayConnection* link = stream_->link();
+    keyboard_->negotiated(link ? link->viewerCount() : std::nullopt);
+  }));
+  subscriptions_.push_back(stream_->videoReady.listen([this] {
+    const bool first = !videoShown_ && !stillPicture_;
+    videoShown_ = true;
+    pictureArrived(first);
+  }));
+  subscriptions_.push_back(stream_->stillFrames.listen([this](const std::vector<std::uint8_t>& picture) {
+    const bool first = !videoShown_ && !stillPicture_;
+    stillPicture_ = picture;
+    pictureWatch_->stillArrived(picture);
+    pictureArrived(first);
+  }));
 }
 
 void ViewerSession::pictureArrived(bool first) {
@@ -479,6 +516,7 @@ void ViewerSession::cameBack() {
 }
 
 void ViewerSession::resumed() {
+  keyboard_->askSync();
   api::GatewayConnection* link = stream_->link();
   if (link && link->pausesHidden() && link->freshKeyframe()) link->setVisibility(!pictureHidden());
 }
@@ -531,16 +569,8 @@ void ViewerSession::toggleAudio() {
   spawn("viewer", "sound preference", change(app_, deviceId_, muted), alive_.token());
 }
 
-void ViewerSession::pasteText(const std::string& text) {
-  if (!stream_ || text.empty()) return;
-  api::GatewayConnection* link = stream_->link();
-  const api::PastePlan plan = api::planPaste(text, link && link->pasteText());
+void ViewerSession::rememberPasted(const std::string& whole) {
   // What went in is never brought back as if copied on the phone: each line, and the whole text.
-  std::string whole;
-  for (const api::StreamInput& message : plan.messages) {
-    auto piece = message.json().find("text");
-    whole += piece != message.json().end() ? piece->get<std::string>() : std::string("\n");
-  }
   std::set<std::string> pasted{whole};
   for (std::size_t start = 0; start <= whole.size();) {
     const std::size_t end = std::min(whole.find('\n', start), whole.size());
@@ -548,11 +578,45 @@ void ViewerSession::pasteText(const std::string& text) {
     start = end + 1;
   }
   clipboard_->pasted(std::move(pasted));
+}
+
+void ViewerSession::pasteText(const std::string& text) {
+  if (!stream_ || text.empty()) return;
+  api::GatewayConnection* link = stream_->link();
+  const api::PastePlan plan = api::planPaste(text, link && link->pasteText());
+  std::string whole;
+  for (const api::StreamInput& message : plan.messages) {
+    auto piece = message.json().find("text");
+    whole += piece != message.json().end() ? piece->get<std::string>() : std::string("\n");
+  }
+  rememberPasted(whole);
   for (const api::StreamInput& message : plan.messages) sendInput(message.json());
   if (plan.cut) toasts.emit(ViewerToast{ViewerToast::Kind::notice, std::string(api::kPasteCutNotice)});
 }
 
+bool ViewerSession::sendWholePaste(const std::string& text) {
+  api::GatewayConnection* link = stream_ ? stream_->link() : nullptr;
+  if (!link || !link->pasteText()) return false;
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i]);
+  }
+  const api::StreamInput message = api::StreamInput::text(lines, true);
+  if (message.json().dump().size() > api::kPasteMessageBytes) return false;
+  rememberPasted(lines);
+  sendInput(message.json());
+  return true;
+}
+
 bool ViewerSession::sendInput(const nlohmann::ordered_json& message) {
+  // Typed text with characters beyond plain ASCII is remembered, so the phone's clipboard never echoes it back.
+  if (clipboard_ && message.value("type", "") == "text") {
+    if (auto text = message.find("text"); text != message.end() && text->is_string()) {
+      clipboard_->typed(text->get<std::string>());
+    }
+  }
   return stream_ && stream_->sendInput(message);
 }
 

@@ -15,6 +15,7 @@
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
 #include "core/util/scoped_connection.h"
+#include "core/viewer/phone_keyboard.h"
 #include "core/viewer/picture_watch.h"
 #include "core/viewer/stream_recovery.h"
 #include "core/viewer/viewer_texts.h"
@@ -27,7 +28,7 @@ namespace zelvo::viewer {
 
 // A toast the viewer asks its screen to show.
 struct ViewerToast {
-  enum class Kind { maintenance, soundOff, notice };
+  enum class Kind { maintenance, soundOff, notice, copied, plainOnly };
   Kind kind;
   std::string text;
 };
@@ -72,6 +73,8 @@ class ViewerSession : private RecoveryHost {
   void setPictureHidden(std::optional<bool> away, std::optional<bool> covered);
   // This computer's clipboard text for the phone: whole where the gateway pastes text, else typed.
   void pasteText(const std::string& text);
+  // One message with the paste flag where the gateway pastes text and it fits; false when it must be typed.
+  bool sendWholePaste(const std::string& text);
   // Writes this computer's clipboard (set by the screen); the callback gets the error, or none.
   std::function<void(const std::string&, std::function<void(std::optional<std::string>)>)> writeHostClipboard;
   // The app's window went out of sight, lost its focus or came back.
@@ -98,6 +101,7 @@ class ViewerSession : private RecoveryHost {
   StreamRecovery* recovery() { return recovery_.get(); }
   PictureWatch* pictureWatch() { return pictureWatch_.get(); }
   input::ClipboardMachine* clipboard() { return clipboard_.get(); }
+  PhoneKeyboard* keyboard() { return keyboard_.get(); }
 
   EventStream<> changed;
   EventStream<ViewerToast> toasts;
@@ -116,6 +120,8 @@ class ViewerSession : private RecoveryHost {
   void failed(std::exception_ptr error, bool retried);
   void waitForReady();
   void subscribe();
+  void makeKeyboard();
+  void rememberPasted(const std::string& whole);
   void pictureArrived(bool first);
   void onPhoneBusy(const std::string& code);
   void armPictureWait();
@@ -132,6 +138,7 @@ class ViewerSession : private RecoveryHost {
   std::unique_ptr<StreamRecovery> recovery_;
   std::unique_ptr<PictureWatch> pictureWatch_;
   std::unique_ptr<input::ClipboardMachine> clipboard_;
+  std::unique_ptr<PhoneKeyboard> keyboard_;
   std::vector<ScopedConnection> subscriptions_;
   Completer<void> sessionSettled_;
   int attempt_ = 0;

@@ -8,14 +8,18 @@
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/identity_menu.h"
+#include "ui/screens/account/legal_sheet.h"
+#include "ui/screens/account/privacy_screen.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/group_actions.h"
+#include "ui/screens/devices/group_menus.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/screens/phone_sheets/phone_text_sheet.h"
 #include "ui/screens/register/register_screen.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
@@ -56,6 +60,13 @@ void definePages() {
     return std::make_unique<RegisterScreen>(
         RegisterScreen::Options{.webToken = args.googleToken, .fromWelcome = args.fromWelcome || args.splitLayout});
   });
+  Pages::define(ActionKey::showLegalSheet, [](const PageArgs& args) {
+    if (args.from) spawn("legal", "legal sheet", showLegalSheet(*args.from));
+  });
+  Pages::define(PageKey::privacy, [](const PageArgs&) { return std::make_unique<PrivacyScreen>(); });
+  Pages::define(ActionKey::showRenameDeviceSheet, [](const PageArgs& args) {
+    if (args.from) spawn("phone sheets", "rename", showRenameDeviceSheet(*args.from, args.phoneId));
+  });
   defineViewerPages();
   defineStagePages();
   Pages::define(PageKey::shell, [](const PageArgs& args) {
@@ -69,6 +80,20 @@ void definePages() {
   Pages::define(ActionKey::createGroupInline, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) spawn("groups", "new group", createGroupInline(args.from), state->scope().token());
+  });
+  Pages::define(ActionKey::showDeviceGroupMenu, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (!state) return;
+    // At the pointer when it says where, else under the widget that asked.
+    std::pair<double, double> at{0, 0};
+    if (args.point) {
+      at = *args.point;
+    } else if (const auto box = detail::globalBox(*args.from)) {
+      at = {box->x, box->y + box->height};
+    }
+    const auto [x, y] = at;
+    spawn("groups", "group menu", showDeviceGroupMenu(*args.from, x, y, args.groupId, args.onOpen),
+          state->scope().token());
   });
   definePhoneTaps();
   definePhonePage();

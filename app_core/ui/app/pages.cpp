@@ -99,6 +99,7 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::upgrade: return "Upgrade";
     case PageKey::phoneFiles: return "Files";
     case PageKey::phoneSettings: return "Phone settings";
+    case PageKey::privacy: return "Privacy";
   }
   return "Page";
 }
@@ -134,6 +135,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::answerOffer: return "Transfer";
     case ActionKey::reportStreamingProblem: return "Report a problem";
     case ActionKey::showDeviceGroupMenu: return "Group";
+    case ActionKey::showDeviceMenu: return "Phone";
   }
   return "Page";
 }

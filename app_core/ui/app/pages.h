@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <cstdint>
 
@@ -54,6 +55,7 @@ enum class PageKey {
   upgrade,          // a phone's plan upgrade (PageArgs::phoneId)
   phoneFiles,     // a phone's files (PageArgs::phoneId, PageArgs::folder)
   phoneSettings,  // a phone's settings (PageArgs::phoneId)
+  privacy,        // what this build reports
 };
 
 enum class ActionKey {
@@ -86,6 +88,7 @@ enum class ActionKey {
   answerOffer,         // an ownership offer answered from a link (PageArgs::code: the transfer id; link: as above)
   reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
   showDeviceGroupMenu, // PageArgs::groupId, at the pointer
+  showDeviceMenu,      // a phone's menu: PageArgs::phoneId, at PageArgs::point
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -122,6 +125,11 @@ struct PageArgs {
   bool fromWelcome = false;
   // A phone group's id.
   std::string groupId;
+  // A menu asked for at the pointer: its place in root-window coordinates.
+  std::optional<std::pair<double, double>> point;
+  // A step the page or action runs back in its opener: the group menu's "Show its phones"; Learn's categories
+  // once a category or kind was chosen.
+  std::function<void()> onOpen;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

@@ -146,13 +146,33 @@ bool Tooltip::isShowing() const { return popup_ && popup_->get_visible(); }
 Gtk::Window* Tooltip::popup() const { return isShowing() ? popup_.get() : nullptr; }
 
 void Tooltip::pointerEntered() {
-  if (isShowing() || showTimer_.pending()) return;
+  // An anchor with parts starts the delay when the pointer reaches a part.
+  if (isShowing() || showTimer_.pending() || area_) return;
   showTimer_ = appClock().startTimer(delay_, [this] { show(); });
 }
 
 void Tooltip::pointerLeft() {
   showTimer_.cancel();
   hide();
+  if (area_) {
+    area_.reset();
+    text_.clear();
+  }
+}
+
+void Tooltip::restOn(const Gdk::Rectangle& area, const Glib::ustring& text, std::chrono::milliseconds delay) {
+  if (area_ && *area_ == area && text_ == text) return;
+  showTimer_.cancel();
+  hide();
+  area_ = area;
+  text_ = text;
+  delay_ = delay;
+  showTimer_ = appClock().startTimer(delay_, [this] { show(); });
+}
+
+void Tooltip::leaveParts() {
+  if (!area_) return;
+  pointerLeft();
 }
 
 void Tooltip::show() {
@@ -183,8 +203,14 @@ void Tooltip::place() {
   toplevel->get_window()->get_origin(originX, originY);
   x += originX;
   y += originY;
-  const int width = anchor_.get_allocated_width();
-  const int height = anchor_.get_allocated_height();
+  int width = anchor_.get_allocated_width();
+  int height = anchor_.get_allocated_height();
+  if (area_) {
+    x += area_->get_x();
+    y += area_->get_y();
+    width = area_->get_width();
+    height = area_->get_height();
+  }
   const int w = popup_->width();
   const int h = popup_->height();
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gdkmm/rectangle.h>
 #include <glibmm/ustring.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "core/util/clock.h"
 #include "core/util/scoped_connection.h"
@@ -44,6 +46,14 @@ class Tooltip {
   void show();
   void hide();
 
+  // For an anchor that draws several parts of its own (the phone canvas): the pointer rests on `area` (anchor
+  // coordinates), whose tip `text` shows at it after `delay`. Resting on the same part again changes nothing;
+  // another part hides the tip and starts its delay afresh. Leaving the anchor, a press or the wheel end it.
+  void restOn(const Gdk::Rectangle& area, const Glib::ustring& text, std::chrono::milliseconds delay);
+  // The pointer is on no part with a tip.
+  void leaveParts();
+  const std::optional<Gdk::Rectangle>& area() const { return area_; }
+
   // The tooltip of `anchor`, owned by it (replacing any earlier one) and destroyed with it.
   static Tooltip& attach(Gtk::Widget& anchor, Glib::ustring text, std::chrono::milliseconds delay,
                          TooltipPlacement placement = TooltipPlacement::below);
@@ -59,6 +69,7 @@ class Tooltip {
   Glib::ustring text_;
   std::chrono::milliseconds delay_;
   TooltipPlacement placement_;
+  std::optional<Gdk::Rectangle> area_;  // the part rested on, for anchors with parts
   Timer showTimer_;
   std::unique_ptr<Popup> popup_;
   std::vector<ScopedConnection> connections_;

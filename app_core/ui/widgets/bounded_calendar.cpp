@@ -23,6 +23,8 @@ namespace {
 constexpr int kYearColumns = 4;
 constexpr int kMonthColumns = 3;
 constexpr int kGridHeight = 264;
+constexpr int kYearHeight = 40;
+constexpr int kSpacing = 4;
 constexpr std::array<const char*, 12> kShortMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<const char*, 7> kWeekdays{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
@@ -110,6 +112,7 @@ BoundedCalendar::BoundedCalendar(Options options)
   scroller_.set_shadow_type(Gtk::SHADOW_NONE);
   scroller_.set_size_request(-1, kGridHeight);
   pack_start(scroller_, true, true);
+  yearsWatch_ = scroller_.get_vadjustment()->signal_changed().connect([this] { keepChosenYearInView(); });
   rebuild();
   show_all();
 }
@@ -165,8 +168,8 @@ void BoundedCalendar::rebuild() {
   owned_.clear();
   cells_.clear();
   grid_ = std::make_unique<Gtk::Grid>();
-  grid_->set_row_spacing(4);
-  grid_->set_column_spacing(4);
+  grid_->set_row_spacing(kSpacing);
+  grid_->set_column_spacing(kSpacing);
   grid_->set_halign(Gtk::ALIGN_CENTER);
   const DateBounds& bounds = options_.bounds;
 
@@ -178,7 +181,7 @@ void BoundedCalendar::rebuild() {
       const bool chosen = year == chosen_.year;
       if (chosen) scrollRow = index / kYearColumns;
       addCell(std::make_unique<CalendarCell>(std::to_string(year), std::to_string(year), true, chosen,
-                                             [this, year] { pickYear(year); }, 76, 40),
+                                             [this, year] { pickYear(year); }, 76, kYearHeight),
               index % kYearColumns, index / kYearColumns);
     }
   } else if (view_ == View::months) {
@@ -208,13 +211,23 @@ void BoundedCalendar::rebuild() {
   }
   scroller_.add(*grid_);
   grid_->show_all();
-  if (view_ == View::years) {
-    // The chosen year in view, a couple of rows from the top.
-    const double rowHeight = 44;
-    postToMain([adjustment = scroller_.get_vadjustment(), target = std::max(0, scrollRow - 2) * rowHeight] {
-      adjustment->set_value(target);
-    });
-  }
+  // The chosen year in view, a couple of rows from the top.
+  yearsTop_.reset();
+  if (view_ == View::years) yearsTop_ = std::max(0, scrollRow - 2) * (kYearHeight + kSpacing);
+  keepChosenYearInView();
+}
+
+void BoundedCalendar::keepChosenYearInView() {
+  if (!yearsTop_ || !grid_) return;
+  const auto adjustment = scroller_.get_vadjustment();
+  const double room = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+  adjustment->set_value(std::min(*yearsTop_, room));
+  // The list grows to its full height only once laid out (and the dialog shown); until then the adjustment cannot
+  // reach the row, so each change of its bounds tries again.
+  int minimum = 0;
+  int natural = 0;
+  grid_->get_preferred_height(minimum, natural);
+  if (room >= *yearsTop_ || adjustment->get_upper() >= natural) yearsTop_.reset();
 }
 
 }  // namespace zelvo::ui

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/models/date_bounds.h"
+#include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 #include "ui/widgets/press_scale.h"
 
@@ -65,6 +67,7 @@ class BoundedCalendar : public Gtk::Box {
  private:
   void rebuild();
   void addCell(std::unique_ptr<CalendarCell> cell, int column, int row);
+  void keepChosenYearInView();
 
   Options options_;
   View view_ = View::years;
@@ -78,6 +81,9 @@ class BoundedCalendar : public Gtk::Box {
   std::unique_ptr<Gtk::Grid> grid_;
   std::vector<std::unique_ptr<CalendarCell>> owned_;
   std::vector<CalendarCell*> cells_;
+  // Where the year list should stand once it is laid out; none once it does.
+  std::optional<double> yearsTop_;
+  ScopedConnection yearsWatch_;
 };
 
 }  // namespace zelvo::ui

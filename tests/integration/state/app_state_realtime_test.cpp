@@ -118,10 +118,10 @@ TEST_F(AppStateRealtime, AFailedSetUpThatRemovedThePhoneTakesItOutAtOnce) {
 }
 
 TEST_F(AppStateRealtime, ReadEverywhereZeroesTheBadgeEvenWithNothingUnread) {
-  int* notified = countNotifications();
-  ASSERT_EQ(state->unreadBadge(), -1);
+  int* notified = countNotifications(state->notifications().changes());
+  ASSERT_EQ(state->notifications().unreadBadge(), -1);
   state->handleRealtimeEvent(api::UnknownEvent{.type = "notifications.read", .message = {{"all", true}}});
-  EXPECT_EQ(state->unreadBadge(), 0);
+  EXPECT_EQ(state->notifications().unreadBadge(), 0);
   EXPECT_EQ(*notified, 1);
   state->handleRealtimeEvent(api::UnknownEvent{.type = "notification.read", .message = {{"ids", json::array()}}});
   state->handleRealtimeEvent(api::UnknownEvent{.type = "other", .message = {{"all", true}}});

@@ -34,7 +34,7 @@ class SharingTestHost final : public SharingHost {
     return state_.phones().deviceOrNull(id);
   }
   void setShareCount(const std::string& phoneId, std::int64_t count) override {
-    state_.phones().setShareCount(phoneId, count);
+    state_.phones().editDevice(phoneId, [count](models::CloudPhone& phone) { phone.shareCount = count; });
   }
   Task<void> loadDevices() override {
     ++listLoads;

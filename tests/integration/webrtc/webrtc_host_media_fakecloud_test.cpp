@@ -178,6 +178,9 @@ TEST_F(HostMediaOnFakeCloud, AnUnansweredFirstOfferReleasesTheDevice) {
   RunningTask<bool> mic(session->startMic());
   ASSERT_TRUE(runLoopUntil([&] { return logged("offering the microphone upstream"); }, 30s));
   EXPECT_TRUE(session->isMicOn()) << "on while the offer is out";
+  // Real time for the live source: webrtcbin holds the section back until an answer, so the sending chain fills up
+  // and its threads wait. Letting the device go must not wait on them.
+  test::runLoopFor(std::chrono::milliseconds(1500));
   // Virtual seconds, each with a moment of real time for the link's heartbeat to come back.
   for (int second = 0; second <= 16 && !mic.done(); ++second) {
     time.clock.advance(1s);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "support/own_folders.h"
+
 namespace {
 
 // A warning or critical from the toolkit is a fault of the code that caused it: the running test fails with it.
@@ -30,6 +32,7 @@ void watchToolkitComplaints() {
 // main() of the ui test suite: GTK is started once, on the display the test command provides (Xvfb).
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  const zelvo::test::OwnUserFolders folders;
   // Listing the tests needs no display.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   Gtk::Main::init_gtkmm_internals();

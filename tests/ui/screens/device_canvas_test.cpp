@@ -6,8 +6,10 @@
 
 #include "core/devices/list_layout.h"
 #include "support/main_loop.h"
+#include "support/run_task.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/tooltip.h"
 #include "ui/screens/devices/device_canvas.h"
 
 namespace zelvo::test {
@@ -33,6 +35,8 @@ class DeviceCanvasTest : public ::testing::Test {
     };
     actions.pressBegan = [this](const std::string& id) { events.push_back("began " + id); };
     actions.pressEnded = [this](const std::string& id) { events.push_back("ended " + id); };
+    actions.hold = [this](const std::string& id) { events.push_back("hold " + id); };
+    actions.pull = [this] { events.push_back("pull"); };
     canvas = std::make_unique<DeviceCanvas>(
         [this](const std::string& id) -> const CloudPhone* {
           auto it = phones.find(id);
@@ -67,6 +71,18 @@ class DeviceCanvasTest : public ::testing::Test {
     return {wx, wy};
   }
 
+  // The canvas above a button, which takes the focus after the canvas's last tab stop.
+  Gtk::Button& buttonAfter() {
+    window.remove();
+    column.pack_start(*canvas, true, true);
+    column.pack_start(after, false, false);
+    window.add(column);
+    column.show_all();
+    return after;
+  }
+
+  Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Button after{"After"};
   std::map<std::string, CloudPhone> phones;
   std::vector<std::string> ids;
   std::vector<std::string> events;
@@ -135,13 +151,7 @@ TEST_F(DeviceCanvasTest, RowMoreActionsReportsThePointUnderItsCorner) {
 
 TEST_F(DeviceCanvasTest, EachCellIsATabStopInOrder) {
   addPhones(3);
-  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
-  Gtk::Button after("After");
-  window.remove();
-  box.pack_start(*canvas, true, true);
-  box.pack_start(after, false, false);
-  window.add(box);
-  box.show_all();
+  Gtk::Button& after = buttonAfter();
   show({.mode = DeviceCanvas::Mode::grid, .ids = ids, .addCell = true});
   canvas->area().grab_focus();
   runLoopUntil([&] { return canvas->area().has_focus(); });
@@ -175,6 +185,128 @@ TEST_F(DeviceCanvasTest, OnlyRowsInViewAreLaidOutAndPicturesGoWithThem) {
   EXPECT_LE(canvas->rowsDrawn(), inView + 3);
   EXPECT_LE(canvas->drawnPhones(), (inView + 3) * static_cast<std::size_t>(grid.columns));
   EXPECT_TRUE(canvas->rectOf("p9999"));
+}
+
+TEST_F(DeviceCanvasTest, AssistiveItemsNameEachCellAndActLikeIt) {
+  addPhones(5);
+  phones.at("p1").name = "Work";
+  show({.mode = DeviceCanvas::Mode::list, .ids = ids, .addCell = true});
+  runLoopUntil([&] { return canvas->accessibleItems().size() == 11; });
+  std::vector<DeviceCanvas::ItemView> items = canvas->accessibleItems();
+  EXPECT_EQ(items[0].name, "Add phone");
+  EXPECT_EQ(items[3].name.rfind("Work, ", 0), 0u) << items[3].name;
+  EXPECT_EQ(items[4].name, "More actions for Work");
+  EXPECT_FALSE(items[3].checkable);
+  // Each item's action is the cell's own: the row taps, its more-actions button opens the menu, the add cell adds.
+  canvas->activateItem(3);
+  canvas->activateItem(4);
+  canvas->activateItem(0);
+  EXPECT_EQ(events, (std::vector<std::string>{"tap p1", "more p1", "add"}));
+
+  // While choosing, a phone that can be chosen is a check box telling whether it is; the action toggles it.
+  events.clear();
+  show({.mode = DeviceCanvas::Mode::grid, .ids = ids, .choosing = true, .chosen = {"p1"}, .unselectable = {"p4"}});
+  runLoopUntil([&] { return canvas->accessibleItems().size() == 5 && canvas->accessibleItems()[1].checkable; });
+  items = canvas->accessibleItems();
+  EXPECT_TRUE(items[1].checked);
+  EXPECT_TRUE(items[2].checkable);
+  EXPECT_FALSE(items[2].checked);
+  EXPECT_FALSE(items[4].checkable);
+  canvas->activateItem(2);
+  EXPECT_EQ(events, std::vector<std::string>{"toggle p2"});
+}
+
+TEST_F(DeviceCanvasTest, InTheTableTheMoreActionsButtonIsTheTabStopAfterItsRow) {
+  addPhones(2);
+  Gtk::Button& after = buttonAfter();
+  show({.mode = DeviceCanvas::Mode::list, .ids = ids, .addCell = true});
+  canvas->area().grab_focus();
+  runLoopUntil([&] { return canvas->area().has_focus(); });
+  // The add row, then each phone row followed by its more-actions button.
+  const std::vector<std::pair<int, bool>> stops{{1, false}, {1, true}, {2, false}, {2, true}};
+  for (const auto& [cell, more] : stops) {
+    pressKey(window, GDK_KEY_Tab);
+    runLoopUntil([&] { return canvas->focusedCell() == cell && canvas->moreFocused() == more; });
+  }
+  pressKey(window, GDK_KEY_Return);
+  runLoopUntil([&] { return !events.empty(); });
+  EXPECT_EQ(events.back(), "more p1");
+  saveScreenshot(window, "device_canvas_list_focus");
+  // Past the last more-actions button the focus moves on.
+  pressKey(window, GDK_KEY_Tab);
+  runLoopUntil([&] { return after.has_focus(); });
+  window.remove();
+}
+
+TEST_F(DeviceCanvasTest, AHeldPressRunsTheHoldAndTapsNothing) {
+  VirtualTime time;
+  addPhones(3);
+  show({.mode = DeviceCanvas::Mode::grid, .ids = ids});
+  const Gdk::Rectangle tile = *canvas->rectOf("p0");
+  auto [x, y] = inWindow(tile.get_x() + 20, tile.get_y() + 40);
+  buttonDownAt(window, x, y, 1);
+  runLoopUntil([&] { return !events.empty(); });
+  time.clock.advance(DeviceCanvas::kHoldTime - std::chrono::milliseconds(50));
+  EXPECT_EQ(events, std::vector<std::string>{"began p0"});
+  time.clock.advance(std::chrono::milliseconds(50));
+  EXPECT_EQ(events, (std::vector<std::string>{"began p0", "ended p0", "hold p0"}));
+  buttonUpAt(window, x, y, 1);
+  settle(window);
+  EXPECT_EQ(events.back(), "hold p0");
+  // A short press taps.
+  clickAt(window, x, y);
+  runLoopUntil([&] { return events.back() == "tap p0"; });
+}
+
+TEST_F(DeviceCanvasTest, TipsRestOnThePartUnderThePointer) {
+  VirtualTime time;
+  addPhones(3);
+  show({.mode = DeviceCanvas::Mode::list, .ids = ids, .startable = {"p1"}});
+  const Gdk::Rectangle row = *canvas->rectOf("p1");
+  // The more-actions button: "More actions" after 400 ms, anchored at the button, not at the canvas.
+  const double moreX = row.get_x() + row.get_width() - devices::ListMetrics::kSidePadding - 16;
+  auto [mx, my] = inWindow(moreX, row.get_y() + row.get_height() / 2.0);
+  movePointerTo(window, mx, my);
+  runLoopUntil([&] { return canvas->tooltip().area().has_value(); });
+  EXPECT_EQ(canvas->tooltip().text(), "More actions");
+  time.clock.advance(std::chrono::milliseconds(399));
+  EXPECT_FALSE(canvas->tooltip().isShowing());
+  time.clock.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(canvas->tooltip().isShowing());
+  EXPECT_LT(canvas->tooltip().area()->get_width(), 40);
+  // The start button beside it: "Start this phone" after 500 ms.
+  auto [sx, sy] = inWindow(moreX - 16 - 6 - 14, row.get_y() + row.get_height() / 2.0);
+  movePointerTo(window, sx, sy);
+  runLoopUntil([&] { return canvas->tooltip().text() == "Start this phone"; });
+  EXPECT_FALSE(canvas->tooltip().isShowing());
+  time.clock.advance(std::chrono::milliseconds(500));
+  EXPECT_TRUE(canvas->tooltip().isShowing());
+  // Elsewhere on the row there is no tip.
+  auto [ex, ey] = inWindow(row.get_x() + 200, row.get_y() + row.get_height() / 2.0);
+  movePointerTo(window, ex, ey);
+  runLoopUntil([&] { return !canvas->tooltip().isShowing(); });
+}
+
+TEST_F(DeviceCanvasTest, PullingPastTheTopRefreshesOnceLetGo) {
+  addPhones(3);
+  show({.mode = DeviceCanvas::Mode::grid, .ids = ids});
+  canvas->overscroll(30);
+  canvas->overscrollEnded();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(canvas->pulled(), 0);
+  canvas->overscroll(40);
+  canvas->overscroll(40);
+  settle(window);
+  saveScreenshot(window, "device_canvas_pull");
+  canvas->overscrollEnded();
+  EXPECT_EQ(events, std::vector<std::string>{"pull"});
+  EXPECT_TRUE(canvas->refreshing());
+  // No second refresh while one runs.
+  canvas->overscroll(100);
+  canvas->overscrollEnded();
+  EXPECT_EQ(events.size(), 1u);
+  canvas->setRefreshing(false);
+  EXPECT_FALSE(canvas->refreshing());
 }
 
 }  // namespace

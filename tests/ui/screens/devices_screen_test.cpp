@@ -254,6 +254,28 @@ TEST_F(DevicesScreenTest, RefreshRunsWhileShownAndOnTop) {
   runLoopUntil([&] { return listRequests() > hidden; });
 }
 
+TEST_F(DevicesScreenTest, IncidentsShowAboveThePhonesAndAPullRefreshesThem) {
+  signInDemo();
+  runLoopUntil([&] { return !state->learn().incidents().empty(); });
+  DevicesScreen& list = open();
+  // The double's live incidents: one being investigated (major), one monitored; the resolved one is left out.
+  ASSERT_FALSE(list.bannerTitles().empty());
+  EXPECT_EQ(list.bannerTitles().front(), "Slow starts in Europe");
+  screenshot("devices_incident_banner");
+
+  // Pulled past the top and let go: the phones and the incidents load again, the indicator stops with them.
+  cloud.script("GET", "/v1/news/live", fakecloud::Answer::json({{"items", nlohmann::json::array()}}));
+  const std::size_t lists = listRequests();
+  list.canvas().overscroll(DeviceCanvas::kPullToRefresh + 1);
+  list.canvas().overscrollEnded();
+  EXPECT_TRUE(list.canvas().refreshing());
+  runLoopUntil([&] { return !list.canvas().refreshing(); });
+  EXPECT_GT(listRequests(), lists);
+  runLoopUntil([&] { return state->learn().incidents().empty(); });
+  settleScreen();
+  EXPECT_TRUE(list.bannerTitles().empty());
+}
+
 TEST_F(DevicesScreenTest, IncidentBannerSaysWhatIsWrongAndWhereToRead) {
   models::NewsPost post{.slug = "eu/outage", .title = "Slow starts in Europe", .severity = "major",
                         .state = "investigating"};

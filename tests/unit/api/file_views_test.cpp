@@ -67,6 +67,8 @@ TEST(FileRecords, TransferAndInstallLifecycles) {
   EXPECT_EQ(install.withSent(5000, 4096).progress, 1);
   EXPECT_EQ(install.withSent(4096, 4096).state, ApkState::installing);
   EXPECT_EQ(install.withSent(-5, 4096).progress, 0);
+  EXPECT_EQ(install.withSent(0, 0).progress, 0);  // an empty file: no progress, and not yet installing
+  EXPECT_EQ(install.withSent(0, 0).state, ApkState::uploading);
   EXPECT_EQ(install.installed().state, ApkState::installed);
   EXPECT_EQ(install.failedWith("Parse error").message, "Parse error");
 }

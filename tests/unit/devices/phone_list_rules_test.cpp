@@ -112,6 +112,9 @@ TEST(PhoneListLayout, GridAcrossWidths) {
   EXPECT_FALSE(listShown(true, 639));
   EXPECT_TRUE(listShown(true, 640));
   EXPECT_FALSE(listShown(false, 1000));
+  // A row's menu opens 300 left of the point it reports, never left of 8.
+  EXPECT_EQ(menuLeftOf(250), 8);
+  EXPECT_EQ(menuLeftOf(900), 600);
 }
 
 TEST(PhoneListLayout, TileSizeSteps) {

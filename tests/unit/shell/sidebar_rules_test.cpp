@@ -95,5 +95,14 @@ TEST(SidebarRulesTest, AvatarAndListAreaChoices) {
   EXPECT_EQ(sidebarListArea(true, true), SidebarListArea::phones);
 }
 
+TEST(SidebarRulesTest, SettingsOverSupportMarksSupportAndNoGroup) {
+  const std::optional<std::string> work("g-work");
+  EXPECT_EQ(sidebarSelectedTab(0, false), 0);
+  EXPECT_EQ(sidebarSelectedTab(5, true), 2);
+  EXPECT_EQ(sidebarActiveGroup(0, false, work), work);
+  EXPECT_EQ(sidebarActiveGroup(0, true, work), std::nullopt);
+  EXPECT_EQ(sidebarActiveGroup(4, false, work), std::nullopt) << "only the Phones tab marks a group";
+}
+
 }  // namespace
 }  // namespace zelvo::shell

@@ -88,6 +88,12 @@ class WalletFakeService final : public WalletService {
     coupons.push_back(code + " " + plan + " " + term);
     co_return api::ApiCouponPreview(json{{"code", code}, {"total_cents", 899}});
   }
+  Task<api::ApiWallet> topUpWallet(std::int64_t amountCents, std::string key, std::optional<std::string>) override {
+    topUps.push_back({amountCents, key});
+    *balance += amountCents;
+    json answer{{"balance_cents", *balance}};
+    co_return api::ApiWallet(answer);
+  }
 
   std::optional<json> options = json{{"payment_options", {{"checkout", true}, {"play", false}}}};
   std::optional<std::int64_t> balance = 1000;
@@ -109,11 +115,13 @@ class WalletFakeService final : public WalletService {
   int cardReads = 0;
   std::vector<std::pair<std::int64_t, bool>> checkouts;
   std::vector<std::string> coupons;
+  std::vector<std::pair<std::int64_t, std::string>> topUps;
 };
 
 class WalletFakeHost final : public WalletHost {
  public:
   bool supportOnly() const override { return suspended; }
+  std::optional<std::string> savedCardAccount() const override { return std::nullopt; }
   bool suspended = false;
 };
 

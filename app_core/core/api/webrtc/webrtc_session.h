@@ -207,6 +207,8 @@ class WebRtcSession {
   Task<void> sendTrack(CaptureKind kind);
   Task<void> renegotiate(CaptureKind kind, Completer<void> done);
   Task<void> addSenderAndOffer(CaptureKind kind);
+  Task<void> offerSender(CaptureKind kind);
+  void discardSender(HostSender& sender);
   void attach(HostSender& sender, CapturedStream& stream);
   void emptySender(HostSender* sender);
   void releaseHostMedia();

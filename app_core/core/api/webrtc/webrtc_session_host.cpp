@@ -114,8 +114,22 @@ Task<void> WebRtcSession::addSenderAndOffer(CaptureKind kind) {
   if (!linked) throw std::runtime_error("webrtcbin refused the " + std::string(deviceName(kind)) + " track");
   gst_element_sync_state_with_parent(sender->chain);
   const auto& stream = kind == CaptureKind::microphone ? micStream_ : cameraStream_;
-  if (stream) attach(*sender, *stream);
+  std::exception_ptr failure;
+  try {
+    if (stream) attach(*sender, *stream);
+    co_await offerSender(kind);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (alive && !disposed_) discardSender(*sender);
+    std::rethrow_exception(failure);
+  }
+  (kind == CaptureKind::microphone ? micSender_ : cameraSender_) = std::move(sender);
+}
 
+Task<void> WebRtcSession::offerSender(CaptureKind kind) {
+  auto alive = alive_.watch();
   const std::string offer = co_await createOffer();
   if (!alive || disposed_) throw std::runtime_error("no connection");
   const std::string trackKind = kind == CaptureKind::microphone ? "audio" : "video";
@@ -131,7 +145,23 @@ Task<void> WebRtcSession::addSenderAndOffer(CaptureKind kind) {
   if (!alive || disposed_) throw std::runtime_error("no connection");
   if (answer.empty()) throw WebRtcTimeout("gateway did not answer the " + trackKind + " offer within 15s");
   applyAnswer(answer);
-  (kind == CaptureKind::microphone ? micSender_ : cameraSender_) = std::move(sender);
+}
+
+void WebRtcSession::discardSender(HostSender& sender) {
+  // Until an answer comes, webrtcbin blocks the chain's output, and the threads pushing into the chain wait on it
+  // holding their pads' locks. A flush lets them go; stopping the chain or the captured track first waits forever.
+  GstPad* source = gst_element_get_static_pad(sender.chain, "src");
+  gst_pad_push_event(source, gst_event_new_flush_start());
+  if (GstPad* sink = gst_pad_get_peer(source)) {
+    gst_pad_unlink(source, sink);
+    gst_element_release_request_pad(webrtc_, sink);
+    gst_object_unref(sink);
+  }
+  gst_object_unref(source);
+  gst_element_set_state(sender.chain, GST_STATE_NULL);
+  emptySender(&sender);
+  gst_bin_remove(GST_BIN(pipeline_.get()), sender.chain);
+  sender.chain = nullptr;
 }
 
 Task<void> WebRtcSession::renegotiate(CaptureKind kind, Completer<void> done) {

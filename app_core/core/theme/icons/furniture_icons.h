@@ -8,5 +8,7 @@ namespace zelvo::icons {
 extern const IconSpec searchGlyph;   // a lens, stroked at 1.7
 extern const IconSpec externalLink;  // a box with an arrow leaving it, stroked at 1.7
 extern const IconSpec warningMark;   // an exclamation mark, stroked at 1.8
+extern const IconSpec infoCircle;    // an "i" in a ring, stroked at 1.8
+extern const IconSpec copyPages;     // two overlapping rounded rectangles, stroked at 1.7
 
 }  // namespace zelvo::icons

@@ -1,15 +1,12 @@
 #include "ui/screens/auth/auth_pieces.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
 #include "core/api/pending_prompt.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/theme/pango_text.h"
-#include "ui/widgets/app_text_field.h"
 
 namespace zelvo::ui {
 
@@ -49,24 +46,5 @@ Task<void> clearPrompt() {
 void keepPendingPrompt(api::PendingPrompt prompt) { spawn("sign-in", "keep code prompt", writePrompt(std::move(prompt))); }
 
 void dropPendingPrompt() { spawn("sign-in", "drop code prompt", clearPrompt()); }
-
-void replaceFormErrorLine(Gtk::Box& slot, std::unique_ptr<Gtk::Widget>& line, const std::optional<std::string>& text,
-                          const std::optional<std::string>& actionLabel, std::function<void()> action) {
-  if (line) {
-    slot.remove(*line);
-    postToMain([old = std::shared_ptr<Gtk::Widget>(std::move(line))] {});
-  }
-  if (!text) return;
-  FieldError::Options options{.text = *text};
-  if (actionLabel && action) {
-    options.actionLabel = *actionLabel;
-    options.onAction = std::move(action);
-  }
-  auto made = std::make_unique<FieldError>(std::move(options));
-  made->set_margin_top(10);
-  slot.pack_start(*made, false, false);
-  made->show_all();
-  line = std::move(made);
-}
 
 }  // namespace zelvo::ui

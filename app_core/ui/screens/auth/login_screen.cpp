@@ -1,6 +1,5 @@
 #include "ui/screens/auth/login_screen.h"
 
-#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -17,8 +16,8 @@
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
 #include "ui/app/pages.h"
-#include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
+#include "ui/screens/auth/auth_form.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/screens/auth/auth_widgets.h"
 #include "ui/screens/auth/password_reset_sheet.h"
@@ -36,8 +35,6 @@ using theme::AppColors;
 using theme::AppText;
 
 namespace {
-
-constexpr int kColumnWidth = 440;
 
 std::string trimmed(const std::string& text) { return std::string(trimWhitespace(text)); }
 
@@ -67,70 +64,50 @@ std::unique_ptr<Gtk::Widget> quietAction(const std::string& text, std::function<
 
 }  // namespace
 
-LoginScreen::LoginScreen(Options options) : options_(std::move(options)) {
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
-  column_ = std::make_unique<ContentColumn>(kColumnWidth);
-  content_.set_margin_start(24);
-  content_.set_margin_end(24);
-  content_.set_margin_top(26);
-
-  content_.pack_start(backSlot_, false, false);
+LoginScreen::LoginScreen(Options options)
+    : options_(std::move(options)),
+      column_(std::make_unique<AuthColumn>(26, 0)),
+      end_(std::make_unique<AuthFormEnd>(AuthFormEnd::Options{
+          .action = "Sign in",
+          .onAction = [this] { signIn(); },
+          .onGoogle = [this] { googleSignIn(); },
+          .footerPrompt = "New to Zelvo Cloud? ",
+          .footerLink = "Create account",
+          .onFooter =
+              [this] {
+                if (Navigator* navigator = Navigator::of(*this))
+                  navigator->push(std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this})));
+              }})) {
+  Gtk::Box& content = column_->content();
+  content.pack_start(backSlot_, false, false);
   mark_ = std::make_unique<BrandMark>(40);
   mark_->set_halign(Gtk::ALIGN_START);
-  content_.pack_start(*mark_, false, false);
-  content_.pack_start(topSpace_, true, true);
+  content.pack_start(*mark_, false, false);
+  content.pack_start(topSpace_, true, true);
 
-  title_.set_text("Welcome back");
-  title_.set_xalign(0);
-  applyTextStyle(title_, AppText::displayFace(700, 30, 36, {.letterSpacing = -0.3}));
-  content_.pack_start(title_, false, false);
-  subtitle_.set_text("Sign in to reach your phones.");
-  subtitle_.set_xalign(0);
-  subtitle_.set_margin_top(6);
-  subtitle_.set_margin_bottom(24);
-  applyTextStyle(subtitle_, AppText::bodyFace(400, 14.5, 20, {.color = AppColors::textSecondary()}));
-  content_.pack_start(subtitle_, false, false);
+  setAuthHeading(title_, subtitle_, "Welcome back", "Sign in to reach your phones.");
+  content.pack_start(title_, false, false);
+  content.pack_start(subtitle_, false, false);
 
   emailField_ = std::make_unique<AppTextField>(email_, AppTextField::Options{});
-  content_.pack_start(*emailField_, false, false);
+  content.pack_start(*emailField_, false, false);
   passwordField_ = std::make_unique<AppTextField>(password_, AppTextField::Options{});
   passwordField_->set_margin_top(12);
-  content_.pack_start(*passwordField_, false, false);
+  content.pack_start(*passwordField_, false, false);
 
   forgot_ = std::make_unique<AppTextButton>(
       AppTextButton::Options{.label = "Forgot password?", .onTap = [this] { resetPassword(); }});
   forgot_->set_halign(Gtk::ALIGN_END);
   forgot_->set_margin_top(8);
-  content_.pack_start(*forgot_, false, false);
-  content_.pack_start(formErrorSlot_, false, false);
-
+  content.pack_start(*forgot_, false, false);
   // Built enabled, so that the page does not fade its button in when it opens.
-  signInButton_ = std::make_unique<PrimaryButton>(
-      PrimaryButton::Options{.label = "Sign in", .onPressed = [this] { signIn(); }, .expand = true});
-  signInButton_->set_margin_top(16);
-  content_.pack_start(*signInButton_, false, false);
-  auto divider = std::make_unique<OrDivider>();
-  divider->set_margin_top(18);
-  divider->set_margin_bottom(18);
-  content_.pack_start(*divider, false, false);
-  divider_ = std::move(divider);
-  google_ = std::make_unique<PlatformAuthButton>(PlatformAuthButton::google([this] { googleSignIn(); }));
-  content_.pack_start(*google_, false, false);
+  end_->packButtons(content);
   phoneAction_ = quietAction("Sign in with your phone", [this] { phoneSignIn(); });
   phoneAction_->set_margin_top(8);
-  content_.pack_start(*phoneAction_, false, false);
-  content_.pack_start(bottomSpace_, true, true);
-  footer_ = std::make_unique<AuthFooterLink>("New to Zelvo Cloud? ", "Create account", [this] {
-    if (Navigator* navigator = Navigator::of(*this))
-      navigator->push(std::make_unique<PageRoute>(Pages::build(PageKey::registration, {.from = this})));
-  });
-  content_.pack_start(*footer_, false, false);
+  content.pack_start(*phoneAction_, false, false);
+  end_->packFooter(content);
 
-  column_->add(content_);
-  scroller_.add(*column_);
-  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
-  add(scroller_);
+  add(*column_);
   show_all();
 
   stateWatch_.emplace(AppScope::of(*this, [this] { updateBackTo(); }));
@@ -142,6 +119,9 @@ LoginScreen::LoginScreen(Options options) : options_(std::move(options)) {
 }
 
 LoginScreen::~LoginScreen() = default;
+
+PrimaryButton& LoginScreen::signInButton() { return end_->primary(); }
+PlatformAuthButton& LoginScreen::googleButton() { return end_->google(); }
 
 AppState* LoginScreen::appState() { return AppScope::read(*this); }
 
@@ -188,34 +168,20 @@ void LoginScreen::on_map() {
 }
 
 void LoginScreen::refresh() {
-  emailField_->setOptions({.label = "Email",
-                           .onChanged =
-                               [this](const std::string&) {
-                                 if (!emailError_) return;
-                                 emailError_.reset();
-                                 refreshSoon();
-                               },
-                           .keyboardType = Gtk::INPUT_PURPOSE_EMAIL,
-                           .error = emailError_});
-  AppTextField::Options password{.label = "Password",
-                                 .obscure = true,
-                                 .onChanged =
-                                     [this](const std::string&) {
-                                       if (!passwordError_) return;
-                                       passwordError_.reset();
-                                       refreshSoon();
-                                     },
-                                 .keyboardType = Gtk::INPUT_PURPOSE_PASSWORD,
-                                 .error = passwordError_};
+  AppTextField::Options email = authFieldOptions("Email", emailError_, [this] { refreshSoon(); });
+  email.keyboardType = Gtk::INPUT_PURPOSE_EMAIL;
+  emailField_->setOptions(std::move(email));
+  AppTextField::Options password = authFieldOptions("Password", passwordError_, [this] { refreshSoon(); });
+  password.obscure = true;
+  password.keyboardType = Gtk::INPUT_PURPOSE_PASSWORD;
   if (passwordError_ == auth::kWrongPassword) {
     password.errorActionLabel = "Reset password";
     password.onErrorAction = [this] { resetPassword(); };
   }
   passwordField_->setOptions(std::move(password));
 
-  replaceFormErrorLine(formErrorSlot_, formErrorLine_, formError_, retryLabel_,
-                       retryAction_ ? std::function<void()>([this] { retry(); }) : nullptr);
-  signInButton_->setOptions({.label = busy_ ? "Signing in\u2026" : "Sign in",
+  end_->showError(formError_, retryLabel_, retryAction_ ? std::function<void()>([this] { retry(); }) : nullptr);
+  end_->primary().setOptions({.label = busy_ ? "Signing in\u2026" : "Sign in",
                              .onPressed = [this] { signIn(); },
                              .expand = true,
                              .enabled = !busy_});

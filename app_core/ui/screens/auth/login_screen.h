@@ -3,7 +3,6 @@
 #include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
@@ -28,7 +27,8 @@ namespace zelvo::ui {
 class AppTextButton;
 class AppTextField;
 class BrandMark;
-class ContentColumn;
+class AuthColumn;
+class AuthFormEnd;
 class PrimaryButton;
 class PlatformAuthButton;
 
@@ -68,8 +68,8 @@ class LoginScreen : public Gtk::Bin {
   TextController& password() { return password_; }
   AppTextField& emailField() { return *emailField_; }
   AppTextField& passwordField() { return *passwordField_; }
-  PrimaryButton& signInButton() { return *signInButton_; }
-  PlatformAuthButton& googleButton() { return *google_; }
+  PrimaryButton& signInButton();
+  PlatformAuthButton& googleButton();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -104,9 +104,8 @@ class LoginScreen : public Gtk::Bin {
   bool busy_ = false;
   bool resumed_ = false;
 
-  Gtk::ScrolledWindow scroller_;
-  std::unique_ptr<ContentColumn> column_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<AuthColumn> column_;
+  std::unique_ptr<AuthFormEnd> end_;
   Gtk::Box backSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<AppTextButton> backTo_;
   std::optional<std::string> backToShown_;
@@ -117,14 +116,7 @@ class LoginScreen : public Gtk::Bin {
   std::unique_ptr<AppTextField> emailField_;
   std::unique_ptr<AppTextField> passwordField_;
   std::unique_ptr<AppTextButton> forgot_;
-  Gtk::Box formErrorSlot_{Gtk::ORIENTATION_VERTICAL};
-  std::unique_ptr<Gtk::Widget> formErrorLine_;
-  std::unique_ptr<PrimaryButton> signInButton_;
-  std::unique_ptr<Gtk::Widget> divider_;
-  std::unique_ptr<PlatformAuthButton> google_;
   std::unique_ptr<Gtk::Widget> phoneAction_;
-  Gtk::Box bottomSpace_;
-  std::unique_ptr<Gtk::Widget> footer_;
   std::optional<AppScope::Watch> stateWatch_;
   AliveGuard alive_;
 };

@@ -12,7 +12,9 @@ const std::vector<models::DeviceShare>* loadedShares(const AppState& state, cons
 
 bool sharingOffered(const AppState& state) { return state.sharing().sharingOffered(); }
 
-Task<std::optional<models::DeviceProxy>> loadPhoneProxy(AppState&, std::string) { co_return std::nullopt; }
+Task<std::optional<models::DeviceProxy>> loadPhoneProxy(AppState& state, std::string phoneId) {
+  co_return co_await state.proxies().loadProxy(std::move(phoneId));
+}
 
 bool transferOffered(const AppState& state, const std::string& phoneId) {
   return state.sharing().outgoingOffer(phoneId).has_value();

@@ -12,8 +12,11 @@
 #include "core/devices/phone_cells.h"
 #include "core/devices/list_layout.h"
 #include "core/theme/app_colors.h"
+#include "ui/runtime/motion.h"
+#include "ui/runtime/tooltip.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/device_artwork/drawn_phone.h"
+#include "ui/widgets/press_accessible.h"
 
 namespace zelvo::ui {
 
@@ -28,6 +31,47 @@ constexpr double kBottomInset = 96;
 constexpr double kSkeletonGap = 12;
 constexpr int kSkeletonRows = 2;
 }  // namespace
+
+// One cell (or a row's more-actions button) as assistive technology sees it: a named, windowless and invisible
+// item over the cell with the one "click" action, checkable while phones are being chosen.
+class DeviceCanvas::Item : public Gtk::Box {
+ public:
+  explicit Item(DeviceCanvas& canvas) : canvas_(canvas) {}
+  ~Item() override {
+    if (accessible_) detachPressAccessible(accessible_->gobj());
+  }
+  void set(const Proxy& proxy) {
+    const bool changed = proxy_.checkable != proxy.checkable || proxy_.checked != proxy.checked;
+    proxy_ = proxy;
+    if (auto accessible = get_accessible()) {
+      accessible->set_role(proxy.checkable ? Atk::ROLE_CHECK_BOX : Atk::ROLE_PUSH_BUTTON);
+      accessible->set_name(proxy.label);
+      if (changed) atk_object_notify_state_change(accessible->gobj(), ATK_STATE_CHECKED, proxy.checked);
+    }
+  }
+  const Proxy& proxy() const { return proxy_; }
+
+ protected:
+  Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+    if (!accessible_) {
+      PressAccessibleHooks hooks{
+          .facts =
+              [this] {
+                PressAccessibleFacts facts{.actionable = true};
+                if (proxy_.checkable) facts.checked = proxy_.checked;
+                return facts;
+              },
+          .activate = [this] { canvas_.activateCell(proxy_.cell, proxy_.more); }};
+      accessible_ = Glib::wrap(createPressAccessible(GTK_WIDGET(gobj()), std::move(hooks)), false);
+    }
+    return accessible_;
+  }
+
+ private:
+  DeviceCanvas& canvas_;
+  Proxy proxy_;
+  Glib::RefPtr<Atk::Object> accessible_;
+};
 
 DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
@@ -65,9 +109,15 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
   pack_start(layer_, true, true);
   pack_start(scrollbar_, false, false);
   show_all_children();
+  tip_ = std::make_unique<Tooltip>(area_, "", std::chrono::milliseconds(400));
 }
 
-DeviceCanvas::~DeviceCanvas() { proxyUpdate_.disconnect(); }
+DeviceCanvas::~DeviceCanvas() {
+  proxyUpdate_.disconnect();
+  if (tickCallback_) area_.remove_tick_callback(tickCallback_);
+  // The items' accessibles call back into the canvas: they go first.
+  proxyItems_.clear();
+}
 
 std::vector<DeviceCanvas::Proxy> DeviceCanvas::proxiesInView(double height) const {
   std::vector<Proxy> proxies;
@@ -76,27 +126,44 @@ std::vector<DeviceCanvas::Proxy> DeviceCanvas::proxiesInView(double height) cons
   const devices::RowSpan span =
       devices::rowsInBand(rowCountNow(), firstRowTop(), rowHeight(), rowGap(), offset, offset + height, 0);
   const std::size_t perRow = content_.mode == Mode::list ? 1 : static_cast<std::size_t>(grid().columns);
+  auto boxOf = [&](double x, double y, double width, double boxHeight) {
+    return Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y - offset), std::max(1, static_cast<int>(width)),
+                          std::max(1, static_cast<int>(boxHeight)));
+  };
   for (std::size_t cell = span.first * perRow; cell < std::min(cellCount(), span.last * perRow); ++cell) {
-    const auto id = idOfCell(cell);
-    const models::CloudPhone* phone = id ? lookup_(*id) : nullptr;
-    if (!phone) continue;
     const CellBox box = cellBox(cell);
-    proxies.push_back({devices::rowLabel(*phone, devices::phoneSigns(*phone, false)),
-                       Gdk::Rectangle(static_cast<int>(box.x), static_cast<int>(box.y - offset),
-                                      std::max(1, static_cast<int>(box.width)), std::max(1, static_cast<int>(box.height)))});
+    const auto id = idOfCell(cell);
+    if (!id) {
+      proxies.push_back({"Add phone", boxOf(box.x, box.y, box.width, box.height), static_cast<int>(cell)});
+      continue;
+    }
+    const models::CloudPhone* phone = lookup_(*id);
+    if (!phone) continue;
+    const bool transfer = content_.transferOffered.count(*id) > 0;
+    Proxy item{devices::rowLabel(*phone, devices::phoneSigns(*phone, transfer)),
+               boxOf(box.x, box.y, box.width, box.height), static_cast<int>(cell)};
+    item.checkable = content_.choosing && !content_.unselectable.count(*id);
+    item.checked = item.checkable && content_.chosen.count(*id) > 0;
+    proxies.push_back(item);
+    if (content_.mode == Mode::list) {
+      const RowParts parts = rowPartsOf(ListColumns::across(box.width, content_.choosing), box.height, {});
+      proxies.push_back({"More actions for " + phone->name,
+                         boxOf(box.x + 1 + parts.more.first, box.y + parts.more.second, ListMetrics::kMoreSize,
+                               ListMetrics::kMoreSize),
+                         static_cast<int>(cell), true});
+    }
   }
   return proxies;
 }
 
 void DeviceCanvas::placeProxies(const std::vector<Proxy>& proxies) {
   while (proxyItems_.size() < proxies.size()) {
-    auto item = std::make_unique<Gtk::Label>();
-    if (auto accessible = item->get_accessible()) accessible->set_role(Atk::ROLE_LIST_ITEM);
+    auto item = std::make_unique<Item>(*this);
     proxyLayer_.put(*item, 0, 0);
     proxyItems_.push_back(std::move(item));
   }
   for (std::size_t i = 0; i < proxyItems_.size(); ++i) {
-    Gtk::Label& item = *proxyItems_[i];
+    Item& item = *proxyItems_[i];
     if (i >= proxies.size()) {
       item.hide();
       continue;
@@ -104,15 +171,47 @@ void DeviceCanvas::placeProxies(const std::vector<Proxy>& proxies) {
     const Proxy& proxy = proxies[i];
     item.set_size_request(proxy.box.get_width(), proxy.box.get_height());
     proxyLayer_.move(item, proxy.box.get_x(), proxy.box.get_y());
-    if (auto accessible = item.get_accessible()) accessible->set_name(proxy.label);
+    item.set(proxy);
     item.show();
   }
+}
+
+std::vector<DeviceCanvas::ItemView> DeviceCanvas::accessibleItems() const {
+  std::vector<ItemView> items;
+  for (const auto& item : proxyItems_) {
+    if (!item->get_visible()) continue;
+    const Proxy& proxy = item->proxy();
+    items.push_back({proxy.label, proxy.checkable, proxy.checked});
+  }
+  return items;
+}
+
+void DeviceCanvas::activateItem(std::size_t index) {
+  std::size_t seen = 0;
+  for (const auto& item : proxyItems_) {
+    if (!item->get_visible()) continue;
+    if (seen++ == index) {
+      if (auto accessible = item->get_accessible()) atk_action_do_action(ATK_ACTION(accessible->gobj()), 0);
+      return;
+    }
+  }
+}
+
+void DeviceCanvas::activateCell(int cell, bool more) {
+  if (cell < 0 || static_cast<std::size_t>(cell) >= cellCount()) return;
+  Hit hit;
+  hit.cell = cell;
+  const std::optional<std::string> id = idOfCell(static_cast<std::size_t>(cell));
+  hit.part = id ? (more ? Hit::Part::more : Hit::Part::phone) : Hit::Part::add;
+  hit.id = id.value_or("");
+  activate(hit);
 }
 
 void DeviceCanvas::setContent(Content content) {
   content_ = std::move(content);
   ++contentVersion_;
   if (focused_ >= static_cast<int>(cellCount())) focused_ = cellCount() == 0 ? -1 : static_cast<int>(cellCount()) - 1;
+  if (content_.mode != Mode::list || focused_ < 0 || !idOfCell(static_cast<std::size_t>(focused_))) focusMore_ = false;
   if (hovered_ >= static_cast<int>(cellCount())) hovered_ = -1;
   updateAdjustment();
   area_.queue_draw();
@@ -195,13 +294,37 @@ CellLook DeviceCanvas::lookOf(std::size_t cell, const std::string& id) const {
   look.hovered = hovered_ == static_cast<int>(cell) && hoveredPart_ != Hit::Part::more;
   look.pressed = pressed_ && pressed_->cell == static_cast<int>(cell) &&
                  (pressed_->part == Hit::Part::phone || pressed_->part == Hit::Part::add);
-  look.focused = focused_ == static_cast<int>(cell) && area_.has_focus();
+  look.focused = focused_ == static_cast<int>(cell) && area_.has_focus() && !focusMore_;
+  look.moreFocused = focused_ == static_cast<int>(cell) && area_.has_focus() && focusMore_;
+  look.transferOffered = content_.transferOffered.count(id) > 0;
   return look;
+}
+
+double DeviceCanvas::fadeTo(std::unordered_map<std::string, LookFade>& fades, const std::string& id, double target,
+                            gint64 now) {
+  constexpr gint64 kSpan = std::chrono::microseconds(kLookChange).count();
+  auto [it, fresh] = fades.try_emplace(id, LookFade{target, target, 0});
+  LookFade& fade = it->second;
+  const double progress = fade.start == 0 ? 1.0 : std::clamp(double(now - fade.start) / kSpan, 0.0, 1.0);
+  const double current = fade.from + (fade.to - fade.from) * progress;
+  if (!fresh && target != fade.to) {
+    // A new target starts from where the last change stands; under reduced motion it is reached at once.
+    fade = reducedMotion() ? LookFade{target, target, 0} : LookFade{current, target, now};
+    return fade.from;
+  }
+  if (progress < 1) {
+    animating_ = true;
+    return current;
+  }
+  return fade.to;
 }
 
 DrawnPhone& DeviceCanvas::drawnFor(const CloudPhone& phone, double width, double height, bool quiet) {
   std::unique_ptr<DrawnPhone>& slot = drawn_[phone.id];
-  if (!slot) slot = std::make_unique<DrawnPhone>(area_, [this] { area_.queue_draw(); });
+  // Setting the artwork while painting asks for no new frame: only a decoded picture or a tick does.
+  if (!slot) slot = std::make_unique<DrawnPhone>(area_, [this] {
+    if (!painting_) area_.queue_draw();
+  });
   slot->setArtwork(artwork::DeviceArtwork::condition(phone, width, height, {.quiet = quiet}));
   return *slot;
 }
@@ -255,6 +378,15 @@ bool DeviceCanvas::onDraw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 
 void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
   if (width_ <= 0) width_ = width;
+  animating_ = false;
+  painting_ = true;
+  const gint64 now = g_get_monotonic_time();
+  auto faded = [&](std::size_t cell, const std::string& id, const CloudPhone& phone) {
+    CellLook look = lookOf(cell, id);
+    look.pictureOpacity = fadeTo(opacityFades_, id, pictureOpacityOf(phone), now);
+    look.tickFill = fadeTo(tickFades_, id, look.chosen ? 1 : 0, now);
+    return look;
+  };
   const double offset = adjustment_->get_value();
   const std::size_t rows = rowCountNow();
   const double pitchGap = rowGap();
@@ -311,9 +443,8 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
         paintAddRow(cr, area_, box.width - 2, box.height, lookOf(row, ""));
       } else if (phone) {
         shown.insert(*id);
-        DrawnPhone& drawn = drawnFor(*phone, 24, artwork::DeviceArtwork::outlineHeightFor(24), true);
-        paintListRow(cr, area_, columns, box.width - 2, box.height, *phone, drawn, lookOf(row, *id),
-                     hovered_ == static_cast<int>(row) && hoveredPart_ == Hit::Part::more);
+        paintRow(cr, columns, box.width - 2, box.height, *phone, faded(row, *id, *phone),
+                 hovered_ == static_cast<int>(row) && hoveredPart_ == Hit::Part::more);
       }
       cairo_restore(cr);
     }
@@ -330,7 +461,7 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
           paintAddTile(cr, area_, metrics, lookOf(cell, ""));
         } else if (const CloudPhone* phone = lookup_(*id)) {
           shown.insert(*id);
-          paintTile(cr, metrics, *phone, lookOf(cell, *id));
+          paintTile(cr, metrics, *phone, faded(cell, *id, *phone));
         }
         cairo_restore(cr);
       }
@@ -342,32 +473,128 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
     it = shown.count(it->first) ? std::next(it) : drawn_.erase(it);
   }
   for (auto it = snapshots_.begin(); it != snapshots_.end();) {
-    it = shown.count(it->first) && content_.mode == Mode::grid ? std::next(it) : snapshots_.erase(it);
+    if (shown.count(it->first)) {
+      ++it;
+      continue;
+    }
+    spare(std::move(it->second.surface));
+    it = snapshots_.erase(it);
+  }
+  for (auto* fades : {&opacityFades_, &tickFades_}) {
+    for (auto it = fades->begin(); it != fades->end();) it = shown.count(it->first) ? std::next(it) : fades->erase(it);
+  }
+  paintPull(cr, width);
+  painting_ = false;
+  // A look still changing asks for the next frame.
+  if ((animating_ || refreshing_) && !tickCallback_) {
+    tickCallback_ = area_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      area_.queue_draw();
+      if (animating_ || refreshing_) return true;
+      tickCallback_ = 0;
+      return false;
+    });
   }
 }
 
+void DeviceCanvas::paintPull(cairo_t* cr, double width) {
+  if (pull_ <= 0 && !refreshing_) return;
+  // The indicator: an accent arc on a surface2 disc, following the pull, then turning while the refresh runs.
+  constexpr double kRadius = 14;
+  const double travel = refreshing_ ? kPullToRefresh : std::min(pull_, kPullToRefresh * 1.5);
+  const double cx = width / 2;
+  const double cy = travel * 0.6 + 4;
+  cairo_save(cr);
+  cairo_arc(cr, cx, cy, kRadius + 4, 0, 2 * M_PI);
+  setSourceColor(cr, theme::AppColors::palette().surface2);
+  cairo_fill(cr);
+  const double sweep = refreshing_ ? 1.5 * M_PI : std::min(1.0, pull_ / kPullToRefresh) * 1.8 * M_PI;
+  const double start = refreshing_ ? spin_ : -M_PI / 2;
+  if (refreshing_) spin_ = std::fmod(spin_ + 0.12, 2 * M_PI);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, kRadius - 4, start, start + sweep);
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  setSourceColor(cr, theme::AppColors::accent());
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void DeviceCanvas::overscroll(double pixels) {
+  if (refreshing_) return;
+  pull_ = std::max(0.0, pull_ + pixels);
+  area_.queue_draw();
+}
+
+void DeviceCanvas::overscrollEnded() {
+  const bool far = pull_ >= kPullToRefresh;
+  pull_ = 0;
+  area_.queue_draw();
+  if (!far || refreshing_ || !actions_.pull) return;
+  setRefreshing(true);
+  actions_.pull();
+}
+
+void DeviceCanvas::setRefreshing(bool refreshing) {
+  if (refreshing_ == refreshing) return;
+  refreshing_ = refreshing;
+  area_.queue_draw();
+}
+
 void DeviceCanvas::paintTile(cairo_t* cr, const TileMetrics& metrics, const CloudPhone& phone, const CellLook& look) {
+  const bool drawnBefore = drawn_.count(phone.id) > 0;
   DrawnPhone& drawn = drawnFor(phone, metrics.width, metrics.pictureHeight, look.startable);
-  if (drawn.isAnimating()) {
-    snapshots_.erase(phone.id);
-    paintGridTile(cr, area_, metrics, phone, drawn, look);
+  paintCached(
+      cr, phone.id, metrics.width, metrics.height(), drawn.isAnimating() || !drawnBefore,
+      [&] { return gridTileSignature(metrics, phone, drawn, look); },
+      [&](cairo_t* target) { paintGridTile(target, area_, metrics, phone, drawn, look); });
+}
+
+void DeviceCanvas::paintRow(cairo_t* cr, const ListColumns& columns, double width, double height,
+                            const CloudPhone& phone, const CellLook& look, bool moreHovered) {
+  const bool drawnBefore = drawn_.count(phone.id) > 0;
+  DrawnPhone& drawn = drawnFor(phone, 24, artwork::DeviceArtwork::outlineHeightFor(24), true);
+  paintCached(
+      cr, phone.id, width, height, drawn.isAnimating() || !drawnBefore,
+      [&] { return listRowSignature(width, phone, drawn, look, moreHovered); },
+      [&](cairo_t* target) { paintListRow(target, area_, columns, width, height, phone, drawn, look, moreHovered); });
+}
+
+void DeviceCanvas::paintCached(cairo_t* cr, const std::string& id, double width, double height, bool direct,
+                               const std::function<std::string()>& signatureOf,
+                               const std::function<void(cairo_t*)>& paint) {
+  // A cell not drawn in the last frame (the list jumped, or it scrolls into view) or still moving is painted
+  // straight onto the frame; once it stays in view a snapshot of it is copied instead, made again only when what
+  // it shows changes.
+  if (direct) {
+    if (auto it = snapshots_.find(id); it != snapshots_.end()) {
+      spare(std::move(it->second.surface));
+      snapshots_.erase(it);
+    }
+    paint(cr);
     return;
   }
-  // Shadows and the focus ring reach this far outside the tile.
+  // Shadows and the focus ring reach this far outside the cell.
   constexpr double kOverhang = 16;
   double scaleX = 1, scaleY = 1;
   cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
-  std::string signature = gridTileSignature(metrics, phone, drawn, look);
-  TileSnapshot& snapshot = snapshots_[phone.id];
+  std::string signature = signatureOf();
+  TileSnapshot& snapshot = snapshots_[id];
   if (!snapshot.surface || snapshot.signature != signature || snapshot.scale != scaleX) {
-    const int width = static_cast<int>(std::ceil((metrics.width + 2 * kOverhang) * scaleX));
-    const int height = static_cast<int>(std::ceil((metrics.height() + 2 * kOverhang) * scaleY));
-    snapshot.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_t* tile = cairo_create(snapshot.surface.get());
-    cairo_scale(tile, scaleX, scaleY);
-    cairo_translate(tile, kOverhang, kOverhang);
-    paintGridTile(tile, area_, metrics, phone, drawn, look);
-    cairo_destroy(tile);
+    const int pixelsWide = static_cast<int>(std::ceil((width + 2 * kOverhang) * scaleX));
+    const int pixelsHigh = static_cast<int>(std::ceil((height + 2 * kOverhang) * scaleY));
+    if (!snapshot.surface || cairo_image_surface_get_width(snapshot.surface.get()) != pixelsWide ||
+        cairo_image_surface_get_height(snapshot.surface.get()) != pixelsHigh) {
+      spare(std::move(snapshot.surface));
+      snapshot.surface = surfaceOf(pixelsWide, pixelsHigh);
+    }
+    cairo_t* cell = cairo_create(snapshot.surface.get());
+    cairo_set_operator(cell, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cell);
+    cairo_set_operator(cell, CAIRO_OPERATOR_OVER);
+    cairo_scale(cell, scaleX, scaleY);
+    cairo_translate(cell, kOverhang, kOverhang);
+    paint(cell);
+    cairo_destroy(cell);
     snapshot.signature = std::move(signature);
     snapshot.scale = scaleX;
   }
@@ -380,6 +607,24 @@ void DeviceCanvas::paintTile(cairo_t* cr, const TileMetrics& metrics, const Clou
                            std::round(y - kOverhang * scaleY));
   cairo_paint(cr);
   cairo_restore(cr);
+}
+
+DeviceCanvas::SurfacePtr DeviceCanvas::surfaceOf(int width, int height) {
+  // A surface of tiles gone from view serves again: a fresh one costs the memory's first touch.
+  for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+    if (cairo_image_surface_get_width(it->get()) == width && cairo_image_surface_get_height(it->get()) == height) {
+      SurfacePtr found = std::move(*it);
+      spares_.erase(it);
+      return found;
+    }
+  }
+  return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+}
+
+void DeviceCanvas::spare(SurfacePtr surface) {
+  // As many as one screen of tiles holds, so that scrolling through the list keeps its memory flat.
+  constexpr std::size_t kSpares = 48;
+  if (surface && spares_.size() < kSpares) spares_.push_back(std::move(surface));
 }
 
 // ---- Input
@@ -476,7 +721,43 @@ void DeviceCanvas::setHover(int cell, Hit::Part part) {
   area_.queue_draw();
 }
 
+void DeviceCanvas::updateTip(const Hit& hit, double x, double y) {
+  if (hit.id.empty()) {
+    tip_->leaveParts();
+    return;
+  }
+  const CloudPhone* phone = lookup_(hit.id);
+  if (!phone) {
+    tip_->leaveParts();
+    return;
+  }
+  const CellBox box = cellBox(static_cast<std::size_t>(hit.cell));
+  const double offset = adjustment_->get_value();
+  const CellLook look = lookOf(static_cast<std::size_t>(hit.cell), hit.id);
+  double left = box.x;
+  std::vector<TipSpot> tips;
+  if (content_.mode == Mode::list) {
+    left += 1;
+    tips = rowTipsOf(area_, ListColumns::across(box.width, content_.choosing), box.height, *phone, look);
+  } else {
+    tips = tileTipsOf(area_, TileMetrics::forWidth(box.width), *phone, look);
+  }
+  for (const TipSpot& tip : tips) {
+    if (!tip.contains(x - left, y + offset - box.y)) continue;
+    tip_->restOn(Gdk::Rectangle(static_cast<int>(left + tip.x), static_cast<int>(box.y - offset + tip.y),
+                                static_cast<int>(std::ceil(tip.width)), static_cast<int>(std::ceil(tip.height))),
+                 tip.text, std::chrono::milliseconds(tip.delayMs));
+    return;
+  }
+  tip_->leaveParts();
+}
+
 void DeviceCanvas::endPress() {
+  holdTimer_.cancel();
+  releasePress();
+}
+
+void DeviceCanvas::releasePress() {
   if (!pressed_) return;
   const std::string id = pressed_->id;
   pressed_.reset();
@@ -490,14 +771,32 @@ bool DeviceCanvas::onPress(GdkEventButton* event) {
   const Hit hit = hitAt(event->x, event->y);
   if (hit.part == Hit::Part::none) return true;
   pressed_ = hit;
+  held_ = false;
   focused_ = hit.cell;
+  focusMore_ = hit.part == Hit::Part::more;
   if (!hit.id.empty() && actions_.pressBegan) actions_.pressBegan(hit.id);
+  if (hit.part == Hit::Part::phone && actions_.hold) {
+    holdTimer_ = appClock().startTimer(kHoldTime, [this] {
+      if (!pressed_ || pressed_->part != Hit::Part::phone) return;
+      held_ = true;
+      const std::string id = pressed_->id;
+      // Inside the timer's own callback: the timer is left to end by itself.
+      releasePress();
+      actions_.hold(id);
+    });
+  }
   area_.queue_draw();
   return true;
 }
 
 bool DeviceCanvas::onRelease(GdkEventButton* event) {
-  if (event->button != 1 || !pressed_) return false;
+  if (event->button != 1) return false;
+  if (held_) {
+    // The hold already ran its action.
+    held_ = false;
+    return true;
+  }
+  if (!pressed_) return false;
   const Hit pressed = *pressed_;
   const Hit now = hitAt(event->x, event->y);
   endPress();
@@ -509,6 +808,7 @@ bool DeviceCanvas::onMotion(GdkEventMotion* event) {
   const Hit hit = hitAt(event->x, event->y);
   setHover(hit.cell, hit.part);
   if (pressed_ && hit.cell != pressed_->cell) endPress();
+  updateTip(hit, event->x, event->y);
   return false;
 }
 
@@ -534,6 +834,19 @@ bool DeviceCanvas::onScroll(GdkEventScroll* event) {
     default:
       return false;
   }
+  // A touchpad pulling past the top pulls the list down; letting go ends the pull.
+  GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+  const bool touchpad = source && gdk_device_get_source(source) == GDK_SOURCE_TOUCHPAD;
+  if (touchpad && event->direction == GDK_SCROLL_SMOOTH) {
+    if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
+      overscrollEnded();
+      return true;
+    }
+    if (pull_ > 0 || (adjustment_->get_value() <= 0 && delta < 0)) {
+      overscroll(-delta / 2);
+      return true;
+    }
+  }
   const double top = std::max(0.0, adjustment_->get_upper() - adjustment_->get_page_size());
   adjustment_->set_value(std::clamp(adjustment_->get_value() + delta, 0.0, top));
   endPress();
@@ -551,28 +864,34 @@ bool DeviceCanvas::onKey(GdkEventKey* event) {
   const int cells = static_cast<int>(cellCount());
   // Chords belong to the app's shortcuts (Ctrl+Tab steps the tabs).
   if (cells == 0 || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return false;
+  // In the table a phone row's more-actions button is the tab stop after its row.
+  auto hasMore = [this](int cell) { return content_.mode == Mode::list && idOfCell(static_cast<std::size_t>(cell)); };
   switch (event->keyval) {
     case GDK_KEY_Tab:
       // Each cell is a tab stop; past the last one the focus leaves the canvas.
+      if (focused_ >= 0 && !focusMore_ && hasMore(focused_)) {
+        focusMore_ = true;
+        break;
+      }
       if (focused_ + 1 >= cells) return false;
       ++focused_;
+      focusMore_ = false;
       break;
     case GDK_KEY_ISO_Left_Tab:
+      if (focusMore_) {
+        focusMore_ = false;
+        break;
+      }
       if (focused_ <= 0) return false;
       --focused_;
+      focusMore_ = hasMore(focused_);
       break;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_space: {
+    case GDK_KEY_space:
       if (focused_ < 0) return false;
-      Hit hit;
-      hit.cell = focused_;
-      const std::optional<std::string> id = idOfCell(static_cast<std::size_t>(focused_));
-      hit.part = id ? Hit::Part::phone : Hit::Part::add;
-      hit.id = id.value_or("");
-      activate(hit);
+      activateCell(focused_, focusMore_);
       return true;
-    }
     default:
       return false;
   }

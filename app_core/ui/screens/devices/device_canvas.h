@@ -19,11 +19,13 @@
 
 #include "core/devices/list_layout.h"
 #include "core/models/cloud_phone.h"
+#include "core/util/clock.h"
 #include "ui/screens/devices/device_cells_paint.h"
 
 namespace zelvo::ui {
 
 class DrawnPhone;
+class Tooltip;
 
 // The phone list drawn as one scrolling canvas, as a grid of tiles or a table of rows: GTK 3 has no virtualised
 // list, so only the rows in view are laid out and drawn, with our own hit-testing, hover, press and focus. The
@@ -43,7 +45,15 @@ class DeviceCanvas : public Gtk::Box {
     // A press on a phone begins and ends (released, cancelled or moved off): the warm-up hooks these.
     std::function<void(const std::string& id)> pressBegan;
     std::function<void(const std::string& id)> pressEnded;
+    // A press held on a phone for `kHoldTime` (its menu); the release then taps nothing.
+    std::function<void(const std::string& id)> hold;
+    // The list pulled down past its top from a touchpad and let go: the caller refreshes and then calls
+    // `setRefreshing(false)`.
+    std::function<void()> pull;
   };
+  static constexpr std::chrono::milliseconds kHoldTime{500};
+  static constexpr std::chrono::milliseconds kLookChange{120};
+  static constexpr double kPullToRefresh = 64;
 
   enum class Mode { grid, list, skeletons };
   struct Content {
@@ -54,6 +64,7 @@ class DeviceCanvas : public Gtk::Box {
     std::set<std::string> chosen;
     std::set<std::string> startable;
     std::set<std::string> unselectable;
+    std::set<std::string> transferOffered;
   };
 
   DeviceCanvas(Lookup lookup, Actions actions);
@@ -73,8 +84,31 @@ class DeviceCanvas : public Gtk::Box {
 
   // A phone's rectangle on the canvas (scroll applied), or none when it is not in the list.
   std::optional<Gdk::Rectangle> rectOf(const std::string& id) const;
-  // The focused cell: -1 for none; 0 is the add cell when it shows.
+  // The focused cell: -1 for none; 0 is the add cell when it shows. In the table a row's more-actions button is a
+  // tab stop of its own, after its row.
   int focusedCell() const { return focused_; }
+  bool moreFocused() const { return focusMore_; }
+
+  // The tip the pointer rests on (its text and where), for tests.
+  const Tooltip& tooltip() const { return *tip_; }
+
+  // A touchpad's scroll beyond the top pulls the list down by `pixels`; letting go past kPullToRefresh runs
+  // `Actions::pull`.
+  void overscroll(double pixels);
+  void overscrollEnded();
+  double pulled() const { return pull_; }
+  void setRefreshing(bool refreshing);
+  bool refreshing() const { return refreshing_; }
+
+  // The items assistive technology sees over the cells in view, in order (tests).
+  struct ItemView {
+    std::string name;
+    bool checkable = false;
+    bool checked = false;
+  };
+  std::vector<ItemView> accessibleItems() const;
+  // Runs an item's one action as assistive technology would.
+  void activateItem(std::size_t index);
 
   // What is at a point of the drawing area.
   struct Hit {
@@ -106,8 +140,18 @@ class DeviceCanvas : public Gtk::Box {
   void updateAdjustment();
   void scrollToCell(std::size_t cell);
   void activate(const Hit& hit);
+  void activateCell(int cell, bool more);
+  void updateTip(const Hit& hit, double x, double y);
+  void paintPull(cairo_t* cr, double width);
+  // The picture's opacity and the tick's fill as they change over kLookChange.
+  struct LookFade {
+    double from = 1, to = 1;
+    gint64 start = 0;
+  };
+  double fadeTo(std::unordered_map<std::string, LookFade>& fades, const std::string& id, double target, gint64 now);
   void setHover(int cell, Hit::Part part);
   void endPress();
+  void releasePress();
 
   bool onDraw(const Cairo::RefPtr<Cairo::Context>& canvas);
   bool onScroll(GdkEventScroll* event);
@@ -120,9 +164,14 @@ class DeviceCanvas : public Gtk::Box {
 
   // Assistive technology sees one named item per phone in view, laid over its cell: invisible and windowless, so
   // the canvas keeps every click and key.
+  class Item;
   struct Proxy {
     std::string label;
     Gdk::Rectangle box;
+    int cell = -1;
+    bool more = false;
+    bool checkable = false;
+    bool checked = false;
   };
   // What the stand-ins were last placed for.
   struct ProxyView {
@@ -140,7 +189,7 @@ class DeviceCanvas : public Gtk::Box {
   Content content_;
   Gtk::Overlay layer_;
   Gtk::Fixed proxyLayer_;
-  std::vector<std::unique_ptr<Gtk::Label>> proxyItems_;
+  std::vector<std::unique_ptr<Item>> proxyItems_;
   ProxyView proxyView_;
   std::uint64_t contentVersion_ = 0;
   sigc::connection proxyUpdate_;
@@ -153,20 +202,40 @@ class DeviceCanvas : public Gtk::Box {
   struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   };
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
   struct TileSnapshot {
     std::string signature;
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+    SurfacePtr surface;
     double scale = 1;
   };
   std::unordered_map<std::string, TileSnapshot> snapshots_;
+  std::vector<SurfacePtr> spares_;
+  SurfacePtr surfaceOf(int width, int height);
+  void spare(SurfacePtr surface);
   void paintTile(cairo_t* cr, const devices::TileMetrics& metrics, const models::CloudPhone& phone,
                  const CellLook& look);
+  void paintRow(cairo_t* cr, const ListColumns& columns, double width, double height, const models::CloudPhone& phone,
+                const CellLook& look, bool moreHovered);
+  void paintCached(cairo_t* cr, const std::string& id, double width, double height, bool direct,
+                   const std::function<std::string()>& signatureOf, const std::function<void(cairo_t*)>& paint);
   std::size_t rowsDrawn_ = 0;
   int hovered_ = -1;
   Hit::Part hoveredPart_ = Hit::Part::none;
   std::optional<Hit> pressed_;
   int focused_ = -1;
+  bool focusMore_ = false;
   double width_ = 0;
+  std::unique_ptr<Tooltip> tip_;
+  Timer holdTimer_;
+  bool held_ = false;
+  std::unordered_map<std::string, LookFade> opacityFades_;
+  std::unordered_map<std::string, LookFade> tickFades_;
+  bool animating_ = false;
+  bool painting_ = false;
+  guint tickCallback_ = 0;
+  double pull_ = 0;
+  bool refreshing_ = false;
+  double spin_ = 0;
 };
 
 }  // namespace zelvo::ui

@@ -142,9 +142,8 @@ Color signColorInPalette(const CloudPhone& phone, devices::SignKind kind) {
   return AppColors::textSecondary();
 }
 
-void paintTick(cairo_t* cr, double x, double y, double size, bool chosen) {
+void paintTickFace(cairo_t* cr, double x, double y, double size, bool chosen) {
   const double c = size / 2;
-  softShadow(cr, x + c, y + c, c, 0.4, 6);
   circle(cr, x + c, y + c, c - 0.8);
   setSourceColor(cr, chosen ? AppColors::accent() : kDiscGround.withAlpha(0.55));
   cairo_fill_preserve(cr);
@@ -162,6 +161,23 @@ void paintTick(cairo_t* cr, double x, double y, double size, bool chosen) {
   cairo_line_to(cr, x + c + m * 0.4, y + c - m * 0.28);
   cairo_stroke(cr);
 }
+
+// `fill` runs from 0 (not chosen) to 1 (chosen); between the two the chosen face fades in over the other.
+void paintTick(cairo_t* cr, double x, double y, double size, double fill) {
+  softShadow(cr, x + size / 2, y + size / 2, size / 2, 0.4, 6);
+  if (fill < 1) paintTickFace(cr, x, y, size, false);
+  if (fill <= 0) return;
+  if (fill >= 1) {
+    paintTickFace(cr, x, y, size, true);
+    return;
+  }
+  cairo_push_group(cr);
+  paintTickFace(cr, x, y, size, true);
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, fill);
+}
+
+double tickFillOf(const CellLook& look) { return look.tickFill >= 0 ? look.tickFill : (look.chosen ? 1 : 0); }
 
 void paintStart(cairo_t* cr, double x, double y, double scale) {
   cairo_save(cr);
@@ -206,7 +222,85 @@ void shelf(cairo_t* cr, double x, double y, double width, double height) {
   }
 }
 
+struct TileNameLine {
+  Glib::RefPtr<Pango::Layout> name;
+  double y = 0, dotX = 0, dotY = 0;
+};
+
+TileNameLine tileNameLine(Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone) {
+  TileNameLine line;
+  line.y = TileMetrics::kPadding + m.pictureHeight + TileMetrics::kNameGap;
+  const theme::TextStyle nameStyle = theme::AppText::bodyFace(600, m.nameSize, m.nameLineHeight);
+  const double room = m.width - kStatusDot - TileMetrics::kDotGap;
+  line.name = lineLayout(on, phone.name, nameStyle, static_cast<int>(std::max(0.0, room)));
+  const double lineWidth = kStatusDot + TileMetrics::kDotGap + layoutWidth(line.name);
+  line.dotX = std::max(0.0, (m.width - lineWidth) / 2);
+  line.dotY = line.y + (m.nameLineHeight - kStatusDot) / 2;
+  return line;
+}
+
+// The row's name cell: the name after the status dot, each sign 7 after the one before.
+struct RowNameLine {
+  Glib::RefPtr<Pango::Layout> name;
+  double nameX = 0;
+  std::vector<double> signX;
+};
+
+RowNameLine rowNameLine(Gtk::Widget& on, const ListColumns& c, const std::vector<devices::PhoneSign>& signs,
+                        const CloudPhone& phone) {
+  RowNameLine line;
+  line.nameX = c.name + kStatusDot + 9;
+  const double signsWidth = signs.size() * (14 + 7.0);
+  const double nameRoom = std::max(0.0, c.name + c.nameWidth - 12 - line.nameX - signsWidth);
+  line.name = lineLayout(on, phone.name, theme::AppText::bodyFace(600, 13.5, 18), static_cast<int>(nameRoom));
+  double x = line.nameX + layoutWidth(line.name);
+  for (std::size_t i = 0; i < signs.size(); ++i) {
+    x += 7;
+    line.signX.push_back(x);
+    x += 14;
+  }
+  return line;
+}
+
 }  // namespace
+
+double pictureOpacityOf(const CloudPhone& phone) {
+  return phone.status == models::DeviceStatus::provisioning && !phone.setUpPercent() ? 0.6 : 1;
+}
+
+std::vector<TipSpot> tileTipsOf(Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone, const CellLook& look) {
+  std::vector<TipSpot> tips;
+  const TileParts parts = tilePartsOf(m, phone, look);
+  if (parts.start) {
+    tips.push_back({parts.start->first, parts.start->second, kStart, kStart, "Start this phone", 500});
+  }
+  const TileNameLine line = tileNameLine(on, m, phone);
+  tips.push_back({line.dotX - 3, line.dotY - 3, kStatusDot + 6, kStatusDot + 6, models::deviceStatusSentence(phone),
+                  static_cast<int>(DeviceStatusDot::kTooltipDelay.count())});
+  return tips;
+}
+
+std::vector<TipSpot> rowTipsOf(Gtk::Widget& on, const ListColumns& c, double height, const CloudPhone& phone,
+                               const CellLook& look) {
+  std::vector<TipSpot> tips;
+  const double mid = height / 2;
+  const RowParts parts = rowPartsOf(c, height, look);
+  const std::vector<devices::PhoneSign> signs = devices::phoneSigns(phone, look.transferOffered);
+  const RowNameLine line = rowNameLine(on, c, signs, phone);
+  tips.push_back({c.name - 3, mid - kStatusDot / 2 - 3, kStatusDot + 6, kStatusDot + 6,
+                  models::deviceStatusSentence(phone), static_cast<int>(DeviceStatusDot::kTooltipDelay.count())});
+  for (std::size_t i = 0; i < signs.size(); ++i) tips.push_back({line.signX[i], mid - 7, 14, 14, signs[i].label, 400});
+  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone); time && !time->tooltip.empty()) {
+    auto layout = lineLayout(on, time->text, theme::AppText::bodyFace(600, 12.5, 17, {.tabular = true}),
+                             static_cast<int>(std::max(0.0, c.timeWidth - 8)));
+    tips.push_back({c.time, mid - layoutHeight(layout) / 2.0, static_cast<double>(layoutWidth(layout)),
+                    static_cast<double>(layoutHeight(layout)), time->tooltip, 500});
+  }
+  if (parts.start) tips.push_back({parts.start->first, parts.start->second, kStart, kStart, "Start this phone", 500});
+  tips.push_back({parts.more.first, parts.more.second, devices::ListMetrics::kMoreSize, devices::ListMetrics::kMoreSize,
+                  "More actions", 400});
+  return tips;
+}
 
 void paintPhoneSign(cairo_t* cr, const CloudPhone& phone, devices::SignKind kind, double x, double y, double size) {
   signGlyph(cr, phone, kind, x, y, size, signColorInPalette(phone, kind));
@@ -250,7 +344,8 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   shelf(cr, px + 2, py, m.width - 4, m.pictureHeight);
 
   // A phone being set up before any progress is known is drawn faint.
-  const bool faint = phone.status == models::DeviceStatus::provisioning && !phone.setUpPercent();
+  const double opacity = look.pictureOpacity >= 0 ? look.pictureOpacity : pictureOpacityOf(phone);
+  const bool faint = opacity < 1;
   if (faint) cairo_push_group(cr);
   cairo_save(cr);
   cairo_translate(cr, px, py);
@@ -277,11 +372,11 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
     signGlyph(cr, phone, sign.kind, sx + c / 2, py + m.cornerInset + c / 2, c, color);
     sx += m.signSize + m.signGap;
   }
-  if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kTick, look.chosen);
+  if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kTick, tickFillOf(look));
   if (parts.start) paintStart(cr, parts.start->first, parts.start->second, parts.startScale);
   if (faint) {
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 0.6);
+    cairo_paint_with_alpha(cr, opacity);
   }
   if (look.choosing && look.chosen) {
     roundedRectangle(cr, px + 1, py + 1, m.width - 2, m.pictureHeight - 2, m.screenRadius);
@@ -291,14 +386,10 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   }
 
   // The name line.
-  const double ny = py + m.pictureHeight + TileMetrics::kNameGap;
-  const theme::TextStyle nameStyle = theme::AppText::bodyFace(600, m.nameSize, m.nameLineHeight);
-  const double room = m.width - kStatusDot - TileMetrics::kDotGap;
-  auto name = lineLayout(on, phone.name, nameStyle, static_cast<int>(std::max(0.0, room)));
-  const double lineWidth = kStatusDot + TileMetrics::kDotGap + layoutWidth(name);
-  const double nx = px + std::max(0.0, (m.width - lineWidth) / 2);
-  paintDeviceStatusDot(cr, phone, nx, ny + (m.nameLineHeight - kStatusDot) / 2, 0);
-  showLayout(cr, name, nx + kStatusDot + TileMetrics::kDotGap, ny + (m.nameLineHeight - layoutHeight(name)) / 2);
+  const TileNameLine line = tileNameLine(on, m, phone);
+  paintDeviceStatusDot(cr, phone, line.dotX, line.dotY, 0);
+  showLayout(cr, line.name, line.dotX + kStatusDot + TileMetrics::kDotGap,
+             line.y + (m.nameLineHeight - layoutHeight(line.name)) / 2);
 
   if (dimmedChoice) {
     cairo_pop_group_to_source(cr);
@@ -324,6 +415,7 @@ std::string gridTileSignature(const TileMetrics& m, const CloudPhone& phone, con
                   look.pressed, look.focused}) {
     flag(on);
   }
+  add(std::to_string(std::lround(look.pictureOpacity * 1000)) + "/" + std::to_string(std::lround(look.tickFill * 1000)));
   const theme::AppPalette& palette = AppColors::palette();
   add(std::to_string(palette.bg.argb()) + "/" + std::to_string(palette.accent.argb()));
   add(phone.name);
@@ -419,6 +511,18 @@ RowParts rowPartsOf(const ListColumns& columns, double height, const CellLook& l
   return parts;
 }
 
+std::string listRowSignature(double width, const CloudPhone& phone, const DrawnPhone& drawn, const CellLook& look,
+                             bool moreHovered) {
+  std::string key = gridTileSignature(TileMetrics::forWidth(width), phone, drawn, look);
+  key += moreHovered ? "m1" : "m0";
+  key += look.moreFocused ? "f1" : "f0";
+  key += '\x1f' + phone.plan.name + '\x1f' + phone.region.name;
+  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone)) {
+    key += '\x1f' + time->text + (time->warning ? "!" : "");
+  }
+  return key;
+}
+
 void paintListHeader(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, bool /*choosing*/) {
   const theme::TextStyle style =
       theme::AppText::bodyFace(600, 12, 16, {.color = AppColors::textMuted(), .letterSpacing = 0.1});
@@ -440,7 +544,7 @@ void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double wid
   if (dimmedChoice) cairo_push_group(cr);
   hoverFill(cr, width, height, 0, look);
   const RowParts parts = rowPartsOf(c, height, look);
-  if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kRowTick, look.chosen);
+  if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kRowTick, tickFillOf(look));
 
   const double picHeight = drawn.artwork().height;
   const double picY = (height - picHeight) / 2;
@@ -458,17 +562,11 @@ void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double wid
   // Name: status dot, name, then the signs as small icons.
   const double mid = height / 2;
   paintDeviceStatusDot(cr, phone, c.name, mid - kStatusDot / 2, 0);
-  double x = c.name + kStatusDot + 9;
   const std::vector<devices::PhoneSign> signs = devices::phoneSigns(phone, look.transferOffered);
-  const double signsWidth = signs.size() * (14 + 7.0);
-  const double nameRoom = std::max(0.0, c.name + c.nameWidth - 12 - x - signsWidth);
-  auto name = lineLayout(on, phone.name, theme::AppText::bodyFace(600, 13.5, 18), static_cast<int>(nameRoom));
-  showLayout(cr, name, x, mid - layoutHeight(name) / 2.0);
-  x += layoutWidth(name);
-  for (const devices::PhoneSign& sign : signs) {
-    x += 7;
-    signGlyph(cr, phone, sign.kind, x, mid - 7, 14, signColorInPalette(phone, sign.kind));
-    x += 14;
+  const RowNameLine line = rowNameLine(on, c, signs, phone);
+  showLayout(cr, line.name, line.nameX, mid - layoutHeight(line.name) / 2.0);
+  for (std::size_t i = 0; i < signs.size(); ++i) {
+    signGlyph(cr, phone, signs[i].kind, line.signX[i], mid - 7, 14, signColorInPalette(phone, signs[i].kind));
   }
 
   const theme::TextStyle cellStyle =
@@ -495,6 +593,7 @@ void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double wid
     cairo_fill(cr);
   }
   dotsGlyph(cr, parts.more.first + 16, parts.more.second + 16, 18, AppColors::textSecondary());
+  if (look.moreFocused) paintFocusRing(cr, parts.more.first, parts.more.second, 32, 32, 8);
 
   if (dimmedChoice) {
     cairo_pop_group_to_source(cr);

@@ -28,6 +28,22 @@ struct CellLook {
   bool hovered = false;
   bool pressed = false;
   bool focused = false;
+  bool moreFocused = false;  // the row's more-actions button holds the focus
+  // The picture's opacity (0.6 while a phone is set up before any progress is known) and the tick's fill (1 when
+  // chosen), as they change over 120 ms; below 0 they follow the phone and `chosen` at once.
+  double pictureOpacity = -1;
+  double tickFill = -1;
+};
+
+// The picture's opacity a phone asks for: faint while it is set up before any progress is known.
+double pictureOpacityOf(const models::CloudPhone& phone);
+
+// A part of a cell with a tip of its own, relative to the cell's top-left corner.
+struct TipSpot {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::string text;
+  int delayMs = 400;
+  bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 // The parts of a grid tile that take their own clicks, relative to the tile's top-left corner.
@@ -51,6 +67,10 @@ std::string gridTileSignature(const devices::TileMetrics& metrics, const models:
 void paintPhoneSign(cairo_t* cr, const models::CloudPhone& phone, devices::SignKind kind, double x, double y,
                     double size);
 
+// The tips of a grid tile: the status dot's sentence and "Start this phone".
+std::vector<TipSpot> tileTipsOf(Gtk::Widget& on, const devices::TileMetrics& metrics, const models::CloudPhone& phone,
+                                const CellLook& look);
+
 void paintAddTile(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics, const CellLook& look);
 
 // The table's columns across `width` (the box's inner width) with or without the choice column.
@@ -66,6 +86,14 @@ struct RowParts {
   std::pair<double, double> more;                  // top-left of the 32 more-actions button
 };
 RowParts rowPartsOf(const ListColumns& columns, double height, const CellLook& look);
+
+// The tips of a row: the status dot, each sign's label, the time sentence, "Start this phone", "More actions".
+std::vector<TipSpot> rowTipsOf(Gtk::Widget& on, const ListColumns& columns, double height,
+                               const models::CloudPhone& phone, const CellLook& look);
+
+// What a row's pixels follow from, as gridTileSignature for a tile.
+std::string listRowSignature(double width, const models::CloudPhone& phone, const DrawnPhone& drawn,
+                             const CellLook& look, bool moreHovered);
 
 void paintListHeader(cairo_t* cr, Gtk::Widget& on, const ListColumns& columns, bool choosing);
 void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& columns, double width, double height,

@@ -7,14 +7,20 @@
 
 #include "core/devices/list_layout.h"
 #include "core/devices/visible_phones.h"
+#include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
+#include "ui/screens/device_detail/phone_actions.h"
+#include "ui/screens/device_detail/phone_page_seams.h"
+#include "ui/screens/shell/app_shell.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/device_list_stand_ins.h"
+#include "ui/screens/devices/incident_banner.h"
+#include "ui/screens/devices/phone_list_seams.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/announce.h"
@@ -71,10 +77,34 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   DeviceCanvas::Actions actions;
   actions.tap = [this](const std::string& id) { deviceTileTap(*this, id); };
   actions.start = [this](const std::string& id) {
-    if (AppState* state = AppScope::read(*this)) state->phones().start(id);
+    AppState* state = AppScope::read(*this);
+    if (const CloudPhone* phone = state ? state->phones().deviceOrNull(id) : nullptr) startPhone(*this, *state, *phone);
   };
-  // The store tab is the shell's; alone the screen has nowhere to send "Add phone".
-  actions.add = [] {};
+  actions.add = [this] { newPhone(); };
+  // The row's menu opens 300 to the left of the point the row reports, never left of 8.
+  actions.more = [this](const std::string& id, double x, double y) {
+    showPhoneMenu(*this, id, std::pair{devices::menuLeftOf(x), y});
+  };
+  actions.hold = [this](const std::string& id) {
+    std::optional<std::pair<double, double>> point;
+    if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id)) {
+      int x = 0, y = 0;
+      if (Gtk::Widget* top = get_toplevel()) {
+        canvas_->area().translate_coordinates(*top, rect->get_x() + rect->get_width() / 2,
+                                              rect->get_y() + rect->get_height() + 2, x, y);
+      }
+      point = std::pair{double(x), double(y)};
+    }
+    showPhoneMenu(*this, id, point);
+  };
+  actions.pull = [this] {
+    AppState* state = AppScope::read(*this);
+    if (!state) return;
+    spawn("devices", "pull to refresh", [](PhonesStore& phones, AliveWatch alive, DeviceCanvas* canvas) -> Task<void> {
+      co_await phones.refresh();
+      if (alive) canvas->setRefreshing(false);
+    }(state->phones(), alive_.watch(), canvas_.get()), state->scope().token());
+  };
   canvas_ = std::make_unique<DeviceCanvas>(lookup, actions);
   canvas_->area().signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
     if (allocation.get_width() == static_cast<int>(lastWidth_)) return;
@@ -250,8 +280,7 @@ void DevicesScreen::rebuild() {
   const ListBody body = devices::chooseBody({.loading = phones.devicesLoading(),
                                              .firstLoadFailed = phones.devicesFailed(),
                                              .phones = count,
-                                             .answersPending = !state->sharing().pendingInvitations().empty() ||
-                                                               !state->sharing().pendingOwnershipOffers().empty(),
+                                             .answersPending = answersWaiting(*state),
                                              .visible = visible.size()});
   announcer_->update(phones.devicesLoading() && count == 0, devices::phoneCountWords(count));
   rebuildBanners(*state);
@@ -259,49 +288,64 @@ void DevicesScreen::rebuild() {
 }
 
 void DevicesScreen::rebuildBanners(AppState& state) {
-  struct Spec {
-    AlertBanner::Options options;
+  // Each banner has a key naming what it shows: an unchanged column keeps its widgets (and their hover).
+  struct Piece {
+    std::string key;
+    std::string title;
+    std::function<std::unique_ptr<Gtk::Widget>()> make;
   };
-  std::vector<Spec> specs;
+  std::vector<Piece> pieces;
+  auto alert = [&](AlertBanner::Options options) {
+    std::string key = options.title + "\n" + options.message;
+    std::string title = options.title;
+    pieces.push_back({std::move(key), std::move(title),
+                      [options = std::move(options)] { return std::make_unique<AlertBanner>(options); }});
+  };
   PhonesStore& phones = state.phones();
   if (phones.devicesFailed() && !phones.devices().empty()) {
-    specs.push_back({{"Couldn't refresh your phones",
-                      "These may be out of date. Check the connection, then tap to try again.",
-                      theme::AppColors::palette().warning, [this] {
-                        if (AppState* s = AppScope::read(*this)) spawn("devices", "retry", s->retryFirstLoad());
-                      }}});
+    alert({"Couldn't refresh your phones", "These may be out of date. Check the connection, then tap to try again.",
+           theme::AppColors::palette().warning, [this] {
+             if (AppState* s = AppScope::read(*this)) spawn("devices", "retry", s->retryFirstLoad());
+           }});
   }
-  // Incidents, renewals, invitations and transfers join here as their areas publish them in the app state.
-  if (std::optional<devices::StorageAlert> alert = devices::storageAlertFor(phones.devices())) {
-    specs.push_back({{alert->title, alert->message, theme::AppColors::palette().warning,
-                      [this, id = alert->phoneId] { showPhonePage(*this, id); }}});
+  const std::vector<models::NewsPost>& incidents = state.learn().incidents();
+  if (std::optional<devices::IncidentWords> words = devices::incidentWords(incidents)) {
+    pieces.push_back({"incident\n" + words->title + "\n" + words->message + "\n" + (words->severe ? "!" : "") +
+                          words->address,
+                      words->title, [incidents] { return std::make_unique<IncidentBanner>(incidents); }});
   }
-  std::vector<std::string> titles;
-  for (const Spec& spec : specs) titles.push_back(spec.options.title + "\n" + spec.options.message);
-  if (titles == bannerTitles_) return;
-  bannerTitles_ = titles;
+  std::vector<ListBannerPiece> renewals = renewalBanners(*this, state);
+  if (!renewals.empty()) {
+    for (ListBannerPiece& piece : renewals) pieces.push_back({piece.key, piece.key, std::move(piece.make)});
+  } else if (std::optional<devices::StorageAlert> storage = devices::storageAlertFor(phones.devices())) {
+    alert({storage->title, storage->message, theme::AppColors::palette().warning,
+           [this, id = storage->phoneId] { showPhonePage(*this, id); }});
+  }
+  for (ListBannerPiece& piece : answerBanners(*this, state)) {
+    pieces.push_back({piece.key, piece.key, std::move(piece.make)});
+  }
+
+  std::vector<std::string> keys;
+  for (const Piece& piece : pieces) keys.push_back(piece.key);
+  if (keys == bannerKeys_) return;
+  bannerKeys_ = std::move(keys);
+  bannerTitles_.clear();
   for (auto& widget : bannerWidgets_) bannerColumn_.remove(*widget);
   bannerWidgets_.clear();
-  for (Spec& spec : specs) {
-    auto banner = std::make_unique<AlertBanner>(std::move(spec.options));
+  for (Piece& piece : pieces) {
+    std::unique_ptr<Gtk::Widget> banner = piece.make();
     banner->set_margin_top(8);
     banner->set_margin_bottom(4);
     bannerColumn_.pack_start(*banner, false, false);
     banner->show_all();
     bannerWidgets_.push_back(std::move(banner));
+    bannerTitles_.push_back(piece.title);
   }
 }
 
-std::vector<std::string> DevicesScreen::bannerTitles() const {
-  std::vector<std::string> titles;
-  for (const std::string& both : bannerTitles_) titles.push_back(both.substr(0, both.find('\n')));
-  return titles;
-}
-
-std::vector<AlertBanner*> DevicesScreen::banners() const {
-  std::vector<AlertBanner*> found;
-  for (const auto& widget : bannerWidgets_) found.push_back(static_cast<AlertBanner*>(widget.get()));
-  return found;
+void DevicesScreen::newPhone() {
+  // The store is the shell's tab; alone the screen has nowhere to send it.
+  if (AppShell* app = AppShell::of(*this)) app->select(shell::ShellTab::store);
 }
 
 void DevicesScreen::clearAll() {
@@ -350,6 +394,7 @@ void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const C
     content.addCell = devices::addCellShown(visible.size(), false, !shown.query().empty(), devices::isFiltered(shown));
     for (const CloudPhone* phone : visible) {
       if (devices::startOffered(false, *phone, state.phones().phoneSettled(*phone))) content.startable.insert(phone->id);
+      if (transferOffered(state, phone->id)) content.transferOffered.insert(phone->id);
     }
     content.ids = visibleIds_;
     canvas_->setContent(std::move(content));
@@ -368,7 +413,7 @@ void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const C
       };
     } else if (body == ListBody::noResults) {
       kind = hasPhones ? DeviceListStandIn::Kind::noMatches : DeviceListStandIn::Kind::noPhones;
-      action = hasPhones ? std::function<void()>([this] { clearAll(); }) : std::function<void()>([] {});
+      action = hasPhones ? std::function<void()>([this] { clearAll(); }) : std::function<void()>([this] { newPhone(); });
     }
     standIn_ = std::make_unique<DeviceListStandIn>(kind, std::move(action));
     standInFor_ = body;

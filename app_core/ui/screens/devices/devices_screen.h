@@ -50,9 +50,9 @@ class DevicesScreen : public Gtk::Box {
   const std::vector<std::string>& visibleIds() const { return visibleIds_; }
   DeviceCanvas& canvas() { return *canvas_; }
   DeviceListStandIn* standIn() { return standIn_.get(); }
-  // The banners shown, top to bottom, by title.
-  std::vector<std::string> bannerTitles() const;
-  std::vector<AlertBanner*> banners() const;
+  // The banners shown, top to bottom, by title (another area's banner by its key).
+  const std::vector<std::string>& bannerTitles() const { return bannerTitles_; }
+  const std::vector<std::unique_ptr<Gtk::Widget>>& banners() const { return bannerWidgets_; }
   devices::ListPoll& poll() { return *poll_; }
 
   // Rebuilds now instead of at the next idle moment (tests).
@@ -72,6 +72,7 @@ class DevicesScreen : public Gtk::Box {
   void rebuildBanners(AppState& state);
   void showBody(AppState& state, devices::ListBody body, std::vector<const models::CloudPhone*> visible);
   void clearAll();
+  void newPhone();
   DeviceListViewHolder& holder();
   void onWindowState(GdkEventWindowState* event);
 
@@ -103,6 +104,7 @@ class DevicesScreen : public Gtk::Box {
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box bannerColumn_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> bannerWidgets_;
+  std::vector<std::string> bannerKeys_;
   std::vector<std::string> bannerTitles_;
   Gtk::Stack body_stack_;
   std::unique_ptr<DeviceCanvas> canvas_;

@@ -7,6 +7,7 @@
 #include "core/theme/icons/furniture_icons.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
+#include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::ui {
@@ -72,6 +73,40 @@ Task<void> dropDeviceOnGroup(Gtk::Widget* context, devices::DeviceDrag drag, std
   } else if (Gtk::Widget* shown = view.shown(); shown && outcome) {
     Toast::show(*shown, outcome->message, {.icon = &icons::folder});
   }
+}
+
+Task<bool> changeGroupsFrom(Gtk::Widget* context, std::function<Task<void>(GroupsStore&)> change) {
+  AppState* state = context ? AppScope::read(*context) : nullptr;
+  if (!state || !change) co_return false;
+  const WidgetWatch view(context);
+  std::optional<std::string> refusal;
+  try {
+    Task<void> saving = change(state->groups());
+    co_await std::move(saving);
+  } catch (const api::ApiException& error) {
+    refusal = error.message();
+  }
+  if (!refusal) co_return true;
+  warnIn(view, *refusal);
+  co_return false;
+}
+
+Task<bool> confirmDeleteGroup(Gtk::Widget* context, models::DeviceGroup group) {
+  if (!context) co_return false;
+  const WidgetWatch view(context);
+  ConfirmationOptions options;
+  options.destructive = true;
+  auto asked = showConfirmationSheet(*context, "Delete \"" + group.name + "\"?",
+                                     "Only the group goes. Its phones stay on your account, running as they are.",
+                                     "Delete group", std::move(options));
+  if (!co_await asked) co_return false;
+  Gtk::Widget* still = view.get();
+  if (!still) co_return false;
+  std::function<Task<void>(GroupsStore&)> deletion = [id = group.id](GroupsStore& groups) {
+    return groups.deleteDeviceGroup(id);
+  };
+  Task<bool> deleting = changeGroupsFrom(still, std::move(deletion));
+  co_return co_await std::move(deleting);
 }
 
 }  // namespace zelvo::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 
 namespace Gtk {
 class Widget;
+}
+
+namespace zelvo {
+class GroupsStore;
 }
 
 namespace zelvo::ui {
@@ -25,5 +30,10 @@ namespace zelvo::ui {
 [[nodiscard]] Task<void> renameGroup(Gtk::Widget* context, std::string id, std::string text);
 // Moves or adds the dragged phones and says so in a toast.
 [[nodiscard]] Task<void> dropDeviceOnGroup(Gtk::Widget* context, devices::DeviceDrag drag, std::string id);
+// Asks with the delete sheet, then deletes the group (never its phones); true once deleted.
+[[nodiscard]] Task<bool> confirmDeleteGroup(Gtk::Widget* context, models::DeviceGroup group);
+// Runs one change of the groups; a refusal of the service is said in the warning toast while `context` is shown.
+// False after a refusal.
+[[nodiscard]] Task<bool> changeGroupsFrom(Gtk::Widget* context, std::function<Task<void>(GroupsStore&)> change);
 
 }  // namespace zelvo::ui

@@ -9,6 +9,7 @@
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/device_stage/phone_holds.h"
+#include "ui/screens/shell/app_shell.h"
 
 namespace zelvo::ui {
 namespace {
@@ -24,7 +25,11 @@ void pushPage(Gtk::Widget& context, PageKey key, const std::string& id) {
 void deviceTileTap(Gtk::Widget& context, const std::string& id) {
   AppState* state = AppScope::read(context);
   if (!state || !state->phones().deviceOrNull(id)) return;
-  // The shell's own rules take over here once the shell publishes them.
+  // Inside the shell its own version of the rules opens the phone in the pane.
+  if (AppShell* shell = AppShell::of(context)) {
+    shell->openDevice(id);
+    return;
+  }
   deviceTap(context, id);
 }
 

@@ -150,7 +150,8 @@ DateOfBirthPicker::DateOfBirthPicker(DateBounds bounds, CivilTime start)
 DateOfBirthPicker::~DateOfBirthPicker() = default;
 
 void DateOfBirthPicker::refreshField() {
-  field_->setOptions({.label = std::string(kFieldLabel),
+  field_->setOptions({.hint = std::string(kFieldLabel),
+                      .label = std::string(kFieldLabel),
                       .onSubmitted = [this](const std::string&) { confirm(); },
                       .error = error_});
 }

@@ -1,6 +1,5 @@
 #include "ui/screens/register/register_screen.h"
 
-#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include <stdexcept>
@@ -20,10 +19,9 @@
 #include "core/util/trim.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
-#include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
-#include "ui/screens/auth/auth_pieces.h"
+#include "ui/screens/auth/auth_form.h"
 #include "ui/screens/auth/auth_widgets.h"
 #include "ui/screens/auth/two_factor_code_sheet.h"
 #include "ui/screens/register/consent_boxes.h"
@@ -43,60 +41,52 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kColumnWidth = 440;
-
 std::string trimmed(const std::string& text) { return std::string(trimWhitespace(text)); }
 
 }  // namespace
 
 RegisterScreen::RegisterScreen() : RegisterScreen(Options{}) {}
 
-RegisterScreen::RegisterScreen(Options options) : options_(std::move(options)) {
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
-  column_ = std::make_unique<ContentColumn>(kColumnWidth);
-  content_.set_margin_start(24);
-  content_.set_margin_end(24);
-  content_.set_margin_top(20);
-  content_.set_margin_bottom(20);
-
+RegisterScreen::RegisterScreen(Options options)
+    : options_(std::move(options)),
+      column_(std::make_unique<AuthColumn>(20, 20)),
+      end_(std::make_unique<AuthFormEnd>(AuthFormEnd::Options{.action = "Create account",
+                                                              .onAction = [this] { create(); },
+                                                              .actionTop = 18,
+                                                              .onGoogle = [this] { googleSignUp(); },
+                                                              .footerPrompt = "Already have an account? ",
+                                                              .footerLink = "Sign in",
+                                                              .onFooter = [this] { toSignIn(); },
+                                                              .footerTop = 18})) {
+  Gtk::Box& content = column_->content();
   auto back = std::make_unique<BackChip>([this] {
     if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
   });
   back->set_halign(Gtk::ALIGN_START);
   back->set_margin_bottom(18);
-  content_.pack_start(*back, false, false);
+  content.pack_start(*back, false, false);
   back_ = std::move(back);
 
-  title_.set_text("Create your account");
-  title_.set_xalign(0);
-  title_.set_line_wrap(true);
-  applyTextStyle(title_, AppText::displayFace(700, 30, 36, {.letterSpacing = -0.3}));
-  content_.pack_start(title_, false, false);
-  subtitle_.set_text("One account, as many phones as you need.");
-  subtitle_.set_xalign(0);
-  subtitle_.set_line_wrap(true);
-  subtitle_.set_margin_top(6);
-  subtitle_.set_margin_bottom(24);
-  applyTextStyle(subtitle_, AppText::bodyFace(400, 14.5, 20, {.color = AppColors::textSecondary()}));
-  content_.pack_start(subtitle_, false, false);
+  setAuthHeading(title_, subtitle_, "Create your account", "One account, as many phones as you need.");
+  content.pack_start(title_, false, false);
+  content.pack_start(subtitle_, false, false);
 
   nameField_ = std::make_unique<AppTextField>(
-      name_, AppTextField::Options{.label = "Full name", .textCapitalization = TextCapitalization::words});
-  content_.pack_start(*nameField_, false, false);
+      name_, AppTextField::Options{.hint = "Full name", .label = "Full name", .textCapitalization = TextCapitalization::words});
+  content.pack_start(*nameField_, false, false);
   dateField_ = std::make_unique<DateOfBirthField>(DateOfBirthField::Options{});
   dateField_->set_margin_top(12);
-  content_.pack_start(*dateField_, false, false);
+  content.pack_start(*dateField_, false, false);
   emailField_ = std::make_unique<AppTextField>(email_, AppTextField::Options{});
   emailField_->set_margin_top(12);
-  content_.pack_start(*emailField_, false, false);
+  content.pack_start(*emailField_, false, false);
   passwordField_ = std::make_unique<AppTextField>(password_, AppTextField::Options{});
   passwordField_->set_margin_top(12);
-  content_.pack_start(*passwordField_, false, false);
+  content.pack_start(*passwordField_, false, false);
   strength_ = std::make_unique<StrengthMeter>();
   strength_->set_margin_top(10);
   strength_->set_no_show_all(true);
-  content_.pack_start(*strength_, false, false);
+  content.pack_start(*strength_, false, false);
 
   if (options_.webToken) {
     googleNotice_ = std::make_unique<FactLine>(FactLine::Options{
@@ -104,36 +94,18 @@ RegisterScreen::RegisterScreen(Options options) : options_(std::move(options)) {
         .icon = &icons::checkMark,
         .iconColor = AppColors::accent()});
     googleNotice_->set_margin_top(16);
-    content_.pack_start(*googleNotice_, false, false);
+    content.pack_start(*googleNotice_, false, false);
   }
   // Until the service's documents arrive the built-in ones are shown; a tick before then counts by key.
   consent_ = std::make_unique<ConsentBoxes>(ConsentBoxes::Options{.documents = LearnStore::builtInLegal()});
   consent_->set_margin_top(16);
-  content_.pack_start(*consent_, false, false);
-  content_.pack_start(consentErrorSlot_, false, false);
-  content_.pack_start(formErrorSlot_, false, false);
+  content.pack_start(*consent_, false, false);
+  content.pack_start(consentErrorSlot_, false, false);
+  // "Create account" stays enabled with its label, as the page asks; `busy` keeps a second attempt out.
+  end_->packButtons(content);
+  end_->packFooter(content);
 
-  // Always enabled with its label, as the page asks; `busy` keeps a second attempt out.
-  createButton_ = std::make_unique<PrimaryButton>(
-      PrimaryButton::Options{.label = "Create account", .onPressed = [this] { create(); }, .expand = true});
-  createButton_->set_margin_top(18);
-  content_.pack_start(*createButton_, false, false);
-  auto divider = std::make_unique<OrDivider>();
-  divider->set_margin_top(18);
-  divider->set_margin_bottom(18);
-  content_.pack_start(*divider, false, false);
-  divider_ = std::move(divider);
-  google_ = std::make_unique<PlatformAuthButton>(PlatformAuthButton::google([this] { googleSignUp(); }));
-  content_.pack_start(*google_, false, false);
-  content_.pack_start(bottomSpace_, true, true);
-  footer_ = std::make_unique<AuthFooterLink>("Already have an account? ", "Sign in", [this] { toSignIn(); });
-  footer_->set_margin_top(18);
-  content_.pack_start(*footer_, false, false);
-
-  column_->add(content_);
-  scroller_.add(*column_);
-  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
-  add(scroller_);
+  add(*column_);
   show_all();
   // Every change of the password, typed or set, moves the strength meter.
   passwordWatch_ = password_.addListener([this] { postToMain(alive_.watch(), [this] { updateStrength(); }); });
@@ -141,6 +113,8 @@ RegisterScreen::RegisterScreen(Options options) : options_(std::move(options)) {
 }
 
 RegisterScreen::~RegisterScreen() = default;
+
+PrimaryButton& RegisterScreen::createButton() { return end_->primary(); }
 
 AppState* RegisterScreen::appState() { return AppScope::read(*this); }
 
@@ -171,30 +145,17 @@ Task<void> RegisterScreen::loadDocuments() {
 // ---- what the page shows -------------------------------------------------------------------------------------
 
 void RegisterScreen::refresh() {
-  AppTextField::Options email{.label = "Email",
-                              .onChanged =
-                                  [this](const std::string&) {
-                                    if (!emailError_) return;
-                                    emailError_.reset();
-                                    refreshSoon();
-                                  },
-                              .keyboardType = Gtk::INPUT_PURPOSE_EMAIL,
-                              .error = emailError_};
+  AppTextField::Options email = authFieldOptions("Email", emailError_, [this] { refreshSoon(); });
+  email.keyboardType = Gtk::INPUT_PURPOSE_EMAIL;
   if (emailError_ == auth::kEmailTaken || emailError_ == auth::kEmailBeingDeleted) {
     email.errorActionLabel = "Sign in";
     email.onErrorAction = [this] { toSignIn(); };
   }
   emailField_->setOptions(std::move(email));
-  passwordField_->setOptions({.label = "Password",
-                              .obscure = true,
-                              .onChanged =
-                                  [this](const std::string&) {
-                                    if (!passwordError_) return;
-                                    passwordError_.reset();
-                                    refreshSoon();
-                                  },
-                              .keyboardType = Gtk::INPUT_PURPOSE_PASSWORD,
-                              .error = passwordError_});
+  AppTextField::Options password = authFieldOptions("Password", passwordError_, [this] { refreshSoon(); });
+  password.obscure = true;
+  password.keyboardType = Gtk::INPUT_PURPOSE_PASSWORD;
+  passwordField_->setOptions(std::move(password));
   updateStrength();
 
   dateField_->setOptions({.date = dateOfBirth_,
@@ -213,8 +174,7 @@ void RegisterScreen::refresh() {
     consentErrorSlot_.pack_start(*consentErrorLine_, false, false);
     consentErrorLine_->show_all();
   }
-  replaceFormErrorLine(formErrorSlot_, formErrorLine_, formError_, retryLabel_,
-                       retryAction_ ? std::function<void()>([this] { retry(); }) : nullptr);
+  end_->showError(formError_, retryLabel_, retryAction_ ? std::function<void()>([this] { retry(); }) : nullptr);
 }
 
 void RegisterScreen::updateStrength() {

@@ -3,7 +3,6 @@
 #include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
@@ -31,10 +30,10 @@ namespace zelvo::ui {
 
 class AppTextField;
 class ConsentBoxes;
-class ContentColumn;
+class AuthColumn;
+class AuthFormEnd;
 class DateOfBirthField;
 class FieldError;
-class PlatformAuthButton;
 class PrimaryButton;
 class StrengthMeter;
 
@@ -80,7 +79,7 @@ class RegisterScreen : public Gtk::Bin {
   DateOfBirthField& dateOfBirthField() { return *dateField_; }
   AppTextField& emailField() { return *emailField_; }
   StrengthMeter& strengthMeter() { return *strength_; }
-  PrimaryButton& createButton() { return *createButton_; }
+  PrimaryButton& createButton();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -125,9 +124,8 @@ class RegisterScreen : public Gtk::Bin {
   bool documentsAsked_ = false;
   ScopedConnection passwordWatch_;
 
-  Gtk::ScrolledWindow scroller_;
-  std::unique_ptr<ContentColumn> column_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<AuthColumn> column_;
+  std::unique_ptr<AuthFormEnd> end_;
   std::unique_ptr<Gtk::Widget> back_;
   Gtk::Label title_;
   Gtk::Label subtitle_;
@@ -140,13 +138,6 @@ class RegisterScreen : public Gtk::Bin {
   std::unique_ptr<ConsentBoxes> consent_;
   Gtk::Box consentErrorSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<FieldError> consentErrorLine_;
-  Gtk::Box formErrorSlot_{Gtk::ORIENTATION_VERTICAL};
-  std::unique_ptr<Gtk::Widget> formErrorLine_;
-  std::unique_ptr<PrimaryButton> createButton_;
-  std::unique_ptr<Gtk::Widget> divider_;
-  std::unique_ptr<PlatformAuthButton> google_;
-  Gtk::Box bottomSpace_;
-  std::unique_ptr<Gtk::Widget> footer_;
   AliveGuard alive_;
 };
 

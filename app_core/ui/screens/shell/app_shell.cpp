@@ -314,11 +314,12 @@ void AppShell::setSidebarCollapsed(bool collapsed) {
 }
 
 void AppShell::updateSidebar() {
+  const bool overSupport = settingsOverSupport();
   if (overlaySidebar_) {
     // The overlay's sidebar: the selected tab, phones shown, not foldable, nothing swapped; every choice closes it.
     const int tab = navigation_->tab.value();
     overlaySidebar_->setInputs({
-        .selectedTab = tab,
+        .selectedTab = shell::sidebarSelectedTab(tab, overSupport),
         .onSelect =
             [this](int index) {
               closeSidebar();
@@ -329,10 +330,11 @@ void AppShell::updateSidebar() {
               closeSidebar();
               showDevice(phone);
             },
+        .onPhoneMenu = [this](const models::CloudPhone& phone, double x, double y) { phoneMenu(phone.id, x, y); },
         .selectedPhoneId = navigation_->openPhoneId.value(),
         .showPhones = true,
         .search = &search_,
-        .activeGroupId = tab == ShellTab::phones ? group_.value() : std::nullopt,
+        .activeGroupId = shell::sidebarActiveGroup(tab, overSupport, group_.value()),
         .onOpenGroup =
             [this](const std::string& groupId) {
               closeSidebar();
@@ -349,7 +351,7 @@ void AppShell::updateSidebar() {
   const bool collapsed = swap ? true : sidebarCollapsedPreference();
   const int tab = navigation_->tab.value();
   sidebar_->setInputs({
-      .selectedTab = tab,
+      .selectedTab = shell::sidebarSelectedTab(tab, overSupport),
       .swappedTab = swappedTab,
       .collapsed = collapsed,
       .onFold =
@@ -364,13 +366,20 @@ void AppShell::updateSidebar() {
           },
       .onSelect = [this](int index) { select(index); },
       .onOpenPhone = [this](const models::CloudPhone& phone) { showDevice(phone); },
-      .onPhoneMenu = nullptr,
+      .onPhoneMenu = [this](const models::CloudPhone& phone, double x, double y) { phoneMenu(phone.id, x, y); },
       .selectedPhoneId = navigation_->openPhoneId.value(),
       .showPhones = true,
       .search = &search_,
-      .activeGroupId = tab == ShellTab::phones ? group_.value() : std::nullopt,
+      .activeGroupId = shell::sidebarActiveGroup(tab, overSupport, group_.value()),
       .onOpenGroup = [this](const std::string& groupId) { openGroup(groupId); },
   });
+}
+
+// The settings dialog is not in the app yet: it never stands over Support.
+bool AppShell::settingsOverSupport() const { return false; }
+
+void AppShell::phoneMenu(const std::string& phoneId, double x, double y) {
+  Pages::run(ActionKey::showDeviceMenu, {.phoneId = phoneId, .from = this, .point = std::pair{x, y}});
 }
 
 void AppShell::updateSwapColumn() {
@@ -397,7 +406,16 @@ void AppShell::updateSwapColumn() {
       swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::notifications, ""), closeSwap, true});
       return;
     case shell::kSwapLearnCategories:
-      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::learnCategories, "learn"),
+      swapColumn_->showPage(SwapColumn::Page{*swap,
+                                             [this, alive = std::weak_ptr<bool>(alive_)] {
+                                               // A choice there shows in the Learn page at the pane's root.
+                                               auto toRoot = [this, alive] {
+                                                 if (alive.expired()) return;
+                                                 if (Navigator* pane = paneNavigator()) pane->popToFirst();
+                                               };
+                                               return Pages::build(PageKey::learnCategories,
+                                                                   {.tab = "learn", .from = this, .onOpen = toRoot});
+                                             },
                                          [this, alive = std::weak_ptr<bool>(alive_)] {
                                            if (!alive.expired()) select(ShellTab::phones);
                                          },

@@ -108,6 +108,9 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   bool sidebarOpen() const { return overlay_ != nullptr; }
   void toggleSidebar();
   void closeSidebar();
+  // The settings dialog shows its support or status section.
+  bool settingsOverSupport() const;
+  void phoneMenu(const std::string& phoneId, double x, double y);
   MenuStrip* menuStrip() { return strip_.get(); }
   AppSidebar* overlaySidebar() { return overlaySidebar_.get(); }
   SidebarOverlay* sidebarOverlay() { return overlay_.get(); }

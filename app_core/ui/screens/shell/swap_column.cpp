@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "core/theme/app_colors.h"
 #include "core/theme/color.h"
 #include "ui/theme/cairo_paint.h"
@@ -53,6 +55,13 @@ SwapColumn::~SwapColumn() {
   if (frame_ && pages_) frame_->remove();
 }
 
+// The revealer lays the column out anew at each frame of its slide: the page's opacity follows the width shown.
+void SwapColumn::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Revealer::on_size_allocate(allocation);
+  revealed_ = width_ > 0 ? std::clamp(static_cast<double>(allocation.get_width()) / width_, 0.0, 1.0) : 1.0;
+  if (frame_) frame_->set_opacity(revealed_);
+}
+
 void SwapColumn::showPage(std::optional<Page> page) {
   if (!page) {
     shown_.reset();
@@ -78,6 +87,7 @@ void SwapColumn::showPage(std::optional<Page> page) {
       oldFrame.reset();
     });
   }
+  width_ = page->width;
   frame_ = std::make_unique<Frame>(page->width);
   pages_ = std::make_unique<SidePanelPages>(SidePanelPages::Options{
       .firstPage = std::move(page->build), .onClose = std::move(page->onClose), .escapeCloses = page->escapeCloses});

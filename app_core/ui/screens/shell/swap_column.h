@@ -40,11 +40,18 @@ class SwapColumn : public Gtk::Revealer {
   std::optional<int> shown() const { return shown_; }
   // The page stack of what is shown, or null.
   SidePanelPages* pages() { return pages_.get(); }
+  // How much of the column shows, 0 … 1: its page fades with it.
+  double revealed() const { return revealed_; }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
   class Frame;
   std::optional<int> shown_;
   std::string shownKey_;
+  int width_ = kWidth;
+  double revealed_ = 0;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<SidePanelPages> pages_;
   sigc::connection dropping_;

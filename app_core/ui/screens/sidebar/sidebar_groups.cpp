@@ -17,6 +17,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
+#include "ui/runtime/animation.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/devices/group_actions.h"
 #include "ui/screens/sidebar/sidebar_phone_row.h"
@@ -36,6 +37,7 @@ using theme::AppText;
 constexpr int kRowHeight = 36;
 constexpr int kPhoneIndent = 18;
 constexpr int kEndSpace = 12;
+constexpr std::chrono::milliseconds kChevronTurn{120};
 
 template <class T>
 T* packInto(Gtk::Box& box, std::vector<std::unique_ptr<Gtk::Widget>>& owned, std::unique_ptr<T> widget) {
@@ -110,16 +112,20 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
   row_.set_size_request(-1, kRowHeight);
   row_.set_margin_end(10);
 
-  // A right-pointing chevron, a quarter turn clockwise while open.
+  // A right-pointing chevron, a quarter turn clockwise while open; the turn takes 120 ms.
   chevronIcon_ = std::make_unique<PaintedBox>(
       [](int& width, int& height) { width = height = 12; },
-      [open = look_.open](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
+      [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
         canvas->save();
         canvas->translate(width / 2, height / 2);
-        if (open) canvas->rotate(M_PI / 2);
+        canvas->rotate(M_PI / 2 * chevronTurn());
         paintIconAt(canvas, icons::chevronRight, AppColors::textSecondary(), -6, -6, 12);
         canvas->restore();
       });
+  const bool from = look_.wasOpen.value_or(look_.open);
+  turn_ = makeAnimation(*chevronIcon_, {.duration = kChevronTurn, .value = from ? 1.0 : 0.0});
+  turnRedraw_ = turn_->onValue([this] { chevronIcon_->queue_draw(); });
+  if (from != look_.open) turn_->animateTo(look_.open ? 1.0 : 0.0, std::nullopt, animation::Curves::easeInOut());
   chevronIcon_->set_halign(Gtk::ALIGN_CENTER);
   chevronIcon_->set_valign(Gtk::ALIGN_CENTER);
   chevron_ = std::make_unique<PressScale>(PressScale::Options{
@@ -165,6 +171,10 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
         queue_draw();
       });
 }
+
+double SidebarGroupRow::chevronTurn() const { return turn_ ? turn_->value() : (look_.open ? 1.0 : 0.0); }
+
+bool SidebarGroupRow::chevronTurning() const { return turn_ && turn_->isAnimating(); }
 
 SidebarGroupRow::~SidebarGroupRow() {
   if (chevron_) chevron_->remove();
@@ -362,12 +372,19 @@ void SidebarPhoneList::buildGroups(AppState& app) {
                                .selected = inputs_.activeGroupId == id,
                                .renaming = renaming == id,
                                .loose = entry.loose};
+    if (auto was = shownOpen_.find(key); was != shownOpen_.end()) look.wasOpen = was->second;
+    shownOpen_[key] = look.open;
     SidebarGroupRow::Actions actions;
     actions.tap = [this, id, key] { tapGroup(id, key); };
     actions.fold = [this, key] { toggle(key); };
-    actions.menu = [this, id](double, double) {
-      // The group menu is an action of the page table; opening from it leaves the group folded.
-      Pages::run(ActionKey::showDeviceGroupMenu, {.from = this, .groupId = id});
+    actions.menu = [this, id](double x, double y) {
+      // "Show its phones" opens the group in the phone list but leaves it folded here.
+      Pages::run(ActionKey::showDeviceGroupMenu, {.from = this,
+                                                  .groupId = id,
+                                                  .point = std::pair{x, y},
+                                                  .onOpen = [this, id] {
+                                                    if (inputs_.onOpenGroup) inputs_.onOpenGroup(id);
+                                                  }});
     };
     actions.canAccept = [this, id](const devices::DeviceDrag& drag) {
       AppState* now = state();

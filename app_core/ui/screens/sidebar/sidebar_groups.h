@@ -6,12 +6,14 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/animation/animation_controller.h"
 #include "core/devices/phone_groups.h"
 #include "core/shell/sidebar_groups.h"
 #include "core/util/scoped_connection.h"
@@ -58,6 +60,8 @@ class SidebarGroupRow : public PressScale {
     bool selected = false;
     bool renaming = false;
     bool loose = false;
+    // Open when the row was last shown: the chevron turns from there.
+    std::optional<bool> wasOpen;
   };
   struct Actions {
     std::function<void()> tap;
@@ -74,6 +78,9 @@ class SidebarGroupRow : public PressScale {
   GroupNameField* nameField() const { return field_.get(); }
   PressScale& chevron() { return *chevron_; }
   bool dropHovered() const { return dropHovered_; }
+  // The chevron's quarter turn, 0 folded … 1 open, and whether it is still turning.
+  double chevronTurn() const;
+  bool chevronTurning() const;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -88,6 +95,8 @@ class SidebarGroupRow : public PressScale {
   std::unique_ptr<Gtk::Label> name_;
   std::unique_ptr<GroupNameField> field_;
   std::unique_ptr<Gtk::Label> count_;
+  std::unique_ptr<animation::AnimationController> turn_;
+  ScopedConnection turnRedraw_;
   bool dropHovered_ = false;
 };
 
@@ -124,6 +133,8 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   AppSidebar::Inputs inputs_;
   shell::GroupTapRule taps_;
   std::set<std::string> openGroups_{std::string(shell::kAllPhonesKey)};
+  // Whether each group was open when last built, so a rebuilt chevron turns from where it was.
+  std::map<std::string, bool> shownOpen_;
   std::optional<std::string> shownSearch_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> owned_;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/api/gateway/stream_input.h"
 #include "core/desktop/window_channel.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
@@ -86,6 +87,10 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   zoomLabel_.override_color(Gdk::RGBA("white"));
   zoomLabel_.set_no_show_all(true);
   layers_.add_overlay(zoomLabel_);
+  layers_.add_overlay(keyboardField_);
+  layers_.set_overlay_pass_through(keyboardField_, true);
+  keyboardField_.onSubmit = [this] { _sendInput(api::StreamInput::key("enter").json()); };
+  keyboardField_.onFocusChanged = [this] { rebuild(); };
 
   close_ = std::make_unique<SecondaryButton>(SecondaryButton::Options{
       .label = "Close", .onPressed = [this] { disconnect(); }, .height = 36});
@@ -171,6 +176,7 @@ ViewerScreen::~ViewerScreen() {
   input_.reset();
   subscriptions_.clear();
   applyKeepAwake(false);
+  keyboardField_.attach(nullptr);
   if (app_ && ownRoute_ && ownRoute_->id()) {
     // Only its own entry: a newer viewer of the same phone keeps its own.
     auto found = app_->viewerRoutes.find(deviceId_);
@@ -203,6 +209,7 @@ void ViewerScreen::firstFrame() {
   app_ = app;
   viewer::ViewerSession::Options sessionOptions{.gatewayHint = options_.gatewayHint, .media = options_.media};
   session_ = std::make_unique<viewer::ViewerSession>(app, deviceId_, picture_, std::move(sessionOptions));
+  keyboardField_.attach(session_->keyboard());
   subscriptions_.push_back(session_->changed.listen([this] { rebuild(); }));
   subscriptions_.push_back(session_->toasts.listen([this](const viewer::ViewerToast& toast) { showToast(toast); }));
   if (session_->stream()) {
@@ -273,6 +280,7 @@ void ViewerScreen::rebuild() {
   statusText_.set_text(text);
   statusText_.set_visible(!text.empty());
   tryAgain_->set_visible(problem);
+  if (session_ && session_->keyboard()) keyboardField_.follow(session_->keyboard()->ime());
   if (auto label = viewer::zoomLabel(zoom_)) {
     zoomLabel_.set_text(*label);
     zoomLabel_.show();
@@ -520,6 +528,13 @@ void ViewerScreen::popOwnRoute() {
 void ViewerScreen::showToast(const viewer::ViewerToast& toast) {
   ToastOptions options;
   if (toast.kind == viewer::ViewerToast::Kind::notice) {
+    options.duration = std::chrono::seconds(4);
+  } else if (toast.kind == viewer::ViewerToast::Kind::copied) {
+    options.icon = &icons::document;
+    options.duration = std::chrono::seconds(4);
+  } else if (toast.kind == viewer::ViewerToast::Kind::plainOnly) {
+    options.icon = &icons::lock;
+    options.accent = theme::AppColors::warning();
     options.duration = std::chrono::seconds(4);
   } else if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
     options.accent = theme::AppColors::maintenance();

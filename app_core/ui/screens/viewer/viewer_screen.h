@@ -22,6 +22,7 @@
 #include "core/viewer/viewer_session.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/input/picture_input.h"
+#include "ui/screens/viewer/device_keyboard_field.h"
 #include "ui/screens/viewer/viewer_picture.h"
 #include "ui/screens/viewer/viewer_sides.h"
 
@@ -75,6 +76,7 @@ class ViewerScreen : public Gtk::EventBox {
   bool _sendInput(const nlohmann::ordered_json& message) { return session_ && session_->sendInput(message); }
 
   viewer::ViewerSession* session() { return session_.get(); }
+  DeviceKeyboardField& keyboardField() { return keyboardField_; }
   const ViewerPicture& picture() const { return picture_; }
   double zoom() const { return zoom_; }
   void setZoom(double scale);
@@ -140,7 +142,9 @@ class ViewerScreen : public Gtk::EventBox {
   void resizeWindowBy(int width);
   // Facts of areas built elsewhere, none until they land.
   bool touring() const { return false; }
-  bool keyboardFocus() const { return false; }
+  bool keyboardFocus() const { return keyboardField_.has_focus(); }
+  // Back or Escape while the device keyboard field holds the focus.
+  void putKeyboardAway();
   bool autoFullscreen() const { return autoFullscreen_; }
 
   std::string deviceId_;
@@ -152,6 +156,7 @@ class ViewerScreen : public Gtk::EventBox {
   Gtk::Label statusText_;
   std::unique_ptr<SecondaryButton> tryAgain_;
   Gtk::Label zoomLabel_;
+  DeviceKeyboardField keyboardField_;
   std::unique_ptr<SecondaryButton> close_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
   Glib::RefPtr<Gtk::GestureMultiPress> doubleTap_;

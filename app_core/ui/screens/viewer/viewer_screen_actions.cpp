@@ -78,6 +78,11 @@ void ViewerScreen::updateControls(bool rightInsetZero) {
   controls_->update(view);
 }
 
+void ViewerScreen::putKeyboardAway() {
+  grab_focus();
+  if (session_ && session_->keyboard()) session_->keyboard()->putAway();
+}
+
 bool ViewerScreen::trayOpen() const { return controls_ && controls_->trayOpen(); }
 
 // ---- Back and Escape -------------------------------------------------------------------------------------------
@@ -87,9 +92,16 @@ bool ViewerScreen::_dismissOne() {
                                 .autoFullscreen = autoFullscreen(), .trayOpen = trayOpen()};
   switch (viewer::dismissStep(layers)) {
     case viewer::DismissStep::finishTour:
+      return true;  // the tour takes itself off once it lands
     case viewer::DismissStep::putKeyboardAway:
+      putKeyboardAway();
+      return true;
     case viewer::DismissStep::leaveAutoFullscreen:
-      return true;  // their areas take them off once they land
+      // Left by the user: no automatic full screen again until the picture turns portrait.
+      autoFullscreen_ = false;
+      autoFullscreenLeft_ = true;
+      if (fullscreen_) setFullscreen(false);
+      return true;
     case viewer::DismissStep::nothing: return false;
     case viewer::DismissStep::openTray: controls_->openTray(); return true;
   }

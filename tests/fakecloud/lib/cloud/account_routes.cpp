@@ -150,8 +150,10 @@ void installSettings(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
                 kept.update(body);
                 return Answer::json(kept);
               }));
-  cloud.route("POST", "/v1/push-tokens", signedIn(cloud, [](const Request& request, const std::string&) {
-                if (text(request.json(), "token").empty()) return unreadableBody();
+  cloud.route("POST", "/v1/push-tokens", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                if (text(body, "token").empty()) return unreadableBody();
+                cloud.notifications().recordPushToken(id, text(body, "platform"), text(body, "token"));
                 return ok();
               }));
   cloud.route("GET", "/v1/legal", [](const Request&) {

@@ -46,6 +46,8 @@ class BillingBook {
 
   // The answer of "GET /v1/billing/payment-options" (checkout on, Google Play off); tests replace it.
   nlohmann::json paymentOptions;
+  // The next this many saved-card top-ups charge, then lose their answer (the connection drops).
+  int lostTopUpAnswers = 0;
 
  private:
   struct Ledger {

@@ -1,10 +1,15 @@
 // The catalogue, the wallet, cards, invoices and each phone's subscription.
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+
+#include <glib.h>
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
 #include "cloud/route_helpers.h"
+#include "cloud/seed.h"
 
 namespace zelvo::fakecloud {
 namespace {
@@ -31,17 +36,89 @@ Json regionList() {
 
 Json wallet(std::int64_t cents) { return {{"balance_cents", cents}, {"play_enabled", true}}; }
 
-Json subscription(const std::string& phone) {
-  return {{"id", "sub_" + phone}, {"term", "month"}, {"price_cents", 999}, {"auto_renew", true},
-          {"renews_on", "2030-01-01T00:00:00Z"}};
+// The service's term ids (and the list rows' older words) and their days; 0 for an unknown id.
+int termDays(const std::string& id) {
+  static const std::map<std::string, int> kDays{{"day", 1},       {"3days", 3},      {"week", 7},
+                                                {"2weeks", 14},   {"month", 30},     {"monthly", 30},
+                                                {"quarter", 90},  {"quarterly", 90}, {"halfyear", 180},
+                                                {"year", 365}};
+  auto at = kDays.find(id);
+  return at == kDays.end() ? 0 : at->second;
+}
+
+std::string termIdOf(const Json& phone) {
+  const std::string term = phone.value("term", "month");
+  if (term == "monthly") return "month";
+  if (term == "quarterly") return "quarter";
+  return term;
+}
+
+std::int64_t monthlyCents(const std::string& plan) { return plan == "pro" ? 1999 : 999; }
+
+std::int64_t priceCents(const Json& phone, int days) {
+  return monthlyCents(phone.value("plan", "basic")) * days / 30;
+}
+
+// Seconds from now until an instant the double wrote ("…Z"); 0 when unreadable.
+long long secondsUntil(const std::string& iso) {
+  GDateTime* at = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
+  if (!at) return 0;
+  GDateTime* now = g_date_time_new_now_utc();
+  const long long seconds = g_date_time_difference(at, now) / G_TIME_SPAN_SECOND;
+  g_date_time_unref(at);
+  g_date_time_unref(now);
+  return seconds;
+}
+
+Json subscriptionOf(const Json& phone) {
+  const std::string term = termIdOf(phone);
+  Json sub{{"id", "sub_" + phone.value("id", "")},
+           {"term", term},
+           {"price_cents", priceCents(phone, termDays(term))},
+           {"auto_renew", phone.value("auto_renew", true)},
+           {"renews_on", phone.value("renews_on", "")}};
+  if (phone.contains("retained_until")) sub["retained_until"] = phone["retained_until"];
+  return sub;
+}
+
+// Renew options as term objects with days, the price and, for the longer terms, a list price above it.
+Json renewOptionsOf(const Json& phone) {
+  Json options = Json::array();
+  for (const char* id : {"month", "quarter", "year"}) {
+    const int days = termDays(id);
+    const std::int64_t price = priceCents(phone, days) * (days >= 90 ? 9 : 10) / 10;
+    Json option{{"term", {{"id", id}, {"days", days}}}, {"days", days}, {"price_cents", price}};
+    option["list_price_cents"] = days >= 90 ? priceCents(phone, days) : price;
+    options.push_back(option);
+  }
+  return options;
+}
+
+// Moves the phone's paid time on by `days`; an expired phone comes back, provisioning, from now.
+void addPaidDays(Json& phone, int days) {
+  const long long now = std::max(0LL, secondsUntil(phone.value("renews_on", "")));
+  if (phone.value("state", "") == "expired") {
+    phone["state"] = "provisioning";
+    phone["state_progress"] = 0;
+    phone["operation"] = "provisioning";
+    phone.erase("retained_until");
+  }
+  phone["renews_on"] = isoFromNow(now + static_cast<long long>(days) * 24 * 3600);
+}
+
+Json planObject(const std::string& id) {
+  for (const Json& plan : planList())
+    if (plan["id"] == id) return plan;
+  return nullptr;
 }
 
 // The subscription of one of the account's phones.
-Responder onSubscription(FakeCloud& cloud, std::function<Answer(const Request&, const std::string&)> handle) {
+Responder onSubscription(FakeCloud& cloud,
+                         std::function<Answer(const Request&, const std::string&, Json&)> handle) {
   return signedIn(cloud, [&cloud, handle = std::move(handle)](const Request& request, const std::string& account) {
-    const std::string phone = request.params.at("phone");
-    if (!cloud.phones().find(account, phone)) return noSuchPhone();
-    return handle(request, phone);
+    Json* phone = cloud.phones().find(account, request.params.at("phone"));
+    if (!phone) return noSuchPhone();
+    return handle(request, account, *phone);
   });
 }
 
@@ -86,6 +163,10 @@ void installWallet(FakeCloud& cloud) {
                 std::optional<Json> answer = book.topUpOnce(account, *key, body);
                 if (!answer)
                   return Answer::error(409, "idempotency_conflict", "This key was used for another request.");
+                if (book.lostTopUpAnswers > 0) {
+                  --book.lostTopUpAnswers;
+                  return Answer::dropped();
+                }
                 return Answer::json(*answer);
               }));
 }
@@ -133,52 +214,126 @@ void installCards(FakeCloud& cloud) {
 }
 
 void installSubscriptions(FakeCloud& cloud) {
+  BillingBook& book = cloud.billing();
   cloud.route("GET", "/v1/devices/{phone}/subscription",
-              onSubscription(cloud, [](const Request&, const std::string& phone) {
-                return Answer::json({{"subscription", subscription(phone)}, {"renew_options", Json::array()}});
+              onSubscription(cloud, [](const Request&, const std::string&, Json& phone) {
+                return Answer::json({{"subscription", subscriptionOf(phone)}, {"renew_options", renewOptionsOf(phone)}});
               }));
   cloud.route("PATCH", "/v1/devices/{phone}/subscription",
-              onSubscription(cloud, [](const Request& request, const std::string& phone) {
-                Json sub = subscription(phone);
+              onSubscription(cloud, [](const Request& request, const std::string&, Json& phone) {
                 const Json body = request.json();
-                if (body.contains("auto_renew")) sub["auto_renew"] = body["auto_renew"];
-                if (body.contains("term")) sub["term"] = body["term"];
-                return Answer::json({{"subscription", sub}});
+                if (!body.is_object()) return unreadableBody();
+                if (body.contains("term")) {
+                  if (!body["term"].is_string() || !termDays(body["term"].get<std::string>())) return unreadableBody();
+                  phone["term"] = body["term"];
+                }
+                if (body.contains("auto_renew")) phone["auto_renew"] = body["auto_renew"];
+                return Answer::json({{"subscription", subscriptionOf(phone)}});
               }));
-  for (const char* action : {"/renew", "/extend"})
-    cloud.route("POST", std::string("/v1/devices/{phone}/subscription") + action,
-                onSubscription(cloud, [](const Request&, const std::string& phone) {
-                  return Answer::json({{"subscription", subscription(phone)}});
-                }));
+  cloud.route("POST", "/v1/devices/{phone}/subscription/renew",
+              onSubscription(cloud, [&book](const Request&, const std::string& account, Json& phone) {
+                const std::string term = termIdOf(phone);
+                addPaidDays(phone, termDays(term));
+                book.debit(account, priceCents(phone, termDays(term)),
+                           {"renewal", phone.value("plan", ""), term, phone.value("name", "")});
+                return Answer::json({{"subscription", subscriptionOf(phone)}});
+              }));
+  cloud.route("POST", "/v1/devices/{phone}/subscription/extend",
+              onSubscription(cloud, [&book](const Request& request, const std::string& account, Json& phone) {
+                const Json body = request.json();
+                const std::string term = body.is_object() ? text(body, "term") : "";
+                if (!termDays(term)) return unreadableBody();
+                if (phone.value("state", "") != "expired") phone["term"] = term;
+                addPaidDays(phone, termDays(term));
+                book.debit(account, priceCents(phone, termDays(term)),
+                           {"renewal", phone.value("plan", ""), term, phone.value("name", "")});
+                return Answer::json({{"subscription", subscriptionOf(phone)}});
+              }));
   cloud.route("GET", "/v1/devices/{phone}/subscription/upgrade",
-              onSubscription(cloud, [](const Request&, const std::string&) {
-                return Answer::json({{"options", {{{"plan", "pro"}, {"price_cents", 500}}}}});
+              onSubscription(cloud, [](const Request&, const std::string&, Json& phone) {
+                Json options = Json::array();
+                if (phone.value("plan", "basic") == "basic") {
+                  options.push_back({{"plan", planObject("pro")}, {"credit_cents", 400}, {"remaining_price_cents", 800},
+                                     {"due_cents", 400}, {"leftover_cents", 0}, {"next_period_price_cents", 1999}});
+                }
+                return Answer::json({{"term", termIdOf(phone)}, {"renews_on", phone.value("renews_on", "")},
+                                     {"remaining_days", 12.5}, {"upgradable", !options.empty()},
+                                     {"options", options}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/subscription/upgrade",
-              onSubscription(cloud, [](const Request&, const std::string&) {
+              onSubscription(cloud, [&book](const Request& request, const std::string& account, Json& phone) {
+                const Json body = request.json();
+                const std::string plan = body.is_object() ? text(body, "plan_id") : "";
+                if (planObject(plan).is_null()) return unreadableBody();
+                phone["plan"] = plan;
+                book.debit(account, 400, {"upgrade", plan, termIdOf(phone), phone.value("name", "")});
                 return Answer::json({{"ok", true}});
               }));
   cloud.route("GET", "/v1/devices/{phone}/subscription/refund",
-              onSubscription(cloud, [](const Request&, const std::string&) {
-                return Answer::json({{"refundable_cents", 500}});
+              onSubscription(cloud, [](const Request&, const std::string&, Json& phone) {
+                const std::string term = termIdOf(phone);
+                const int days = termDays(term);
+                const std::int64_t price = priceCents(phone, days);
+                Json unused = Json::array();
+                if (!phone.value("refunded", false)) {
+                  unused.push_back({{"term", term}, {"paid_cents", price}, {"purchased_days", days},
+                                    {"refund_cents", price}, {"starts_on", phone.value("renews_on", "")}});
+                }
+                return Answer::json({{"current", {{"term", term}, {"paid_cents", price}, {"days", days},
+                                                  {"remaining_days", 12.5}, {"refund_cents", 0}}},
+                                     {"unused", unused}, {"held_days", 0}, {"unused_days_not_refundable", 0}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/subscription/refund",
-              onSubscription(cloud, [](const Request&, const std::string&) {
-                return Answer::json({{"refunded_cents", 500}});
+              onSubscription(cloud, [&book](const Request& request, const std::string& account, Json& phone) {
+                const Json body = request.json();
+                if (!body.is_object() || text(body, "scope") != "unused") return unreadableBody();
+                std::int64_t refunded = 0;
+                if (!phone.value("refunded", false)) {
+                  const int days = termDays(termIdOf(phone));
+                  refunded = priceCents(phone, days);
+                  phone["refunded"] = true;
+                  phone["renews_on"] = isoFromNow(std::max(0LL, secondsUntil(phone.value("renews_on", "")) -
+                                                                    static_cast<long long>(days) * 24 * 3600));
+                  book.credit(account, refunded, "refund");
+                }
+                return Answer::json({{"refunded_cents", refunded}});
               }));
-  cloud.route("POST", "/v1/devices/bulk/renew", signedIn(cloud, [&cloud](const Request& request, const std::string& account) {
+  cloud.route("POST", "/v1/devices/bulk/renew", signedIn(cloud, [&cloud, &book](const Request& request,
+                                                                                const std::string& account) {
                 const Json body = request.json();
                 if (!body.is_object() || !body["device_ids"].is_array()) return unreadableBody();
+                const Json terms = body.value("terms", Json::object());
+                for (const auto& [id, term] : terms.items())
+                  if (!term.is_string() || !termDays(term.get<std::string>())) return unreadableBody();
                 Json lines = Json::array();
+                std::int64_t total = 0;
                 for (const Json& id : body["device_ids"]) {
-                  const std::string phone = id.is_string() ? id.get<std::string>() : "";
-                  if (cloud.phones().find(account, phone))
-                    lines.push_back({{"device_id", phone}, {"ok", true}});
-                  else
-                    lines.push_back({{"device_id", phone}, {"ok", false},
+                  const std::string phoneId = id.is_string() ? id.get<std::string>() : "";
+                  Json* phone = cloud.phones().find(account, phoneId);
+                  if (!phone) {
+                    lines.push_back({{"device_id", phoneId}, {"ok", false},
                                      {"error", {{"code", "device_not_found"}, {"message", "This phone was not found."}}}});
+                    continue;
+                  }
+                  const bool restore = phone->value("state", "") == "expired";
+                  std::string term = terms.contains(phoneId) ? terms[phoneId].get<std::string>()
+                                                             : body.value("term", termIdOf(*phone));
+                  if (!termDays(term)) term = termIdOf(*phone);
+                  if (!restore) (*phone)["term"] = term;
+                  addPaidDays(*phone, termDays(term));
+                  const std::int64_t price = priceCents(*phone, termDays(term));
+                  total += price;
+                  book.debit(account, price, {"renewal", phone->value("plan", ""), term, phone->value("name", "")});
+                  Json line{{"device_id", phoneId}, {"ok", true}, {"price_cents", price}};
+                  if (restore) {
+                    line["kind"] = "restore";
+                  } else {
+                    line["kind"] = "renew";
+                    line["subscription"] = subscriptionOf(*phone);
+                  }
+                  lines.push_back(line);
                 }
-                return Answer::json({{"results", lines}});
+                return Answer::json({{"results", lines}, {"total_cents", total}});
               }));
 }
 

@@ -244,6 +244,53 @@ gboolean FakeCloud::onDelayOver(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+namespace {
+
+// Writes a generated body one piece at a time: the next piece is added only once the last one went out, and pieces
+// written are dropped, so a body of gigabytes costs one piece of memory.
+struct GeneratedBody {
+  static constexpr std::size_t kPiece = 256 * 1024;
+  std::size_t left = 0;
+  std::string piece;
+
+  void add(SoupServerMessage* message) {
+    SoupMessageBody* body = soup_server_message_get_response_body(message);
+    if (left == 0) {
+      soup_message_body_complete(body);
+      return;
+    }
+    const std::size_t size = std::min(left, kPiece);
+    left -= size;
+    soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), size);
+  }
+  // The last piece went out: the next one, and the writer goes on.
+  static void next(SoupServerMessage* message, gpointer data) {
+    static_cast<GeneratedBody*>(data)->add(message);
+    soup_server_message_unpause(message);
+  }
+};
+
+}  // namespace
+
+void FakeCloud::streamGenerated(SoupServerMessage* message, const Answer& answer) {
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+  if (answer.withoutLength) {
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  } else {
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(answer.generatedBytes));
+  }
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  soup_message_body_set_accumulate(body, FALSE);
+  auto* generated = new GeneratedBody{answer.generatedBytes, std::string(GeneratedBody::kPiece, 'z')};
+  g_signal_connect(message, "wrote-chunk", G_CALLBACK(&GeneratedBody::next), generated);
+  g_signal_connect_swapped(message, "finished", G_CALLBACK(+[](gpointer data) {
+                             delete static_cast<GeneratedBody*>(data);
+                           }),
+                           generated);
+  generated->add(message);
+}
+
 void FakeCloud::finish(SoupServerMessage* message, const Request& request, const Answer& answer) {
   if (answer.drop) {
     if (observer_) observer_(request, answer);
@@ -268,7 +315,12 @@ void FakeCloud::finish(SoupServerMessage* message, const Request& request, const
     sent.status = status;
     observer_(request, sent);
   }
-  if (status == 304 || status == 204 || answer.body.empty()) return;
+  if (status == 304 || status == 204) return;
+  if (answer.generatedBytes > 0) {
+    streamGenerated(message, answer);
+    return;
+  }
+  if (answer.body.empty()) return;
 
   std::string body;
   switch (answer.encoding) {
@@ -291,6 +343,14 @@ void FakeCloud::finish(SoupServerMessage* message, const Request& request, const
     soup_message_headers_set_content_length(headers, static_cast<goffset>(body.size()));
     soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, body.data(),
                              *answer.stallAfter);
+    return;
+  }
+  if (answer.withoutLength) {
+    soup_message_headers_set_content_type(headers, type, nullptr);
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    SoupMessageBody* sent = soup_server_message_get_response_body(message);
+    soup_message_body_append(sent, SOUP_MEMORY_COPY, body.data(), body.size());
+    soup_message_body_complete(sent);
     return;
   }
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());

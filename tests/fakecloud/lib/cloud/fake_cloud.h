@@ -5,8 +5,10 @@
 #include "cloud/google_provider.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
+#include "cloud/notification_book.h"
 #include "cloud/phone_files.h"
 #include "cloud/phones.h"
+#include "cloud/proxy_rules.h"
 #include "cloud/realtime_hub.h"
 #include "cloud/stream_sessions.h"
 
@@ -73,6 +75,8 @@ class FakeCloud {
   RealtimeHub& realtime() { return realtime_; }
   GoogleProvider& google() { return google_; }
   BillingBook& billing() { return billing_; }
+  ProxyRules& proxyRules() { return proxyRules_; }
+  NotificationBook& notifications() { return notifications_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -101,6 +105,7 @@ class FakeCloud {
   Answer answerFor(Request& request);
   void deliver(SoupServerMessage* message, const Request& request, Answer answer);
   void finish(SoupServerMessage* message, const Request& request, const Answer& answer);
+  static void streamGenerated(SoupServerMessage* message, const Answer& answer);
 
   Options options_;
   AccountStore accounts_;
@@ -110,6 +115,8 @@ class FakeCloud {
   RealtimeHub realtime_{accounts_};
   GoogleProvider google_;
   BillingBook billing_;
+  ProxyRules proxyRules_;
+  NotificationBook notifications_{realtime_};
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;

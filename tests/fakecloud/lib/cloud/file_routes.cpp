@@ -67,6 +67,8 @@ void installFileRoutes(FakeCloud& cloud) {
                 if (file == files.end() || file->second.folder) return notFound();
                 Answer answer;
                 answer.body = file->second.content;
+                answer.generatedBytes = file->second.generated;
+                answer.withoutLength = cloud.files().downloadsWithoutLength;
                 answer.contentType = "application/octet-stream";
                 return answer;
               }));

@@ -36,6 +36,10 @@ std::map<std::string, PhoneFiles::Node>& PhoneFiles::of(const std::string& phone
   return it->second;
 }
 
+void PhoneFiles::addGenerated(const std::string& phoneId, const std::string& path, std::size_t bytes) {
+  of(phoneId)[path] = {false, {}, bytes};
+}
+
 std::optional<nlohmann::json> PhoneFiles::entry(const std::string& phoneId, const std::string& path) {
   auto& files = of(phoneId);
   auto it = files.find(path);
@@ -43,7 +47,7 @@ std::optional<nlohmann::json> PhoneFiles::entry(const std::string& phoneId, cons
   return nlohmann::json{{"name", nameOf(path)},
                         {"path", path},
                         {"is_dir", it->second.folder},
-                        {"size", it->second.content.size()},
+                        {"size", it->second.generated ? it->second.generated : it->second.content.size()},
                         {"mod_time", "2026-01-01T09:00:00Z"}};
 }
 

@@ -11,15 +11,39 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr std::size_t kImportLimit = 500;
+
 struct Proxies {
-  std::map<std::string, Json> ofPhone;  // phone id to its proxy
-  std::map<std::string, Json> saved;    // id to saved proxy, in id order
+  std::map<std::string, Json> ofPhone;                        // phone id to its proxy
+  std::map<std::string, std::map<std::string, Json>> saved;  // account to id to saved proxy, in id order
   int next = 0;
 };
 
 Json shown(Json proxy) {
   proxy["has_password"] = proxy["password"].is_string() && !proxy["password"].get<std::string>().empty();
   proxy.erase("password");
+  return proxy;
+}
+
+// A phone's proxy as the service shows it: "enabled" only where the service can switch proxies.
+Json shownOfPhone(FakeCloud& cloud, Json proxy) {
+  if (!cloud.proxyRules().reportEnabled) proxy.erase("enabled");
+  return shown(std::move(proxy));
+}
+
+// The saved proxy a phone's proxy is, or "" for an address of its own.
+std::string savedIdOf(const Json& proxy) {
+  auto id = proxy.find("proxy_id");
+  return id != proxy.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
+// A saved proxy with the phones that use it.
+Json shownSaved(const Proxies& proxies, const Json& saved) {
+  Json proxy = shown(saved);
+  Json users = Json::array();
+  for (const auto& [phone, used] : proxies.ofPhone)
+    if (savedIdOf(used) == saved["id"].get<std::string>()) users.push_back(phone);
+  proxy["device_ids"] = users;
   return proxy;
 }
 
@@ -50,18 +74,22 @@ void installProxyRoutes(FakeCloud& cloud) {
       return handle(request, *state, request.params.at("phone"));
     });
   };
-  cloud.route("GET", "/v1/devices/{phone}/proxy", onPhone([](const Request&, Proxies& p, const std::string& phone) {
+  cloud.route("GET", "/v1/devices/{phone}/proxy", onPhone([&cloud](const Request&, Proxies& p, const std::string& phone) {
                 auto it = p.ofPhone.find(phone);
-                return Answer::json({{"proxy", it == p.ofPhone.end() ? Json() : shown(it->second)}});
+                return Answer::json({{"proxy", it == p.ofPhone.end() ? Json() : shownOfPhone(cloud, it->second)}});
               }));
   cloud.route("PUT", "/v1/devices/{phone}/proxy",
-              onPhone([](const Request& request, Proxies& p, const std::string& phone) {
+              onPhone([&cloud](const Request& request, Proxies& p, const std::string& phone) {
                 Json body = request.json();
                 if (body.is_object() && body["proxy_id"].is_string()) {
-                  auto saved = p.saved.find(body["proxy_id"].get<std::string>());
-                  if (saved == p.saved.end()) return Answer::error(404, "not_found", "This proxy is not saved.");
-                  Json proxy = saved->second;
+                  auto& saved = p.saved[std::get<std::string>(cloud.authorize(request))];
+                  auto found = saved.find(body["proxy_id"].get<std::string>());
+                  if (found == saved.end()) return Answer::error(404, "not_found", "This proxy is not saved.");
+                  Json proxy = found->second;
+                  proxy.erase("device_ids");
                   proxy["proxy_id"] = proxy["id"];
+                  proxy.erase("id");
+                  proxy["enabled"] = true;
                   proxy["bypass"] = body.value("bypass", Json::array());
                   p.ofPhone[phone] = proxy;
                 } else if (body.is_object() && body["host"].is_string() && body["host"].get<std::string>().empty()) {
@@ -72,16 +100,24 @@ void installProxyRoutes(FakeCloud& cloud) {
                   body["enabled"] = true;
                   p.ofPhone[phone] = body;
                 }
-                return Answer::json({{"proxy", shown(p.ofPhone[phone])}, {"applied", true}});
+                return Answer::json({{"proxy", shownOfPhone(cloud, p.ofPhone[phone])}, {"applied", true}});
               }));
   cloud.route("PATCH", "/v1/devices/{phone}/proxy",
-              onPhone([](const Request& request, Proxies& p, const std::string& phone) {
+              onPhone([&cloud](const Request& request, Proxies& p, const std::string& phone) {
+                switch (cloud.proxyRules().proxySwitch) {
+                  case ProxyRules::Switch::kept:
+                    break;
+                  case ProxyRules::Switch::missing:
+                    return Answer::error(404, "unknown", "Not found.");
+                  case ProxyRules::Switch::refused:
+                    return Answer::error(405, "method_not_allowed", "Method not allowed.");
+                }
                 auto it = p.ofPhone.find(phone);
                 if (it == p.ofPhone.end()) return Answer::error(404, "not_found", "This phone has no proxy.");
                 Json body = request.json();
                 if (!body.is_object() || !body["enabled"].is_boolean()) return unreadableBody();
                 it->second["enabled"] = body["enabled"];
-                return Answer::json({{"proxy", shown(it->second)}, {"applied", true}});
+                return Answer::json({{"proxy", shownOfPhone(cloud, it->second)}, {"applied", true}});
               }));
   cloud.route("DELETE", "/v1/devices/{phone}/proxy",
               onPhone([](const Request&, Proxies& p, const std::string& phone) {
@@ -89,21 +125,27 @@ void installProxyRoutes(FakeCloud& cloud) {
                 return Answer::json({{"proxy", nullptr}, {"applied", true}});
               }));
 
-  cloud.route("GET", "/v1/proxies", signedIn(cloud, [state](const Request&, const std::string&) {
+  auto ofAccount = [&cloud, state](auto handle) {
+    return signedIn(cloud, [state, handle](const Request& request, const std::string& account) {
+      return handle(request, *state, state->saved[account]);
+    });
+  };
+  using Saved = std::map<std::string, Json>;
+  cloud.route("GET", "/v1/proxies", ofAccount([](const Request&, Proxies& p, Saved& saved) {
                 Json items = Json::array();
-                for (const auto& [id, proxy] : state->saved) items.push_back(shown(proxy));
-                return Answer::json(items);
+                for (const auto& [id, proxy] : saved) items.push_back(shownSaved(p, proxy));
+                return Answer::json({{"items", items}});
               }));
-  cloud.route("POST", "/v1/proxies", signedIn(cloud, [state](const Request& request, const std::string&) {
+  cloud.route("POST", "/v1/proxies", ofAccount([](const Request& request, Proxies& p, Saved& saved) {
                 const Json body = request.json();
                 if (auto refusal = invalid(body)) return *refusal;
-                const std::string id = "px_" + std::to_string(++state->next);
-                state->saved[id] = savedFrom(body, id);
-                return Answer::json({{"proxy", shown(state->saved[id])}}, 201);
+                const std::string id = "px_" + std::to_string(++p.next);
+                saved[id] = savedFrom(body, id);
+                return Answer::json({{"proxy", shownSaved(p, saved[id])}}, 201);
               }));
-  cloud.route("PATCH", "/v1/proxies/{proxy}", signedIn(cloud, [state](const Request& request, const std::string&) {
-                auto it = state->saved.find(request.params.at("proxy"));
-                if (it == state->saved.end()) return Answer::error(404, "not_found", "This proxy is not saved.");
+  cloud.route("PATCH", "/v1/proxies/{proxy}", ofAccount([](const Request& request, Proxies& p, Saved& saved) {
+                auto it = saved.find(request.params.at("proxy"));
+                if (it == saved.end()) return Answer::error(404, "not_found", "This proxy is not saved.");
                 const Json body = request.json();
                 if (auto refusal = invalid(body)) return *refusal;
                 Json updated = savedFrom(body, it->first);
@@ -111,25 +153,29 @@ void installProxyRoutes(FakeCloud& cloud) {
                   updated["password"] = it->second["password"];
                 it->second = updated;
                 Json devices = Json::array();
-                for (auto& [phone, proxy] : state->ofPhone)
-                  if (proxy.value("proxy_id", "") == it->first) devices.push_back({{"device_id", phone}});
-                return Answer::json({{"proxy", shown(updated)}, {"devices", devices}});
+                for (auto& [phone, proxy] : p.ofPhone)
+                  if (savedIdOf(proxy) == it->first) devices.push_back({{"device_id", phone}});
+                return Answer::json({{"proxy", shownSaved(p, updated)}, {"devices", devices}});
               }));
-  cloud.route("DELETE", "/v1/proxies/{proxy}", signedIn(cloud, [state](const Request& request, const std::string&) {
+  cloud.route("DELETE", "/v1/proxies/{proxy}", ofAccount([](const Request& request, Proxies& p, Saved& saved) {
                 const std::string id = request.params.at("proxy");
-                if (!state->saved.contains(id)) return Answer::error(404, "not_found", "This proxy is not saved.");
+                if (!saved.contains(id)) return Answer::error(404, "not_found", "This proxy is not saved.");
                 Json devices = Json::array();
-                for (const auto& [phone, proxy] : state->ofPhone)
-                  if (proxy.value("proxy_id", "") == id) devices.push_back({{"device_id", phone}});
+                for (const auto& [phone, proxy] : p.ofPhone)
+                  if (savedIdOf(proxy) == id) devices.push_back({{"device_id", phone}});
                 if (!devices.empty() && request.queryValue("detach") != "true")
                   return Answer::error(409, "proxy_in_use", "Phones still use this proxy.");
-                std::erase_if(state->ofPhone, [&](const auto& item) { return item.second.value("proxy_id", "") == id; });
-                state->saved.erase(id);
+                std::erase_if(p.ofPhone, [&](const auto& item) { return savedIdOf(item.second) == id; });
+                saved.erase(id);
                 return Answer::json({{"devices", devices}});
               }));
-  cloud.route("POST", "/v1/proxies/import", signedIn(cloud, [state](const Request& request, const std::string&) {
+  cloud.route("POST", "/v1/proxies/import", ofAccount([&cloud](const Request& request, Proxies& p, Saved& saved) {
+                if (++cloud.proxyRules().imports == cloud.proxyRules().failImport)
+                  return Answer::error(503, "unavailable", "Importing is not possible right now.");
                 const Json body = request.json();
                 if (!body.is_object() || !body["proxies"].is_array()) return unreadableBody();
+                if (body["proxies"].size() > kImportLimit)
+                  return Answer::error(422, "too_many_proxies", "Import at most 500 proxies at a time.");
                 Json created = Json::array();
                 Json failed = Json::array();
                 for (size_t i = 0; i < body["proxies"].size(); ++i) {
@@ -138,9 +184,9 @@ void installProxyRoutes(FakeCloud& cloud) {
                     failed.push_back({{"index", i}, {"message", "This line is not a proxy."}});
                     continue;
                   }
-                  const std::string id = "px_" + std::to_string(++state->next);
-                  state->saved[id] = savedFrom(one, id);
-                  created.push_back(shown(state->saved[id]));
+                  const std::string id = "px_" + std::to_string(++p.next);
+                  saved[id] = savedFrom(one, id);
+                  created.push_back(shownSaved(p, saved[id]));
                 }
                 return Answer::json({{"created", created}, {"failed", failed}});
               }));

@@ -168,16 +168,25 @@ void installNotices(FakeCloud& cloud) {
   cloud.route("GET", "/v1/kb/{article}", [](const Request& request) {
     return Answer::json({{"id", request.params.at("article")}, {"title", "Help"}, {"body", ""}});
   });
-  cloud.route("GET", "/v1/notifications", signedIn(cloud, [](const Request& request, const std::string&) {
-                const int limit = std::atoi(request.queryValue("limit").value_or("50").c_str());
-                Json list = Json::array();
-                for (int i = 1; i <= std::min(limit, 2); ++i)
-                  list.push_back({{"id", "nt_" + std::to_string(i)}, {"title", "Notice"}, {"read_at", nullptr}});
-                return Answer::json({{"notifications", list}, {"unread_count", 2}, {"next_cursor", nullptr}});
+  cloud.route("GET", "/v1/notifications", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                const std::string limit = request.queryValue("limit").value_or("50");
+                char* end = nullptr;
+                const long long count = std::strtoll(limit.c_str(), &end, 10);
+                if (limit.empty() || *end != '\0' || count < 0) return unreadableBody();
+                return Answer::json(cloud.notifications().page(id, count));
               }));
-  cloud.route("POST", "/v1/notifications/read", signedIn(cloud, [](const Request& request, const std::string&) {
-                if (!request.json().is_object()) return unreadableBody();
-                return Answer::json({{"ok", true}});
+  cloud.route("POST", "/v1/notifications/read", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                if (!body.is_object()) return unreadableBody();
+                std::vector<std::string> ids;
+                if (auto named = body.find("ids"); named != body.end() && named->is_array()) {
+                  for (const Json& one : *named) {
+                    if (one.is_string()) ids.push_back(one.get<std::string>());
+                  }
+                }
+                auto allKey = body.find("all");
+                const bool all = allKey != body.end() && allKey->is_boolean() && allKey->get<bool>();
+                return Answer::json({{"ok", true}, {"marked", cloud.notifications().markRead(id, all, ids)}});
               }));
   cloud.route("GET", "/v1/app/release", [](const Request& request) {
     if (request.queryValue("platform") != "linux") return unreadableBody();

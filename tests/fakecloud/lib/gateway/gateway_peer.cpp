@@ -213,7 +213,12 @@ void GatewayPeer::handle(const nlohmann::json& message) {
       unsupported();
     }
   } else if (type == "clipboard_get") {
-    send("clipboard", {{"text", script_.clipboardText}});
+    if (script_.clipboardRefusals > 0) {
+      --script_.clipboardRefusals;
+      send("error", {{"code", "clipboard_failed"}, {"message", "clipboard locked"}});
+    } else {
+      send("clipboard", {{"text", script_.clipboardText}});
+    }
   } else if (type == "keyboard_sync") {
     send("keyboard_sync_ok", {{"enabled", payload.value("enabled", true)}});
   } else if (type == "keyboard_inset") {
@@ -276,6 +281,13 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
     phone_ = std::make_unique<FakePhone>(script_.phone, std::move(events));
   }
   phone_->handleOffer(sdp->get<std::string>());
+}
+
+void GatewayPeer::setClipboard(std::string text, bool report) {
+  script_.clipboardText = std::move(text);
+  if (report) {
+    send("clipboard", {{"text", script_.clipboardText}});
+  }
 }
 
 void GatewayPeer::answer(const std::string& sdp) {

@@ -60,6 +60,9 @@ class GatewayPeer {
   int closeCode() const { return closeCode_; }
   // None until the first offer.
   FakePhone* phone() { return phone_.get(); }
+  // What the phone's clipboard holds from now on; `report` also tells the viewer unasked, as a phone does when
+  // something is copied there.
+  void setClipboard(std::string text, bool report = false);
   // The ticket it was accepted with ("" before).
   const std::string& ticket() const { return ticket_; }
   bool askedResume() const { return static_cast<bool>(resumeLookup_); }

@@ -52,8 +52,10 @@ struct GatewayScript {
   std::optional<std::string> refuseResume;
   // How long the phone of a connection that ended stays for a resume before it is let go.
   std::chrono::milliseconds resumeHold{10000};
-  // The phone's clipboard, answered to "clipboard_get".
+  // The phone's clipboard, answered to "clipboard_get" (`GatewayPeer::setClipboard` changes one connection's).
   std::string clipboardText;
+  // The first this many "clipboard_get" of a connection are refused with the error "clipboard_failed".
+  int clipboardRefusals = 0;
   PhoneOptions phone;
   // Hears each text message the built-in phone receives on "input", with the phone's id.
   std::function<void(const std::string& deviceId, const std::string& message)> onInput;

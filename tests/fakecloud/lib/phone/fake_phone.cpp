@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <utility>
 
 #include "core/util/async/main_context.h"
@@ -16,6 +17,19 @@
 
 namespace zelvo::fakecloud {
 namespace {
+
+// Calls `visit` with each of webrtcbin's sink pads (one per sending section).
+template <typename Visit>
+void forEachSinkPad(GstElement* webrtc, Visit visit) {
+  GstIterator* pads = gst_element_iterate_sink_pads(webrtc);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    visit(static_cast<GstPad*>(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+}
 
 using SharedChannel = std::shared_ptr<GstWebRTCDataChannel>;
 
@@ -143,10 +157,7 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
 
 void FakePhone::sendOnly(const OfferedCodecs& codecs) {
   // Codec preferences make each sending transceiver match its offered section even before caps have flowed.
-  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
-    auto* pad = static_cast<GstPad*>(g_value_get_object(&item));
+  forEachSinkPad(webrtc_, [&](GstPad* pad) {
     GstCaps* peerCaps = gst_pad_peer_query_caps(pad, nullptr);
     const gchar* media =
         gst_caps_is_empty(peerCaps) ? nullptr : gst_structure_get_string(gst_caps_get_structure(peerCaps, 0), "media");
@@ -174,26 +185,18 @@ void FakePhone::sendOnly(const OfferedCodecs& codecs) {
       }
       gst_object_unref(transceiver);
     }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(pads);
+  });
 }
 
 void FakePhone::holdMedia() {
-  GstIterator* pads = gst_element_iterate_sink_pads(webrtc_);
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
-    if (GstPad* peer = gst_pad_get_peer(static_cast<GstPad*>(g_value_get_object(&item)))) {
+  forEachSinkPad(webrtc_, [this](GstPad* pad) {
+    if (GstPad* peer = gst_pad_get_peer(pad)) {
       const gulong probe = gst_pad_add_probe(
           peer, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
           [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
       heldPads_.emplace_back(GPtr<GstPad>(peer), probe);
     }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(pads);
+  });
 }
 
 void FakePhone::releaseMedia() {
@@ -216,6 +219,7 @@ void FakePhone::receiveNewSections(const std::string& sdp) {
     const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
     const std::string key = mid != nullptr ? mid : std::to_string(m);
     if (!knownMids_.insert(key).second || firstOffer || gst_sdp_media_formats_len(media) == 0) {
+      if (firstOffer) ownMids_.insert(key);
       continue;
     }
     const std::string_view kind = gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "";
@@ -248,6 +252,7 @@ void FakePhone::setRemoteOffer(const std::string& sdp) {
     fail("the offer is not SDP");
     return;
   }
+  matchOwnVideoProfile(message);
   GstWebRTCSessionDescription* offer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, message);
   GstPromise* promise = gst_promise_new_with_change_func(
       [](GstPromise* done, gpointer self) {  // webrtcbin's thread
@@ -272,6 +277,38 @@ void FakePhone::setRemoteOffer(const std::string& sdp) {
   g_signal_emit_by_name(webrtc_, "set-remote-description", offer, promise);
   gst_promise_unref(promise);
   gst_webrtc_session_description_free(offer);
+}
+
+void FakePhone::matchOwnVideoProfile(GstSDPMessage* message) {
+  // Once the phone's video flows, webrtcbin answers a re-offer with the profile its encoder actually sends, and
+  // rejects the section when the offer names another profile-level-id. A real phone matches H.264 by profile, so
+  // the phone's own video section of a re-offer is read as naming what it sends.
+  std::string sending;
+  forEachSinkPad(webrtc_, [&sending](GstPad* pad) {
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+      const GstStructure* codec = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+      const char* profile = codec != nullptr ? gst_structure_get_string(codec, "profile-level-id") : nullptr;
+      if (profile != nullptr && g_strcmp0(gst_structure_get_string(codec, "media"), "video") == 0) sending = profile;
+      gst_caps_unref(caps);
+    }
+  });
+  if (sending.empty()) return;
+  static const std::regex kProfile("profile-level-id=[0-9A-Fa-f]{6}");
+  for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+    auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, m));
+    const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
+    if (g_strcmp0(gst_sdp_media_get_media(media), "video") != 0 || !ownMids_.count(mid ? mid : std::to_string(m))) {
+      continue;
+    }
+    for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, a);
+      if (g_strcmp0(attribute->key, "fmtp") != 0 || attribute->value == nullptr) continue;
+      const std::string value = std::regex_replace(attribute->value, kProfile, "profile-level-id=" + sending);
+      GstSDPAttribute replaced;
+      gst_sdp_attribute_set(&replaced, "fmtp", value.c_str());
+      gst_sdp_media_replace_attribute(media, a, &replaced);
+    }
+  }
 }
 
 void FakePhone::createAnswer() {

@@ -5,6 +5,7 @@
 // "frames" channel for still pictures, and takes the host microphone or camera that re-offers add.
 
 #include <gst/gst.h>
+#include <gst/sdp/sdp.h>
 
 #include <atomic>
 #include <chrono>
@@ -88,6 +89,7 @@ class FakePhone {
   void releaseMedia();
   void receiveNewSections(const std::string& sdp);
   void setRemoteOffer(const std::string& sdp);
+  void matchOwnVideoProfile(GstSDPMessage* message);
   void createAnswer();
   void applyAnswer(GstWebRTCSessionDescription* answer);
   void sendChunks(std::span<const std::uint8_t> picture);
@@ -114,6 +116,7 @@ class FakePhone {
   std::vector<nlohmann::json> pendingCandidates_;
   std::vector<std::string> answerMids_;
   std::set<std::string> knownMids_;
+  std::set<std::string> ownMids_;  // the sections of the first offer: the phone's own
   std::vector<std::string> inputMessages_;
   std::vector<std::string> hostSections_;
   std::vector<std::vector<std::uint8_t>> pendingPictures_;

@@ -47,6 +47,7 @@ Task<bool> loginOpenerAnswer(bool value) { co_return value; }
 
 class LoginScreenTest : public AppWindowFixture {
  protected:
+  static void SetUpTestSuite() { ui::registerBundledFonts(); }
   LoginScreenTest() {
     ui::Pages::clear();
     ui::Pages::define(ui::ActionKey::goHome, [this](const ui::PageArgs&) { ++wentHome; });
@@ -113,6 +114,8 @@ TEST_F(LoginScreenTest, TheDemoAccountSignsInWithTheButtonAndLandsHome) {
   open();
   ::zelvo::test::settle(window);
   screenshot("login_alone");
+  EXPECT_TRUE(textsOutsideBundledFaces(*page).empty());
+  for (const char* name : {"Email", "Password"}) EXPECT_TRUE(drawsText(*page, name)) << name << " while empty";
   type("  " + std::string(fakecloud::kDemoEmail) + " ", std::string(fakecloud::kDemoPassword));
   auto& button = page->signInButton();
   int x = 0, y = 0;

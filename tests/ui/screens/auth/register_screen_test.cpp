@@ -38,6 +38,7 @@ Task<void> regPick(Gtk::Widget& from, std::optional<std::optional<CivilTime>>* o
 
 class RegisterScreenTest : public AppWindowFixture {
  protected:
+  static void SetUpTestSuite() { ui::registerBundledFonts(); }
   RegisterScreenTest() {
     ui::Pages::clear();
     ui::Pages::define(ui::ActionKey::goHome, [this](const ui::PageArgs&) { ++wentHome; });
@@ -75,6 +76,20 @@ class RegisterScreenTest : public AppWindowFixture {
   int wentHome = 0;
   int loginsBuilt = 0;
 };
+
+TEST_F(RegisterScreenTest, ThePageDrawsInTheBundledFacesAndNamesItsEmptyFields) {
+  open();
+  ::zelvo::test::settle(window);
+  screenshot("register_empty");
+  const std::vector<std::string> outside = textsOutsideBundledFaces(*page);
+  EXPECT_TRUE(outside.empty()) << outside.front();
+  for (const char* name : {"Full name", "Email", "Password"})
+    EXPECT_TRUE(drawsText(*page, name)) << name << " while empty";
+  // Typed in, the name stays above the text.
+  page->name().setText("Ada Lovelace");
+  ::zelvo::test::settle(window);
+  EXPECT_TRUE(drawsText(*page, "Full name"));
+}
 
 TEST_F(RegisterScreenTest, ChecksRunInOrderAndEachLeavesTheOtherErrorsAlone) {
   open();
@@ -319,6 +334,20 @@ TEST_F(RegisterScreenTest, TheDatePickerOpensOnTheYearsAndKeepsToItsBounds) {
   EXPECT_EQ(calendar.chosen(), DateOfBirth::pickerStart(std::nullopt, today));
   EXPECT_EQ(calendar.cells().front()->text(), "1900");
   EXPECT_EQ(calendar.cells().back()->text(), std::to_string(today.year));
+  // The list opens where the start year stands, not at its top.
+  const auto inView = [&](const std::string& year) {
+    for (ui::CalendarCell* cell : calendar.cells()) {
+      if (cell->text() != year) continue;
+      // The viewport the year grid scrolls in.
+      Gtk::Widget* viewport = cell->get_parent()->get_parent();
+      int x = 0, y = 0;
+      cell->translate_coordinates(*viewport, 0, 0, x, y);
+      return y >= 0 && y + cell->get_allocated_height() <= viewport->get_allocated_height();
+    }
+    return false;
+  };
+  EXPECT_TRUE(inView(std::to_string(calendar.chosen().year)));
+  EXPECT_FALSE(inView("1900"));
 
   // Nothing after today: the months after this one are shut.
   calendar.pickYear(today.year);

@@ -212,6 +212,63 @@ TEST_F(AppShellTest, TheColumnBesideTheSidebarHoldsWalletNotificationsAndLearn) 
   ASSERT_TRUE(runLoopUntil([&] { return !column->get_child_revealed(); }));
 }
 
+TEST_F(AppShellTest, TheColumnFadesAsItSlidesAndLearnsChoicePopsThePane) {
+  std::function<void()> chosen;
+  ui::Pages::define(PageKey::learnCategories, [&chosen](const ui::PageArgs& args) {
+    chosen = args.onOpen;
+    return std::make_unique<Gtk::Label>("categories");
+  });
+  signInDemo();
+  auto& shell = openShell(1360);
+  ui::SwapColumn* column = shell.swapColumn();
+  ASSERT_NE(column, nullptr);
+  EXPECT_LT(column->revealed(), 0.01) << "hidden: a column of at most a pixel";
+
+  shell.select(shell::ShellTab::learn);
+  ASSERT_EQ(column->shown(), shell::kSwapLearnCategories);
+  shell.paneNavigator()->push(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Label>("an article")));
+  waitForPane(shell, 2);
+  ASSERT_TRUE(runLoopUntil([&] { return column->revealed() > 0.0; }));
+  ASSERT_TRUE(runLoopUntil([&] { return column->get_child_revealed(); }));
+  test::settle(window);
+  EXPECT_EQ(column->revealed(), 1.0);
+  EXPECT_EQ(column->get_child()->get_opacity(), 1.0) << "the page fades in with the column";
+
+  // A category chosen there shows in the Learn page at the pane's root.
+  ASSERT_TRUE(chosen);
+  chosen();
+  waitForPane(shell, 1);
+  EXPECT_EQ(shell.paneNavigator()->depth(), 1u);
+
+  shell.select(shell::ShellTab::phones);
+  ASSERT_TRUE(runLoopUntil([&] { return !column->get_child_revealed(); }));
+  EXPECT_LT(column->revealed(), 1.0);
+}
+
+TEST_F(AppShellTest, BothSidebarsOpenAPhonesMenuThroughThePageTable) {
+  std::vector<std::pair<std::string, std::optional<std::pair<double, double>>>> asked;
+  ui::Pages::define(ui::ActionKey::showDeviceMenu,
+                    [&asked](const ui::PageArgs& args) { asked.emplace_back(args.phoneId, args.point); });
+  signInDemo();
+  auto& shell = openShell(1100);
+  ASSERT_NE(shell.sidebar(), nullptr);
+  const models::CloudPhone phone = state->phones().devices().front();
+  ASSERT_TRUE(shell.sidebar()->inputs().onPhoneMenu);
+  shell.sidebar()->inputs().onPhoneMenu(phone, 12, 34);
+
+  resize(899, 900);
+  ASSERT_TRUE(runLoopUntil([&] { return shell.narrow(); }));
+  shell.toggleSidebar();
+  ASSERT_NE(shell.overlaySidebar(), nullptr);
+  ASSERT_TRUE(shell.overlaySidebar()->inputs().onPhoneMenu);
+  shell.overlaySidebar()->inputs().onPhoneMenu(phone, 5, 6);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].first, phone.id);
+  EXPECT_EQ(asked[0].second, std::pair(12.0, 34.0));
+  EXPECT_EQ(asked[1].second, std::pair(5.0, 6.0));
+  EXPECT_TRUE(shell.sidebarOpen()) << "a phone's menu leaves the overlay open";
+}
+
 // A renew page as its own area builds it: it holds the checkout seat once it is shown.
 std::unique_ptr<Gtk::Widget> shellSeatRenewPage(const ui::PageArgs& args) {
   auto page = std::make_unique<Gtk::Label>("renew " + args.phoneId);

@@ -145,7 +145,7 @@ TEST_F(AppSidebarTest, RailInBothPalettes) {
     auto [dx, dy] = inWindow(item, item.get_allocated_width() - 9 - 3, 8 + 3);
     EXPECT_LT(distance(pixelAt(picture, dx, dy), theme::AppColors::accent()), 60);
     auto [nx, ny] = inWindow(*rail.railNotifications(), rail.railNotifications()->get_allocated_width() - 12, 11);
-    EXPECT_GT(distance(pixelAt(picture, nx, ny), theme::AppColors::accent()), 120) << "nothing unread, no dot";
+    EXPECT_LT(distance(pixelAt(picture, nx, ny), theme::AppColors::accent()), 60) << "the demo's unread rows: a dot";
   }
 
   // The notifications swapped in mark only their item.

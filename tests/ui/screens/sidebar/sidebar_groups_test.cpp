@@ -104,6 +104,28 @@ TEST_F(SidebarGroupsTest, GroupsFoldOpenAndCount) {
 
 }
 
+TEST_F(SidebarGroupsTest, TheChevronTurnsOverFromWhereItWas) {
+  withGroups();
+  open();
+  EXPECT_EQ(row("Work").chevronTurn(), 0.0);
+  EXPECT_FALSE(row("Work").chevronTurning()) << "a first showing does not turn";
+  EXPECT_EQ(row("Not in a group").chevronTurn(), 0.0);
+
+  row("Work").chevron().options().onTap();
+  sidebar_->phoneList()->rebuildNow();  // before any frame of the new row
+  EXPECT_TRUE(row("Work").chevronTurning());
+  EXPECT_LT(row("Work").chevronTurn(), 1.0);
+  ASSERT_TRUE(runLoopUntil([&] { return !row("Work").chevronTurning(); }));
+  EXPECT_EQ(row("Work").chevronTurn(), 1.0);
+  EXPECT_FALSE(row("Lab").chevronTurning()) << "only the folded or unfolded group turns";
+
+  row("Work").chevron().options().onTap();
+  sidebar_->phoneList()->rebuildNow();  // before any frame of the new row
+  EXPECT_TRUE(row("Work").chevronTurning());
+  ASSERT_TRUE(runLoopUntil([&] { return !row("Work").chevronTurning(); }));
+  EXPECT_EQ(row("Work").chevronTurn(), 0.0);
+}
+
 TEST_F(SidebarGroupsTest, SearchListsMatchesFlat) {
   withGroups();
   auto& list = open();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace zelvo {
+class AppState;
+}
+
+namespace zelvo::ui {
+
+// What the phone list reads of areas that live in other stores. Each answers "none" until its area is wired here.
+
+// One banner of another area above the phones: `key` names what it shows, so an unchanged banner is kept.
+struct ListBannerPiece {
+  std::string key;
+  std::function<std::unique_ptr<Gtk::Widget>()> make;
+};
+
+// Opens a phone's context menu at a point of the window (at the pointer without one); nothing until the menu is
+// built.
+void showPhoneMenu(Gtk::Widget& context, const std::string& phoneId, std::optional<std::pair<double, double>> point);
+
+// Whether share invitations or incoming ownership offers wait for this account's answer.
+bool answersWaiting(const AppState& state);
+// The renewal panel when phones are due for renewal, else none (the storage alert then may show).
+std::vector<ListBannerPiece> renewalBanners(Gtk::Widget& context, AppState& state);
+// One banner per pending share invitation, then one per pending incoming ownership offer, in the store's order.
+std::vector<ListBannerPiece> answerBanners(Gtk::Widget& context, AppState& state);
+
+}  // namespace zelvo::ui
