@@ -85,7 +85,9 @@ Task<void> ClientRoles::declineTransfer(std::string transferId) { co_await api_.
 
 Task<api::ApiTransfer> ClientRoles::offerTransfer(std::string phoneId, api::Recipient recipient, nlohmann::json carry,
                                                   std::optional<std::string> message) {
-  co_return co_await api_.offerTransfer(std::move(phoneId), std::move(recipient), std::move(carry), std::move(message));
+  Task<api::ApiTransfer> offering =
+      api_.offerTransfer(std::move(phoneId), std::move(recipient), std::move(carry), std::move(message));
+  co_return co_await std::move(offering);
 }
 
 Task<void> ClientRoles::cancelTransfer(std::string phoneId) { co_await api_.cancelTransfer(std::move(phoneId)); }
@@ -95,11 +97,13 @@ Task<std::vector<api::ApiShare>> ClientRoles::deviceShares(std::string phoneId) 
 }
 
 Task<api::ApiShare> ClientRoles::createShare(std::string phoneId, api::Recipient recipient, api::ShareEnd end) {
-  co_return co_await api_.createShare(std::move(phoneId), std::move(recipient), end);
+  Task<api::ApiShare> creating = api_.createShare(std::move(phoneId), std::move(recipient), end);
+  co_return co_await std::move(creating);
 }
 
 Task<api::ApiShare> ClientRoles::updateShare(std::string phoneId, std::string shareId, api::ShareEnd end) {
-  co_return co_await api_.updateShare(std::move(phoneId), std::move(shareId), end);
+  Task<api::ApiShare> updating = api_.updateShare(std::move(phoneId), std::move(shareId), end);
+  co_return co_await std::move(updating);
 }
 
 Task<void> ClientRoles::revokeShare(std::string phoneId, std::string shareId) {
@@ -112,12 +116,15 @@ Task<void> ClientRoles::resendShareInvite(std::string phoneId, std::string share
 
 Task<api::ApiShare> ClientRoles::setShareBiometric(std::string phoneId, std::string shareId, bool allowed,
                                                    api::IdentityProof proof) {
-  co_return co_await api_.setShareBiometric(std::move(phoneId), std::move(shareId), allowed, std::move(proof));
+  Task<api::ApiShare> setting = api_.setShareBiometric(std::move(phoneId), std::move(shareId), allowed, std::move(proof));
+  co_return co_await std::move(setting);
 }
 
 Task<api::ApiBulkShare> ClientRoles::bulkShare(std::vector<std::string> phoneIds, nlohmann::json recipients,
                                                api::ShareEnd end, std::optional<std::string> idempotencyKey) {
-  co_return co_await api_.bulkShare(std::move(phoneIds), std::move(recipients), end, std::move(idempotencyKey));
+  Task<api::ApiBulkShare> sharing =
+      api_.bulkShare(std::move(phoneIds), std::move(recipients), end, std::move(idempotencyKey));
+  co_return co_await std::move(sharing);
 }
 
 // ---- Proxies -------------------------------------------------------------------------------------------------------

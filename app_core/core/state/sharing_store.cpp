@@ -210,7 +210,8 @@ Task<std::optional<std::string>> SharingStore::acceptInvitation(std::string shar
   const std::optional<std::string> answered = noneIfEmpty(answer.deviceId());
   if (!scope_.stillCurrent(generation)) co_return answered ? answered : invited;
   resolveInvitation(invited ? invited : answered, shareId);
-  co_await reloadDevicesAnd(loadInvitations());
+  Task<void> reloading = reloadDevicesAnd(loadInvitations());
+  co_await std::move(reloading);
   co_return answered ? answered : invited;
 }
 
@@ -235,7 +236,8 @@ Task<void> SharingStore::acceptShareInvite(std::string code) {
   api::ApiShare answer = co_await service_.acceptShareInvite(std::move(code));
   if (!scope_.stillCurrent(generation)) co_return;
   resolveInvitation(noneIfEmpty(answer.deviceId()), payloadId(answer.json(), "id"));
-  co_await reloadDevicesAnd(loadInvitations());
+  Task<void> reloading = reloadDevicesAnd(loadInvitations());
+  co_await std::move(reloading);
 }
 
 void SharingStore::dropInvitations(const std::string& shareId) {
@@ -286,7 +288,8 @@ Task<SharingStore::AcceptedOffer> SharingStore::acceptOwnershipOffer(std::string
   if (!accepted.phoneId) accepted.phoneId = offered;
   if (!scope_.stillCurrent(generation)) co_return accepted;
   resolveTransferOffer(offered ? offered : noneIfEmpty(answer.deviceId()), transferId);
-  co_await reloadDevicesAnd(loadOwnershipOffers());
+  Task<void> reloading = reloadDevicesAnd(loadOwnershipOffers());
+  co_await std::move(reloading);
   co_return accepted;
 }
 
@@ -315,7 +318,8 @@ Task<OwnershipTransfer> SharingStore::offerTransfer(std::string phoneId, models:
   nlohmann::json carried(carry.toJson());
   std::optional<std::string> message = noneIfEmpty(std::move(note));
   api::Recipient to = recipientOf(recipient);
-  api::ApiTransfer answer = co_await service_.offerTransfer(phoneId, std::move(to), std::move(carried), std::move(message));
+  Task<api::ApiTransfer> offering = service_.offerTransfer(phoneId, std::move(to), std::move(carried), std::move(message));
+  api::ApiTransfer answer = co_await std::move(offering);
   OwnershipTransfer offer = OwnershipTransfer::from(answer);
   if (!scope_.stillCurrent(generation)) co_return offer;
   outgoingOffers_[phoneId] = offer;
@@ -428,7 +432,8 @@ Task<DeviceShare> SharingStore::shareDevice(std::string phoneId, std::string rec
   const std::uint64_t generation = scope_.generation();
   api::Recipient to = recipientOf(recipient);
   api::ShareEnd end = endOf(until, days);
-  api::ApiShare answer = co_await service_.createShare(phoneId, std::move(to), end);
+  Task<api::ApiShare> creating = service_.createShare(phoneId, std::move(to), end);
+  api::ApiShare answer = co_await std::move(creating);
   DeviceShare share = DeviceShare::from(answer);
   if (scope_.stillCurrent(generation)) {
     addToShareCount(phoneId, 1);
@@ -440,7 +445,8 @@ Task<DeviceShare> SharingStore::shareDevice(std::string phoneId, std::string rec
 Task<DeviceShare> SharingStore::updateShare(std::string phoneId, std::string shareId, std::optional<Instant> until,
                                             std::optional<std::int64_t> days) {
   api::ShareEnd end = endOf(until, days);
-  api::ApiShare answer = co_await service_.updateShare(std::move(phoneId), std::move(shareId), end);
+  Task<api::ApiShare> updating = service_.updateShare(std::move(phoneId), std::move(shareId), end);
+  api::ApiShare answer = co_await std::move(updating);
   co_return DeviceShare::from(answer);
 }
 
@@ -459,8 +465,8 @@ Task<void> SharingStore::resendShareInvite(std::string phoneId, std::string shar
 
 Task<DeviceShare> SharingStore::setShareFingerprint(std::string phoneId, std::string shareId, bool allowed,
                                                     api::IdentityProof proof) {
-  api::ApiShare answer =
-      co_await service_.setShareBiometric(std::move(phoneId), std::move(shareId), allowed, std::move(proof));
+  Task<api::ApiShare> setting = service_.setShareBiometric(std::move(phoneId), std::move(shareId), allowed, std::move(proof));
+  api::ApiShare answer = co_await std::move(setting);
   co_return DeviceShare::from(answer);
 }
 
@@ -482,7 +488,8 @@ Task<std::vector<api::ApiBulkShareLine>> SharingStore::bulkShare(std::vector<std
   const std::uint64_t generation = scope_.generation();
   std::optional<api::ApiBulkShare> answer;
   try {
-    answer = co_await service_.bulkShare(std::move(phoneIds), std::move(sent), end, std::move(key));
+    Task<api::ApiBulkShare> sharing = service_.bulkShare(std::move(phoneIds), std::move(sent), end, std::move(key));
+    answer = co_await std::move(sharing);
   } catch (const api::ApiException& error) {
     if (error.isRouteMissing() || error.isBulkUnavailable()) usesBulkShare_ = false;
     throw;

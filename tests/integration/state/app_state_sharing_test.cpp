@@ -77,7 +77,10 @@ class AppStateSharing : public test::SignedInState {
     runTask(sam->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
     runTask(state->phones().loadDevices());
   }
+  // The test's own store goes before the state, once the reads it started on the state's session have ended.
   void TearDown() override {
+    state->dispose();
+    settleLoop();
     store.reset();
     SignedInState::TearDown();
   }
@@ -329,6 +332,46 @@ TEST_F(AppStateSharing, AccountEventsReloadTheListsAndSettleWhatTheyMakeMoot) {
   state->handleRealtimeEvent(
       api::NotificationEvent{3, "n3", "share.revoked", {{"device_id", kSamPhone}, {"share_id", share}}});
   EXPECT_TRUE(host.settles(rowOf("share.received", std::nullopt, share)));
+}
+
+// The app state's own sharing settles the rows of its notification list, there and on the service.
+TEST_F(AppStateSharing, AnswersSettleTheAppStatesNotificationRows) {
+  const std::string demo(fakecloud::kDemoAccountId);
+  const std::string share = samShares();
+  const std::string offer = samOffers();
+  fakecloud::NotificationBook& book = cloud.notifications();
+  const std::string shareRow =
+      book.keep(demo, "share.received", {{"device_id", kSamPhone}, {"share_id", share}}, 30, false);
+  const std::string otherShareRow =
+      book.keep(demo, "share.received", {{"device_id", "ph_else"}, {"share_id", "sh_else"}}, 40, false);
+  const std::string offerRow =
+      book.keep(demo, "device.transfer.offered", {{"device_id", kSamPhone}, {"transfer_id", offer}}, 50, false);
+  runTask(state->notifications().loadNotifications());
+  runTask(state->sharing().loadInvitations());
+  runTask(state->sharing().loadOwnershipOffers());
+
+  auto unreadHere = [&](const std::string& id) {
+    for (const AppNotification& row : state->notifications().notifications())
+      if (row.id == id) return row.unread;
+    ADD_FAILURE() << id << " is not listed";
+    return false;
+  };
+  auto unreadThere = [&](const std::string& id) {
+    for (const json& row : book.rows(demo))
+      if (row["id"] == id) return row["read_at"].is_null();
+    return false;
+  };
+  runTask(state->sharing().acceptInvitation(share));
+  EXPECT_FALSE(unreadHere(shareRow));
+  EXPECT_TRUE(unreadHere(otherShareRow));
+  EXPECT_TRUE(unreadHere(offerRow));
+  ASSERT_TRUE(test::runLoopUntil([&] { return !unreadThere(shareRow); }));
+
+  runTask(state->sharing().declineOwnership(offer));
+  EXPECT_FALSE(unreadHere(offerRow));
+  EXPECT_TRUE(unreadHere(otherShareRow));
+  ASSERT_TRUE(test::runLoopUntil([&] { return !unreadThere(offerRow); }));
+  EXPECT_TRUE(unreadThere(otherShareRow));
 }
 
 TEST_F(AppStateSharing, AnswersAfterTheSessionEndedAreDropped) {

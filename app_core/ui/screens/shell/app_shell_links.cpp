@@ -61,11 +61,13 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                             .toPhones = [this] { select(ShellTab::phones); },
                             .showDevice = [this](const models::CloudPhone& phone) { showDevice(phone); }};
   if (auto* link = std::get_if<api::ShareActionLink>(&target)) {
-    co_await answerInvitationFromLink(std::move(answering), *state, link->shareId, link->accept);
+    Task<void> answer = answerInvitationFromLink(std::move(answering), *state, link->shareId, link->accept);
+    co_await std::move(answer);
     co_return;
   }
   if (auto* link = std::get_if<api::TransferActionLink>(&target)) {
-    co_await answerOfferFromLink(std::move(answering), *state, link->transferId, link->accept);
+    Task<void> answer = answerOfferFromLink(std::move(answering), *state, link->transferId, link->accept);
+    co_await std::move(answer);
     co_return;
   }
   std::visit(Overloaded{

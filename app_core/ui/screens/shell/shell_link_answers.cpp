@@ -93,11 +93,12 @@ Task<void> answerInvitationFromLink(LinkAnswerShell shell, AppState& state, std:
   for (const models::ShareInvitation& invitation : state.sharing().invitations()) {
     if (invitation.id == shareId) fallbackName = invitation.deviceName;
   }
-  std::optional<Answered> answered =
-      co_await runAnswer(shell, state, LinkAnswerKind::invitation, shareId, accept);
+  Task<std::optional<Answered>> answering = runAnswer(shell, state, LinkAnswerKind::invitation, shareId, accept);
+  std::optional<Answered> answered = co_await std::move(answering);
   if (!answered) co_return;
-  co_await finishAnswer(shell, state, LinkAnswerKind::invitation, accept, std::move(*answered),
-                        std::move(fallbackName));
+  Task<void> finishing =
+      finishAnswer(shell, state, LinkAnswerKind::invitation, accept, std::move(*answered), std::move(fallbackName));
+  co_await std::move(finishing);
 }
 
 Task<void> answerOfferFromLink(LinkAnswerShell shell, AppState& state, std::string transferId, bool accept) {
@@ -124,9 +125,12 @@ Task<void> answerOfferFromLink(LinkAnswerShell shell, AppState& state, std::stri
   }
   std::optional<std::string> fallbackName;
   if (offer) fallbackName = offer->deviceName;
-  std::optional<Answered> answered = co_await runAnswer(shell, state, LinkAnswerKind::offer, transferId, accept);
+  Task<std::optional<Answered>> answering = runAnswer(shell, state, LinkAnswerKind::offer, transferId, accept);
+  std::optional<Answered> answered = co_await std::move(answering);
   if (!answered) co_return;
-  co_await finishAnswer(shell, state, LinkAnswerKind::offer, accept, std::move(*answered), std::move(fallbackName));
+  Task<void> finishing =
+      finishAnswer(shell, state, LinkAnswerKind::offer, accept, std::move(*answered), std::move(fallbackName));
+  co_await std::move(finishing);
 }
 
 Future<bool> confirmTakingPhone(Gtk::Widget& context, const models::OwnershipTransfer& offer) {

@@ -21,7 +21,8 @@ constexpr long long kTransferLife = 7 * 24 * 3600;
 struct Sharing {
   std::map<std::string, Json> shares;     // share id -> share, with "device_id" and "owner"
   std::map<std::string, Json> transfers;  // transfer id -> transfer, with "device_id" and "from"
-  int next = 0;
+  int nextShare = 0;
+  int nextTransfer = 0;
 };
 
 Answer shareNotFound() { return Answer::error(404, "share_not_found", "This share no longer exists."); }
@@ -88,7 +89,7 @@ Responder onOwnPhone(FakeCloud& cloud, PhoneHandler handle) {
 
 Json newShare(FakeCloud& cloud, Sharing& state, const std::string& account, const std::string& phone,
               const Json& recipient, const Json& body) {
-  const std::string id = "sh_" + std::to_string(++state.next);
+  const std::string id = "sh_" + std::to_string(++state.nextShare);
   const Account* owner = cloud.accounts().find(account);
   Json* record = cloud.phones().find(account, phone);
   Json share = {{"id", id},
@@ -248,7 +249,7 @@ void installTransfers(FakeCloud& cloud, std::shared_ptr<Sharing> state) {
                   return Answer::error(409, "transfer_in_progress", "This phone is already being handed over.");
                 Json* record = cloud.phones().find(account, phone);
                 const Account* sender = cloud.accounts().find(account);
-                const std::string id = "tr_" + std::to_string(++state->next);
+                const std::string id = "tr_" + std::to_string(++state->nextTransfer);
                 Json transfer = {{"id", id},
                                  {"device_id", phone},
                                  {"device_name", record->value("name", "")},
