@@ -25,7 +25,7 @@ struct Sharing {
   int nextTransfer = 0;
 };
 
-Answer shareNotFound() { return Answer::error(404, "share_not_found", "This share no longer exists."); }
+Answer shareNotFound() { return Answer::error(404, "not_found", "This share no longer exists."); }
 
 Json withEnd(Json share, const Json& body) {
   if (body.contains("expires_at")) share["expires_at"] = body["expires_at"];
@@ -302,7 +302,7 @@ void installTransfers(FakeCloud& cloud, std::shared_ptr<Sharing> state) {
                                                                                          const std::string& account) {
                   auto it = state->transfers.find(request.params.at("transfer"));
                   if (it == state->transfers.end() || it->second.value("status", "") != "pending")
-                    return Answer::error(404, "transfer_not_found", "This transfer no longer exists.");
+                    return Answer::error(404, "not_found", "This transfer no longer exists.");
                   Json& transfer = it->second;
                   const std::string phone = transfer.value("device_id", "");
                   const std::string from = transfer.value("from", "");
