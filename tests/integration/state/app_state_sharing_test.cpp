@@ -295,6 +295,14 @@ TEST_F(AppStateSharing, ShareCountsFollowRevokingAndReading) {
   EXPECT_EQ(phone("ph_work")->shareCount, 1);
 }
 
+TEST_F(AppStateSharing, ADeletedPhonesSharesAreForgotten) {
+  runTask(state->sharing().shareDevice("ph_test", "sam@zelvo.test", std::nullopt, 7));
+  ASSERT_TRUE(runTask(state->sharing().loadShares("ph_test")));
+  ASSERT_NE(state->sharing().phoneShares("ph_test"), nullptr);
+  runTask(state->phones().deleteDevice("ph_test"));
+  EXPECT_EQ(state->sharing().phoneShares("ph_test"), nullptr);
+}
+
 TEST_F(AppStateSharing, ABulkShareCountsOnlyTheOkLinesOfListedPhones) {
   const auto lines = runTask(sharing().bulkShare({"ph_work", "ph_nobody", "ph_work", "ph_test"},
                                                  {"sam@zelvo.test", "4028 1593 7477"}, std::nullopt, 7, "key-1"));
