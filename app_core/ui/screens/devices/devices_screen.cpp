@@ -258,8 +258,11 @@ void DevicesScreen::rebuild() {
   if (!phonesListening_.connected()) {
     phonesListening_ = state->phones().changes().listen([this](const PhonesChanged&) { rebuildSoon(); });
     preferencesListening_ = state->preferences().changes().listen([this](const auto&) { rebuildSoon(); });
+    // Answers waiting change the body; an offer made or withdrawn changes its phone's transfer sign.
     sharingListening_ = state->sharing().changes().listen([this](const SharingChanged& change) {
-      if (change.topic == SharingChanged::Topic::invitations || change.topic == SharingChanged::Topic::ownershipOffers)
+      using Topic = SharingChanged::Topic;
+      if (change.topic == Topic::invitations || change.topic == Topic::ownershipOffers ||
+          change.topic == Topic::outgoingOffers)
         rebuildSoon();
     });
   }
