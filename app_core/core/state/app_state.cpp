@@ -15,6 +15,7 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   followRealtime();
   followPhonesForGroups();
   filesFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { files_.forgetPhone(gone.id); });
+  sharingFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { sharing_.forgetPhone(gone.id); });
 }
 
 AppState::~AppState() {

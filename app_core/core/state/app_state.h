@@ -39,6 +39,7 @@
 #include "core/state/preferences_store.h"
 #include "core/state/proxies_store.h"
 #include "core/state/session_scope.h"
+#include "core/state/sharing_store.h"
 #include "core/state/suspension_record.h"
 #include "core/state/wallet_store.h"
 #include "core/state/warmup_host.h"
@@ -294,6 +295,8 @@ class AppState : public Listenable,
   RenewalsStore& renewals() { return renewals_; }
   LearnStore& learn() { return learn_; }
   GroupsStore& groups() { return groups_; }
+  SharingStore& sharing() { return sharing_; }
+  const SharingStore& sharing() const { return sharing_; }
   ProxiesStore& proxies() { return proxies_; }
   FilesStore& files() { return files_; }
   NotificationsStore& notifications() { return notifications_; }
@@ -351,6 +354,8 @@ class AppState : public Listenable,
   std::optional<std::string> savedCardAccount() const override;
   void resolveRenewal(const std::string& phoneId) override;
   void incidentsDue(bool force) override;
+  void pendingTransferRead(const std::string& id, const std::optional<api::ApiTransfer>& transfer) override;
+  void shareLeft(const std::string& shareId) override;
   [[nodiscard]] Task<void> refreshBeside() override;
   void localNotice(models::AppNotification row) override { notifications_.addLocal(std::move(row)); }
 
@@ -438,6 +443,24 @@ class AppState : public Listenable,
   ScopedConnection groupsFollow_;
   std::size_t groupsSeenPhones_ = 0;
   bool groupsSeenAnswered_ = false;
+
+  // Sharing's view of the phone list and the notifications (app_state_hosts.cpp).
+  class SharingView final : public SharingHost {
+   public:
+    explicit SharingView(AppState& state) : state_(state) {}
+    bool supportOnly() const override { return state_.supportOnly(); }
+    const models::CloudPhone* deviceOrNull(const std::string& id) const override;
+    void setShareCount(const std::string& phoneId, std::int64_t count) override;
+    [[nodiscard]] Task<void> loadDevices() override;
+    void syncDeviceSoon(const std::string& id, bool handedOver) override;
+    void settleNotifications(NotificationMatch match) override;
+
+   private:
+    AppState& state_;
+  };
+  SharingView sharingView_{*this};
+  SharingStore sharing_{scope_, roles_, sharingView_, realtimeStreams_};
+  ScopedConnection sharingFollow_;
 
   // Viewer support.
   struct EarlySession {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "core/util/async/spawn.h"
+#include "core/util/async/started.h"
+
 namespace zelvo {
 
 const std::vector<models::CloudPhone>& AppState::GroupsView::devices() const { return state_.phones_.devices(); }
@@ -34,6 +37,30 @@ std::optional<models::CloudPhone> AppState::WarmupView::deviceOrNull(const std::
 ScopedConnection AppState::WarmupView::listen(std::function<void()> changed) {
   return state_.phones_.changes().listen([changed = std::move(changed)](const PhonesChanged&) { changed(); });
 }
+
+const models::CloudPhone* AppState::SharingView::deviceOrNull(const std::string& id) const {
+  return state_.phones_.deviceOrNull(id);
+}
+
+void AppState::SharingView::setShareCount(const std::string& phoneId, std::int64_t count) {
+  state_.phones_.editDevice(phoneId, [count](models::CloudPhone& phone) { phone.shareCount = count; });
+}
+
+Task<void> AppState::SharingView::loadDevices() { co_await state_.phones_.loadDevices(); }
+
+void AppState::SharingView::syncDeviceSoon(const std::string& id, bool handedOver) {
+  spawn("sharing", "re-read " + id, state_.phones_.syncDevice(id, handedOver), state_.scope_.token());
+}
+
+void AppState::SharingView::settleNotifications(NotificationMatch match) {
+  state_.notifications_.resolveNotifications(match);
+}
+
+void AppState::pendingTransferRead(const std::string& id, const std::optional<api::ApiTransfer>& transfer) {
+  sharing_.takePendingTransfer(id, transfer);
+}
+
+void AppState::shareLeft(const std::string& shareId) { sharing_.dropInvitations(shareId); }
 
 std::optional<std::string> AppState::FilesView::listedPhoneName(const std::string& phoneId) const {
   const models::CloudPhone* phone = state_.phones_.deviceOrNull(phoneId);
@@ -69,7 +96,19 @@ const models::CloudPhone* AppState::NotificationsView::phone(const std::string& 
   return state_.phones_.deviceOrNull(id);
 }
 
-Task<void> AppState::refreshBeside() { co_await notifications_.refresh(); }
+Task<void> AppState::refreshBeside() {
+  const CancellationToken token = scope_.token();
+  std::vector<Future<void>> beside{started("notifications", notifications_.refresh(), token),
+                                   started("sharing", sharing_.loadInvitations(), token),
+                                   started("sharing", sharing_.loadOwnershipOffers(), token)};
+  for (Future<void>& load : beside) {
+    try {
+      co_await load;
+    } catch (const api::ApiException&) {
+      // each list keeps what it showed
+    }
+  }
+}
 
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {

@@ -61,6 +61,72 @@ Task<api::ApiCouponPreview> ClientRoles::previewCoupon(std::string code, std::st
   co_return co_await api_.previewCoupon(std::move(code), std::move(plan), std::move(term));
 }
 
+// ---- Sharing --------------------------------------------------------------------------------------------------------
+
+Task<std::vector<api::ApiShare>> ClientRoles::incomingShares() { co_return co_await api_.incomingShares(); }
+
+Task<api::ApiShare> ClientRoles::acceptShare(std::string shareId) { co_return co_await api_.acceptShare(std::move(shareId)); }
+
+Task<void> ClientRoles::declineShare(std::string shareId) { co_await api_.declineShare(std::move(shareId)); }
+
+Task<api::ApiShareInvite> ClientRoles::shareInvite(std::string code) { co_return co_await api_.shareInvite(std::move(code)); }
+
+Task<api::ApiShare> ClientRoles::acceptShareInvite(std::string code) {
+  co_return co_await api_.acceptShareInvite(std::move(code));
+}
+
+Task<std::vector<api::ApiTransfer>> ClientRoles::incomingTransfers() { co_return co_await api_.incomingTransfers(); }
+
+Task<api::ApiTransfer> ClientRoles::acceptTransfer(std::string transferId) {
+  co_return co_await api_.acceptTransfer(std::move(transferId));
+}
+
+Task<void> ClientRoles::declineTransfer(std::string transferId) { co_await api_.declineTransfer(std::move(transferId)); }
+
+Task<api::ApiTransfer> ClientRoles::offerTransfer(std::string phoneId, api::Recipient recipient, nlohmann::json carry,
+                                                  std::optional<std::string> message) {
+  Task<api::ApiTransfer> offering =
+      api_.offerTransfer(std::move(phoneId), std::move(recipient), std::move(carry), std::move(message));
+  co_return co_await std::move(offering);
+}
+
+Task<void> ClientRoles::cancelTransfer(std::string phoneId) { co_await api_.cancelTransfer(std::move(phoneId)); }
+
+Task<std::vector<api::ApiShare>> ClientRoles::deviceShares(std::string phoneId) {
+  co_return co_await api_.deviceShares(std::move(phoneId));
+}
+
+Task<api::ApiShare> ClientRoles::createShare(std::string phoneId, api::Recipient recipient, api::ShareEnd end) {
+  Task<api::ApiShare> creating = api_.createShare(std::move(phoneId), std::move(recipient), end);
+  co_return co_await std::move(creating);
+}
+
+Task<api::ApiShare> ClientRoles::updateShare(std::string phoneId, std::string shareId, api::ShareEnd end) {
+  Task<api::ApiShare> updating = api_.updateShare(std::move(phoneId), std::move(shareId), end);
+  co_return co_await std::move(updating);
+}
+
+Task<void> ClientRoles::revokeShare(std::string phoneId, std::string shareId) {
+  co_await api_.revokeShare(std::move(phoneId), std::move(shareId));
+}
+
+Task<void> ClientRoles::resendShareInvite(std::string phoneId, std::string shareId) {
+  co_await api_.resendShareInvite(std::move(phoneId), std::move(shareId));
+}
+
+Task<api::ApiShare> ClientRoles::setShareBiometric(std::string phoneId, std::string shareId, bool allowed,
+                                                   api::IdentityProof proof) {
+  Task<api::ApiShare> setting = api_.setShareBiometric(std::move(phoneId), std::move(shareId), allowed, std::move(proof));
+  co_return co_await std::move(setting);
+}
+
+Task<api::ApiBulkShare> ClientRoles::bulkShare(std::vector<std::string> phoneIds, nlohmann::json recipients,
+                                               api::ShareEnd end, std::optional<std::string> idempotencyKey) {
+  Task<api::ApiBulkShare> sharing =
+      api_.bulkShare(std::move(phoneIds), std::move(recipients), end, std::move(idempotencyKey));
+  co_return co_await std::move(sharing);
+}
+
 // ---- Proxies -------------------------------------------------------------------------------------------------------
 
 Task<std::vector<api::ApiSavedProxy>> ClientRoles::savedProxies() { co_return co_await api_.savedProxies(); }

@@ -8,6 +8,7 @@
 #include "core/state/preferences_store.h"
 #include "core/state/proxies_store.h"
 #include "core/state/releases_store.h"
+#include "core/state/sharing_store.h"
 #include "core/state/renewals_store.h"
 #include "core/state/wallet_store.h"
 
@@ -23,6 +24,7 @@ class ClientRoles final : public ReleaseService,
                           public CatalogueService,
                           public WalletService,
                           public LearnService,
+                          public SharingService,
                           public ProxiesService,
                           public FilesService,
                           public RenewalsService,
@@ -55,6 +57,26 @@ class ClientRoles final : public ReleaseService,
   Task<std::vector<nlohmann::json>> kbIndex() override;
   Task<std::vector<api::ApiLegalDocument>> legalDocuments() override;
   Task<nlohmann::json> publicRead(std::string path) override;
+  Task<std::vector<api::ApiShare>> incomingShares() override;
+  Task<api::ApiShare> acceptShare(std::string shareId) override;
+  Task<void> declineShare(std::string shareId) override;
+  Task<api::ApiShareInvite> shareInvite(std::string code) override;
+  Task<api::ApiShare> acceptShareInvite(std::string code) override;
+  Task<std::vector<api::ApiTransfer>> incomingTransfers() override;
+  Task<api::ApiTransfer> acceptTransfer(std::string transferId) override;
+  Task<void> declineTransfer(std::string transferId) override;
+  Task<api::ApiTransfer> offerTransfer(std::string phoneId, api::Recipient recipient, nlohmann::json carry,
+                                       std::optional<std::string> message) override;
+  Task<void> cancelTransfer(std::string phoneId) override;
+  Task<std::vector<api::ApiShare>> deviceShares(std::string phoneId) override;
+  Task<api::ApiShare> createShare(std::string phoneId, api::Recipient recipient, api::ShareEnd end) override;
+  Task<api::ApiShare> updateShare(std::string phoneId, std::string shareId, api::ShareEnd end) override;
+  Task<void> revokeShare(std::string phoneId, std::string shareId) override;
+  Task<void> resendShareInvite(std::string phoneId, std::string shareId) override;
+  Task<api::ApiShare> setShareBiometric(std::string phoneId, std::string shareId, bool allowed,
+                                        api::IdentityProof proof) override;
+  Task<api::ApiBulkShare> bulkShare(std::vector<std::string> phoneIds, nlohmann::json recipients, api::ShareEnd end,
+                                    std::optional<std::string> idempotencyKey) override;
   Task<std::vector<api::ApiSavedProxy>> savedProxies() override;
   Task<api::ApiSavedProxy> createSavedProxy(std::string name, api::ProxyFields proxy) override;
   Task<std::pair<api::ApiSavedProxy, std::vector<api::ApiProxyDeviceApply>>> updateSavedProxy(

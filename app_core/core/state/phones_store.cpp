@@ -301,7 +301,7 @@ const CloudPhone& PhonesStore::upsert(const api::ApiDevice& device, std::optiona
   if (notes.lacksModel) serviceCarriesModel_ = false;
   if (notes.lacksStream) serviceCarriesStream_ = false;
   if (notes.carriesSchedule) serviceCarriesRestartSchedule_ = *notes.carriesSchedule;
-  // Sharing maps "pending_transfer" to the phone's outgoing ownership offer here.
+  host_.pendingTransferRead(id, device.pendingTransfer());
   if (notes.dropStoredListPicture) dropListPicture(id);
   if (notes.fetchPreview) fetchPreview(id, notes.previewEtag, notes.previewCapturedAt);
   // A later step, so that the merge itself tells nobody.

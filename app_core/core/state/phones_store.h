@@ -60,6 +60,10 @@ class PhonesHost {
   virtual void reloadWallet() = 0;
   // The list refreshed: the live incidents are read again (at once when `force`, else at most once a minute).
   virtual void incidentsDue(bool /*force*/) {}
+  // The merge read a phone's pending ownership offer (none: the phone has none).
+  virtual void pendingTransferRead(const std::string& /*id*/, const std::optional<api::ApiTransfer>& /*transfer*/) {}
+  // This account left a share another account gave it.
+  virtual void shareLeft(const std::string& /*shareId*/) {}
   // Pull to refresh: what other areas read again beside the list (their service refusals are swallowed).
   [[nodiscard]] virtual Task<void> refreshBeside() { co_return; }
   // Something happened on this computer that the notification list shows first ("Screenshot saved").

@@ -158,7 +158,7 @@ Task<void> PhonesStore::leaveSharedDevice(std::string id) {
   }
   const std::string shareId = phone->sharedFrom->id;
   co_await api_->leaveShare(shareId);
-  // The pending share invitations with this share id are dropped here once sharing lands.
+  host_.shareLeft(shareId);
   forget(id);
 }
 

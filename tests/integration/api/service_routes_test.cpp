@@ -265,14 +265,14 @@ TEST_F(ServiceRoutes, SharingAndTransfers) {
        },
        "POST", "/v1/devices/ph_work/transfer", R"({"email":"a@b.test","carry":{"files":true}})", Key::fresh},
       {"incoming transfers", [&] { EXPECT_TRUE(run(api->incomingTransfers()).empty()); }, "GET", "/v1/transfers", ""},
-      {"accept a transfer", [&] { EXPECT_EQ(run(api->acceptTransfer("tr_3")).id(), "tr_3"); }, "POST",
-       "/v1/transfers/tr_3/accept", "{}"},
+      {"accept a transfer", [&] { EXPECT_EQ(run(api->acceptTransfer("tr_1")).id(), "tr_1"); }, "POST",
+       "/v1/transfers/tr_1/accept", "{}"},
       {"decline a transfer",
        [&] {
          answer("POST", "/v1/transfers/{transfer}/decline", json::object());
-         run(api->declineTransfer("tr_3"));
+         run(api->declineTransfer("tr_1"));
        },
-       "POST", "/v1/transfers/tr_3/decline", "{}"},
+       "POST", "/v1/transfers/tr_1/decline", "{}"},
       {"cancel a transfer",
        [&] {
          answer("DELETE", "/v1/devices/{phone}/transfer", json::object());

@@ -203,6 +203,9 @@ void DeviceDetailScreen::rebuild() {
     phonesListening_ = state->phones().changes().listen([this](const PhonesChanged& change) {
       if (change.concerns(id_)) rebuildSoon();
     });
+    sharingListening_ = state->sharing().changes().listen([this](const SharingChanged& change) {
+      if (!change.phoneId || *change.phoneId == id_) rebuildSoon();
+    });
   }
   const double width = get_allocated_width();
   const double height = get_allocated_height();
@@ -367,6 +370,8 @@ std::unique_ptr<Gtk::Widget> DeviceDetailScreen::buildTools(AppState& state, con
                            .transferOffered = transferOffered(state, phone.id),
                            .shares = loadedShares(state, phone.id)};
   tools_ = devices::toolRows(phone, facts);
+  // The sharing row names the one person an own phone is shared with.
+  state.sharing().ensureShares(phone.id);
 
   auto groups = std::make_unique<Gtk::Box>(toolsSide_ ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
                                            toolsSide_ ? 14 : 16);

@@ -84,6 +84,7 @@ class DeviceDetailScreen : public Gtk::Box {
   bool proxyAsked_ = false;
   std::optional<std::pair<int, int>> builtFor_;
   ScopedConnection phonesListening_;
+  ScopedConnection sharingListening_;
   ScopedConnection paletteListening_;
   sigc::connection idle_;
   AliveGuard alive_;

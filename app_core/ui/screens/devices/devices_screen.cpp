@@ -258,6 +258,13 @@ void DevicesScreen::rebuild() {
   if (!phonesListening_.connected()) {
     phonesListening_ = state->phones().changes().listen([this](const PhonesChanged&) { rebuildSoon(); });
     preferencesListening_ = state->preferences().changes().listen([this](const auto&) { rebuildSoon(); });
+    // Answers waiting change the body; an offer made or withdrawn changes its phone's transfer sign.
+    sharingListening_ = state->sharing().changes().listen([this](const SharingChanged& change) {
+      using Topic = SharingChanged::Topic;
+      if (change.topic == Topic::invitations || change.topic == Topic::ownershipOffers ||
+          change.topic == Topic::outgoingOffers)
+        rebuildSoon();
+    });
   }
   if (searchScope_ && !searchListening_.connected()) {
     if (DeviceSearch* const* shared = searchScope_->value()) {

@@ -93,6 +93,7 @@ class DevicesScreen : public Gtk::Box {
 
   std::optional<AppScope::Watch> appWatch_;
   ScopedConnection phonesListening_;
+  ScopedConnection sharingListening_;
   ScopedConnection preferencesListening_;
   ScopedConnection windowState_;
   sigc::connection idle_;

@@ -6,7 +6,9 @@ namespace zelvo::ui {
 
 void showPhoneMenu(Gtk::Widget&, const std::string&, std::optional<std::pair<double, double>>) {}
 
-bool answersWaiting(const AppState&) { return false; }
+bool answersWaiting(const AppState& state) {
+  return !state.sharing().pendingInvitations().empty() || !state.sharing().pendingOwnershipOffers().empty();
+}
 
 std::vector<ListBannerPiece> renewalBanners(Gtk::Widget&, AppState&) { return {}; }
 

@@ -9,6 +9,7 @@
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/shell/app_shell.h"
+#include "ui/screens/shell/shell_link_answers.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::ui {
@@ -54,6 +55,21 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
     if (const auto* phone = co_await phoneById(link->deviceId)) showDevice(*phone);
     co_return;
   }
+  // Invitations and offers answered from their mails.
+  LinkAnswerShell answering{.context = this,
+                            .alive = alive,
+                            .toPhones = [this] { select(ShellTab::phones); },
+                            .showDevice = [this](const models::CloudPhone& phone) { showDevice(phone); }};
+  if (auto* link = std::get_if<api::ShareActionLink>(&target)) {
+    Task<void> answer = answerInvitationFromLink(std::move(answering), *state, link->shareId, link->accept);
+    co_await std::move(answer);
+    co_return;
+  }
+  if (auto* link = std::get_if<api::TransferActionLink>(&target)) {
+    Task<void> answer = answerOfferFromLink(std::move(answering), *state, link->transferId, link->accept);
+    co_await std::move(answer);
+    co_return;
+  }
   std::visit(Overloaded{
                  [&](const api::SupportLink&) { select(ShellTab::support); },
                  [&](const api::NotificationsLink&) { pushOnRoot(Pages::build(PageKey::notificationSettings, {.from = this})); },
@@ -73,14 +89,6 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                  [&](const api::InviteLink& link) {
                    pushOnRoot(Pages::build(PageKey::invitation, {.link = link.code, .from = this, .code = link.code}));
                  },
-                 [&](const api::ShareActionLink& link) {
-                   Pages::run(ActionKey::answerInvitation,
-                              {.link = link.accept ? "accept" : "decline", .from = this, .code = link.shareId});
-                 },
-                 [&](const api::TransferActionLink& link) {
-                   Pages::run(ActionKey::answerOffer,
-                              {.link = link.accept ? "accept" : "decline", .from = this, .code = link.transferId});
-                 },
                  [&](const api::SectionLink& link) {
                    const auto tab = ShellTab::ofSlug(link.section);
                    if (!tab) return;
@@ -97,6 +105,8 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                  },
                  [](const api::PhoneLink&) {},
                  [](const api::DeviceLink&) {},
+                 [](const api::ShareActionLink&) {},
+                 [](const api::TransferActionLink&) {},
              },
              target);
 }

@@ -49,7 +49,9 @@ T* packInto(Gtk::Box& box, std::vector<std::unique_ptr<Gtk::Widget>>& owned, std
 
 }  // namespace
 
-bool sidebarTransferOffered(AppState&, const std::string&) { return false; }
+bool sidebarTransferOffered(AppState& state, const std::string& phoneId) {
+  return state.sharing().outgoingOffer(phoneId).has_value();
+}
 
 // ---- The name field -------------------------------------------------------------------------------------------
 
@@ -207,6 +209,7 @@ struct SidebarPhoneList::Watches {
   std::optional<AppScope::Watch> state;
   ScopedConnection groups;
   ScopedConnection phones;
+  ScopedConnection sharing;
   AliveGuard alive;
 };
 
@@ -231,10 +234,14 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
 void SidebarPhoneList::follow() {
   watches_->groups = ScopedConnection();
   watches_->phones = ScopedConnection();
+  watches_->sharing = ScopedConnection();
   AppState* app = state();
   if (!app) return;
   watches_->groups = app->groups().changes().listen([this](const GroupsChanged&) { rebuildLater(); });
   watches_->phones = app->phones().changes().listen([this](const PhonesChanged&) { rebuildLater(); });
+  watches_->sharing = app->sharing().changes().listen([this](const SharingChanged& change) {
+    if (change.topic == SharingChanged::Topic::outgoingOffers) rebuildLater();
+  });
 }
 
 // Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away.

@@ -25,6 +25,14 @@ bool PhoneStore::remove(std::string_view phoneId) {
   return removed;
 }
 
+bool PhoneStore::remove(std::string_view accountId, std::string_view phoneId) {
+  const bool removed = std::erase_if(entries_, [&](const Entry& e) {
+                         return e.accountId == accountId && e.phone.value("id", "") == phoneId;
+                       }) > 0;
+  if (removed) reindex();
+  return removed;
+}
+
 void PhoneStore::reindex() {
   byAccount_.clear();
   byKey_.clear();

@@ -23,6 +23,8 @@ class PhoneStore {
  public:
   void add(std::string accountId, nlohmann::json phone);
   bool remove(std::string_view phoneId);
+  // Only the account's own entry of the phone (another account may list the same phone as shared with it).
+  bool remove(std::string_view accountId, std::string_view phoneId);
 
   nlohmann::json* find(std::string_view accountId, std::string_view phoneId);
   const nlohmann::json* find(std::string_view accountId, std::string_view phoneId) const;

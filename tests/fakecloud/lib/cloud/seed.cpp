@@ -58,6 +58,10 @@ void seedDemo(AccountStore& accounts, PhoneStore& phones) {
                 "Two Factor", 402815937462,
                 {{"twofactor_enabled", true}, {"twofactor_email_enabled", true}, {"passkey_count", 2}}});
 
+  accounts.add({std::string(kSecondAccountId), std::string(kSecondEmail), std::string(kSecondPassword), "Sam Second",
+                kSecondAccountNumber, nlohmann::json::object()});
+  phones.add(std::string(kSecondAccountId), phone(kSecondPhoneId, "Sam's phone", "online", "Pixel 8", "us-east", 13));
+
   const std::string owner(kDemoAccountId);
   int index = 0;
   auto add = [&](nlohmann::json json) { phones.add(owner, std::move(json)); };

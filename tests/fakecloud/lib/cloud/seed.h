@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,15 @@ inline constexpr std::string_view kTwoFactorEmail = "twofactor@zelvo.test";
 inline constexpr std::string_view kTwoFactorPassword = "twofactor-password";
 inline constexpr std::string_view kTwoFactorAccountId = "acc_twofactor";
 
-// Adds the demo account and its twelve phones, in different states, and the second-factor account.
+// A second account with one phone of its own, to share phones with and hand them over to (and from).
+inline constexpr std::string_view kSecondEmail = "sam@zelvo.test";
+inline constexpr std::string_view kSecondPassword = "sam-password";
+inline constexpr std::string_view kSecondAccountId = "acc_second";
+inline constexpr std::int64_t kSecondAccountNumber = 402815937477;
+inline constexpr std::string_view kSecondPhoneId = "ph_sam";
+
+// Adds the demo account and its twelve phones, in different states, the second-factor account and the second
+// account with its phone.
 void seedDemo(AccountStore& accounts, PhoneStore& phones);
 
 // Adds `count` more phones to the demo account, in mixed states ("ph_more_1", …), after its twelve.

@@ -5,6 +5,7 @@
 #include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
 #include "support/run_task.h"
+#include "shell_fixture.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
@@ -17,32 +18,7 @@ namespace {
 
 using shell::ShellTab;
 
-class ShellLinksTest : public AppWindowFixture {
- protected:
-  ShellLinksTest() {
-    ui::Pages::clear();
-    ui::definePages();
-  }
-  ~ShellLinksTest() override {
-    navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
-    drainLoop();
-    ui::Pages::clear();
-  }
-
-  ui::AppShell& openShell() {
-    resize(1360, 900);
-    openPage(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
-    auto* shell = ui::AppShell::current();
-    EXPECT_NE(shell, nullptr);
-    runLoopUntil([&] { return shell->canSwapSidebar() && shell->get_mapped(); });
-    test::settle(window);
-    return *shell;
-  }
-  std::string toastText() const {
-    Gtk::Widget* toast = ui::Toast::current();
-    return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
-  }
-};
+using ShellLinksTest = ShellFixture;
 
 TEST_F(ShellLinksTest, PhoneLinksOpenThePhoneOrSayItIsNotOnTheAccount) {
   signInDemo();
