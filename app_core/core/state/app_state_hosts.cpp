@@ -69,7 +69,16 @@ const models::CloudPhone* AppState::NotificationsView::phone(const std::string& 
   return state_.phones_.deviceOrNull(id);
 }
 
-Task<void> AppState::refreshBeside() { co_await notifications_.refresh(); }
+// The support list never fails; the notifications' failure reaches the pull.
+Task<void> AppState::refreshBeside() {
+  co_await support_.loadSupportTickets();
+  co_await notifications_.refresh();
+}
+
+void AppState::SupportView::ticketOpened(const std::string& ticketId) {
+  state_.notifications_.resolveNotifications(
+      [&ticketId](const models::AppNotification& row) { return row.ticketId == ticketId; });
+}
 
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {

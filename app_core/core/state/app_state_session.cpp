@@ -188,7 +188,8 @@ Task<void> AppState::bootstrap() {
   (void)preferences_.ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
-  std::vector<Future<void>> second{started("notifications", notifications_.loadNotificationBadge(), token)};
+  std::vector<Future<void>> second{started("notifications", notifications_.loadNotificationBadge(), token),
+                                   started("support", support_.loadSupportTickets(), token)};
 
   std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
   if (firstFailure) {
@@ -311,8 +312,8 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  // The session's other data resets here by area: invitations and ownership offers, transfers, installs and
-  // support tickets. Stores that follow the scope's end (proxies, notifications and their settings) drop theirs.
+  // The session's other data resets here by area: invitations and ownership offers, transfers and installs.
+  // Stores that follow the scope's end (proxies, notifications and their settings, support) drop theirs.
   tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();
