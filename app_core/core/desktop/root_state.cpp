@@ -53,9 +53,37 @@ void RootState::start(models::ThemeChoice theme) {
   spawn("settings", "local flags", state_.preferences().loadLocalFlags(), state_.scope().token());
   state_.toLogin = [this] { toLogin(); };
   state_.toHome = [this](std::optional<std::string> message) { toHome(std::move(message)); };
-  // No push backend runs on this desktop: the push hooks stay unused, and so does analytics.
+  // No push backend runs on this desktop: the push hooks (the app state's registerPushToken and onPushOpened) stay
+  // unused, and so does analytics.
   linkWatch_ = links_.links().listen([this](const api::LinkAddress& address) { onLink(address); });
   spawn("links", "start link", askInitialLink(), alive_.token());
+}
+
+namespace {
+
+// A payload's value as text: a text as it is, anything else but null written out; empty when absent.
+std::string pushText(const nlohmann::json& message, const char* key) {
+  if (!message.is_object()) return {};
+  auto it = message.find(key);
+  if (it == message.end() || it->is_null()) return {};
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+}  // namespace
+
+void RootState::onPushOpened(const nlohmann::json& message) {
+  NotificationsStore& notifications = state_.notifications();
+  // Settles what the push was about whichever target it opens.
+  const std::optional<std::string> phone = notifications.deviceIdFromPush(message);
+  std::optional<api::AppLinkTarget> target;
+  if (std::string ticket = pushText(message, "ticket_id"); !ticket.empty()) {
+    target = api::TicketLink{std::move(ticket)};
+  } else if (phone) {
+    target = api::DeviceLink{*phone};
+  }
+  std::optional<std::string> account;
+  if (message.is_object() && message.contains("account_id")) account = pushText(message, "account_id");
+  notifications.openFromPush(std::move(account), std::move(target));
 }
 
 void RootState::armRenewal() {

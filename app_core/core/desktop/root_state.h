@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/api/app_links.h"
 #include "core/desktop/app_lifecycle.h"
 #include "core/models/preferences.h"
@@ -67,6 +69,8 @@ class RootState {
   // The app state's hooks.
   void toHome(std::optional<std::string> message);
   void toLogin();
+  // A push the user tapped: its ticket, else its phone, opens in its account. No push backend calls it here.
+  void onPushOpened(const nlohmann::json& message);
 
   ForegroundSteps foregroundSteps;
 

@@ -5,6 +5,6 @@
 namespace zelvo::shell {
 
 int unreadCount(const AppState& state) { return state.notifications().unreadCount(); }
-int supportUnreadCount(const AppState&) { return 0; }
+int supportUnreadCount(const AppState& state) { return state.support().supportUnreadCount(); }
 
 }  // namespace zelvo::shell

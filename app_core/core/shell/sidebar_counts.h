@@ -6,8 +6,7 @@ class AppState;
 
 namespace zelvo::shell {
 
-// The counts the sidebar shows. Their areas (notifications, support) fill these in when they land; until then
-// nothing is unread.
+// The counts the sidebar shows: unread notifications and unread support conversations.
 int unreadCount(const AppState& state);
 int supportUnreadCount(const AppState& state);
 

@@ -14,7 +14,10 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };
   followRealtime();
   followPhonesForGroups();
-  filesFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { files_.forgetPhone(gone.id); });
+  filesFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) {
+    files_.forgetPhone(gone.id);
+    notifications_.forgetPhone(gone.id);
+  });
   sharingFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { sharing_.forgetPhone(gone.id); });
 }
 

@@ -302,6 +302,8 @@ class AppState : public Listenable,
   NotificationsStore& notifications() { return notifications_; }
   const NotificationsStore& notifications() const { return notifications_; }
   NotificationSettingsStore& notificationSettings() { return notificationSettings_; }
+  SupportStore& support() { return support_; }
+  const SupportStore& support() const { return support_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -507,6 +509,19 @@ class AppState : public Listenable,
   NotificationsView notificationsView_{*this};
   NotificationsStore notifications_{scope_, roles_, notificationsView_, realtimeStreams_};
   NotificationSettingsStore notificationSettings_{scope_, roles_};
+
+  // Support's view of this session (app_state_hosts.cpp).
+  class SupportView final : public SupportHost {
+   public:
+    explicit SupportView(AppState& state) : state_(state) {}
+    bool supportOnly() const override { return state_.supportOnly(); }
+    void ticketOpened(const std::string& ticketId) override;
+
+   private:
+    AppState& state_;
+  };
+  SupportView supportView_{*this};
+  SupportStore support_{scope_, roles_, supportView_, realtimeStreams_};
 
   // Last, so it goes first: a warm phone may still hold what the stores above lend it.
   std::unique_ptr<WarmupView> warmupView_;

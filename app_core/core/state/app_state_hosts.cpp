@@ -100,7 +100,8 @@ Task<void> AppState::refreshBeside() {
   const CancellationToken token = scope_.token();
   std::vector<Future<void>> beside{started("notifications", notifications_.refresh(), token),
                                    started("sharing", sharing_.loadInvitations(), token),
-                                   started("sharing", sharing_.loadOwnershipOffers(), token)};
+                                   started("sharing", sharing_.loadOwnershipOffers(), token),
+                                   started("support", support_.loadSupportTickets(), token)};
   for (Future<void>& load : beside) {
     try {
       co_await load;
@@ -108,6 +109,11 @@ Task<void> AppState::refreshBeside() {
       // each list keeps what it showed
     }
   }
+}
+
+void AppState::SupportView::ticketOpened(const std::string& ticketId) {
+  state_.notifications_.resolveNotifications(
+      [&ticketId](const models::AppNotification& row) { return row.ticketId == ticketId; });
 }
 
 PhoneWarmups& AppState::warmups() {

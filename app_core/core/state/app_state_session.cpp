@@ -190,7 +190,8 @@ Task<void> AppState::bootstrap() {
   // tickets. Its failure does not stop the session.
   std::vector<Future<void>> second{started("notifications", notifications_.loadNotificationBadge(), token),
                                    started("sharing", sharing_.loadInvitations(), token),
-                                   started("sharing", sharing_.loadOwnershipOffers(), token)};
+                                   started("sharing", sharing_.loadOwnershipOffers(), token),
+                                   started("support", support_.loadSupportTickets(), token)};
 
   std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
   if (firstFailure) {
@@ -313,8 +314,8 @@ Task<void> AppState::endSession(bool forget) {
   accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
-  // The session's other data resets here by area: transfers, installs and support tickets. Stores that follow the
-  // scope's end (proxies, notifications and their settings, sharing) drop theirs.
+  // The session's other data resets here by area: transfers and installs. Stores that follow the scope's end
+  // (proxies, notifications and their settings, sharing, support) drop theirs.
   tourSeen_ = false;
   avatar_.reset();
   avatarShownEtag_.reset();

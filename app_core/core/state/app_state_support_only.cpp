@@ -1,6 +1,7 @@
 // Support-only mode: an account that the service suspended, or whose deletion is scheduled, reaches only support.
 // The suspension is kept per account on this computer so that the next start shows the right screen at once.
 #include "core/state/app_state.h"
+#include "core/util/async/started.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -55,14 +56,15 @@ Task<void> AppState::bootstrapSupportOnly() {
 
 Task<void> AppState::settleSupportOnly() {
   const std::uint64_t generation = scope_.generation();
-  // The support tickets load here beside the notifications once their area lands.
   std::string failure;
+  Future<void> tickets = started("support", support_.loadSupportTickets(), scope_.token());
   try {
     co_await notifications_.loadNotifications();
   } catch (const std::exception& error) {
     failure = error.what();
   }
   if (!failure.empty()) debugLog("support only", "notifications not read (" + failure + ")");
+  co_await tickets;
   if (!suspension_ || !scope_.stillCurrent(generation)) co_return;
   if (!realtimeRunning()) startRealtime();
   spawn("push", "token", notifications_.flushPushToken(), scope_.token());

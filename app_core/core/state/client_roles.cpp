@@ -295,4 +295,60 @@ Task<nlohmann::json> ClientRoles::updateNotificationSettings(nlohmann::json sett
   co_return answer.json();
 }
 
+// ---- Support ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<api::CloudPhoneApi::Attachment> attachmentOf(std::optional<SupportUpload> file) {
+  if (!file) return std::nullopt;
+  return api::CloudPhoneApi::Attachment{std::move(file->source), std::move(file->contentType)};
+}
+
+}  // namespace
+
+Task<std::vector<api::ApiTicket>> ClientRoles::supportTickets() { co_return co_await api_.supportTickets(); }
+
+Task<api::ApiTicketThread> ClientRoles::supportTicket(std::string ticketId) {
+  co_return co_await api_.supportTicket(std::move(ticketId));
+}
+
+Task<api::ApiTicket> ClientRoles::createSupportTicket(api::NewTicket ticket, std::optional<SupportUpload> file) {
+  co_return co_await api_.createSupportTicket(std::move(ticket), attachmentOf(std::move(file)));
+}
+
+Task<api::ApiTicketMessage> ClientRoles::replyToSupportTicket(std::string ticketId, std::string body,
+                                                              std::optional<SupportUpload> file) {
+  co_return co_await api_.replyToSupportTicket(std::move(ticketId), std::move(body), attachmentOf(std::move(file)));
+}
+
+Task<api::ApiTicket> ClientRoles::markSupportTicketRead(std::string ticketId) {
+  co_return co_await api_.markSupportTicketRead(std::move(ticketId));
+}
+
+Task<api::ApiTicket> ClientRoles::solveSupportTicket(std::string ticketId) {
+  co_return co_await api_.solveSupportTicket(std::move(ticketId));
+}
+
+Task<api::ApiTicket> ClientRoles::reopenSupportTicket(std::string ticketId) {
+  co_return co_await api_.reopenSupportTicket(std::move(ticketId));
+}
+
+Task<api::ApiTicket> ClientRoles::rateSupportTicket(std::string ticketId, std::int64_t score) {
+  co_return co_await api_.rateSupportTicket(std::move(ticketId), score);
+}
+
+Task<nlohmann::json> ClientRoles::supportContact() { co_return co_await api_.supportContact(); }
+
+Task<std::optional<std::vector<std::uint8_t>>> ClientRoles::supportAttachment(std::string ticketId,
+                                                                              std::string attachmentId,
+                                                                              std::string address) {
+  co_return co_await api_.supportAttachment(std::move(ticketId), std::move(attachmentId), std::move(address));
+}
+
+Task<std::optional<std::vector<std::uint8_t>>> ClientRoles::supportDocument(std::string ticketId,
+                                                                            std::string attachmentId,
+                                                                            std::string address) {
+  co_return co_await api_.supportDocument(std::move(ticketId), std::move(attachmentId), std::move(address));
+}
+
 }  // namespace zelvo

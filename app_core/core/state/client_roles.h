@@ -10,6 +10,7 @@
 #include "core/state/releases_store.h"
 #include "core/state/sharing_store.h"
 #include "core/state/renewals_store.h"
+#include "core/state/support_store.h"
 #include "core/state/wallet_store.h"
 
 namespace zelvo::api {
@@ -29,7 +30,8 @@ class ClientRoles final : public ReleaseService,
                           public FilesService,
                           public RenewalsService,
                           public NotificationService,
-                          public NotificationSettingsService {
+                          public NotificationSettingsService,
+                          public SupportService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -124,6 +126,20 @@ class ClientRoles final : public ReleaseService,
   Task<void> registerPushToken(std::string platform, std::string token) override;
   Task<nlohmann::json> notificationSettings() override;
   Task<nlohmann::json> updateNotificationSettings(nlohmann::json settings) override;
+  Task<std::vector<api::ApiTicket>> supportTickets() override;
+  Task<api::ApiTicketThread> supportTicket(std::string ticketId) override;
+  Task<api::ApiTicket> createSupportTicket(api::NewTicket ticket, std::optional<SupportUpload> file) override;
+  Task<api::ApiTicketMessage> replyToSupportTicket(std::string ticketId, std::string body,
+                                                   std::optional<SupportUpload> file) override;
+  Task<api::ApiTicket> markSupportTicketRead(std::string ticketId) override;
+  Task<api::ApiTicket> solveSupportTicket(std::string ticketId) override;
+  Task<api::ApiTicket> reopenSupportTicket(std::string ticketId) override;
+  Task<api::ApiTicket> rateSupportTicket(std::string ticketId, std::int64_t score) override;
+  Task<nlohmann::json> supportContact() override;
+  Task<std::optional<std::vector<std::uint8_t>>> supportAttachment(std::string ticketId, std::string attachmentId,
+                                                                   std::string address) override;
+  Task<std::optional<std::vector<std::uint8_t>>> supportDocument(std::string ticketId, std::string attachmentId,
+                                                                 std::string address) override;
 
  private:
   api::CloudPhoneApi& api_;

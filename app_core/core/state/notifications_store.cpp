@@ -268,6 +268,13 @@ void NotificationsStore::settledBy(const std::string& kind, const nlohmann::json
   if (std::optional<std::string> phone = payloadDeviceId(payload)) resolveRenewal(*phone);
 }
 
+void NotificationsStore::forgetPhone(const std::string& deviceId) {
+  const auto removed = std::erase_if(notifications_, [&deviceId](const AppNotification& row) {
+    return row.deviceId && *row.deviceId == deviceId;
+  });
+  if (removed > 0) notify(NotificationsChanged::Topic::list);
+}
+
 void NotificationsStore::readElsewhere(const nlohmann::json& data) {
   const ReadElsewhere read = readElsewhereOf(data);
   if (read.empty()) return;

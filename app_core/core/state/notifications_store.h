@@ -145,6 +145,9 @@ class NotificationsStore {
   // The token this computer was handed; sign-outs tell the service to stop pushing to it.
   const std::optional<std::string>& heldPushToken() const { return pushToken_; }
 
+  // The phone left the account: the rows about it go.
+  void forgetPhone(const std::string& deviceId);
+
   // The account is forgotten on this computer: its badge is no longer known.
   void forgetIdentity();
 

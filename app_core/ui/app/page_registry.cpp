@@ -7,10 +7,12 @@
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/widget_watch.h"
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/account/legal_sheet.h"
 #include "ui/screens/account/privacy_screen.h"
 #include "ui/screens/auth/login_screen.h"
+#include "ui/screens/auth/phone_sign_in_sheet.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/devices_screen.h"
@@ -62,6 +64,15 @@ void definePages() {
   });
   Pages::define(ActionKey::showLegalSheet, [](const PageArgs& args) {
     if (args.from) spawn("legal", "legal sheet", showLegalSheet(*args.from));
+  });
+  // Signed in from the phone app: home from the sign-in screen, when it is still there.
+  Pages::define(ActionKey::phoneSignIn, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (!state) return;
+    auto screen = std::make_shared<WidgetWatch>(args.from);
+    spawn("sign-in", "phone sign-in sheet", showPhoneSignInSheet(*args.from, *state, [screen] {
+      if (Gtk::Widget* from = screen->get()) Pages::run(ActionKey::goHome, {.from = from});
+    }));
   });
   Pages::define(PageKey::privacy, [](const PageArgs&) { return std::make_unique<PrivacyScreen>(); });
   Pages::define(ActionKey::showRenameDeviceSheet, [](const PageArgs& args) {

@@ -325,7 +325,8 @@ TEST_F(ServiceRoutes, SupportAndNotices) {
       {"open a ticket as JSON", [&] { EXPECT_EQ(run(api->createSupportTicket(ticket, std::nullopt)).id(), "tk_1"); },
        "POST", "/v1/support/tickets",
        R"({"subject":"Slow","body":"It lags","category":"performance","severity":"low","device_id":"ph_work"})"},
-      {"tickets", [&] { EXPECT_EQ(run(api->supportTickets()).size(), 1u); }, "GET", "/v1/support/tickets", ""},
+      // The new one beside the conversation every account of the double starts with.
+      {"tickets", [&] { EXPECT_EQ(run(api->supportTickets()).size(), 2u); }, "GET", "/v1/support/tickets", ""},
       {"one ticket with its messages", [&] { EXPECT_EQ(run(api->supportTicket("tk_1")).messages.size(), 1u); }, "GET",
        "/v1/support/tickets/tk_1", ""},
       {"reply as JSON", [&] { EXPECT_EQ(run(api->replyToSupportTicket("tk_1", "More", std::nullopt)).id(), "msg_2"); },

@@ -183,6 +183,35 @@ TEST_F(RootStateTest, TheStartLinkIsKeptAndTold) {
   }
 }
 
+// A tapped push opens its ticket, else its phone, else nothing; the push is settled either way.
+TEST_F(RootStateTest, TappedPushesOpenTheirTicketOrPhone) {
+  struct Case {
+    const char* what;
+    nlohmann::json push;
+    std::optional<api::AppLinkTarget> opens;
+  };
+  const Case cases[] = {
+      {"ticket first", {{"ticket_id", 42}, {"device_id", "ph_work"}}, api::AppLinkTarget(api::TicketLink{"42"})},
+      {"a phone", {{"device_id", "ph_work"}, {"account_id", fakecloud::kDemoAccountId}},
+       api::AppLinkTarget(api::DeviceLink{"ph_work"})},
+      {"an empty ticket id and no phone", {{"ticket_id", ""}, {"notification_id", "nt_x"}}, std::nullopt},
+  };
+  start();
+  signInDemo();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state->pendingLink.reset();
+    root->onPushOpened(c.push);
+    drainLoop();
+    EXPECT_EQ(state->pendingLink, c.opens);
+  }
+  // Another account that is not remembered here: the target still opens, in this one.
+  state->pendingLink.reset();
+  root->onPushOpened({{"ticket_id", "tk_9"}, {"account_id", "acc_elsewhere"}});
+  EXPECT_TRUE(runLoopUntil([&] { return state->pendingLink.has_value(); }, 10s));
+  EXPECT_EQ(state->pendingLink, api::AppLinkTarget(api::TicketLink{"tk_9"}));
+}
+
 TEST_F(RootStateTest, LinksWhileRunning) {
   start();
   // Signed out: the invitation waits for the shell.

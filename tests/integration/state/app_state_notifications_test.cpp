@@ -188,6 +188,26 @@ TEST_F(AppStateNotifications, TheDoublesHookAddsARowThatTheRealtimeEventBringsIn
   EXPECT_EQ(store().unreadBadge(), 4);
 }
 
+TEST_F(AppStateNotifications, AForgottenPhoneTakesItsRowsAlong) {
+  signInAndList();
+  store().addLocal(models::AppNotification::localEvent("App installed", "Maps", "ph_work"));
+  store().addLocal(models::AppNotification::localEvent("App installed", "Maps", "ph_game"));
+  int count = 0;
+  ScopedConnection counting = store().changes().listen([&](const NotificationsChanged&) { ++count; });
+  state->phones().forget("ph_work");
+  std::vector<std::string> left;
+  for (const auto& listed : store().notifications()) left.push_back(listed.kind + ":" + listed.deviceId.value_or(""));
+  // The service's renewal reminder of the phone and its local row went; the other phone's row stays.
+  EXPECT_EQ(std::count(left.begin(), left.end(), "device.expiring:ph_work"), 0);
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& row) { return row.ends_with(":ph_work"); }),
+            0);
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& row) { return row.ends_with(":ph_game"); }),
+            1);
+  EXPECT_EQ(count, 1);
+  state->phones().forget("ph_nowhere");
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(AppStateNotifications, PendingPushesAreBoundedAndSettledByALaterList) {
   signInAndList();
   cloud.clearRequests();
@@ -211,7 +231,9 @@ TEST_F(AppStateNotifications, PendingPushesAreBoundedAndSettledByALaterList) {
   runTask(store().loadNotifications());
   EXPECT_EQ(store().pendingPushes().size(), 7u);
   EXPECT_FALSE(store().notifications().front().unread);
-  EXPECT_EQ(readMarks(2).back(), (json{{"ids", {waiting}}}));
+  // Two marks on their own requests: under load the later one may arrive first.
+  const std::vector<json> marks = readMarks(2);
+  EXPECT_NE(std::find(marks.begin(), marks.end(), json{{"ids", {waiting}}}), marks.end());
   EXPECT_EQ(cloud.notifications().unreadCount(demo), 2);
 }
 

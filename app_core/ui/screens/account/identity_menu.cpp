@@ -2,6 +2,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "core/shell/sidebar_counts.h"
 #include "core/state/app_state.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/util/async/completer.h"
@@ -16,9 +17,6 @@ namespace zelvo::ui {
 namespace {
 
 constexpr double kIdentityMenuWidth = 260;
-
-// Unread support replies; zero until the support area reads them.
-int supportUnreadCount(const AppState&) { return 0; }
 
 // Only the menu's callback holds the producer, so a menu that goes without answering still ends the wait.
 Future<std::optional<IdentityAction>> openMenu(Gtk::Widget& context, double x, double y, const IdentityFacts& facts) {
@@ -61,7 +59,7 @@ Task<void> showIdentityMenu(Gtk::Widget& context, double globalX, double globalY
   AppState* state = AppScope::read(context);
   if (!state) co_return;
   // The wallet read serves the next opening; this one shows what is known now.
-  IdentityFacts facts{.displayName = state->displayName(), .supportUnread = supportUnreadCount(*state)};
+  IdentityFacts facts{.displayName = state->displayName(), .supportUnread = shell::supportUnreadCount(*state)};
 
   const std::optional<IdentityAction> action = co_await openMenu(context, globalX, globalY, facts);
   Gtk::Widget* still = watch.shown();

@@ -46,6 +46,8 @@ struct AppSidebar::Watches {
   std::optional<AppScope::Watch> state;
   std::optional<AppScope::Selected<PhonesChanged, std::pair<bool, bool>>> phones;
   std::optional<AppScope::Selected<ReleasesChanged, shell::UpdateNotice>> releases;
+  std::optional<AppScope::Selected<SupportChanged, int>> support;
+  std::optional<AppScope::Selected<NotificationsChanged, int>> notifications;
 };
 
 std::array<int, 6> AppSidebar::order() { return shell::kSidebarOrder; }
@@ -61,6 +63,12 @@ AppSidebar::AppSidebar(Inputs inputs) : inputs_(std::move(inputs)), watches_(std
   watches_->releases.emplace(AppScope::select<ReleasesChanged>(
       *this, [](AppState& state) -> EventStream<ReleasesChanged>& { return state.releases().changes(); }, noticeOf,
       [this] { refresh(); }));
+  watches_->support.emplace(AppScope::select<SupportChanged>(
+      *this, [](AppState& state) -> EventStream<SupportChanged>& { return state.support().changes(); },
+      [](AppState& state) { return shell::supportUnreadCount(state); }, [this] { refresh(); }));
+  watches_->notifications.emplace(AppScope::select<NotificationsChanged>(
+      *this, [](AppState& state) -> EventStream<NotificationsChanged>& { return state.notifications().changes(); },
+      [](AppState& state) { return shell::unreadCount(state); }, [this] { refresh(); }));
   // Labels keep the colours they were styled with: a new palette builds the form again.
   paletteWatch_ = onPaletteChanged([this] {
     form_.reset();

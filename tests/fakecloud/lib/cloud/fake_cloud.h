@@ -11,6 +11,7 @@
 #include "cloud/proxy_rules.h"
 #include "cloud/realtime_hub.h"
 #include "cloud/stream_sessions.h"
+#include "cloud/support_desk.h"
 
 #include <libsoup/soup.h>
 
@@ -77,6 +78,7 @@ class FakeCloud {
   BillingBook& billing() { return billing_; }
   ProxyRules& proxyRules() { return proxyRules_; }
   NotificationBook& notifications() { return notifications_; }
+  SupportDesk& support() { return support_; }
 
   // Stream tickets, for the gateway.
   std::string issueTicket(std::string deviceId) { return streams_.issueTicket(std::move(deviceId)); }
@@ -117,6 +119,7 @@ class FakeCloud {
   BillingBook billing_;
   ProxyRules proxyRules_;
   NotificationBook notifications_{realtime_};
+  SupportDesk support_{notifications_};
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
   std::vector<Rule> routes_;

@@ -11,6 +11,7 @@
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
 
 namespace zelvo::fakecloud {
 namespace {
@@ -25,6 +26,7 @@ struct DeviceLogin {
   std::string status = "pending";
   std::string accountId;   // who approved it
   bool collected = false;  // the approved session was handed out once
+  std::string requestedAt;
 };
 
 struct SignInFlows {
@@ -168,12 +170,15 @@ void installSignInRoutes(FakeCloud& cloud) {
       return Answer::error(400, "invalid_body", "The request could not be read.");
     const std::string id = flows->next("dl_");
     DeviceLogin login{flows->next("secret_"), std::to_string(100000 + g_random_int_range(0, 900000)), body["client"]};
+    login.requestedAt = isoFromNow(0);
     flows->deviceLogins[id] = login;
     return Answer::json({{"request_id", id},
                          {"device_secret", login.secret},
                          {"user_code", login.userCode},
-                         {"verification_url", "https://zelvo.test/approve/" + id},
-                         {"poll_interval", 2}});
+                         // The service site's sign-in link, which the phone app's scanner reads.
+                         {"verification_url", "https://zelvo.cloud/open/signin/" + id},
+                         {"poll_interval_seconds", 2},
+                         {"expires_at", isoFromNow(600)}});
   });
 
   cloud.route("POST", "/v1/auth/device/poll", [&cloud, flows](const Request& request) {
@@ -196,7 +201,9 @@ void installSignInRoutes(FakeCloud& cloud) {
     return Answer::json({{"user_code", found->second.userCode},
                          {"status", found->second.status},
                          {"client", found->second.client},
-                         {"ip", "127.0.0.1"}});
+                         {"ip", "127.0.0.1"},
+                         {"location", "Lisbon, Portugal"},
+                         {"requested_at", found->second.requestedAt}});
   });
 
   for (const char* action : {"approve", "deny"}) {

@@ -13,16 +13,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Support {
-  std::map<std::string, Json> tickets;  // ticket id -> ticket with its "messages"
-  std::map<std::string, std::string> attachments;  // "ticket/attachment" -> bytes
-  int next = 0;
-};
-
 Answer ticketNotFound() { return Answer::error(404, "ticket_not_found", "This ticket does not exist."); }
 
-// The fields of a ticket or reply, from a JSON body or the text parts of a multipart one; the attachment's bytes.
-std::optional<Json> fieldsOf(const Request& request, std::optional<std::string>* attachment) {
+// The fields of a ticket or reply, from a JSON body or the text parts of a multipart one; the attached file.
+std::optional<Json> fieldsOf(const Request& request, std::optional<DeskFile>* file) {
   const std::string type = request.header("content-type").value_or("");
   if (!type.starts_with("multipart/")) {
     Json body = request.json();
@@ -33,7 +27,7 @@ std::optional<Json> fieldsOf(const Request& request, std::optional<std::string>*
   Json fields = Json::object();
   for (const FormPart& part : *parts) {
     if (part.filename) {
-      *attachment = part.data;
+      *file = DeskFile{part.data, *part.filename, part.contentType};
     } else {
       fields[part.name] = part.data;
     }
@@ -41,85 +35,64 @@ std::optional<Json> fieldsOf(const Request& request, std::optional<std::string>*
   return fields;
 }
 
-Json withoutMessages(Json ticket) {
-  ticket.erase("messages");
-  return ticket;
-}
-
-void installTickets(FakeCloud& cloud, std::shared_ptr<Support> state) {
-  cloud.route("GET", "/v1/support/tickets", signedIn(cloud, [state](const Request&, const std::string&) {
-                Json list = Json::array();
-                for (const auto& [id, ticket] : state->tickets) list.push_back(withoutMessages(ticket));
-                return Answer::json({{"tickets", list}});
+void installTickets(FakeCloud& cloud) {
+  SupportDesk& desk = cloud.support();
+  cloud.route("GET", "/v1/support/tickets", signedIn(cloud, [&desk](const Request&, const std::string& account) {
+                return Answer::json({{"tickets", desk.list(account)}});
               }));
-  cloud.route("POST", "/v1/support/tickets", signedIn(cloud, [state](const Request& request, const std::string&) {
-                std::optional<std::string> attachment;
-                auto fields = fieldsOf(request, &attachment);
+  cloud.route("POST", "/v1/support/tickets", signedIn(cloud, [&desk](const Request& request, const std::string& account) {
+                std::optional<DeskFile> file;
+                auto fields = fieldsOf(request, &file);
                 if (!fields || text(*fields, "subject").empty()) return unreadableBody();
-                const std::string id = "tk_" + std::to_string(++state->next);
-                Json message = {{"id", "msg_" + id}, {"body", text(*fields, "body")}, {"from", "user"}};
-                if (attachment) {
-                  state->attachments[id + "/att_1"] = *attachment;
-                  message["attachment"] = {{"id", "att_1"}};
-                }
-                Json ticket = *fields;
-                ticket["id"] = id;
-                ticket["status"] = "open";
-                ticket["messages"] = Json::array({message});
-                state->tickets[id] = ticket;
-                return Answer::json({{"ticket", withoutMessages(ticket)}}, 201);
+                return Answer::json({{"ticket", desk.open(account, *fields, std::move(file))}}, 201);
               }));
   cloud.route("GET", "/v1/support/tickets/{ticket}",
-              signedIn(cloud, [state](const Request& request, const std::string&) {
-                auto it = state->tickets.find(request.params.at("ticket"));
-                if (it == state->tickets.end()) return ticketNotFound();
-                return Answer::json({{"ticket", withoutMessages(it->second)}, {"messages", it->second["messages"]}});
+              signedIn(cloud, [&desk](const Request& request, const std::string& account) {
+                Json* ticket = desk.ticket(account, request.params.at("ticket"));
+                if (!ticket) return ticketNotFound();
+                Json shown = *ticket;
+                shown.erase("messages");
+                return Answer::json({{"ticket", shown}, {"messages", (*ticket)["messages"]}});
               }));
   cloud.route("POST", "/v1/support/tickets/{ticket}/messages",
-              signedIn(cloud, [state](const Request& request, const std::string&) {
-                auto it = state->tickets.find(request.params.at("ticket"));
-                if (it == state->tickets.end()) return ticketNotFound();
-                std::optional<std::string> attachment;
-                auto fields = fieldsOf(request, &attachment);
+              signedIn(cloud, [&desk](const Request& request, const std::string& account) {
+                const std::string id = request.params.at("ticket");
+                if (!desk.ticket(account, id)) return ticketNotFound();
+                std::optional<DeskFile> file;
+                auto fields = fieldsOf(request, &file);
                 if (!fields || text(*fields, "body").empty()) return unreadableBody();
-                Json& messages = it->second["messages"];
-                Json message = {{"id", "msg_" + std::to_string(messages.size() + 1)},
-                                {"body", text(*fields, "body")},
-                                {"from", "user"}};
-                if (attachment) {
-                  const std::string attachmentId = "att_" + std::to_string(messages.size() + 1);
-                  state->attachments[it->first + "/" + attachmentId] = *attachment;
-                  message["attachment"] = {{"id", attachmentId}};
-                }
-                messages.push_back(message);
-                return Answer::json({{"message", message}}, 201);
+                return Answer::json({{"message", desk.reply(account, id, text(*fields, "body"), std::move(file))}},
+                                    201);
               }));
   for (const char* action : {"read", "solve", "reopen", "rate"})
     cloud.route("POST", std::string("/v1/support/tickets/{ticket}/") + action,
-                signedIn(cloud, [state, action = std::string(action)](const Request& request, const std::string&) {
-                  auto it = state->tickets.find(request.params.at("ticket"));
-                  if (it == state->tickets.end()) return ticketNotFound();
-                  if (action == "solve") it->second["status"] = "solved";
-                  if (action == "reopen") it->second["status"] = "open";
+                signedIn(cloud, [&desk, action = std::string(action)](const Request& request,
+                                                                       const std::string& account) {
+                  Json* ticket = desk.ticket(account, request.params.at("ticket"));
+                  if (!ticket) return ticketNotFound();
+                  if (action == "read") (*ticket)["unread"] = false;
+                  if (action == "solve") (*ticket)["status"] = "solved";
+                  if (action == "reopen") (*ticket)["status"] = "open";
                   if (action == "rate") {
                     Json body = request.json();
                     if (!body.is_object() || !body["score"].is_number_integer()) return unreadableBody();
-                    it->second["score"] = body["score"];
+                    (*ticket)["csat_score"] = body["score"];
                   }
-                  return Answer::json({{"ticket", withoutMessages(it->second)}});
+                  Json shown = *ticket;
+                  shown.erase("messages");
+                  return Answer::json({{"ticket", shown}});
                 }));
   cloud.route("GET", "/v1/support/tickets/{ticket}/attachments/{attachment}",
-              signedIn(cloud, [state](const Request& request, const std::string&) {
-                auto it = state->attachments.find(request.params.at("ticket") + "/" + request.params.at("attachment"));
-                if (it == state->attachments.end())
-                  return Answer::error(404, "not_found", "This attachment is no longer there.");
+              signedIn(cloud, [&desk](const Request& request, const std::string& account) {
+                const DeskFile* file = desk.file(account, request.params.at("ticket"), request.params.at("attachment"));
+                if (!file) return Answer::error(404, "not_found", "This attachment is no longer there.");
                 Answer answer;
-                answer.body = it->second;
-                answer.contentType = "application/octet-stream";
-                return answer.withEtag("\"att-" + std::to_string(it->second.size()) + "\"");
+                answer.body = file->bytes;
+                answer.contentType = file->contentType.empty() ? "application/octet-stream" : file->contentType;
+                return answer.withEtag("\"att-" + std::to_string(file->bytes.size()) + "\"");
               }));
-  cloud.route("GET", "/v1/support/contact", signedIn(cloud, [](const Request&, const std::string&) {
-                return Answer::json({{"email", "support@example.test"}});
+  cloud.route("GET", "/v1/support/contact", signedIn(cloud, [&desk](const Request&, const std::string&) {
+                return Answer::json(desk.contact);
               }));
 }
 
@@ -200,7 +173,7 @@ void installNotices(FakeCloud& cloud) {
 }  // namespace
 
 void installSupportRoutes(FakeCloud& cloud) {
-  installTickets(cloud, std::make_shared<Support>());
+  installTickets(cloud);
   installNotices(cloud);
 }
 
