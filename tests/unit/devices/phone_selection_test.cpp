@@ -177,7 +177,10 @@ TEST(MarqueeSelectionTest, GeometryThresholdAndBaseSelection) {
   f.marquee.move(99, 99);
   EXPECT_EQ(f.changes.back(), (SelIds{"a"}));
   f.marquee.move(99, 130);
-  EXPECT_EQ(f.changes.back(), (SelIds{"a", "c"}));
+  EXPECT_EQ(f.changes.back(), (SelIds{"c"})) << "turning down leaves a behind";
+  f.marquee.move(-5, -5);
+  f.marquee.move(99, 130);
+  EXPECT_EQ(f.changes.back(), (SelIds{"c"}));
   f.marquee.move(125, 50);
   EXPECT_EQ(f.changes.back(), (SelIds{"b"})) << "shrinking and turning drops what is no longer covered";
   EXPECT_TRUE(f.marquee.release());
