@@ -18,8 +18,6 @@ const IconSpec dotsThree{{iconCircle(fill, 6, 12, 1.5), iconCircle(fill, 12, 12,
 
 const IconSpec doubleTick{{iconPath(stroke, "m2.5 12.5 4 4 8-9"), iconPath(stroke, "m11.5 15.5 1 1 8-9")}};
 
-const IconSpec plus{{iconPath(stroke, "M12 5v14"), iconPath(stroke, "M5 12h14")}};
-
 const IconSpec tickSquare{{iconRect(stroke, 4, 4, 16, 16, 4), iconPath(stroke, "m8.5 12 2.5 2.5 4.5-5")}};
 
 }  // namespace zelvo::icons

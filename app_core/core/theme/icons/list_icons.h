@@ -11,7 +11,6 @@ extern const IconSpec gridSquares; // four rounded squares: the grid layout
 extern const IconSpec listLines;   // three dots with lines: the list layout
 extern const IconSpec dotsThree;   // three dots in a row: more actions
 extern const IconSpec doubleTick;  // two check marks: select all
-extern const IconSpec plus;
 extern const IconSpec tickSquare;  // a rounded square with a check mark: choose phones
 
 }  // namespace zelvo::icons
