@@ -136,6 +136,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::reportStreamingProblem: return "Report a problem";
     case ActionKey::showDeviceGroupMenu: return "Group";
     case ActionKey::showDeviceMenu: return "Phone";
+    case ActionKey::showDevicesMenu: return "Phones";
   }
   return "Page";
 }

@@ -89,6 +89,7 @@ enum class ActionKey {
   reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
   showDeviceGroupMenu, // PageArgs::groupId, at the pointer
   showDeviceMenu,      // a phone's menu: PageArgs::phoneId, at PageArgs::point
+  showDevicesMenu,     // the menu over several phones: PageArgs::phoneIds, at PageArgs::point; onOpen after a handover
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -130,6 +131,8 @@ struct PageArgs {
   // A step the page or action runs back in its opener: the group menu's "Show its phones"; Learn's categories
   // once a category or kind was chosen.
   std::function<void()> onOpen;
+  // Several phones, in the order they were chosen.
+  std::vector<std::string> phoneIds;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

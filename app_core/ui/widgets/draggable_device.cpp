@@ -78,6 +78,27 @@ DraggableDevice::~DraggableDevice() {
 
 const std::optional<devices::DeviceDrag>& DraggableDevice::current() { return draggedNow(); }
 
+void startDeviceDrag(Gtk::Widget& source, devices::DeviceDrag drag, const std::string& label, GdkEvent* event, int x,
+                     int y) {
+  static sigc::connection ending;
+  ending.disconnect();
+  draggedNow() = std::move(drag);
+  ending = source.signal_drag_end().connect([](const Glib::RefPtr<Gdk::DragContext>&) {
+    draggedNow().reset();
+    ending.disconnect();
+  });
+  Glib::RefPtr<Gtk::TargetList> targets = Gtk::TargetList::create(dragTargets());
+  GdkDragContext* context =
+      gtk_drag_begin_with_coordinates(source.gobj(), targets->gobj(), GDK_ACTION_MOVE, 1, event, x, y);
+  if (!context) {
+    draggedNow().reset();
+    ending.disconnect();
+    return;
+  }
+  Cairo::RefPtr<Cairo::ImageSurface> chip = deviceDragFeedback(source, label);
+  gtk_drag_set_icon_surface(context, chip->cobj());
+}
+
 void acceptDeviceDrops(Gtk::Widget& target, std::function<bool(const devices::DeviceDrag&)> canAccept,
                        std::function<void(const devices::DeviceDrag&)> accept, std::function<void(bool)> hovering) {
   target.drag_dest_set(dragTargets(), Gtk::DestDefaults(0), Gdk::ACTION_MOVE);

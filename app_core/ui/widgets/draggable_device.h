@@ -36,6 +36,11 @@ class DraggableDevice : public Gtk::EventBox {
   std::vector<sigc::connection> connections_;
 };
 
+// Starts a drag of `drag` from a view that draws its phones itself (the phone list's canvas), at the pointer
+// event that crossed the drag threshold at (x, y) of `source`. The chip reads `label`.
+void startDeviceDrag(Gtk::Widget& source, devices::DeviceDrag drag, const std::string& label, GdkEvent* event, int x,
+                     int y);
+
 // Makes `target` take dropped phones: `canAccept` decides while a drag is over it (`hovering` tells when an
 // acceptable one enters or leaves), `accept` takes the drop.
 void acceptDeviceDrops(Gtk::Widget& target, std::function<bool(const devices::DeviceDrag&)> canAccept,

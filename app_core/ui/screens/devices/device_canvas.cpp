@@ -17,6 +17,7 @@
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/device_artwork/drawn_phone.h"
 #include "ui/widgets/press_accessible.h"
+#include "ui/widgets/press_helpers.h"
 
 namespace zelvo::ui {
 
@@ -30,6 +31,27 @@ constexpr double kTopInset = 4;
 constexpr double kBottomInset = 96;
 constexpr double kSkeletonGap = 12;
 constexpr int kSkeletonRows = 2;
+
+// Meta is the Super key on Linux; a keymap that reports Meta on the Alt key counts only as Alt.
+devices::ClickKeys clickKeysOf(guint state) {
+  const bool alt = (state & GDK_MOD1_MASK) != 0;
+  const bool meta = (state & GDK_SUPER_MASK) != 0 || ((state & GDK_META_MASK) != 0 && !alt);
+  return {.controlOrMeta = (state & GDK_CONTROL_MASK) != 0 || meta, .shift = (state & GDK_SHIFT_MASK) != 0};
+}
+
+bool fromMouse(const GdkEvent* event) {
+  GdkDevice* source = gdk_event_get_source_device(event);
+  if (!source) return true;
+  switch (gdk_device_get_source(source)) {
+    case GDK_SOURCE_TOUCHSCREEN:
+    case GDK_SOURCE_PEN:
+    case GDK_SOURCE_ERASER:
+    case GDK_SOURCE_TABLET_PAD:
+      return false;
+    default:
+      return true;
+  }
+}
 }  // namespace
 
 // One cell (or a row's more-actions button) as assistive technology sees it: a named, windowless and invisible
@@ -78,7 +100,18 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
       lookup_(std::move(lookup)),
       actions_(std::move(actions)),
       adjustment_(Gtk::Adjustment::create(0, 0, 0)),
-      scrollbar_(adjustment_, Gtk::ORIENTATION_VERTICAL) {
+      scrollbar_(adjustment_, Gtk::ORIENTATION_VERTICAL),
+      marquee_({.tiles = [this] { return tilesInView(); },
+                .extra = nullptr,
+                .selection = [this] { return actions_.selection ? actions_.selection() : std::vector<std::string>{}; },
+                .onChanged =
+                    [this](std::vector<std::string> ids) {
+                      if (actions_.marquee) actions_.marquee(std::move(ids));
+                    },
+                .onEmptyTap =
+                    [this] {
+                      if (actions_.emptyTap) actions_.emptyTap();
+                    }}) {
   area_.set_can_focus(true);
   area_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
                    Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK |
@@ -93,6 +126,11 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
   area_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onLeave));
   area_.signal_key_press_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onKey));
   area_.signal_focus_in_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onFocusIn));
+  // A press taken away (another grab, the window unmapped) cancels the band without a tap.
+  area_.signal_grab_broken_event().connect([this](GdkEventGrabBroken*) {
+    if (marquee_.release(true)) area_.queue_draw();
+    return false;
+  });
   area_.signal_focus_out_event().connect([this](GdkEventFocus*) {
     area_.queue_draw();
     return false;
@@ -484,6 +522,7 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
     for (auto it = fades->begin(); it != fades->end();) it = shown.count(it->first) ? std::next(it) : fades->erase(it);
   }
   paintPull(cr, width);
+  paintBand(cr);
   painting_ = false;
   // A look still changing asks for the next frame.
   if ((animating_ || refreshing_) && !tickCallback_) {
@@ -517,6 +556,37 @@ void DeviceCanvas::paintPull(cairo_t* cr, double width) {
   setSourceColor(cr, theme::AppColors::accent());
   cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+void DeviceCanvas::paintBand(cairo_t* cr) {
+  const std::optional<devices::MarqueeRect> band = marquee_.band();
+  if (!band) return;
+  cairo_save(cr);
+  roundedRectangle(cr, band->x + 0.5, band->y + 0.5, std::max(0.0, band->width - 1), std::max(0.0, band->height - 1), 3);
+  const theme::Color accent = theme::AppColors::accent();
+  setSourceColor(cr, accent.withAlpha(0.12));
+  cairo_fill_preserve(cr);
+  setSourceColor(cr, accent.withAlpha(0.7));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+std::vector<devices::MarqueeSelection<std::string>::Tile> DeviceCanvas::tilesInView() const {
+  std::vector<devices::MarqueeSelection<std::string>::Tile> tiles;
+  if (content_.mode == Mode::skeletons) return tiles;
+  // Only the cells in view are laid out; the others cannot meet a band drawn on screen.
+  const double offset = adjustment_->get_value();
+  const devices::RowSpan span = devices::rowsInBand(rowCountNow(), firstRowTop(), rowHeight(), rowGap(), offset,
+                                                    offset + area_.get_allocated_height(), 0);
+  const std::size_t perRow = content_.mode == Mode::list ? 1 : static_cast<std::size_t>(grid().columns);
+  for (std::size_t cell = span.first * perRow; cell < std::min(cellCount(), span.last * perRow); ++cell) {
+    const std::optional<std::string> id = idOfCell(cell);
+    if (!id) continue;
+    const CellBox box = cellBox(cell);
+    tiles.push_back({*id, devices::MarqueeRect{box.x, box.y - offset, box.width, box.height}});
+  }
+  return tiles;
 }
 
 void DeviceCanvas::overscroll(double pixels) {
@@ -686,7 +756,11 @@ void DeviceCanvas::activate(const Hit& hit) {
       if (actions_.add) actions_.add();
       return;
     case Hit::Part::phone:
-      if (content_.choosing && !content_.unselectable.count(hit.id)) {
+      if (content_.choosing && content_.unselectable.count(hit.id)) {
+        if (actions_.tap) actions_.tap(hit.id);
+      } else if (actions_.click) {
+        actions_.click(hit.id, pressKeys_);
+      } else if (content_.choosing) {
         if (actions_.toggle) actions_.toggle(hit.id);
       } else if (actions_.tap) {
         actions_.tap(hit.id);
@@ -766,11 +840,33 @@ void DeviceCanvas::releasePress() {
 }
 
 bool DeviceCanvas::onPress(GdkEventButton* event) {
+  if (event->type == GDK_BUTTON_PRESS && isSecondaryClick(*event)) {
+    const Hit hit = hitAt(event->x, event->y);
+    if (hit.id.empty() || !actions_.secondary) return false;
+    int wx = 0, wy = 0;
+    if (Gtk::Widget* top = area_.get_toplevel()) {
+      area_.translate_coordinates(*top, static_cast<int>(event->x), static_cast<int>(event->y), wx, wy);
+    }
+    actions_.secondary(hit.id, wx, wy);
+    return true;
+  }
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return false;
   area_.grab_focus();
+  pressKeys_ = clickKeysOf(event->state);
   const Hit hit = hitAt(event->x, event->y);
-  if (hit.part == Hit::Part::none) return true;
+  if (hit.part == Hit::Part::none) {
+    // Other buttons already down make it no plain primary press.
+    const guint others = GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
+    marquee_.press({.x = event->x,
+                    .y = event->y,
+                    .button = event->button,
+                    .onlyButton = (event->state & others) == 0,
+                    .mouse = fromMouse(reinterpret_cast<GdkEvent*>(event)),
+                    .modifier = pressKeys_.controlOrMeta || pressKeys_.shift});
+    return true;
+  }
   pressed_ = hit;
+  pressAt_ = {event->x, event->y};
   held_ = false;
   focused_ = hit.cell;
   focusMore_ = hit.part == Hit::Part::more;
@@ -791,6 +887,10 @@ bool DeviceCanvas::onPress(GdkEventButton* event) {
 
 bool DeviceCanvas::onRelease(GdkEventButton* event) {
   if (event->button != 1) return false;
+  if (marquee_.following()) {
+    if (marquee_.release()) area_.queue_draw();
+    return true;
+  }
   if (held_) {
     // The hold already ran its action.
     held_ = false;
@@ -805,6 +905,21 @@ bool DeviceCanvas::onRelease(GdkEventButton* event) {
 }
 
 bool DeviceCanvas::onMotion(GdkEventMotion* event) {
+  if (marquee_.following()) {
+    if (marquee_.move(event->x, event->y)) area_.queue_draw();
+    return true;
+  }
+  if (pressed_ && pressed_->part == Hit::Part::phone && actions_.drag && (event->state & GDK_BUTTON1_MASK) &&
+      gtk_drag_check_threshold(GTK_WIDGET(area_.gobj()), static_cast<int>(pressAt_.first),
+                               static_cast<int>(pressAt_.second), static_cast<int>(event->x),
+                               static_cast<int>(event->y))) {
+    // The press becomes a drag of the phone (or of the selection holding it): no tap, no hold.
+    const std::string id = pressed_->id;
+    endPress();
+    actions_.drag(id, reinterpret_cast<GdkEvent*>(event), static_cast<int>(pressAt_.first),
+                  static_cast<int>(pressAt_.second));
+    return true;
+  }
   const Hit hit = hitAt(event->x, event->y);
   setHover(hit.cell, hit.part);
   if (pressed_ && hit.cell != pressed_->cell) endPress();
@@ -861,6 +976,7 @@ bool DeviceCanvas::onFocusIn(GdkEventFocus*) {
 }
 
 bool DeviceCanvas::onKey(GdkEventKey* event) {
+  if (actions_.key && actions_.key(*event)) return true;
   const int cells = static_cast<int>(cellCount());
   // Chords belong to the app's shortcuts (Ctrl+Tab steps the tabs).
   if (cells == 0 || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return false;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/devices/list_layout.h"
+#include "core/devices/marquee_selection.h"
+#include "core/devices/phone_selection.h"
 #include "core/models/cloud_phone.h"
 #include "core/util/clock.h"
 #include "ui/screens/devices/device_cells_paint.h"
@@ -50,6 +52,19 @@ class DeviceCanvas : public Gtk::Box {
     // The list pulled down past its top from a touchpad and let go: the caller refreshes and then calls
     // `setRefreshing(false)`.
     std::function<void()> pull;
+    // A primary click on a phone with its modifier keys; without it a click taps (or toggles while choosing).
+    std::function<void(const std::string& id, devices::ClickKeys keys)> click;
+    // A secondary click on a phone at a point of the window.
+    std::function<void(const std::string& id, double x, double y)> secondary;
+    // The rubber band over empty space: the selection it starts from, each new selection while it is drawn, and a
+    // tap on empty space without one.
+    std::function<std::vector<std::string>()> selection;
+    std::function<void(std::vector<std::string> ids)> marquee;
+    std::function<void()> emptyTap;
+    // A press on a phone moved past the drag threshold: the caller starts the drag at the event.
+    std::function<void(const std::string& id, GdkEvent* event, int x, int y)> drag;
+    // A key press in the body before the canvas's own keys; true when taken.
+    std::function<bool(const GdkEventKey& event)> key;
   };
   static constexpr std::chrono::milliseconds kHoldTime{500};
   static constexpr std::chrono::milliseconds kLookChange{120};
@@ -119,6 +134,9 @@ class DeviceCanvas : public Gtk::Box {
   };
   Hit hitAt(double x, double y) const;
 
+  // The rubber band while one is drawn (drawing-area coordinates).
+  std::optional<devices::MarqueeRect> band() const { return marquee_.band(); }
+
   // Paints the visible part as `draw` would (the benchmark draws into an image surface).
   void paintInto(cairo_t* cr, double width, double height);
 
@@ -143,6 +161,8 @@ class DeviceCanvas : public Gtk::Box {
   void activateCell(int cell, bool more);
   void updateTip(const Hit& hit, double x, double y);
   void paintPull(cairo_t* cr, double width);
+  void paintBand(cairo_t* cr);
+  std::vector<devices::MarqueeSelection<std::string>::Tile> tilesInView() const;
   // The picture's opacity and the tick's fill as they change over kLookChange.
   struct LookFade {
     double from = 1, to = 1;
@@ -236,6 +256,9 @@ class DeviceCanvas : public Gtk::Box {
   double pull_ = 0;
   bool refreshing_ = false;
   double spin_ = 0;
+  devices::ClickKeys pressKeys_;
+  std::pair<double, double> pressAt_;
+  devices::MarqueeSelection<std::string> marquee_;
 };
 
 }  // namespace zelvo::ui

@@ -17,13 +17,16 @@
 #include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_detail/phone_page_seams.h"
 #include "ui/screens/shell/app_shell.h"
+#include "ui/screens/shell/app_shortcuts.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/device_list_stand_ins.h"
 #include "ui/screens/devices/incident_banner.h"
 #include "ui/screens/devices/phone_list_seams.h"
+#include "ui/screens/devices/phone_list_toolbar.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/announce.h"
+#include "ui/widgets/draggable_device.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/page_pieces.h"
 
@@ -76,6 +79,28 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   };
   DeviceCanvas::Actions actions;
   actions.tap = [this](const std::string& id) { deviceTileTap(*this, id); };
+  actions.toggle = [this](const std::string& id) { toggleChosen(id); };
+  actions.click = [this](const std::string& id, devices::ClickKeys keys) { clickTile(id, keys); };
+  actions.secondary = [this](const std::string& id, double x, double y) { tileMenu(id, {x, y}); };
+  actions.selection = [this] { return selection_.chosen(); };
+  actions.marquee = [this](std::vector<std::string> ids) {
+    focusBody();
+    selection_.replace(std::move(ids));
+  };
+  actions.emptyTap = [this] { selection_.clear(); };
+  actions.key = [this](const GdkEventKey& event) { return bodyKey(event); };
+  actions.drag = [this](const std::string& id, GdkEvent* event, int x, int y) {
+    AppState* state = AppScope::read(*this);
+    const CloudPhone* phone = state ? state->phones().deviceOrNull(id) : nullptr;
+    if (!phone) return;
+    devices::DeviceDrag drag;
+    drag.phoneIds = selection_.dragIds(id);
+    if (drag.phoneIds.empty()) drag.phoneIds = {id};
+    drag.fromGroup = groupId();
+    const std::string label =
+        drag.phoneIds.size() == 1 ? phone->name : std::to_string(drag.phoneIds.size()) + " phones";
+    startDeviceDrag(canvas_->area(), std::move(drag), label, event, x, y);
+  };
   actions.start = [this](const std::string& id) {
     AppState* state = AppScope::read(*this);
     if (const CloudPhone* phone = state ? state->phones().deviceOrNull(id) : nullptr) startPhone(*this, *state, *phone);
@@ -115,9 +140,16 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
 
   body_stack_.add(*canvas_, kPhonesPage);
   body_stack_.set_vexpand(true);
+  toolbar_ = std::make_unique<PhoneListToolbar>(*this);
+  content_.pack_start(*toolbar_, false, false);
   bannerColumn_.set_margin_start(20);
   bannerColumn_.set_margin_end(20);
   bannerColumn_.set_margin_top(10);
+  // A primary click on a banner empties the selection and still reaches the banner: heard on the way down.
+  bannerPress_ = Gtk::GestureMultiPress::create(bannerColumn_);
+  bannerPress_->set_button(GDK_BUTTON_PRIMARY);
+  bannerPress_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  bannerPress_->signal_pressed().connect([this](int, double, double) { selection_.clear(); });
   content_.pack_start(bannerColumn_, false, false);
   content_.pack_start(body_stack_, true, true);
   column_ = std::make_unique<ContentColumn>(kMaxWidth);
@@ -127,6 +159,7 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   pack_start(*announcer_, true, true);
   show_all_children();
 
+  selectionListening_ = selection_.addListener([this] { rebuildSoon(); });
   pollHost_ = std::make_unique<PollHost>(*this);
   poll_ = std::make_unique<devices::ListPoll>(*pollHost_);
   watchScopes();
@@ -191,6 +224,106 @@ void DevicesScreen::setListView(bool list) {
   if (choices_.chooseLayout(list)) rebuildSoon();
 }
 
+// ---- Choosing several phones
+
+void DevicesScreen::focusBody() {
+  if (canvas_->area().get_realized() && !canvas_->area().has_focus()) canvas_->area().grab_focus();
+}
+
+void DevicesScreen::startChoosing() {
+  focusBody();
+  selection_.startChoosing();
+}
+
+void DevicesScreen::stopChoosing() { selection_.stopChoosing(); }
+
+void DevicesScreen::toggleChosen(const std::string& id) {
+  focusBody();
+  selection_.toggle(id);
+}
+
+void DevicesScreen::selectAll() {
+  focusBody();
+  selection_.replace(visibleIds_);
+}
+
+void DevicesScreen::clickTile(const std::string& id, devices::ClickKeys keys) {
+  if (selection_.choosing() || keys.controlOrMeta || keys.shift) focusBody();
+  if (selection_.click(id, visibleIds_, keys) == devices::ClickOutcome::open) deviceTileTap(*this, id);
+}
+
+void DevicesScreen::tileMenu(const std::string& id, std::pair<double, double> point) {
+  // On a grid tile's name lines the menu opens just under the tile, leaving them readable.
+  if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id);
+      rect && rect->get_height() >= rect->get_width() && canvas_->content().mode == DeviceCanvas::Mode::grid) {
+    int left = 0, bottom = 0;
+    if (Gtk::Widget* top = get_toplevel()) {
+      canvas_->area().translate_coordinates(*top, rect->get_x(), rect->get_y() + rect->get_height(), left, bottom);
+    }
+    if (point.second > bottom - 44) point.second = bottom + 2;
+  }
+  if (selection_.secondaryClick(id)) {
+    showChosenPhonesMenu(*this, selection_.chosen(), point, [this, alive = alive_.watch()] {
+      if (alive) selection_.clear();
+    });
+    return;
+  }
+  showPhoneMenu(*this, id, point);
+}
+
+bool DevicesScreen::bodyKey(const GdkEventKey& event) {
+  const shell::KeyPress press = AppShortcuts::keyPress(event);
+  if (press.key == shell::keys::escape && !press.control && !press.shift && !press.alt && !press.meta) {
+    if (!selection_.ticking()) return false;
+    stopChoosing();
+    return true;
+  }
+  if (press.key == shell::keys::letter('a') && (press.control || press.meta)) {
+    if (searchField_ && searchField_->has_focus()) return false;
+    selection_.replace(visibleIds_);
+    return true;
+  }
+  return false;
+}
+
+DeviceSearch* DevicesScreen::sharedSearch() const {
+  if (!searchScope_) return nullptr;
+  DeviceSearch* const* shared = searchScope_->value();
+  return shared ? *shared : nullptr;
+}
+
+void DevicesScreen::setQuery(const std::string& text) {
+  if (DeviceSearch* shared = sharedSearch()) {
+    shared->text.set(text);
+    return;
+  }
+  if (text != view().query()) setView(view().copyWith({.query = text}));
+}
+
+void DevicesScreen::refresh() {
+  if (AppState* state = AppScope::read(*this)) {
+    spawn("devices", "refresh", state->phones().refresh(), state->scope().token());
+  }
+}
+
+void DevicesScreen::focusSearch() {
+  Gtk::Entry* field = searchField_ && searchField_->is_visible() ? searchField_ : nullptr;
+  if (!field && searchScope_) {
+    if (DeviceSearch* const* shared = searchScope_->value()) field = (*shared)->sidebarField;
+  }
+  if (!field) return;
+  field->grab_focus();
+  field->select_region(0, -1);
+}
+
+void DevicesScreen::publishShortcuts() {
+  const auto refresh = [this] { this->refresh(); };
+  shortcuts_.setMap({{shell::control(shell::keys::letter('f')), [this] { focusSearch(); }},
+                     {shell::control(shell::keys::letter('n')), [this] { newPhone(); }},
+                     {shell::activator({.key = GDK_KEY_F5}), refresh},
+                     {shell::control(shell::keys::letter('r')), refresh}});
+}
+
 // ---- Lifecycle
 
 bool DevicesScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
@@ -202,6 +335,7 @@ bool DevicesScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 
 void DevicesScreen::on_realize() {
   Gtk::Box::on_realize();
+  publishShortcuts();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     windowState_ = window->signal_window_state_event().connect([this](GdkEventWindowState* event) {
       onWindowState(event);
@@ -225,6 +359,7 @@ void DevicesScreen::on_realize() {
 }
 
 void DevicesScreen::on_unrealize() {
+  shortcuts_.setMap({});
   windowState_.disconnect();
   poll_->setVisible(false);
   Gtk::Box::on_unrealize();
@@ -286,6 +421,7 @@ void DevicesScreen::rebuild() {
                                              .answersPending = answersWaiting(*state),
                                              .visible = visible.size()});
   announcer_->update(phones.devicesLoading() && count == 0, devices::phoneCountWords(count));
+  toolbar_->update();
   rebuildBanners(*state);
   showBody(*state, body, std::move(visible));
 }
@@ -394,9 +530,14 @@ void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const C
     DeviceCanvas::Content content;
     content.mode = devices::listShown(choices_.listLayout(), width) ? DeviceCanvas::Mode::list
                                                                      : DeviceCanvas::Mode::grid;
-    content.addCell = devices::addCellShown(visible.size(), false, !shown.query().empty(), devices::isFiltered(shown));
+    const bool ticking = selection_.ticking();
+    content.addCell =
+        devices::addCellShown(visible.size(), ticking, !shown.query().empty(), devices::isFiltered(shown));
+    content.choosing = ticking;
+    content.chosen.insert(selection_.chosen().begin(), selection_.chosen().end());
     for (const CloudPhone* phone : visible) {
-      if (devices::startOffered(false, *phone, state.phones().phoneSettled(*phone))) content.startable.insert(phone->id);
+      if (devices::startOffered(ticking, *phone, state.phones().phoneSettled(*phone))) content.startable.insert(phone->id);
+      if (ticking && batchLeftOut(state, *phone)) content.unselectable.insert(phone->id);
       if (transferOffered(state, phone->id)) content.transferOffered.insert(phone->id);
     }
     content.ids = visibleIds_;

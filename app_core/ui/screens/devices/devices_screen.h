@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -11,6 +12,8 @@
 #include "core/devices/list_body.h"
 #include "core/devices/list_choices.h"
 #include "core/devices/list_poll.h"
+#include "core/devices/phone_selection.h"
+#include "core/shell/shortcut_bus.h"
 #include "core/models/cloud_phone.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
@@ -24,6 +27,7 @@ class ContentColumn;
 class DeviceCanvas;
 class DeviceListStandIn;
 class LoadingAnnouncer;
+class PhoneListToolbar;
 class Shimmer;
 
 // The phone list: the account's visible phones (recency, group, search, filters, sort) as a grid of drawn phones
@@ -44,6 +48,36 @@ class DevicesScreen : public Gtk::Box {
   void setSort(DeviceSort sort);
   void setListView(bool list);
   bool listChosen() const { return choices_.listLayout(); }
+
+  // ---- Choosing several phones
+  // The chosen phones, the Shift anchor and choosing mode; every change redraws the list.
+  devices::PhoneSelection& selection() { return selection_; }
+  const devices::PhoneSelection& selection() const { return selection_; }
+  void startChoosing();
+  void stopChoosing();
+  void toggleChosen(const std::string& id);
+  // Chooses exactly the visible phones.
+  void selectAll();
+  // A primary click on a phone with its modifier keys.
+  void clickTile(const std::string& id, devices::ClickKeys keys);
+  // A right click on a phone at a point of the window: the multi-phone menu for a selection holding it, else the
+  // phone's own menu.
+  void tileMenu(const std::string& id, std::pair<double, double> point);
+  // The keys of the list body (Escape, Ctrl/Meta+A); true when taken.
+  bool bodyKey(const GdkEventKey& event);
+  // The field Ctrl+F focuses instead of the shell's, while it shows.
+  void setSearchField(Gtk::Entry* field) { searchField_ = field; }
+
+  // ---- What the toolbar asks
+  // The shell's shared search, when the screen is in the shell.
+  DeviceSearch* sharedSearch() const;
+  // Sets the search text: the shell's shared text when there is one, else the view's query.
+  void setQuery(const std::string& text);
+  void refresh();
+  // The shell's store tab.
+  void addPhone() { newPhone(); }
+  PhoneListToolbar& toolbar() { return *toolbar_; }
+  AliveWatch watch() const { return alive_.watch(); }
 
   // The last rebuild's outcome.
   devices::ListBody body() const { return body_; }
@@ -75,8 +109,15 @@ class DevicesScreen : public Gtk::Box {
   void newPhone();
   DeviceListViewHolder& holder();
   void onWindowState(GdkEventWindowState* event);
+  void focusBody();
+  void publishShortcuts();
+  void focusSearch();
 
   devices::ListChoices& choices_;
+  devices::PhoneSelection selection_;
+  ScopedConnection selectionListening_;
+  shell::GlobalShortcuts shortcuts_;
+  Gtk::Entry* searchField_ = nullptr;
   devices::ListBody body_ = devices::ListBody::skeletons;
   std::vector<std::string> visibleIds_;
 
@@ -101,8 +142,10 @@ class DevicesScreen : public Gtk::Box {
 
   std::unique_ptr<LoadingAnnouncer> announcer_;
   std::unique_ptr<ContentColumn> column_;
+  std::unique_ptr<PhoneListToolbar> toolbar_;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box bannerColumn_{Gtk::ORIENTATION_VERTICAL};
+  Glib::RefPtr<Gtk::GestureMultiPress> bannerPress_;
   std::vector<std::unique_ptr<Gtk::Widget>> bannerWidgets_;
   std::vector<std::string> bannerKeys_;
   std::vector<std::string> bannerTitles_;

@@ -13,6 +13,9 @@ class Widget;
 
 namespace zelvo {
 class AppState;
+namespace models {
+struct CloudPhone;
+}
 }
 
 namespace zelvo::ui {
@@ -28,6 +31,15 @@ struct ListBannerPiece {
 // Opens a phone's context menu at a point of the window (at the pointer without one); nothing until the menu is
 // built.
 void showPhoneMenu(Gtk::Widget& context, const std::string& phoneId, std::optional<std::pair<double, double>> point);
+
+// The menu over several chosen phones (ids in the order they were chosen) at a point of the window, or at the
+// pointer without one, through the page table's `showDevicesMenu`; `afterHandover` runs once a handover of those
+// phones went through.
+void showChosenPhonesMenu(Gtk::Widget& context, const std::vector<std::string>& ids,
+                          std::optional<std::pair<double, double>> point, std::function<void()> afterHandover);
+
+// Whether no bulk action applies to the phone, so it cannot be chosen (dimmed while choosing).
+bool batchLeftOut(const AppState& state, const models::CloudPhone& phone);
 
 // Whether share invitations or incoming ownership offers wait for this account's answer.
 bool answersWaiting(const AppState& state);

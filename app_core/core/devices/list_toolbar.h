@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/cloud_phone.h"
+#include "core/models/list_filters.h"
+#include "core/models/sharing.h"
+#include "core/state/device_list_view.h"
+
+namespace zelvo::devices {
+
+// ---- Labels
+
+// How many of status, region, sharing and auto-renew are set.
+int filterCount(const DeviceListView& view);
+// "Filters", or "Filters · " and the count.
+std::string filterLabel(const DeviceListView& view);
+// "Recently used", "Name", "Expiring soon".
+std::string sortLongLabel(DeviceSort sort);
+// "Sort: " and the short label ("Recent", "Name", "Expiring").
+std::string sortLabel(DeviceSort sort);
+// "<n> selected".
+std::string chosenCountText(std::size_t n);
+
+// ---- Filter options, from the whole phone list so that no option vanishes because another filter hides its phones
+
+std::vector<models::DeviceFilter> statusOptions(const std::vector<models::CloudPhone>& phones,
+                                                std::optional<models::DeviceFilter> current);
+std::vector<models::ShareFilter> shareOptions(const std::vector<models::CloudPhone>& phones,
+                                              std::optional<models::ShareFilter> current);
+std::vector<models::RenewFilter> renewOptions(const std::vector<models::CloudPhone>& phones,
+                                              std::optional<models::RenewFilter> current);
+
+// ---- The toolbar's three forms
+
+// The width of a button with this label at the current text scale: label, padding and `extra`.
+using ToolbarMeasure = std::function<double(const std::string& label, double extra)>;
+inline constexpr double kToolbarExtra = 20;
+
+struct ToolbarFacts {
+  double paneWidth = 0;
+  bool groupsShow = false;
+  bool searchShows = true;
+  bool groupChosen = false;
+  std::string groupLabel;
+  std::string filterLabel = "Filters";
+  std::string sortLabel = "Sort: Recent";
+  bool choosing = false;       // choosing mode or anything chosen
+  std::size_t chosen = 0;      // how many are chosen
+  bool editGroupShows = false;
+  double titleWidth = 0;       // title and count as drawn, with their gaps
+};
+
+enum class ToolbarForm { wide, folded, narrow };
+
+struct ToolbarLayout {
+  ToolbarForm form = ToolbarForm::wide;
+  double fullWidth = 0;
+  double foldedWidth = 0;
+  double searchWidth = 200;
+  bool titleShows = false;
+  bool groupChoiceShows = false;
+  bool viewSwitchShows = true;
+  bool refreshShows = true;
+
+  // Whether a button of these options shows only its icon in this form.
+  bool iconOnly(bool fold, bool foldNarrow) const {
+    return (form == ToolbarForm::folded && fold) || (form == ToolbarForm::narrow && (fold || foldNarrow));
+  }
+};
+
+ToolbarLayout toolbarLayout(const ToolbarFacts& facts, const ToolbarMeasure& measure);
+
+}  // namespace zelvo::devices

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/theme/icons/icon_spec.h"
+
+// The phone list toolbar's icons, on the 24 grid with a 1.7 stroke.
+namespace zelvo::icons {
+
+extern const IconSpec funnel;      // filters
+extern const IconSpec sortLines;   // three lines, each shorter: sort
+extern const IconSpec gridSquares; // four rounded squares: the grid layout
+extern const IconSpec listLines;   // three dots with lines: the list layout
+extern const IconSpec dotsThree;   // three dots in a row: more actions
+extern const IconSpec doubleTick;  // two check marks: select all
+extern const IconSpec tickSquare;  // a rounded square with a check mark: choose phones
+
+}  // namespace zelvo::icons
