@@ -21,6 +21,7 @@
 #include "ui/screens/devices/device_list_stand_ins.h"
 #include "ui/screens/devices/incident_banner.h"
 #include "ui/screens/devices/phone_list_seams.h"
+#include "ui/screens/devices/phone_menu.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/announce.h"
@@ -88,14 +89,18 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   actions.hold = [this](const std::string& id) {
     std::optional<std::pair<double, double>> point;
     if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id)) {
-      int x = 0, y = 0;
-      if (Gtk::Widget* top = get_toplevel()) {
-        canvas_->area().translate_coordinates(*top, rect->get_x() + rect->get_width() / 2,
-                                              rect->get_y() + rect->get_height() + 2, x, y);
-      }
-      point = std::pair{double(x), double(y)};
+      point = canvas_->toRoot(rect->get_x() + rect->get_width() / 2.0, rect->get_y() + rect->get_height() + 2.0);
     }
     showPhoneMenu(*this, id, point);
+  };
+  actions.menu = [this](const std::string& id, double x, double y) { tileMenu(id, x, y); };
+  actions.ring = [this](const std::string& id) {
+    // Resting on a tile warms what opening that phone needs, once per tile rested on.
+    if (AppState* state = AppScope::read(*this); state && id != warmedFor_) {
+      warmedFor_ = id;
+      state->warmForOpen(true, id);
+    }
+    return deviceRingActions(*this, id);
   };
   actions.pull = [this] {
     AppState* state = AppScope::read(*this);
@@ -133,6 +138,16 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
 }
 
 DevicesScreen::~DevicesScreen() { idle_.disconnect(); }
+
+void DevicesScreen::tileMenu(const std::string& id, double x, double y) {
+  std::optional<devices::CellRect> cell;
+  if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id)) {
+    const auto [left, top] = canvas_->toRoot(rect->get_x(), rect->get_y());
+    cell = devices::CellRect{left, top, double(rect->get_width()), double(rect->get_height())};
+  }
+  const devices::MenuAt at = devices::clearOfLabels(cell ? &*cell : nullptr, x, y);
+  showPhoneMenu(*this, id, std::pair{at.x, at.y});
+}
 
 // ---- Scopes and holders
 

@@ -73,6 +73,8 @@ class DevicesScreen : public Gtk::Box {
   void showBody(AppState& state, devices::ListBody body, std::vector<const models::CloudPhone*> visible);
   void clearAll();
   void newPhone();
+  // A secondary click on a phone at a point in root-window coordinates.
+  void tileMenu(const std::string& id, double x, double y);
   DeviceListViewHolder& holder();
   void onWindowState(GdkEventWindowState* event);
 
@@ -116,6 +118,8 @@ class DevicesScreen : public Gtk::Box {
   std::unique_ptr<PollHost> pollHost_;
   std::unique_ptr<devices::ListPoll> poll_;
   AliveGuard alive_;
+  // The phone last warmed by resting on its tile.
+  std::string warmedFor_;
 };
 
 }  // namespace zelvo::ui

@@ -25,10 +25,11 @@ struct ListBannerPiece {
   std::function<std::unique_ptr<Gtk::Widget>()> make;
 };
 
-// Opens a phone's context menu at a point of the window (at the pointer without one); nothing until the menu is
-// built.
+// Opens a phone's context menu at a point in root-window coordinates (at the list's corner without one).
 void showPhoneMenu(Gtk::Widget& context, const std::string& phoneId, std::optional<std::pair<double, double>> point);
 
+// Whether the service offers sharing (false once its routes proved missing).
+bool sharingAvailable(const AppState& state);
 // Whether share invitations or incoming ownership offers wait for this account's answer.
 bool answersWaiting(const AppState& state);
 // The renewal panel when phones are due for renewal, else none (the storage alert then may show).
