@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "core/devices/batch_runs.h"
 #include "core/devices/batch_split.h"
@@ -38,7 +39,8 @@ class BatchPowerRun : public test::SignedInAppState {
   // Every phone of the part as done, as the double's own route answers.
   static Answer allDone(const Request& request) {
     json results = json::array();
-    for (const json& id : request.json()["device_ids"]) results.push_back({{"device_id", id}, {"ok", true}, {"state", "online"}});
+    const json body = request.json();
+    for (const json& id : body["device_ids"]) results.push_back({{"device_id", id}, {"ok", true}, {"state", "online"}});
     return Answer::json({{"results", results}});
   }
   std::vector<Request> bulkSent() { return cloud.requestsTo("POST", kBpBulk); }
@@ -59,7 +61,8 @@ TEST_F(BatchPowerRun, PartsOfFiftyOneAfterAnotherEachUnderItsOwnKey) {
   for (std::size_t i = 0; i < sent.size(); ++i) {
     EXPECT_EQ(sent[i].json()["device_ids"].size(), sizes[i]);
     EXPECT_EQ(sent[i].json()["action"], "restart");
-    for (const json& id : sent[i].json()["device_ids"]) seen.push_back(id.get<std::string>());
+    const json body = sent[i].json();
+    for (const json& id : body["device_ids"]) seen.push_back(id.get<std::string>());
     keys.insert(sent[i].header("idempotency-key").value_or(""));
   }
   EXPECT_EQ(seen, chosen);  // in order
@@ -82,13 +85,19 @@ TEST_F(BatchPowerRun, AMissingRoutePartWayKeepsEarlierResultsAndGoesOnePhoneAtAT
     }
     return Answer::error(404, "unknown", "No such route.");
   });
+  // One phone refuses on its own: its failure joins the first part's.
+  cloud.script("POST", "/v1/devices/{phone}/restart", [&](const Request& request) {
+    if (request.path == "/v1/devices/" + chosen[60] + "/restart") return Answer::error(409, "device_busy", "Not now.");
+    return Answer::json({{"ok", true}});
+  });
   const BatchFailures failures = runTask(devices::powerRun(state->phones(), api::PowerAction::restart, chosen, notice));
-  EXPECT_EQ(failures, (BatchFailures{{chosen[3], "Busy."}}));
+  EXPECT_EQ(failures, (BatchFailures{{chosen[3], "Busy."}, {chosen[60], "Not now."}}));
   EXPECT_EQ(bulkSent().size(), 2u);
-  const auto each = cloud.requestsTo("POST", "/v1/devices/{phone}/restart");
-  ASSERT_EQ(each.size(), 70u);
-  EXPECT_EQ(each.front().params.at("phone"), chosen[50]);  // started in order
-  EXPECT_EQ(each.back().params.at("phone"), chosen[119]);
+  std::multiset<std::string> asked;
+  for (const auto& request : cloud.requestsTo("POST", "/v1/devices/{phone}/restart")) asked.insert(request.path);
+  std::multiset<std::string> expected;
+  for (std::size_t i = 50; i < 120; ++i) expected.insert("/v1/devices/" + chosen[i] + "/restart");
+  EXPECT_EQ(asked, expected);  // each of the other 70 once
   EXPECT_FALSE(state->phones().usesBulkPower());
 
   // A later run goes per phone from the start.

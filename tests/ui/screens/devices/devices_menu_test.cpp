@@ -134,7 +134,8 @@ TEST_F(DevicesMenuTest, FailuresOfTwoPhonesOfOneNameKeepARowEach) {
   ui::DevicesScreen& list = openList();
   cloud.script("POST", "/v1/devices/bulk/power", [](const Request& request) {
     json results = json::array();
-    for (const json& id : request.json()["device_ids"]) {
+    const json body = request.json();
+    for (const json& id : body["device_ids"]) {
       results.push_back({{"device_id", id}, {"ok", false}, {"message", "The phone did not answer."}});
     }
     return Answer::json({{"results", results}});
