@@ -121,11 +121,12 @@ TEST_F(DevicesMenuTest, ASelectionThatLeftTheListOpensNoMenu) {
 
 TEST_F(DevicesMenuTest, NothingToDoSaysWhyAndSendsNothing) {
   ui::DevicesScreen& list = openList();
+  const std::size_t depth = navigator.depth();
   const bool ran = runTask(ui::batchRestart(list, {"ph_test", "ph_tablet"}));
   EXPECT_FALSE(ran);
   EXPECT_NE(ui::Toast::current(), nullptr);
   EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/bulk/power").empty());
-  EXPECT_EQ(navigator.depth(), 2u);  // no confirmation asked
+  EXPECT_EQ(navigator.depth(), depth);  // no confirmation asked
 }
 
 TEST_F(DevicesMenuTest, FailuresOfTwoPhonesOfOneNameKeepARowEach) {
