@@ -45,6 +45,14 @@ bool listShown(bool listChosen, double width) { return listChosen && width >= Li
 
 double menuLeftOf(double x) { return std::max(8.0, x - 300); }
 
+MenuAt clearOfLabels(const CellRect* cell, double pointerX, double pointerY) {
+  constexpr double kNameLines = 44;
+  if (!cell || cell->width > cell->height) return {pointerX, pointerY};
+  const double bottom = cell->y + cell->height;
+  if (bottom - pointerY > kNameLines) return {pointerX, pointerY};
+  return {pointerX, bottom + 2};
+}
+
 double ListMetrics::rowHeight() {
   // The row holds the 24-wide picture (or the 32 more-actions button) with 8 above and below.
   return 8 + std::max(artwork::DeviceArtwork::outlineHeightFor(24), kMoreSize) + 8;

@@ -49,6 +49,19 @@ bool listShown(bool listChosen, double width);
 // Where a row's menu opens across: 300 left of the point the row reports, never left of 8.
 double menuLeftOf(double x);
 
+// A cell's rectangle in the coordinates of a pointer.
+struct CellRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+struct MenuAt {
+  double x = 0, y = 0;
+  bool operator==(const MenuAt&) const = default;
+};
+// Where a right click's menu opens: at the pointer, except low on a grid tile (within 44 of its bottom edge),
+// where it opens 2 under the tile so that the name lines stay in view. A row (wider than tall) or a cell not laid
+// out keeps the pointer.
+MenuAt clearOfLabels(const CellRect* cell, double pointerX, double pointerY);
+
 // The table's fixed columns and heights.
 struct ListMetrics {
   static constexpr double kMinWidth = 640;

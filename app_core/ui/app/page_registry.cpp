@@ -15,9 +15,11 @@
 #include "ui/screens/auth/phone_sign_in_sheet.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
+#include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/group_actions.h"
 #include "ui/screens/devices/group_menus.h"
+#include "ui/screens/devices/phone_menu.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
@@ -29,6 +31,17 @@
 #include "ui/widgets/menu_stage.h"
 
 namespace zelvo::ui {
+
+namespace {
+
+// A menu asked for at the pointer opens there, else under the widget that asked.
+std::pair<double, double> menuPointOf(const PageArgs& args) {
+  if (args.point) return *args.point;
+  if (const auto box = detail::globalBox(*args.from)) return {box->x, box->y + box->height};
+  return {0, 0};
+}
+
+}  // namespace
 
 // Each area adds its pages and actions here as it lands; what is missing stays a titled placeholder.
 void definePages() {
@@ -95,18 +108,21 @@ void definePages() {
   Pages::define(ActionKey::showDeviceGroupMenu, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (!state) return;
-    // At the pointer when it says where, else under the widget that asked.
-    std::pair<double, double> at{0, 0};
-    if (args.point) {
-      at = *args.point;
-    } else if (const auto box = detail::globalBox(*args.from)) {
-      at = {box->x, box->y + box->height};
-    }
-    const auto [x, y] = at;
+    const auto [x, y] = menuPointOf(args);
     spawn("groups", "group menu", showDeviceGroupMenu(*args.from, x, y, args.groupId, args.onOpen),
           state->scope().token());
   });
   definePhoneTaps();
+  Pages::define(ActionKey::showDeviceMenu, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (state) spawn("phone menu", "menu", showDeviceMenu(*args.from, args.phoneId, args.point), state->scope().token());
+  });
+  Pages::define(ActionKey::showDevicesMenu, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (!state) return;
+    spawn("phones menu", "menu", showDevicesMenu(*args.from, args.phoneIds, menuPointOf(args), args.onOpen),
+          state->scope().token());
+  });
   definePhonePage();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
   // outside the shell, the phone list's rules decide.

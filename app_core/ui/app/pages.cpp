@@ -136,7 +136,11 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::reportStreamingProblem: return "Report a problem";
     case ActionKey::showDeviceGroupMenu: return "Group";
     case ActionKey::showDeviceMenu: return "Phone";
+    case ActionKey::showDangerZone: return "Reset and delete";
     case ActionKey::showDevicesMenu: return "Phones";
+    case ActionKey::showBatchRenewSheet: return "Renew phones";
+    case ActionKey::showShareDevicesSheet: return "Share phones";
+    case ActionKey::showTransferDevicesSheet: return "Transfer phones";
   }
   return "Page";
 }

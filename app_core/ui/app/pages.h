@@ -89,7 +89,11 @@ enum class ActionKey {
   reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
   showDeviceGroupMenu, // PageArgs::groupId, at the pointer
   showDeviceMenu,      // a phone's menu: PageArgs::phoneId, at PageArgs::point
-  showDevicesMenu,     // the menu over several phones: PageArgs::phoneIds, at PageArgs::point; onOpen after a handover
+  showDangerZone,      // a phone's reset-and-delete page: PageArgs::phoneId
+  showDevicesMenu,     // the menu over several phones: PageArgs::phoneIds at PageArgs::point; onOpen after a handover
+  showBatchRenewSheet, // renewing several phones: PageArgs::phoneIds
+  showShareDevicesSheet,     // sharing several phones: PageArgs::phoneIds, PageArgs::note (who was left out)
+  showTransferDevicesSheet,  // handing over several phones: as above; onOpen once offers went out
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -131,8 +135,10 @@ struct PageArgs {
   // A step the page or action runs back in its opener: the group menu's "Show its phones"; Learn's categories
   // once a category or kind was chosen.
   std::function<void()> onOpen;
-  // Several phones, in the order they were chosen.
+  // Several phones, in the order chosen.
   std::vector<std::string> phoneIds;
+  // A short line a sheet shows under its title (such as who was left out).
+  std::optional<std::string> note;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/theme/menu_layout.h"
+#include "core/util/async/completer.h"
 #include "ui/runtime/navigator.h"
 #include "ui/widgets/menu_stage.h"
 #include "ui/widgets/menu_surface.h"
@@ -78,6 +79,20 @@ void showAppMenu(Gtk::Widget& context, double globalX, double globalY, std::vect
   auto route =
       detail::makeMenuRoute(at, options.width, detail::toContent(entries, options.quick, options.selected));
   navigator->push<T>(std::move(route), std::move(onResult));
+}
+
+// As showAppMenu, awaited: the chosen value, or none. The menu's callback alone holds the producer, so a menu that
+// goes without answering still ends the wait.
+template <class T>
+Future<std::optional<T>> askAppMenu(Gtk::Widget& context, double globalX, double globalY,
+                                    std::vector<AppMenuEntry<T>> entries, AppMenuOptions<T> options = {}) {
+  Completer<std::optional<T>> chosen;
+  auto future = chosen.future();
+  showAppMenu<T>(context, globalX, globalY, std::move(entries), std::move(options),
+                 [chosen](std::optional<T> value) mutable {
+                   if (!chosen.isCompleted()) chosen.complete(std::move(value));
+                 });
+  return future;
 }
 
 // Opens the app menu under `control`: its left edge lines up with the control and its top lies 4 below it.

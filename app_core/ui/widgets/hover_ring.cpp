@@ -160,10 +160,10 @@ class HoverRing::Stage : public Gtk::EventBox {
   void arrange() {
     OverlayHost* host = OverlayHost::of(ring_);
     if (!host) return;
-    const auto anchorRect = host->rectOf(ring_.anchor());
-    const auto tileRect = host->rectOf(ring_);
-    if (!anchorRect || !tileRect) return;
-    anchor_ = *anchorRect;
+    const auto placed = ring_.placeIn(*host);
+    if (!placed) return;
+    const Gdk::Rectangle* tileRect = &placed->tile;
+    anchor_ = placed->anchor;
     const auto actions = ring_.options_.actions ? ring_.options_.actions() : std::vector<RingAction>{};
     syncButtons(actions);
     const layout::RingPoint centre{anchor_.get_x() + anchor_.get_width() / 2.0,
@@ -373,7 +373,46 @@ Gtk::Widget& HoverRing::anchor() {
   return *this;
 }
 
+std::optional<HoverRing::Placement> HoverRing::placeIn(OverlayHost& host) {
+  if (!options_.placement) {
+    const auto anchorRect = host.rectOf(anchor());
+    const auto tileRect = host.rectOf(*this);
+    if (!anchorRect || !tileRect) return std::nullopt;
+    return Placement{*tileRect, *anchorRect};
+  }
+  const auto origin = host.rectOf(*this);
+  auto placed = options_.placement();
+  if (!origin || !placed) return std::nullopt;
+  for (Gdk::Rectangle* r : {&placed->tile, &placed->anchor}) {
+    r->set_x(r->get_x() + origin->get_x());
+    r->set_y(r->get_y() + origin->get_y());
+  }
+  return placed;
+}
+
+Gdk::Rectangle HoverRing::tileOnScreen() {
+  Gdk::Rectangle rect = rootRect(*this);
+  if (!options_.placement) return rect;
+  const auto placed = options_.placement();
+  if (!placed) return {0, 0, 0, 0};
+  return {rect.get_x() + placed->tile.get_x(), rect.get_y() + placed->tile.get_y(), placed->tile.get_width(),
+          placed->tile.get_height()};
+}
+
+void HoverRing::restOn(bool overTile) {
+  if (overTile_ == overTile) return;
+  overTile_ = overTile;
+  pointerChanged();
+}
+
+void HoverRing::tilePressed() {
+  // Kept closed only while the pointer stays on the pressed tile.
+  suppressed_ = overTile_;
+  closeAtOnce();
+}
+
 bool HoverRing::on_enter_notify_event(GdkEventCrossing* event) {
+  if (options_.placement) return Gtk::EventBox::on_enter_notify_event(event);
   if (event->detail != GDK_NOTIFY_INFERIOR) {
     overTile_ = true;
     pointerChanged();
@@ -382,6 +421,7 @@ bool HoverRing::on_enter_notify_event(GdkEventCrossing* event) {
 }
 
 bool HoverRing::on_leave_notify_event(GdkEventCrossing* event) {
+  if (options_.placement) return Gtk::EventBox::on_leave_notify_event(event);
   if (event->detail != GDK_NOTIFY_INFERIOR) {
     overTile_ = false;
     pointerChanged();
@@ -410,6 +450,7 @@ void HoverRing::pointerChanged() {
 
 void HoverRing::open() {
   if (!get_mapped() || open_) return;
+  if (options_.placement && !options_.placement()) return;
   const auto actions = options_.actions ? options_.actions() : std::vector<RingAction>{};
   if (actions.empty()) return;
   // Above the first route lies a dialog, a sheet or a page: the tile is not what the user looks at.
@@ -477,7 +518,7 @@ void HoverRing::pressButton(int index) {
   const RingAction action = actions[index];
   if (!action.onPressed) return;
   const Gdk::Rectangle rect = rootRect(*buttons[index]);
-  const Gdk::Rectangle tile = rootRect(*this);
+  const Gdk::Rectangle tile = tileOnScreen();
   const int cx = rect.get_x() + rect.get_width() / 2;
   const int cy = rect.get_y() + rect.get_height() / 2;
   suppressed_ = cx >= tile.get_x() && cy >= tile.get_y() && cx < tile.get_x() + tile.get_width() &&

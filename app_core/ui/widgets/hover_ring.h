@@ -39,6 +39,10 @@ class HoverRingAnchor : public Gtk::EventBox {
 class HoverRing : public Gtk::EventBox {
  public:
   using Painter = std::function<void(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height)>;
+  struct Placement {
+    Gdk::Rectangle tile;
+    Gdk::Rectangle anchor;
+  };
   struct Options {
     // Asked when the ring is about to open and at every layout, so the buttons follow the tile's subject.
     std::function<std::vector<RingAction>()> actions;
@@ -46,6 +50,10 @@ class HoverRing : public Gtk::EventBox {
     Painter lifted;
     // The line under the raised picture, as wide as the anchor; optional.
     std::function<std::unique_ptr<Gtk::Widget>()> caption;
+    // For a tile drawn on a canvas: where the tile and its picture lie, in the ring widget's own coordinates (none
+    // when there is no tile to rise from). The canvas then says where the pointer rests (`restOn`) and tells of
+    // presses on the tile (`tilePressed`); the ring widget itself only marks the canvas's origin.
+    std::function<std::optional<Placement>()> placement;
   };
 
   explicit HoverRing(Options options);
@@ -56,6 +64,13 @@ class HoverRing : public Gtk::EventBox {
   static std::vector<layout::RingPoint> spots(layout::RingSize lifted, int count) {
     return layout::hoverRingSpots(lifted, count);
   }
+
+  // A placed ring: the pointer came to rest on the tile, or left it.
+  void restOn(bool overTile);
+  // A placed ring: a press on the tile closes the ring until the pointer has left.
+  void tilePressed();
+  // Closes this ring at once (its tile moved or changed).
+  void close() { closeAtOnce(); }
 
   // Open, or opening.
   bool isOpen() const { return open_; }
@@ -85,6 +100,10 @@ class HoverRing : public Gtk::EventBox {
   void pressedInRing(double x, double y);
   void watchSurroundings();
   Gtk::Widget& anchor();
+  // The tile's and the anchor's rectangles in the overlay host's coordinates.
+  std::optional<Placement> placeIn(OverlayHost& host);
+  // The tile's rectangle in root-window coordinates.
+  Gdk::Rectangle tileOnScreen();
 
   Options options_;
   bool open_ = false;

@@ -14,4 +14,12 @@ const IconSpec restartArrow{{iconPath(stroke, "M20 12a8 8 0 1 1-2.34-5.66"), ico
 
 const IconSpec upArrow{{iconPath(stroke, "M12 19V5"), iconPath(stroke, "m6 11 6-6 6 6")}, 24, 1.7};
 
+const IconSpec leaveDoor{{iconPath(stroke, "M13 4H6.5A1.5 1.5 0 0 0 5 5.5v13A1.5 1.5 0 0 0 6.5 20H13"),
+                          iconPath(stroke, "M10 12h10"), iconPath(stroke, "m16.5 8.5 3.5 3.5-3.5 3.5")},
+                         24, 1.7};
+
+const IconSpec moreDots{{iconCircle(IconPaint::fill, 5.5, 12, 1.6), iconCircle(IconPaint::fill, 12, 12, 1.6),
+                         iconCircle(IconPaint::fill, 18.5, 12, 1.6)},
+                        24, 1.7};
+
 }  // namespace zelvo::icons

@@ -148,10 +148,35 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
   pack_start(scrollbar_, false, false);
   show_all_children();
   tip_ = std::make_unique<Tooltip>(area_, "", std::chrono::milliseconds(400));
+  if (actions_.ring) {
+    HoverRing::Options ring;
+    ring.actions = [this] {
+      if (ringId_.empty() || !actions_.ring) return std::vector<RingAction>{};
+      return actions_.ring(ringId_);
+    };
+    ring.lifted = [this](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
+      auto found = drawn_.find(ringId_);
+      if (found != drawn_.end()) found->second->paint(canvas->cobj());
+    };
+    ring.placement = [this] { return ringPlacement(); };
+    ring_ = std::make_unique<HoverRing>(std::move(ring));
+    // It marks the drawing's origin only: the stand-in layer lets no input through to it.
+    ring_->set_size_request(1, 1);
+    proxyLayer_.put(*ring_, 0, 0);
+    ring_->show();
+    adjustment_->signal_value_changed().connect([this] {
+      if (ring_) ring_->close();
+    });
+  }
 }
 
 DeviceCanvas::~DeviceCanvas() {
   proxyUpdate_.disconnect();
+  if (ring_) {
+    ring_->close();
+    proxyLayer_.remove(*ring_);
+    ring_.reset();
+  }
   if (tickCallback_) area_.remove_tick_callback(tickCallback_);
   // The items' accessibles call back into the canvas: they go first.
   proxyItems_.clear();
@@ -251,6 +276,12 @@ void DeviceCanvas::setContent(Content content) {
   if (focused_ >= static_cast<int>(cellCount())) focused_ = cellCount() == 0 ? -1 : static_cast<int>(cellCount()) - 1;
   if (content_.mode != Mode::list || focused_ < 0 || !idOfCell(static_cast<std::size_t>(focused_))) focusMore_ = false;
   if (hovered_ >= static_cast<int>(cellCount())) hovered_ = -1;
+  if (ring_ && !ringId_.empty() &&
+      (!ringsShown() || std::find(content_.ids.begin(), content_.ids.end(), ringId_) == content_.ids.end())) {
+    ring_->restOn(false);
+    ring_->close();
+    ringId_.clear();
+  }
   updateAdjustment();
   area_.queue_draw();
 }
@@ -365,6 +396,16 @@ DrawnPhone& DeviceCanvas::drawnFor(const CloudPhone& phone, double width, double
   });
   slot->setArtwork(artwork::DeviceArtwork::condition(phone, width, height, {.quiet = quiet}));
   return *slot;
+}
+
+std::pair<double, double> DeviceCanvas::toRoot(double x, double y) {
+  // Menus take root-window coordinates: the window's own place on the screen counts too.
+  Gtk::Widget* top = area_.get_toplevel();
+  if (!top || !top->get_window()) return {x, y};
+  int wx = 0, wy = 0, originX = 0, originY = 0;
+  area_.translate_coordinates(*top, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), wx, wy);
+  top->get_window()->get_origin(originX, originY);
+  return {double(originX + wx), double(originY + wy)};
 }
 
 std::optional<Gdk::Rectangle> DeviceCanvas::rectOf(const std::string& id) const {
@@ -776,13 +817,11 @@ void DeviceCanvas::activate(const Hit& hit) {
       if (!actions_.more) return;
       const CellBox box = cellBox(static_cast<std::size_t>(hit.cell));
       const RowParts parts = rowPartsOf(ListColumns::across(box.width, content_.choosing), box.height, {});
-      // The button's bottom-right corner, 4 below it, in window coordinates.
+      // The button's bottom-right corner, 4 below it.
       const double localX = box.x + 1 + parts.more.first + ListMetrics::kMoreSize;
       const double localY = box.y - adjustment_->get_value() + parts.more.second + ListMetrics::kMoreSize + 4;
-      int wx = 0, wy = 0;
-      Gtk::Widget* top = area_.get_toplevel();
-      if (top) area_.translate_coordinates(*top, static_cast<int>(localX), static_cast<int>(localY), wx, wy);
-      actions_.more(hit.id, wx, wy);
+      const auto [rx, ry] = toRoot(localX, localY);
+      actions_.more(hit.id, rx, ry);
       return;
     }
   }
@@ -840,14 +879,11 @@ void DeviceCanvas::releasePress() {
 }
 
 bool DeviceCanvas::onPress(GdkEventButton* event) {
+  if (ring_) ring_->tilePressed();
   if (event->type == GDK_BUTTON_PRESS && isSecondaryClick(*event)) {
     const Hit hit = hitAt(event->x, event->y);
-    if (hit.id.empty() || !actions_.secondary) return false;
-    int wx = 0, wy = 0;
-    if (Gtk::Widget* top = area_.get_toplevel()) {
-      area_.translate_coordinates(*top, static_cast<int>(event->x), static_cast<int>(event->y), wx, wy);
-    }
-    actions_.secondary(hit.id, wx, wy);
+    if (hit.id.empty() || !actions_.menu) return false;
+    actions_.menu(hit.id, event->x_root, event->y_root);
     return true;
   }
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return false;
@@ -904,6 +940,43 @@ bool DeviceCanvas::onRelease(GdkEventButton* event) {
   return true;
 }
 
+std::optional<HoverRing::Placement> DeviceCanvas::ringPlacement() const {
+  if (ringId_.empty() || !ringsShown()) return std::nullopt;
+  const std::optional<Gdk::Rectangle> tile = rectOf(ringId_);
+  const CloudPhone* phone = lookup_(ringId_);
+  if (!tile || !phone || !drawn_.count(ringId_)) return std::nullopt;
+  const TileMetrics metrics = TileMetrics::forWidth(tile->get_width());
+  auto at = std::find(content_.ids.begin(), content_.ids.end(), ringId_);
+  const std::size_t cell = static_cast<std::size_t>(at - content_.ids.begin()) + (content_.addCell ? 1 : 0);
+  const TileParts parts = tilePartsOf(metrics, *phone, lookOf(cell, ringId_));
+  return HoverRing::Placement{
+      *tile, Gdk::Rectangle(tile->get_x() + static_cast<int>(std::lround(parts.pictureX)),
+                            tile->get_y() + static_cast<int>(std::lround(parts.pictureY)),
+                            static_cast<int>(std::lround(metrics.width)),
+                            static_cast<int>(std::lround(metrics.pictureHeight)))};
+}
+
+bool DeviceCanvas::ringsShown() const {
+  // Not while phones are being chosen.
+  return content_.mode == Mode::grid && !content_.choosing && content_.chosen.empty();
+}
+
+void DeviceCanvas::restRingOn(const Hit& hit) {
+  if (!ring_) return;
+  const bool onTile = ringsShown() && !hit.id.empty() && hit.part != Hit::Part::none && hit.part != Hit::Part::add;
+  if (!onTile) {
+    ring_->restOn(false);
+    return;
+  }
+  if (hit.id != ringId_) {
+    // Another tile: the ring of the last one goes at once, this one's waits for its own delay.
+    ring_->restOn(false);
+    ring_->close();
+    ringId_ = hit.id;
+  }
+  ring_->restOn(true);
+}
+
 bool DeviceCanvas::onMotion(GdkEventMotion* event) {
   if (marquee_.following()) {
     if (marquee_.move(event->x, event->y)) area_.queue_draw();
@@ -921,6 +994,7 @@ bool DeviceCanvas::onMotion(GdkEventMotion* event) {
     return true;
   }
   const Hit hit = hitAt(event->x, event->y);
+  restRingOn(hit);
   setHover(hit.cell, hit.part);
   if (pressed_ && hit.cell != pressed_->cell) endPress();
   updateTip(hit, event->x, event->y);
@@ -928,6 +1002,7 @@ bool DeviceCanvas::onMotion(GdkEventMotion* event) {
 }
 
 bool DeviceCanvas::onLeave(GdkEventCrossing*) {
+  if (ring_) ring_->restOn(false);
   setHover(-1, Hit::Part::none);
   endPress();
   return false;

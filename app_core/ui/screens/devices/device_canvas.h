@@ -23,6 +23,7 @@
 #include "core/models/cloud_phone.h"
 #include "core/util/clock.h"
 #include "ui/screens/devices/device_cells_paint.h"
+#include "ui/widgets/hover_ring.h"
 
 namespace zelvo::ui {
 
@@ -42,8 +43,13 @@ class DeviceCanvas : public Gtk::Box {
     std::function<void(const std::string& id)> start;
     std::function<void(const std::string& id)> toggle;
     std::function<void()> add;
-    // The phone's menu at a point of the window: 4 below the more-actions button's bottom-right corner.
+    // The phone's menu at a point in root-window coordinates: 4 below the more-actions button's bottom-right corner.
     std::function<void(const std::string& id, double x, double y)> more;
+    // A secondary click on a phone, at the pointer in root-window coordinates.
+    std::function<void(const std::string& id, double x, double y)> menu;
+    // The quick actions of the ring over a grid tile the pointer rests on (outside choosing mode); asked when
+    // the ring opens and at every layout.
+    std::function<std::vector<RingAction>(const std::string& id)> ring;
     // A press on a phone begins and ends (released, cancelled or moved off): the warm-up hooks these.
     std::function<void(const std::string& id)> pressBegan;
     std::function<void(const std::string& id)> pressEnded;
@@ -54,8 +60,6 @@ class DeviceCanvas : public Gtk::Box {
     std::function<void()> pull;
     // A primary click on a phone with its modifier keys; without it a click taps (or toggles while choosing).
     std::function<void(const std::string& id, devices::ClickKeys keys)> click;
-    // A secondary click on a phone at a point of the window.
-    std::function<void(const std::string& id, double x, double y)> secondary;
     // The rubber band over empty space: the selection it starts from, each new selection while it is drawn, and a
     // tap on empty space without one.
     std::function<std::vector<std::string>()> selection;
@@ -99,10 +103,16 @@ class DeviceCanvas : public Gtk::Box {
 
   // A phone's rectangle on the canvas (scroll applied), or none when it is not in the list.
   std::optional<Gdk::Rectangle> rectOf(const std::string& id) const;
+  // A point of the drawing area in root-window coordinates, where menus are placed.
+  std::pair<double, double> toRoot(double x, double y);
   // The focused cell: -1 for none; 0 is the add cell when it shows. In the table a row's more-actions button is a
   // tab stop of its own, after its row.
   int focusedCell() const { return focused_; }
   bool moreFocused() const { return focusMore_; }
+
+  // The ring over the tile the pointer rests on, and that tile's phone.
+  HoverRing* ring() const { return ring_.get(); }
+  const std::string& ringId() const { return ringId_; }
 
   // The tip the pointer rests on (its text and where), for tests.
   const Tooltip& tooltip() const { return *tip_; }
@@ -170,6 +180,9 @@ class DeviceCanvas : public Gtk::Box {
   };
   double fadeTo(std::unordered_map<std::string, LookFade>& fades, const std::string& id, double target, gint64 now);
   void setHover(int cell, Hit::Part part);
+  void restRingOn(const Hit& hit);
+  bool ringsShown() const;
+  std::optional<HoverRing::Placement> ringPlacement() const;
   void endPress();
   void releasePress();
 
@@ -246,6 +259,8 @@ class DeviceCanvas : public Gtk::Box {
   bool focusMore_ = false;
   double width_ = 0;
   std::unique_ptr<Tooltip> tip_;
+  std::unique_ptr<HoverRing> ring_;
+  std::string ringId_;
   Timer holdTimer_;
   bool held_ = false;
   std::unordered_map<std::string, LookFade> opacityFades_;

@@ -23,6 +23,7 @@
 #include "ui/screens/devices/incident_banner.h"
 #include "ui/screens/devices/phone_list_seams.h"
 #include "ui/screens/devices/phone_list_toolbar.h"
+#include "ui/screens/devices/phone_menu.h"
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/announce.h"
@@ -81,7 +82,6 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   actions.tap = [this](const std::string& id) { deviceTileTap(*this, id); };
   actions.toggle = [this](const std::string& id) { toggleChosen(id); };
   actions.click = [this](const std::string& id, devices::ClickKeys keys) { clickTile(id, keys); };
-  actions.secondary = [this](const std::string& id, double x, double y) { tileMenu(id, {x, y}); };
   actions.selection = [this] { return selection_.chosen(); };
   actions.marquee = [this](std::vector<std::string> ids) {
     focusBody();
@@ -113,14 +113,18 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
   actions.hold = [this](const std::string& id) {
     std::optional<std::pair<double, double>> point;
     if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id)) {
-      int x = 0, y = 0;
-      if (Gtk::Widget* top = get_toplevel()) {
-        canvas_->area().translate_coordinates(*top, rect->get_x() + rect->get_width() / 2,
-                                              rect->get_y() + rect->get_height() + 2, x, y);
-      }
-      point = std::pair{double(x), double(y)};
+      point = canvas_->toRoot(rect->get_x() + rect->get_width() / 2.0, rect->get_y() + rect->get_height() + 2.0);
     }
     showPhoneMenu(*this, id, point);
+  };
+  actions.menu = [this](const std::string& id, double x, double y) { tileMenu(id, x, y); };
+  actions.ring = [this](const std::string& id) {
+    // Resting on a tile warms what opening that phone needs, once per tile rested on.
+    if (AppState* state = AppScope::read(*this); state && id != warmedFor_) {
+      warmedFor_ = id;
+      state->warmForOpen(true, id);
+    }
+    return deviceRingActions(*this, id);
   };
   actions.pull = [this] {
     AppState* state = AppScope::read(*this);
@@ -166,6 +170,27 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
 }
 
 DevicesScreen::~DevicesScreen() { idle_.disconnect(); }
+
+void DevicesScreen::tileMenu(const std::string& id, double x, double y) {
+  std::optional<devices::CellRect> cell;
+  if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id)) {
+    const auto [left, top] = canvas_->toRoot(rect->get_x(), rect->get_y());
+    cell = devices::CellRect{left, top, double(rect->get_width()), double(rect->get_height())};
+  }
+  const devices::MenuAt at = devices::clearOfLabels(cell ? &*cell : nullptr, x, y);
+  const std::pair<double, double> point{at.x, at.y};
+  // A right click on one of several chosen phones is about all of them.
+  if (selection_.secondaryClick(id)) {
+    showChosenPhonesMenu(*this, selection_.chosen(), point, [this, alive = alive_.watch()] {
+      if (alive) selection_.clear();
+    });
+    return;
+  }
+  showPhoneMenu(*this, id, point);
+}
+  const devices::MenuAt at = devices::clearOfLabels(cell ? &*cell : nullptr, x, y);
+  showPhoneMenu(*this, id, std::pair{at.x, at.y});
+}
 
 // ---- Scopes and holders
 
@@ -250,25 +275,6 @@ void DevicesScreen::selectAll() {
 void DevicesScreen::clickTile(const std::string& id, devices::ClickKeys keys) {
   if (selection_.choosing() || keys.controlOrMeta || keys.shift) focusBody();
   if (selection_.click(id, visibleIds_, keys) == devices::ClickOutcome::open) deviceTileTap(*this, id);
-}
-
-void DevicesScreen::tileMenu(const std::string& id, std::pair<double, double> point) {
-  // On a grid tile's name lines the menu opens just under the tile, leaving them readable.
-  if (std::optional<Gdk::Rectangle> rect = canvas_->rectOf(id);
-      rect && rect->get_height() >= rect->get_width() && canvas_->content().mode == DeviceCanvas::Mode::grid) {
-    int left = 0, bottom = 0;
-    if (Gtk::Widget* top = get_toplevel()) {
-      canvas_->area().translate_coordinates(*top, rect->get_x(), rect->get_y() + rect->get_height(), left, bottom);
-    }
-    if (point.second > bottom - 44) point.second = bottom + 2;
-  }
-  if (selection_.secondaryClick(id)) {
-    showChosenPhonesMenu(*this, selection_.chosen(), point, [this, alive = alive_.watch()] {
-      if (alive) selection_.clear();
-    });
-    return;
-  }
-  showPhoneMenu(*this, id, point);
 }
 
 bool DevicesScreen::bodyKey(const GdkEventKey& event) {

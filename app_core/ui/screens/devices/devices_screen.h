@@ -62,7 +62,6 @@ class DevicesScreen : public Gtk::Box {
   void clickTile(const std::string& id, devices::ClickKeys keys);
   // A right click on a phone at a point of the window: the multi-phone menu for a selection holding it, else the
   // phone's own menu.
-  void tileMenu(const std::string& id, std::pair<double, double> point);
   // The keys of the list body (Escape, Ctrl/Meta+A); true when taken.
   bool bodyKey(const GdkEventKey& event);
   // The field Ctrl+F focuses instead of the shell's, while it shows.
@@ -107,6 +106,8 @@ class DevicesScreen : public Gtk::Box {
   void showBody(AppState& state, devices::ListBody body, std::vector<const models::CloudPhone*> visible);
   void clearAll();
   void newPhone();
+  // A secondary click on a phone at a point in root-window coordinates.
+  void tileMenu(const std::string& id, double x, double y);
   DeviceListViewHolder& holder();
   void onWindowState(GdkEventWindowState* event);
   void focusBody();
@@ -160,6 +161,8 @@ class DevicesScreen : public Gtk::Box {
   std::unique_ptr<PollHost> pollHost_;
   std::unique_ptr<devices::ListPoll> poll_;
   AliveGuard alive_;
+  // The phone last warmed by resting on its tile.
+  std::string warmedFor_;
 };
 
 }  // namespace zelvo::ui

@@ -71,18 +71,6 @@ void spawnChange(SearchableSubmenu& submenu, AppState& state, std::string what,
   spawn("groups", std::move(what), changeGroupsFrom(&submenu, std::move(change)), state.scope().token());
 }
 
-// The menu's callback alone holds the producer, so a menu that goes without answering still ends the wait.
-Future<std::optional<std::string>> openGroupMenu(Gtk::Widget& context, double x, double y,
-                                                 std::vector<AppMenuEntry<std::string>> entries) {
-  Completer<std::optional<std::string>> chosen;
-  auto future = chosen.future();
-  showAppMenu<std::string>(context, x, y, std::move(entries), {},
-                           [chosen](std::optional<std::string> value) mutable {
-                             if (!chosen.isCompleted()) chosen.complete(std::move(value));
-                           });
-  return future;
-}
-
 // The groups submenu's last entry: a plus and "New group" (with the typed name).
 class NewGroupFooter : public PressScale {
  public:
@@ -136,7 +124,7 @@ std::vector<AppMenuEntry<std::string>> groupMenuEntries(Gtk::Widget& context, co
 Task<void> showDeviceGroupMenu(Gtk::Widget& context, double globalX, double globalY, std::string id,
                                std::function<void()> showPhones) {
   const WidgetWatch watch(&context);
-  auto asked = openGroupMenu(context, globalX, globalY, groupMenuEntries(context, id));
+  auto asked = askAppMenu<std::string>(context, globalX, globalY, groupMenuEntries(context, id));
   const std::optional<std::string> step = co_await asked;
   Gtk::Widget* still = watch.shown();
   if (!step || !still) co_return;

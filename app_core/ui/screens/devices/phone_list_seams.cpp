@@ -4,26 +4,27 @@
 
 #include "core/state/app_state.h"
 #include "ui/app/pages.h"
+#include "core/util/async/spawn.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/screens/devices/batch_actions.h"
+#include "ui/screens/devices/phone_menu.h"
 
 namespace zelvo::ui {
 
-void showPhoneMenu(Gtk::Widget&, const std::string&, std::optional<std::pair<double, double>>) {}
+void showPhoneMenu(Gtk::Widget& context, const std::string& phoneId, std::optional<std::pair<double, double>> point) {
+  AppState* state = AppScope::read(context);
+  if (state) spawn("phone menu", "menu", showDeviceMenu(context, phoneId, point), state->scope().token());
+}
+
+bool sharingAvailable(const AppState& state) { return state.sharing().sharingAvailable(); }
 
 void showChosenPhonesMenu(Gtk::Widget& context, const std::vector<std::string>& ids,
                           std::optional<std::pair<double, double>> point, std::function<void()> afterHandover) {
-  // The page table's menus take root-window points.
-  if (point) {
-    if (Gtk::Widget* top = context.get_toplevel(); top && top->get_window()) {
-      int x = 0, y = 0;
-      top->get_window()->get_origin(x, y);
-      point = std::pair{point->first + x, point->second + y};
-    }
-  }
   Pages::run(ActionKey::showDevicesMenu,
              {.from = &context, .point = point, .onOpen = std::move(afterHandover), .phoneIds = ids});
 }
 
-bool batchLeftOut(const AppState&, const models::CloudPhone&) { return false; }
+bool batchLeftOut(AppState& state, const models::CloudPhone& phone) { return !isBatchSelectable(state, phone); }
 
 bool answersWaiting(const AppState& state) {
   return !state.sharing().pendingInvitations().empty() || !state.sharing().pendingOwnershipOffers().empty();

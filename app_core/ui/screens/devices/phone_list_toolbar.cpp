@@ -443,8 +443,14 @@ void PhoneListToolbar::chosenMenu() {
   if (!top) return;
   int x = 0, y = 0;
   actions->translate_coordinates(*top, 0, 0, x, y);
-  const auto anchor = chosenMenuAnchor(
+  auto anchor = chosenMenuAnchor(
       Gdk::Rectangle(x, y, actions->get_allocated_width(), actions->get_allocated_height()), ids.size());
+  // The menus take root-window points.
+  if (auto window = top->get_window()) {
+    int ox = 0, oy = 0;
+    window->get_origin(ox, oy);
+    anchor = {anchor.first + ox, anchor.second + oy};
+  }
   if (ids.size() == 1) {
     showPhoneMenu(screen_, ids.front(), anchor);
     return;
