@@ -43,7 +43,7 @@ void PhonesStore::onNotification(const api::NotificationEvent& event) {
     const bool removed = event.payload.value("removed", nlohmann::json()) == true;
     std::string shown = name != event.payload.end() && name->is_string() ? name->get<std::string>()
                         : phone                                           ? phone->name
-                                                                          : "your phone";
+                                                                          : std::string();
     recordProvisionFailure(*phoneId, std::move(shown), removed);
     if (removed) {
       stopProvisionWatch(*phoneId);
@@ -51,6 +51,8 @@ void PhonesStore::onNotification(const api::NotificationEvent& event) {
     } else {
       syncSoon(*phoneId);
     }
+    // The page that follows the set-up learns of the failure from the list's notice.
+    notify(*phoneId);
   }
 }
 
