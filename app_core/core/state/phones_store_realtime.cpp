@@ -41,6 +41,7 @@ void PhonesStore::onNotification(const api::NotificationEvent& event) {
     const CloudPhone* phone = deviceOrNull(*phoneId);
     auto name = event.payload.find("device_name");
     const bool removed = event.payload.value("removed", nlohmann::json()) == true;
+    // Left empty when nobody knows the name: the page that follows the set-up names it from what it last saw.
     std::string shown = name != event.payload.end() && name->is_string() ? name->get<std::string>()
                         : phone                                           ? phone->name
                                                                           : std::string();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/seed.h"
+#include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
@@ -34,7 +35,7 @@ void provWalk(Gtk::Widget& from, const std::function<void(Gtk::Widget&)>& visit)
 Gtk::Widget* provFind(Gtk::Widget& from, const std::string& text) {
   Gtk::Widget* found = nullptr;
   provWalk(from, [&](Gtk::Widget& widget) {
-    if (found || !widget.is_drawable()) return;
+    if (found || !widget.get_is_drawable()) return;
     auto* label = dynamic_cast<Gtk::Label*>(&widget);
     const std::string name = label ? std::string(label->get_text()) : std::string(widget.get_accessible()->get_name());
     if (name == text) found = &widget;
@@ -67,7 +68,7 @@ class ProvisioningScreenTest : public AppWindowFixture {
     auto* screen = dynamic_cast<ui::ProvisioningScreen*>(built.get());
     EXPECT_NE(screen, nullptr);
     openPage(std::move(built));
-    settle(window);
+    test::settle(window);
     drainLoop();
     return *screen;
   }
@@ -107,7 +108,7 @@ class ProvisioningScreenTest : public AppWindowFixture {
   std::vector<StepState> steps(ui::ProvisioningScreen& screen) {
     std::vector<StepState> shown;
     provWalk(screen, [&](Gtk::Widget& widget) {
-      if (auto* line = dynamic_cast<ui::StepLine*>(&widget); line && line->is_drawable())
+      if (auto* line = dynamic_cast<ui::StepLine*>(&widget); line && line->get_is_drawable())
         shown.push_back(line->state());
     });
     return shown;
@@ -297,13 +298,13 @@ TEST_F(ProvisioningScreenTest, TheWindowSizeChoosesScaleAndFrame) {
                         Case{1360, 700, true, false, 132}, Case{1360, 600, false, false, 96}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     resize(c.width, c.height);
-    settle(window);
+    test::settle(window);
     drainLoop();
     EXPECT_EQ(screen.scale().large, c.large);
     EXPECT_EQ(screen.frame().fillsHeight, c.fills);
     int artworkWidth = 0;
     provWalk(screen, [&](Gtk::Widget& widget) {
-      if (auto* view = dynamic_cast<ui::DeviceArtworkView*>(&widget); view && view->is_drawable()) {
+      if (auto* view = dynamic_cast<ui::DeviceArtworkView*>(&widget); view && view->get_is_drawable()) {
         artworkWidth = view->get_allocated_width();
       }
     });
