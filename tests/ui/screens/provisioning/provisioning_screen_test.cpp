@@ -272,7 +272,7 @@ TEST_F(ProvisioningScreenTest, BackGoesToThePhoneListAndTheSetUpRunsOn) {
   EXPECT_EQ(state->phones().device(kNew).provisionProgress, 1);  // the watch outlived the page
 }
 
-TEST_F(ProvisioningScreenTest, NotNowAndOpenPhoneLeadToThePhoneList) {
+TEST_F(ProvisioningScreenTest, OpenPhoneMarksItUsedAndPutsTheViewerOverThePhoneList) {
   ui::ProvisioningScreen& screen = open(kNew);
   look();
   comesOnline(kNew);
