@@ -173,7 +173,7 @@ class PhonesStore {
 
   // ---- Phone actions -------------------------------------------------------------------------------------------
   struct ProvisionFailure {
-    std::string deviceName;  // "your phone" when nobody knows the name
+    std::string deviceName;  // empty when nobody knows the name
     bool removed = false;    // the phone was taken away and its payment returned
   };
   // What a new phone is bought with; the caller keeps `idempotencyKey` for a retry of the same attempt.

@@ -41,9 +41,10 @@ void PhonesStore::onNotification(const api::NotificationEvent& event) {
     const CloudPhone* phone = deviceOrNull(*phoneId);
     auto name = event.payload.find("device_name");
     const bool removed = event.payload.value("removed", nlohmann::json()) == true;
+    // Left empty when nobody knows the name: the page that follows the set-up names it from what it last saw.
     std::string shown = name != event.payload.end() && name->is_string() ? name->get<std::string>()
                         : phone                                           ? phone->name
-                                                                          : "your phone";
+                                                                          : std::string();
     recordProvisionFailure(*phoneId, std::move(shown), removed);
     if (removed) {
       stopProvisionWatch(*phoneId);
@@ -51,6 +52,8 @@ void PhonesStore::onNotification(const api::NotificationEvent& event) {
     } else {
       syncSoon(*phoneId);
     }
+    // The page that follows the set-up learns of the failure from the list's notice.
+    notify(*phoneId);
   }
 }
 

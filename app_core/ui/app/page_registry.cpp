@@ -24,6 +24,7 @@
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
 #include "ui/screens/phone_sheets/phone_text_sheet.h"
+#include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/register/register_screen.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
@@ -88,6 +89,8 @@ void definePages() {
     }));
   });
   Pages::define(PageKey::privacy, [](const PageArgs&) { return std::make_unique<PrivacyScreen>(); });
+  Pages::define(PageKey::provisioning,
+                [](const PageArgs& args) { return std::make_unique<ProvisioningScreen>(args.phoneId); });
   Pages::define(ActionKey::showRenameDeviceSheet, [](const PageArgs& args) {
     if (args.from) spawn("phone sheets", "rename", showRenameDeviceSheet(*args.from, args.phoneId));
   });

@@ -100,6 +100,8 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::phoneFiles: return "Files";
     case PageKey::phoneSettings: return "Phone settings";
     case PageKey::privacy: return "Privacy";
+    case PageKey::provisioning: return "New phone";
+    case PageKey::subscription: return "Subscription";
   }
   return "Page";
 }

@@ -56,6 +56,8 @@ enum class PageKey {
   phoneFiles,     // a phone's files (PageArgs::phoneId, PageArgs::folder)
   phoneSettings,  // a phone's settings (PageArgs::phoneId)
   privacy,        // what this build reports
+  provisioning,   // a new phone followed while it is built (PageArgs::phoneId)
+  subscription,   // a phone's subscription (PageArgs::phoneId)
 };
 
 enum class ActionKey {

@@ -117,6 +117,21 @@ TEST_F(AppStateRealtime, AFailedSetUpThatRemovedThePhoneTakesItOutAtOnce) {
   EXPECT_EQ(state->fingerprintChanges().at("live"), 2);
 }
 
+TEST_F(AppStateRealtime, AFailedSetUpIsRecordedAndToldToWhoWatchesThePhone) {
+  int* notified = countNotifications(state->phones().changes());
+  state->handleRealtimeEvent(api::NotificationEvent{
+      .kind = "device.provision_failed", .payload = {{"device_id", "new"}, {"removed", false}}});
+  EXPECT_EQ(*notified, 1);
+  EXPECT_EQ(state->phones().provisionFailures().at("new").deviceName, "Phone new");
+  EXPECT_FALSE(state->phones().provisionFailures().at("new").removed);
+  // Nobody knows the name of a phone not in the list: the page that follows it names it.
+  state->handleRealtimeEvent(api::NotificationEvent{
+      .kind = "device.provision_failed", .payload = {{"device_id", "elsewhere"}, {"removed", true}}});
+  EXPECT_EQ(*notified, 2);
+  EXPECT_EQ(state->phones().provisionFailures().at("elsewhere").deviceName, "");
+  EXPECT_TRUE(state->phones().provisionFailures().at("elsewhere").removed);
+}
+
 TEST_F(AppStateRealtime, ReadEverywhereZeroesTheBadgeEvenWithNothingUnread) {
   int* notified = countNotifications(state->notifications().changes());
   ASSERT_EQ(state->notifications().unreadBadge(), -1);
