@@ -100,6 +100,8 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::phoneFiles: return "Files";
     case PageKey::phoneSettings: return "Phone settings";
     case PageKey::privacy: return "Privacy";
+    case PageKey::sessions: return "Where you're signed in";
+    case PageKey::deleteAccount: return "Delete account";
   }
   return "Page";
 }
@@ -136,6 +138,10 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::reportStreamingProblem: return "Report a problem";
     case ActionKey::showDeviceGroupMenu: return "Group";
     case ActionKey::showDeviceMenu: return "Phone";
+    case ActionKey::switchToAccount: return "Switch account";
+    case ActionKey::signOutThisAccount: return "Log out";
+    case ActionKey::openHelpCentre: return "Help centre";
+    case ActionKey::developerUnlockTap: return "Developer settings";
   }
   return "Page";
 }

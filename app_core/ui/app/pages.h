@@ -56,6 +56,8 @@ enum class PageKey {
   phoneFiles,     // a phone's files (PageArgs::phoneId, PageArgs::folder)
   phoneSettings,  // a phone's settings (PageArgs::phoneId)
   privacy,        // what this build reports
+  sessions,       // where the account is signed in
+  deleteAccount,  // deleting the account
 };
 
 enum class ActionKey {
@@ -89,6 +91,10 @@ enum class ActionKey {
   reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
   showDeviceGroupMenu, // PageArgs::groupId, at the pointer
   showDeviceMenu,      // a phone's menu: PageArgs::phoneId, at PageArgs::point
+  switchToAccount,     // a parked account (PageArgs::code: its id)
+  signOutThisAccount,  // asks, then logs the account in use out
+  openHelpCentre,      // the public site's help centre
+  developerUnlockTap,  // a tap on the version row: counts toward the developer settings, or opens them
 };
 
 // What a page or action is about. Fields a key does not use stay empty.

@@ -11,14 +11,12 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/account/account_moves.h"
+#include "ui/screens/account/account_seams.h"
 
 namespace zelvo::ui {
 namespace {
 
 constexpr double kIdentityMenuWidth = 260;
-
-// Unread support replies; zero until the support area reads them.
-int supportUnreadCount(const AppState&) { return 0; }
 
 // Only the menu's callback holds the producer, so a menu that goes without answering still ends the wait.
 Future<std::optional<IdentityAction>> openMenu(Gtk::Widget& context, double x, double y, const IdentityFacts& facts) {
@@ -61,7 +59,11 @@ Task<void> showIdentityMenu(Gtk::Widget& context, double globalX, double globalY
   AppState* state = AppScope::read(context);
   if (!state) co_return;
   // The wallet read serves the next opening; this one shows what is known now.
-  IdentityFacts facts{.displayName = state->displayName(), .supportUnread = supportUnreadCount(*state)};
+  state->wallet().loadWalletSoon();
+  const IdentityFacts facts{.displayName = state->displayName(),
+                            .walletSupported = state->wallet().walletOffered(),
+                            .balanceCents = state->wallet().balanceCents(),
+                            .supportUnread = supportUnreadCount(*state)};
 
   const std::optional<IdentityAction> action = co_await openMenu(context, globalX, globalY, facts);
   Gtk::Widget* still = watch.shown();
