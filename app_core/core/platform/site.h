@@ -12,6 +12,9 @@ class Site {
 
   static constexpr std::string_view kDomain = "zelvo.cloud";
   static constexpr std::string_view kOrigin = "https://zelvo.cloud";
+  // The web site of the app's maker, named at the foot of the account page.
+  static constexpr std::string_view kMakerName = "Quillora";
+  static constexpr std::string_view kMakerOrigin = "https://quillora.com";
 
   // The slug goes in as given: callers pass slugs the service handed out.
   static std::string newsPost(std::string_view slug);

@@ -5,17 +5,18 @@
 #include <algorithm>
 
 namespace zelvo {
+namespace {
 
-std::string initialsOf(std::string_view name) {
+std::string initialsSplitAt(std::string_view text, std::string_view separators) {
   std::string picked;
   int words = 0;
   std::size_t at = 0;
-  while (at < name.size() && words < 2) {
-    const std::size_t end = std::min(name.find(' ', at), name.size());
+  while (at < text.size() && words < 2) {
+    const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
     if (end > at) {
       // One whole character, however many bytes it takes.
-      const char* start = name.data() + at;
-      const char* next = g_utf8_find_next_char(start, name.data() + end);
+      const char* start = text.data() + at;
+      const char* next = g_utf8_find_next_char(start, text.data() + end);
       picked.append(start, next ? static_cast<std::size_t>(next - start) : end - at);
       ++words;
     }
@@ -27,5 +28,11 @@ std::string initialsOf(std::string_view name) {
   g_free(upper);
   return out;
 }
+
+}  // namespace
+
+std::string initialsOf(std::string_view name) { return initialsSplitAt(name, " "); }
+
+std::string accountInitials(std::string_view text) { return initialsSplitAt(text, " \t\n\r\f\v@."); }
 
 }  // namespace zelvo

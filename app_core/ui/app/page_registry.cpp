@@ -2,12 +2,20 @@
 
 #include <gtkmm/widget.h>
 
+#include <map>
+#include <string>
+
 #include "core/shell/shell_tab.h"
 #include "core/theme/menu_layout.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
+#include "ui/screens/account/account_moves.h"
+#include "ui/screens/account/account_screen.h"
+#include "ui/screens/account/account_switcher.h"
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/account/legal_sheet.h"
 #include "ui/screens/account/privacy_screen.h"
@@ -32,6 +40,35 @@
 #include "ui/widgets/menu_stage.h"
 
 namespace zelvo::ui {
+namespace {
+
+// The account area: the switcher and its moves, the account page, and the settings sections built so far (as full
+// pages until the settings dialog holds them).
+void defineAccountPages() {
+  Pages::define(ActionKey::showAccountSwitcher, [](const PageArgs& args) {
+    if (args.from) spawn("accounts", "switcher", showAccountSwitcher(*args.from));
+  });
+  Pages::define(ActionKey::switchToAccount, [](const PageArgs& args) {
+    if (args.from) spawn("accounts", "switch", switchToAccount(*args.from, args.code));
+  });
+  Pages::define(ActionKey::signOutThisAccount, [](const PageArgs& args) {
+    if (args.from) spawn("accounts", "log out", signOutThisAccount(*args.from));
+  });
+  Pages::define(PageKey::account, [](const PageArgs&) { return std::make_unique<AccountScreen>(); });
+  Pages::define(ActionKey::openSettings, [](const PageArgs& args) {
+    Navigator* root = args.from ? Navigator::rootOf(*args.from) : nullptr;
+    if (!root) return;
+    static const std::map<std::string, PageKey> kSections{{"profile", PageKey::profile},
+                                                          {"security", PageKey::security},
+                                                          {"sessions", PageKey::sessions},
+                                                          {"privacy", PageKey::privacy}};
+    const auto section = kSections.find(args.tab);
+    const PageKey key = section == kSections.end() ? PageKey::settings : section->second;
+    root->push(std::make_unique<PageRoute>(Pages::build(key, {.from = args.from, .prompt = args.prompt})));
+  });
+}
+
+}  // namespace
 
 namespace {
 
@@ -66,6 +103,7 @@ void definePages() {
     const auto at = theme::menuUnder(*box);
     spawn("account", "identity menu", showIdentityMenu(*args.from, at.x, at.y));
   });
+  defineAccountPages();
   Pages::define(PageKey::login, [](const PageArgs& args) {
     LoginScreen::Options options;
     if (args.splitLayout) options.splitLayout = true;

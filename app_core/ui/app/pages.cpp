@@ -102,6 +102,8 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::privacy: return "Privacy";
     case PageKey::provisioning: return "New phone";
     case PageKey::subscription: return "Subscription";
+    case PageKey::sessions: return "Where you're signed in";
+    case PageKey::deleteAccount: return "Delete account";
   }
   return "Page";
 }
@@ -143,6 +145,10 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::showBatchRenewSheet: return "Renew phones";
     case ActionKey::showShareDevicesSheet: return "Share phones";
     case ActionKey::showTransferDevicesSheet: return "Transfer phones";
+    case ActionKey::switchToAccount: return "Switch account";
+    case ActionKey::signOutThisAccount: return "Log out";
+    case ActionKey::openHelpCentre: return "Help centre";
+    case ActionKey::developerUnlockTap: return "Developer settings";
   }
   return "Page";
 }

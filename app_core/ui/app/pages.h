@@ -58,6 +58,8 @@ enum class PageKey {
   privacy,        // what this build reports
   provisioning,   // a new phone followed while it is built (PageArgs::phoneId)
   subscription,   // a phone's subscription (PageArgs::phoneId)
+  sessions,       // where the account is signed in
+  deleteAccount,  // deleting the account
 };
 
 enum class ActionKey {
@@ -96,6 +98,10 @@ enum class ActionKey {
   showBatchRenewSheet, // renewing several phones: PageArgs::phoneIds
   showShareDevicesSheet,     // sharing several phones: PageArgs::phoneIds, PageArgs::note (who was left out)
   showTransferDevicesSheet,  // handing over several phones: as above; onOpen once offers went out
+  switchToAccount,     // a parked account (PageArgs::code: its id)
+  signOutThisAccount,  // asks, then logs the account in use out
+  openHelpCentre,      // the public site's help centre
+  developerUnlockTap,  // a tap on the version row: counts toward the developer settings, or opens them
 };
 
 // What a page or action is about. Fields a key does not use stay empty.

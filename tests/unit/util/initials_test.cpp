@@ -24,5 +24,25 @@ TEST(Initials, FirstLettersOfTheFirstTwoWords) {
   }
 }
 
+TEST(Initials, AccountInitialsAlsoSplitAddresses) {
+  struct Case {
+    const char* text;
+    const char* initials;
+  };
+  const Case cases[] = {
+      {"Bo Second", "BS"},
+      {"zed@example.test", "ZE"},      // no dot before "@": the part and the domain
+      {"ada.byron@x.test", "AB"},      // a dot before "@" splits the part itself
+      {"  @@..  ", "?"},
+      {"", "?"},
+      {"\tóscar\n\nwilde", "ÓW"},    // any white space, whole characters
+      {"solo", "S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(accountInitials(c.text), c.initials);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

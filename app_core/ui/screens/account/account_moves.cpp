@@ -2,7 +2,10 @@
 
 #include <gtkmm/widget.h>
 
+#include "core/api/account_vault.h"
 #include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/icons/furniture_icons.h"
 #include "core/util/debug_log.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
@@ -13,9 +16,56 @@
 
 namespace zelvo::ui {
 
+using theme::AppColors;
+
+namespace {
+
+void toastWarning(Gtk::Widget& context, std::string text) {
+  Toast::show(context, std::move(text), {.accent = AppColors::warning(), .icon = &icons::warningMark});
+}
+
+// The entry at sign-in over the root navigator taken before the wait.
+void leaveForEntry(WidgetWatch& rootWatch, const char* flow) {
+  if (Gtk::Widget* navigator = rootWatch.get()) {
+    Pages::run(ActionKey::goToEntry, {.from = navigator});
+  } else {
+    debugLog("accounts", std::string(flow) + ": the window went before the entry could open");
+  }
+}
+
+}  // namespace
+
 std::string signOutMessage(const std::optional<std::string>& nextLabel) {
   if (nextLabel) return "Your phones keep running. " + *nextLabel + " stays signed in here, and the app moves on to it.";
   return "Your phones keep running. You will need to sign in again to reach them.";
+}
+
+Task<void> switchToAccount(Gtk::Widget& context, std::string id) {
+  AppState* state = AppScope::read(context);
+  if (!state) co_return;
+  Toast::dismiss();
+  co_await state->switchAccount(std::move(id));
+}
+
+Task<void> addAnotherAccount(Gtk::Widget& context) {
+  AppState* state = AppScope::read(context);
+  if (!state) co_return;
+  if (!state->canAddAccount()) {
+    toastWarning(context, "Up to 5 accounts can be signed in here. Sign one out first.");
+    co_return;
+  }
+  // The root navigator outlives this view, which the next steps take away.
+  Navigator* root = Navigator::rootOf(context);
+  if (!root) co_return;
+  WidgetWatch rootWatch(root);
+  Toast::dismiss();
+  co_await state->beginAddAccount();
+  if (state->signedIn() && !state->addingFrom()) {
+    // Nothing was parked: a sign-in now would replace this account's tokens and drop it from this computer.
+    if (Gtk::Widget* navigator = rootWatch.get()) toastWarning(*navigator, "Something went wrong.");
+    co_return;
+  }
+  leaveForEntry(rootWatch, "add account");
 }
 
 Task<void> signOutThisAccount(Gtk::Widget& context) {
@@ -32,17 +82,29 @@ Task<void> signOutThisAccount(Gtk::Widget& context) {
   Gtk::Widget* still = watch.shown();
   if (!confirmed || !still) co_return;
   Toast::dismiss();
-  // The root navigator outlives this view, which the next steps take away.
   Navigator* root = Navigator::rootOf(*still);
   if (!root) co_return;
   WidgetWatch rootWatch(root);
   const bool continued = co_await state->signOutAndContinue();
   if (continued) co_return;  // the home hook has taken the window to the next account
-  if (Gtk::Widget* navigator = rootWatch.get()) {
-    Pages::run(ActionKey::goToEntry, {.from = navigator});
-  } else {
-    debugLog("sign-out", "the window went before the entry could open");
-  }
+  leaveForEntry(rootWatch, "sign-out");
+}
+
+Task<void> signOutOtherAccount(Gtk::Widget& context, api::ParkedAccount account) {
+  WidgetWatch watch(&context);
+  AppState* state = AppScope::read(context);
+  if (!state) co_return;
+  const std::string label = account.label();
+  ConfirmationOptions options;
+  options.destructive = true;
+  auto asked = showConfirmationSheet(
+      context, "Sign out of " + label + "?",
+      "It stops getting notifications here, and signing in again needs its password. Its phones keep running.",
+      "Sign out", std::move(options));
+  const bool confirmed = co_await asked;
+  if (!confirmed) co_return;
+  co_await state->removeOtherAccount(account.id);
+  if (Gtk::Widget* still = watch.shown()) Toast::show(*still, "Signed out of " + label);
 }
 
 }  // namespace zelvo::ui

@@ -59,7 +59,11 @@ Task<void> showIdentityMenu(Gtk::Widget& context, double globalX, double globalY
   AppState* state = AppScope::read(context);
   if (!state) co_return;
   // The wallet read serves the next opening; this one shows what is known now.
-  IdentityFacts facts{.displayName = state->displayName(), .supportUnread = shell::supportUnreadCount(*state)};
+  state->wallet().loadWalletSoon();
+  const IdentityFacts facts{.displayName = state->displayName(),
+                            .walletSupported = state->wallet().walletOffered(),
+                            .balanceCents = state->wallet().balanceCents(),
+                            .supportUnread = shell::supportUnreadCount(*state)};
 
   const std::optional<IdentityAction> action = co_await openMenu(context, globalX, globalY, facts);
   Gtk::Widget* still = watch.shown();

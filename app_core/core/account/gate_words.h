@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/models/app_release.h"
+#include "core/util/clock.h"
+#include "core/util/local_time.h"
+
+namespace zelvo::account {
+
+// ---- A build too old to keep using ---------------------------------------------------------------------------------
+
+// The release's message when it says something, else the built-in one.
+std::string updateMessage(const std::optional<models::AppRelease>& release);
+// The release's download address when it has one, else the public site's download page.
+std::string updateWebsite(const std::optional<models::AppRelease>& release, std::string_view siteOrigin);
+// "Restarting…", "Downloading (42%)" (rounded down) or "Update Zelvo Cloud".
+std::string updateButtonLabel(bool restarting, std::optional<double> progress);
+// "You have 1.2.3", with " · 1.4.0 is the minimum" when the release names one.
+std::string updateFooter(std::string_view version, const std::optional<models::AppRelease>& release);
+
+// ---- A missing date of birth ----------------------------------------------------------------------------------------
+
+// Why `date` cannot be sent, or none when it can.
+std::optional<std::string> dateOfBirthProblem(const std::optional<CivilTime>& date, const Clock& clock = appClock());
+// The sentence for a refusal of the date by the service.
+std::string dateOfBirthRefusal(const std::string& code, const std::string& message);
+
+}  // namespace zelvo::account
