@@ -383,6 +383,12 @@ void PhoneStream::subscribe(int generation) {
   subscriptions_.push_back(link_->iceStalled.listen([this, current] {
     if (current()) iceStalled.emit();
   }));
+  subscriptions_.push_back(link_->quality.listen([this, current](std::chrono::microseconds roundTrip, api::StreamQuality) {
+    if (current()) heartbeat.emit(roundTrip);
+  }));
+  subscriptions_.push_back(link_->streamQuality.listen([this, current](StreamQualityChoice level, const std::string& why) {
+    if (current()) streamQuality.emit(level, why);
+  }));
   subscriptions_.push_back(media_->videoTrackReady.listen([this, current] {
     if (current()) videoReady.emit();
   }));

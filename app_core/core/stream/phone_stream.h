@@ -136,6 +136,9 @@ class PhoneStream {
   EventStream<> iceStalled;
   EventStream<std::string> phoneBusy;
   EventStream<int> viewers;
+  // The gateway heartbeat's round trip, and a picture level the gateway announced (with its reason).
+  EventStream<std::chrono::microseconds> heartbeat;
+  EventStream<StreamQualityChoice, std::string> streamQuality;
   // A reconnect attempt was scheduled (the reason) or given up (none).
   EventStream<std::optional<std::string>> reconnecting;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/api/api_exception.h"
 #include "core/state/app_state.h"
 #include "core/util/async/cancellation.h"
 #include "core/util/debug_log.h"
@@ -43,11 +44,31 @@ Task<void> applyDefaultResolution(AppState& app, std::string deviceId) {
   const std::optional<StreamSize> size =
       defaultResolutionFor(app.phones().deviceOrNull(deviceId), app.phones().serviceCarriesStream());
   if (!size) co_return;
+  // Named first: GCC 12 destroys an aggregate built inside a co_await expression twice.
+  api::StreamSettingsChange change{.height = size->height, .width = size->width};
   try {
-    co_await app.phones().updateDeviceStream(deviceId, {.height = size->height, .width = size->width});
+    co_await app.phones().updateDeviceStream(deviceId, std::move(change));
   } catch (const std::exception& error) {
     debugLog("viewer[resolution]", std::string("default not set (") + error.what() + ")");
   }
+}
+
+Task<std::optional<std::string>> setDeviceResolution(AppState& app, std::string deviceId,
+                                                     std::optional<StreamSize> size) {
+  api::StreamSettingsChange change;
+  if (size) {
+    change.width = size->width;
+    change.height = size->height;
+  } else {
+    change.clearResolution = true;
+  }
+  try {
+    co_await app.phones().updateDeviceStream(std::move(deviceId), std::move(change));
+  } catch (const api::ApiException& error) {
+    if (error.status() == 403) co_return std::string("This phone's owner sets what it streams at");
+    co_return "Couldn't save: " + error.message();
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace zelvo::viewer

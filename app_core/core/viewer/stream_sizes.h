@@ -39,5 +39,8 @@ bool streamSizeAllowed(const models::CloudPhone& phone);
 std::optional<StreamSize> defaultResolutionFor(const models::CloudPhone* phone, bool serviceCarriesStream);
 // Sets that size on the phone; a failure is logged and the opening goes on.
 [[nodiscard]] Task<void> applyDefaultResolution(AppState& app, std::string deviceId);
+// Saves the phone's stream size (none: the phone's own); the toast for a refusal, none when saved.
+[[nodiscard]] Task<std::optional<std::string>> setDeviceResolution(AppState& app, std::string deviceId,
+                                                                   std::optional<StreamSize> size);
 
 }  // namespace zelvo::viewer

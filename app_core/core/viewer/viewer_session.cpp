@@ -7,9 +7,11 @@
 #include "core/api/gateway/gateway_end.h"
 #include "core/api/gateway/stream_input.h"
 #include "core/models/phone_notes.h"
+#include "core/api/webrtc/open_times.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/viewer/preview_loading.h"
 #include "core/viewer/stream_sizes.h"
 
 namespace zelvo::viewer {
@@ -73,7 +75,18 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   clipboard_ = std::make_unique<input::ClipboardMachine>(std::move(clip), clock_);
   stream_->beforeNewSession = [this] { return applyDefaultResolution(*app_, deviceId_); };
   makeKeyboard();
+  makeTelemetry();
   subscribe();
+}
+
+void ViewerSession::makeTelemetry() {
+  TelemetryHost host;
+  host.media = [this] { return stream_->media(); };
+  host.link = [this] { return stream_->link(); };
+  host.hidden = [this] { return pictureHidden(); };
+  host.changed = [this] { notify(); };
+  host.toast = [this](ViewerToast toast) { toasts.emit(toast); };
+  telemetry_ = std::make_unique<StreamTelemetry>(app_, deviceId_, std::move(host), clock_);
 }
 
 void ViewerSession::makeKeyboard() {
@@ -101,6 +114,7 @@ ViewerSession::~ViewerSession() {
   subscriptions_.clear();
   if (keyboard_) keyboard_->closing();
   keyboard_.reset();
+  telemetry_.reset();
   clipboard_.reset();
   pictureWatch_.reset();
   recovery_.reset();
@@ -146,6 +160,7 @@ Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> 
     co_return;
   }
   opening_ = true;
+  telemetry_->opening();
   notify();
   std::exception_ptr failure;
   StreamOpened outcome = StreamOpened::stale;
@@ -293,6 +308,8 @@ void ViewerSession::retryStream(std::string why, bool asked, bool onSocket, bool
   pictureWaitPaused_ = false;
   timeOpening_ = true;
   openStartedAt_ = clock_.monotonicNow();
+  telemetry_->newAttempt(reconnecting && !asked, why);
+  estimate_.reset();
   problem_.reset();
   opening_ = true;
   phoneBusy_ = false;
@@ -358,8 +375,14 @@ void ViewerSession::subscribe() {
   }));
   subscriptions_.push_back(
       stream_->iceState.listen([this](api::IceConnectionState state) { recovery_->onIceState(state); }));
-  subscriptions_.push_back(
-      stream_->connectionState.listen([this](api::PeerConnectionState state) { recovery_->onPeerState(state); }));
+  subscriptions_.push_back(stream_->connectionState.listen([this](api::PeerConnectionState state) {
+    if (state == api::PeerConnectionState::connected) telemetry_->connected();
+    recovery_->onPeerState(state);
+  }));
+  subscriptions_.push_back(stream_->heartbeat.listen(
+      [this](std::chrono::microseconds roundTrip) { telemetry_->heartbeat(roundTrip); }));
+  subscriptions_.push_back(stream_->streamQuality.listen(
+      [this](StreamQualityChoice level, const std::string& why) { telemetry_->gatewayLevel(level, why); }));
   subscriptions_.push_back(stream_->sessionResumes.listen(
       [this](const api::SessionResume& answer) { recovery_->onSessionResume(answer); }));
   subscriptions_.push_back(
@@ -401,15 +424,20 @@ void ViewerSession::pictureArrived(bool first) {
     clipboard_->firstPicture();
     if (timeOpening_ && app_->phones().deviceOrNull(deviceId_)) {
       timeOpening_ = false;
-      const auto ms =
-          std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - openStartedAt_).count();
-      std::string steps;
-      for (const auto& [name, at] : openStepsMs()) {
-        steps += (steps.empty() ? "" : ", ") + name + ": " + std::to_string(at);
+      const auto elapsed = clock_.monotonicNow() - openStartedAt_;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+      OpenSteps steps = openStepsMs();
+      debugLog("viewer[open]", "steps " + stepsText(steps));
+      const bool again = telemetry_->reopening();
+      const std::string expected =
+          estimate_ && estimate_->expected ? std::to_string(estimate_->expected->count()) : std::string("-");
+      debugLog("viewer[open]", "picture after " + std::to_string(ms) + " ms, expected " + expected + " ms" +
+                                   (again ? " (reconnect)" : "") + (stream_->warmAge() ? " (loaded ahead)" : ""));
+      telemetry_->firstPicture(ms, std::move(steps));
+      const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+      if (!stream_->warmAge() && phone && !phone->region.code.empty()) {
+        api::OpenTimes::shared().record(phone->region.code, elapsed, again);
       }
-      debugLog("viewer[open]", "steps {" + steps + "}");
-      debugLog("viewer[open]", "picture after " + std::to_string(ms) + " ms, expected - ms" +
-                                   (stream_->warmAge() ? " (loaded ahead)" : ""));
     }
   }
   problem_.reset();
@@ -618,6 +646,75 @@ bool ViewerSession::sendInput(const nlohmann::ordered_json& message) {
     }
   }
   return stream_ && stream_->sendInput(message);
+}
+
+// ---- Picture quality --------------------------------------------------------------------------------------------
+
+bool ViewerSession::canPickQuality() const {
+  if (!app_) return false;
+  const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
+  return phone && !phone->sharedFrom && app_->phones().serviceCarriesStream();
+}
+
+std::optional<StreamQualityChoice> ViewerSession::qualityInEffect() const {
+  if (telemetry_ && telemetry_->gatewayQuality()) return telemetry_->gatewayQuality();
+  const CloudPhone* phone = app_ ? app_->phones().deviceOrNull(deviceId_) : nullptr;
+  return phone ? phone->stream.quality : std::nullopt;
+}
+
+void ViewerSession::pickQuality(StreamQualityChoice choice) {
+  if (!app_) return;
+  if (choice == StreamQualityChoice::automatic) telemetry_->pickedAuto();
+  auto change = [](ViewerSession* self, AliveWatch alive, StreamQualityChoice choice) -> Task<void> {
+    std::optional<std::string> refused;
+    try {
+      co_await self->app_->setStreamQualityMode(self->deviceId_, choice);
+    } catch (const api::ApiException& error) {
+      refused = error.status() == 403 ? "This phone's owner sets what it streams at" : "Couldn't change the quality";
+    } catch (const std::exception&) {
+      refused = "Couldn't change the quality";
+    }
+    if (refused && alive) self->toasts.emit(ViewerToast{ViewerToast::Kind::qualityRefused, *refused});
+  };
+  // Not cut off when the viewer closes: the choice is saved either way.
+  spawn("viewer", "picture quality", change(this, alive_.watch(), choice));
+}
+
+void ViewerSession::startInSaver() {
+  if (!app_) return;
+  auto saver = [](ViewerSession* self, AliveWatch alive) -> Task<void> {
+    try {
+      co_await self->app_->setStreamQualityMode(self->deviceId_, StreamQualityChoice::dataSaver);
+    } catch (const std::exception& error) {
+      debugLog("viewer[quality]", std::string("saver refused (") + error.what() + ")");
+    }
+    if (alive) self->retry("start in saver", true);
+  };
+  spawn("viewer", "start in data saver", saver(this, alive_.watch()));
+}
+
+// ---- The loading view -------------------------------------------------------------------------------------------
+
+const ViewerSession::LoaderEstimate& ViewerSession::openEstimate() {
+  if (estimate_) return *estimate_;
+  estimate_.emplace();
+  const CloudPhone* phone = app_ ? app_->phones().deviceOrNull(deviceId_) : nullptr;
+  if (!phone || !isUp(*phone)) return *estimate_;
+  const std::string& region = phone->region.code;
+  std::optional<int> roundTrip;
+  const auto& latency = app_->catalogue().regionLatency();
+  if (auto found = latency.find(region); found != latency.end() && found->second.ms) {
+    roundTrip = static_cast<int>(*found->second.ms);
+  }
+  const bool again = telemetry_->reopening();
+  const auto estimate = api::OpenTimes::shared().estimate(region, roundTrip, again);
+  debugLog("viewer[open]", "expecting " + (estimate ? std::to_string(estimate->count()) : std::string("-")) +
+                               " ms in " + region + (again ? " (reconnect)" : ""));
+  const OpenEstimate warm = estimateAfterWarmup(estimate, stream_->warmAge(), recovery_->iceUp());
+  estimate_->expected = warm.remaining;
+  estimate_->floor = warm.floor;
+  estimate_->shown = warm.shown;
+  return *estimate_;
 }
 
 // ---- Maintenance -----------------------------------------------------------------------------------------------------

@@ -18,20 +18,15 @@
 #include "core/viewer/phone_keyboard.h"
 #include "core/viewer/picture_watch.h"
 #include "core/viewer/stream_recovery.h"
+#include "core/viewer/stream_telemetry.h"
 #include "core/viewer/viewer_texts.h"
+#include "core/viewer/viewer_toast.h"
 
 namespace zelvo {
 class AppState;
 }
 
 namespace zelvo::viewer {
-
-// A toast the viewer asks its screen to show.
-struct ViewerToast {
-  enum class Kind { maintenance, soundOff, notice, copied, plainOnly };
-  Kind kind;
-  std::string text;
-};
 
 // The phone viewer's state and flows without a widget: waking the phone, opening its stream through a PhoneStream
 // by the viewer's attempts (generations, failure table, busy wait, holds), the picture's arrival, the phone's sound,
@@ -102,6 +97,30 @@ class ViewerSession : private RecoveryHost {
   PictureWatch* pictureWatch() { return pictureWatch_.get(); }
   input::ClipboardMachine* clipboard() { return clipboard_.get(); }
   PhoneKeyboard* keyboard() { return keyboard_.get(); }
+  // Without an app state, none.
+  StreamTelemetry* telemetry() { return telemetry_.get(); }
+  const StreamTelemetry* telemetry() const { return telemetry_.get(); }
+
+  // ---- Picture quality ----
+  // The user's choice of mode in the picker; refusals come back as toasts.
+  void pickQuality(StreamQualityChoice choice);
+  // The phone's quality may be changed here: own phone, a service that takes stream settings.
+  bool canPickQuality() const;
+  // "Start in Data saver" and "Try in Data saver": the mode to Data saver, then a new attempt as the user asked.
+  void startInSaver();
+  // The level in effect: the gateway's own, else the phone's stream setting.
+  std::optional<StreamQualityChoice> qualityInEffect() const;
+
+  // ---- The loading view ----
+  // The attempt's expected remaining wait, worked out once per attempt (at the loading view's first build).
+  struct LoaderEstimate {
+    std::optional<std::chrono::milliseconds> expected;
+    double floor = 0;
+    bool shown = false;  // the warm phone was connected already: the view stands still
+  };
+  const LoaderEstimate& openEstimate();
+  // Whether this attempt's loading view was built (its estimate made, even when it holds none).
+  bool estimated() const { return estimate_.has_value(); }
 
   EventStream<> changed;
   EventStream<ViewerToast> toasts;
@@ -121,6 +140,7 @@ class ViewerSession : private RecoveryHost {
   void waitForReady();
   void subscribe();
   void makeKeyboard();
+  void makeTelemetry();
   void rememberPasted(const std::string& whole);
   void pictureArrived(bool first);
   void onPhoneBusy(const std::string& code);
@@ -139,9 +159,11 @@ class ViewerSession : private RecoveryHost {
   std::unique_ptr<PictureWatch> pictureWatch_;
   std::unique_ptr<input::ClipboardMachine> clipboard_;
   std::unique_ptr<PhoneKeyboard> keyboard_;
+  std::unique_ptr<StreamTelemetry> telemetry_;
   std::vector<ScopedConnection> subscriptions_;
   Completer<void> sessionSettled_;
   int attempt_ = 0;
+  std::optional<LoaderEstimate> estimate_;
   bool started_ = false;
   bool opening_ = false;
   bool reconnecting_ = false;

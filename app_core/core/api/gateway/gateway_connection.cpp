@@ -468,7 +468,7 @@ void GatewayConnection::setKeyboardInset(double fraction) {
 
 void GatewayConnection::setKeyboardSync() { send("keyboard_sync", {{"enabled", true}}); }
 void GatewayConnection::requestClipboard() { send("clipboard_get", Payload::object()); }
-void GatewayConnection::sendClientStats(const nlohmann::json& stats) { send("client_stats", Payload(stats)); }
+void GatewayConnection::sendClientStats(Payload stats) { send("client_stats", std::move(stats)); }
 void GatewayConnection::dismissIme() { send("ime_dismiss", Payload::object()); }
 
 void GatewayConnection::sendMicState(std::string state, std::optional<std::string> reason) {

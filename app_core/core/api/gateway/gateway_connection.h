@@ -89,7 +89,8 @@ class GatewayConnection {
   void setKeyboardInset(double fraction);
   void setKeyboardSync();
   void requestClipboard();
-  void sendClientStats(const nlohmann::json& stats);
+  // The payload goes out with its keys in the order given.
+  void sendClientStats(Payload stats);
   void sendMicState(std::string state, std::optional<std::string> reason = std::nullopt);
   void sendCameraState(std::string state, std::optional<std::string> reason = std::nullopt);
   void dismissIme();

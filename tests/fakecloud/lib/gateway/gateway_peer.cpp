@@ -36,7 +36,7 @@ GatewayPeer::GatewayPeer(SoupWebsocketConnection* connection, std::optional<std:
                      if (!message.is_object()) {
                        return;
                      }
-                     static_cast<GatewayPeer*>(self)->handle(message);
+                     static_cast<GatewayPeer*>(self)->handle(message, std::string(data, size));
                    }),
                    this);
   g_signal_connect(
@@ -163,11 +163,12 @@ bool GatewayPeer::handPhoneTo(GatewayPeer& next) {
   return true;
 }
 
-void GatewayPeer::handle(const nlohmann::json& message) {
+void GatewayPeer::handle(const nlohmann::json& message, std::string text) {
   if (state_ == State::closed || soup_websocket_connection_get_state(connection_.get()) != SOUP_WEBSOCKET_STATE_OPEN) {
     return;  // closing: what the viewer still says goes unanswered
   }
   received_.push_back(message);
+  receivedTexts_.push_back(std::move(text));
   const auto typeField = message.find("type");
   const std::string type = typeField != message.end() && typeField->is_string() ? typeField->get<std::string>() : "";
   const auto payloadField = message.find("payload");

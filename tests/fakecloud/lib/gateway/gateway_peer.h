@@ -56,6 +56,8 @@ class GatewayPeer {
   TicketWay ticketWay() const { return ticketWay_; }
   // Every message received, whole, in order (the auth message included).
   const std::vector<nlohmann::json>& received() const { return received_; }
+  // The same messages as the text that arrived, keys in the order they were written.
+  const std::vector<std::string>& receivedTexts() const { return receivedTexts_; }
   // The close code the viewer's socket ended with (0 while open).
   int closeCode() const { return closeCode_; }
   // None until the first offer.
@@ -73,7 +75,7 @@ class GatewayPeer {
   enum class State { awaitingAuth, accepted, closed };
 
   void checkTicket(std::string_view ticket, TicketWay way);
-  void handle(const nlohmann::json& message);
+  void handle(const nlohmann::json& message, std::string text);
   void handleOffer(const nlohmann::json& payload);
   void onClosed();
   void answerResume();
@@ -89,6 +91,7 @@ class GatewayPeer {
   TicketWay ticketWay_ = TicketWay::none;
   std::string deviceId_;
   std::vector<nlohmann::json> received_;
+  std::vector<std::string> receivedTexts_;
   std::unique_ptr<FakePhone> phone_;
   // Where the phone's answers and candidates go; a resume points it at the new connection.
   std::shared_ptr<GatewayPeer*> voice_ = std::make_shared<GatewayPeer*>(this);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace zelvo::viewer {
+
+// A toast the viewer asks its screen to show.
+struct ViewerToast {
+  enum class Kind { maintenance, soundOff, notice, copied, plainOnly, eased, qualityRefused };
+  Kind kind;
+  std::string text;
+};
+
+}  // namespace zelvo::viewer
