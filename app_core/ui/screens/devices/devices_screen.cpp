@@ -188,9 +188,6 @@ void DevicesScreen::tileMenu(const std::string& id, double x, double y) {
   }
   showPhoneMenu(*this, id, point);
 }
-  const devices::MenuAt at = devices::clearOfLabels(cell ? &*cell : nullptr, x, y);
-  showPhoneMenu(*this, id, std::pair{at.x, at.y});
-}
 
 // ---- Scopes and holders
 

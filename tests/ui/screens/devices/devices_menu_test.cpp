@@ -98,8 +98,8 @@ TEST_F(DevicesMenuTest, CountsWhoCanTakeEachActionAndRunsTheChosenOne) {
   EXPECT_EQ(rows[0], "3 phones selected");
   EXPECT_EQ(rows[1], "Renew 3 phones");
   EXPECT_EQ(rows[2], "Groups >");
-  // Sharing is not available yet: the entry is off even though every phone could be shared.
-  EXPECT_EQ(rows[3], "Share 3 phones [off]");
+  // The double offers sharing, and every phone can be shared.
+  EXPECT_EQ(rows[3], "Share 3 phones");
   screenshot("devices_menu");
 
   // Start: the two stopped phones go in one bulk request.

@@ -131,7 +131,7 @@ TEST_F(PhoneMenuTest, RightClickOnAStoppedPhoneOpensItsMenuWithReasonsOnDisabled
   EXPECT_EQ(quick(), (std::vector<std::string>{"Open phone", "Restart (Start the phone first)",
                                                "Power off (Start the phone first)", "Rename", "Phone settings"}));
   EXPECT_EQ(rows(), (std::vector<std::string>{"Test bench · Stopped", "Files (Start the phone first)", "Groups >",
-                                              "Lock (Start the phone first)", "Renew", "Transfer ownership",
+                                              "Lock (Start the phone first)", "Renew", "Sharing", "Transfer ownership",
                                               "Report a problem", "Reset and delete"}));
   // On the picture the menu opens at the pointer.
   const Gtk::Allocation card = stage()->cardRect();
@@ -152,6 +152,8 @@ TEST_F(PhoneMenuTest, RightClickOnAStoppedPhoneOpensItsMenuWithReasonsOnDisabled
 }
 
 TEST_F(PhoneMenuTest, LowOnATileTheMenuOpensUnderIt) {
+  // Tall enough for the whole menu under the first row of tiles (else it moves up to fit).
+  resize(1360, 1150);
   openList();
   const std::optional<Gdk::Rectangle> rect = screen->canvas().rectOf("ph_work");
   ASSERT_TRUE(rect);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/widgets/toast.h"
