@@ -114,6 +114,8 @@ class ProvisioningScreenTest : public AppWindowFixture {
     return shown;
   }
   void clickOn(Gtk::Widget& widget) {
+    // A face that just changed may take a frame more to be laid out where it shows.
+    ASSERT_TRUE(runLoopUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }));
     int x = 0, y = 0;
     widget.translate_coordinates(window, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y);
     clickAt(window, x, y);
