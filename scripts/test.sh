@@ -10,4 +10,7 @@ bash scripts/build.sh -DZELVO_WERROR=ON -DZELVO_ASSERTIONS=ON
 # Where the build's time went, for people to read (no limit is checked).
 bash scripts/build-times.sh build || true
 cd build
+# GStreamer's plugin registry is made once here: on a fresh machine, dozens of test processes starting at once
+# would otherwise each scan the plugins at the same moment.
+./tests/unit_tests --gtest_filter='WebRtcStats.*' >/dev/null 2>&1 || true
 exec ../scripts/with-display.sh ctest --output-on-failure -j"$(nproc)" "$@"

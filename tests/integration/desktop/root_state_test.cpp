@@ -277,6 +277,8 @@ TEST_F(RootStateTest, HidingTheAppClosesTheWarmPhone) {
   EXPECT_TRUE(state->warmups().current()) << "still in view";
   lifecycle.set(AppLifecycle::hidden);
   EXPECT_FALSE(state->warmups().current());
+  // The closed phone's media threads were only just starting: they end before the process does.
+  runLoopFor(std::chrono::milliseconds(500));
 }
 
 }  // namespace
