@@ -14,3 +14,5 @@ pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
 # Bundled fonts are registered with fontconfig and Pango's fontconfig font map.
 pkg_check_modules(FONTS REQUIRED IMPORTED_TARGET pangoft2 fontconfig)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# Pacing animations to what the X server has drawn (ui/runtime/frame_pacing.cpp).
+pkg_check_modules(X11XCB REQUIRED IMPORTED_TARGET x11-xcb xcb)

@@ -31,7 +31,10 @@ void runLoopFor(std::chrono::milliseconds span) {
 }
 
 void drainLoop() {
-  while (g_main_context_iteration(g_main_context_default(), FALSE)) {
+  // A running animation can keep a frame due at every look on a slow machine: after a while what is still due is
+  // that, not work waiting to settle.
+  const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (g_main_context_iteration(g_main_context_default(), FALSE) && g_get_monotonic_time() < end) {
   }
 }
 

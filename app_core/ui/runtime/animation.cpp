@@ -2,6 +2,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "ui/runtime/frame_pacing.h"
 #include "ui/runtime/motion.h"
 
 namespace zelvo::ui {
@@ -35,6 +36,7 @@ class FrameClockTicker final : public animation::Ticker {
 
  private:
   static gboolean tick(GtkWidget*, GdkFrameClock* clock, gpointer self) {
+    if (!displayKeepsUp(clock)) return G_SOURCE_CONTINUE;
     auto* ticker = static_cast<FrameClockTicker*>(self);
     // The callback may stop the ticker (a finished run); copy it so it outlives that.
     const FrameCallback callback = ticker->onFrame_;

@@ -35,9 +35,13 @@ int main(int argc, char** argv) {
   const zelvo::test::OwnUserFolders folders;
   // Listing the tests needs no display.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // Windows draw on this side, as GTK does under Wayland: the test server is software, where rendering antialiased
+  // shapes through the X server costs tens of milliseconds a frame, and a queue of such frames kept a test waiting on
+  // the server for minutes. The end-to-end tests run the program as it is.
+  g_setenv("GDK_RENDERING", "image", TRUE);
   Gtk::Main::init_gtkmm_internals();
   if (!gtk_init_check(&argc, &argv)) {
-    fprintf(stderr, "ui tests need a display: run them through scripts/with-display.sh\n");
+    std::fprintf(stderr, "ui tests need a display: run them through scripts/with-display.sh\n");
     return 1;
   }
   watchToolkitComplaints();
