@@ -118,8 +118,11 @@ double rawPages(const std::string& origin, const std::string& token) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int count = 10000;
+  // --jumps N: only N grid frames after jumps, for a profiler to look at.
+  int jumpsOnly = 0;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--jumps") jumpsOnly = std::max(1, std::atoi(argv[i + 1]));
   }
   // Settings and caches of this run stay in a folder of its own.
   gchar* home = g_dir_make_tmp("phone_list_bench_XXXXXX", nullptr);
@@ -229,6 +232,13 @@ int main(int argc, char** argv) {
                 }(),
                 median(jumps), canvas.rowsDrawn(), canvas.contentHeight());
   };
+  if (jumpsOnly > 0) {
+    const double top = canvas.adjustment()->get_upper() - canvas.adjustment()->get_page_size();
+    std::vector<double> jumps;
+    for (int i = 0; i < jumpsOnly; ++i) jumps.push_back(frame(top * (i % 97) / 96.0));
+    std::printf("grid: %d frames after jumps, %.2f ms median\n", jumpsOnly, median(jumps));
+    return 0;
+  }
   std::printf("relayout of %zu phones: %.2f ms\n", all.size(), relayout);
   measure("grid");
   canvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::list, .ids = all, .addCell = true});

@@ -108,7 +108,7 @@ void CloudPhoneApp::resetToEntry() {
 }
 
 void CloudPhoneApp::showInvitation(std::string code) {
-  layout_->navigator().push(std::make_unique<PageRoute>(Pages::build(PageKey::invitation, {.code = std::move(code)})));
+  Pages::run(ActionKey::showShareInviteSheet, {.from = &layout_->navigator(), .code = std::move(code)});
 }
 
 }  // namespace zelvo::ui

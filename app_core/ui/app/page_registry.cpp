@@ -34,6 +34,7 @@
 #include "ui/screens/phone_sheets/phone_text_sheet.h"
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/register/register_screen.h"
+#include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/welcome/welcome_screen.h"
@@ -157,6 +158,10 @@ void definePages() {
   Pages::define(ActionKey::showDeviceMenu, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) spawn("phone menu", "menu", showDeviceMenu(*args.from, args.phoneId, args.point), state->scope().token());
+  });
+  Pages::define(ActionKey::showShareInviteSheet, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (state) spawn("sharing", "invite link", showShareInviteSheet(*args.from, args.code), state->scope().token());
   });
   Pages::define(ActionKey::showDevicesMenu, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;

@@ -149,6 +149,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::signOutThisAccount: return "Log out";
     case ActionKey::openHelpCentre: return "Help centre";
     case ActionKey::developerUnlockTap: return "Developer settings";
+    case ActionKey::showShareInviteSheet: return "Invitation";
   }
   return "Page";
 }

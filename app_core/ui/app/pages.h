@@ -102,6 +102,7 @@ enum class ActionKey {
   signOutThisAccount,  // asks, then logs the account in use out
   openHelpCentre,      // the public site's help centre
   developerUnlockTap,  // a tap on the version row: counts toward the developer settings, or opens them
+  showShareInviteSheet,  // the sheet of an invite link: PageArgs::code (the invite code)
 };
 
 // What a page or action is about. Fields a key does not use stay empty.

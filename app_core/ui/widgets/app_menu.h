@@ -26,6 +26,7 @@ struct AppMenuEntry {
   bool enabled = true;
   std::optional<std::string> reason;   // why it is disabled, or a short note: tooltip and accessible name
   AppSubmenuBuilder submenu;           // the row opens this beside it instead of choosing
+  std::optional<std::string> shortName;  // the action's short name ("Open"), carried with the row
 };
 
 template <class T>
@@ -45,7 +46,8 @@ MenuItem toItem(const AppMenuEntry<T>& entry, const std::optional<T>& selected) 
                 .destructive = entry.destructive,
                 .enabled = entry.enabled,
                 .reason = entry.reason,
-                .submenu = entry.submenu};
+                .submenu = entry.submenu,
+                .shortName = entry.shortName};
   if (entry.value) {
     item.value = *entry.value;
     item.selected = selected && *entry.value == *selected;

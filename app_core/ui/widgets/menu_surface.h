@@ -30,6 +30,7 @@ struct MenuItem {
   std::optional<std::string> reason;
   AppSubmenuBuilder submenu;
   bool selected = false;
+  std::optional<std::string> shortName;
 };
 
 struct MenuContent {

@@ -16,6 +16,7 @@
 #include "ui/runtime/tooltip.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/device_artwork/drawn_phone.h"
+#include "ui/widgets/painted_box.h"
 #include "ui/widgets/press_accessible.h"
 #include "ui/widgets/press_helpers.h"
 
@@ -159,6 +160,21 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
       if (found != drawn_.end()) found->second->paint(canvas->cobj());
     };
     ring.placement = [this] { return ringPlacement(); };
+    // The tile's name line under the raised picture, as the tile draws it (for the eye only: the tile's own item
+    // already names the phone).
+    ring.caption = [this]() -> std::unique_ptr<Gtk::Widget> {
+      const std::string id = ringId_;
+      const std::optional<Gdk::Rectangle> tile = rectOf(id);
+      const TileMetrics metrics = TileMetrics::forWidth(tile ? tile->get_width() : 0);
+      return std::make_unique<PaintedBox>(
+          [metrics](int& width, int& height) {
+            width = static_cast<int>(std::lround(metrics.width));
+            height = static_cast<int>(std::ceil(metrics.nameLineHeight));
+          },
+          [this, id, metrics](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
+            if (const CloudPhone* phone = lookup_(id)) paintTileNameLine(canvas->cobj(), area_, metrics, *phone);
+          });
+    };
     ring_ = std::make_unique<HoverRing>(std::move(ring));
     // It marks the drawing's origin only: the stand-in layer lets no input through to it.
     ring_->set_size_request(1, 1);

@@ -264,6 +264,12 @@ RowNameLine rowNameLine(Gtk::Widget& on, const ListColumns& c, const std::vector
 
 }  // namespace
 
+void paintTileNameLine(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone) {
+  const TileNameLine line = tileNameLine(on, m, phone);
+  paintDeviceStatusDot(cr, phone, line.dotX, line.dotY - line.y, 0);
+  showLayout(cr, line.name, line.dotX + kStatusDot + TileMetrics::kDotGap, (m.nameLineHeight - layoutHeight(line.name)) / 2);
+}
+
 double pictureOpacityOf(const CloudPhone& phone) {
   return phone.status == models::DeviceStatus::provisioning && !phone.setUpPercent() ? 0.6 : 1;
 }
@@ -385,11 +391,10 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
     cairo_stroke(cr);
   }
 
-  // The name line.
-  const TileNameLine line = tileNameLine(on, m, phone);
-  paintDeviceStatusDot(cr, phone, line.dotX, line.dotY, 0);
-  showLayout(cr, line.name, line.dotX + kStatusDot + TileMetrics::kDotGap,
-             line.y + (m.nameLineHeight - layoutHeight(line.name)) / 2);
+  cairo_save(cr);
+  cairo_translate(cr, 0, TileMetrics::kPadding + m.pictureHeight + TileMetrics::kNameGap);
+  paintTileNameLine(cr, on, m, phone);
+  cairo_restore(cr);
 
   if (dimmedChoice) {
     cairo_pop_group_to_source(cr);

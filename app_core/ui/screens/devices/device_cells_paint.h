@@ -58,6 +58,10 @@ TileParts tilePartsOf(const devices::TileMetrics& metrics, const models::CloudPh
 // One grid tile at the origin, `metrics.width` wide and `metrics.height()` high; `drawn` paints the phone.
 void paintGridTile(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics, const models::CloudPhone& phone,
                    DrawnPhone& drawn, const CellLook& look);
+// A grid tile's name line alone (status dot and name), its top at the origin, `metrics.width` wide and
+// `metrics.nameLineHeight` high.
+void paintTileNameLine(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics,
+                       const models::CloudPhone& phone);
 // What a grid tile's pixels follow from, as text: two equal signatures draw the same tile, so the canvas keeps a
 // snapshot of each tile in view and paints it again only when this changes.
 std::string gridTileSignature(const devices::TileMetrics& metrics, const models::CloudPhone& phone,

@@ -1,5 +1,7 @@
 #include "ui/screens/devices/devices_screen.h"
 
+#include <map>
+
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
@@ -470,14 +472,23 @@ void DevicesScreen::rebuildBanners(AppState& state) {
   std::vector<std::string> keys;
   for (const Piece& piece : pieces) keys.push_back(piece.key);
   if (keys == bannerKeys_) return;
+  // A banner whose key stays keeps its widget (an answer on its way keeps its busy buttons).
+  std::map<std::string, std::unique_ptr<Gtk::Widget>> kept;
+  for (std::size_t i = 0; i < bannerWidgets_.size(); ++i) {
+    bannerColumn_.remove(*bannerWidgets_[i]);
+    if (i < bannerKeys_.size()) kept[bannerKeys_[i]] = std::move(bannerWidgets_[i]);
+  }
   bannerKeys_ = std::move(keys);
   bannerTitles_.clear();
-  for (auto& widget : bannerWidgets_) bannerColumn_.remove(*widget);
   bannerWidgets_.clear();
   for (Piece& piece : pieces) {
-    std::unique_ptr<Gtk::Widget> banner = piece.make();
-    banner->set_margin_top(8);
-    banner->set_margin_bottom(4);
+    std::unique_ptr<Gtk::Widget> banner;
+    if (auto found = kept.find(piece.key); found != kept.end() && found->second) banner = std::move(found->second);
+    if (!banner) {
+      banner = piece.make();
+      banner->set_margin_top(8);
+      banner->set_margin_bottom(4);
+    }
     bannerColumn_.pack_start(*banner, false, false);
     banner->show_all();
     bannerWidgets_.push_back(std::move(banner));

@@ -8,6 +8,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/phone_menu.h"
+#include "ui/screens/sharing/answer_banners.h"
 
 namespace zelvo::ui {
 
@@ -32,6 +33,19 @@ bool answersWaiting(const AppState& state) {
 
 std::vector<ListBannerPiece> renewalBanners(Gtk::Widget&, AppState&) { return {}; }
 
-std::vector<ListBannerPiece> answerBanners(Gtk::Widget&, AppState&) { return {}; }
+std::vector<ListBannerPiece> answerBanners(Gtk::Widget&, AppState& state) {
+  // Keyed by id alone: a banner keeps its busy state while the list changes around it.
+  std::vector<ListBannerPiece> pieces;
+  for (models::ShareInvitation& invitation : state.sharing().pendingInvitations()) {
+    pieces.push_back({"invitation\n" + invitation.id, [invitation = std::move(invitation)] {
+                        return std::make_unique<InvitationBanner>(invitation);
+                      }});
+  }
+  for (models::OwnershipTransfer& offer : state.sharing().pendingOwnershipOffers()) {
+    pieces.push_back({"offer\n" + offer.id,
+                      [offer = std::move(offer)] { return std::make_unique<TransferBanner>(offer); }});
+  }
+  return pieces;
+}
 
 }  // namespace zelvo::ui

@@ -32,7 +32,8 @@ AppMenuEntry<PhoneMenuStep> toMenuEntry(const devices::PhoneMenuEntry& entry, bo
           .icon = icon,
           .destructive = entry.destructive,
           .enabled = entry.enabled,
-          .reason = entry.enabled ? std::nullopt : entry.reason};
+          .reason = entry.enabled ? std::nullopt : entry.reason,
+          .shortName = entry.shortName};
 }
 
 // Without a point: the context's top-left corner, else the window's origin.

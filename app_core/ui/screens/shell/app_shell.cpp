@@ -512,7 +512,7 @@ void AppShell::afterFirstFrame() {
   if (state && root && state->signedIn() && state->pendingInvite) {
     const std::string code = *state->pendingInvite;
     state->pendingInvite.reset();
-    root->push(std::make_unique<PageRoute>(Pages::build(PageKey::invitation, {.link = code, .from = this})));
+    Pages::run(ActionKey::showShareInviteSheet, {.from = this, .code = code});
   }
   followPendingLink();
 }

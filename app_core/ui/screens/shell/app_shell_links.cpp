@@ -87,7 +87,7 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                    Pages::run(ActionKey::openSupportThread, {.from = this, .code = link.ticketId});
                  },
                  [&](const api::InviteLink& link) {
-                   pushOnRoot(Pages::build(PageKey::invitation, {.link = link.code, .from = this, .code = link.code}));
+                   Pages::run(ActionKey::showShareInviteSheet, {.from = this, .code = link.code});
                  },
                  [&](const api::SectionLink& link) {
                    const auto tab = ShellTab::ofSlug(link.section);

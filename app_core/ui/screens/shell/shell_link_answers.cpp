@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/api/api_exception.h"
+#include "core/devices/answer_words.h"
 #include "core/shell/link_answers.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
@@ -134,8 +135,7 @@ Task<void> answerOfferFromLink(LinkAnswerShell shell, AppState& state, std::stri
 }
 
 Future<bool> confirmTakingPhone(Gtk::Widget& context, const models::OwnershipTransfer& offer) {
-  const std::optional<std::string> from = offer.fromWho();
-  std::string message = from ? *from + " hands the phone over for good." : "This phone is being handed over to you for good.";
+  std::string message = devices::handOverLine(offer);
   message +=
       " Its data comes with it, as they left it: its files, its apps and everything signed in on it become yours.";
   if (!offer.carry || !offer.carry->shareBack) message += " They lose all access.";
@@ -143,6 +143,10 @@ Future<bool> confirmTakingPhone(Gtk::Widget& context, const models::OwnershipTra
       "\n\nThis cannot be undone from your side: only a transfer back would return it.\n\nAuto-renew is off, so add "
       "money before the term ends to keep it.";
   ConfirmationOptions options{.icon = &icons::phone};
+  if (std::string note = devices::carryNote(offer); !note.empty()) {
+    options.note = std::move(note);
+    if (!devices::offerKeepsAccess(offer)) options.noteColor = theme::AppColors::textSecondary();
+  }
   return showConfirmationSheet(context, "Take " + offer.deviceName + "?", std::move(message), "Take the phone",
                                options);
 }

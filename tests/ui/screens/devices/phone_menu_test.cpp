@@ -64,6 +64,13 @@ class PhoneMenuTest : public AppWindowFixture {
                                                    rect->get_y() + int(rect->get_height() * fy), x, y);
     return {x, y};
   }
+  // Moves the pointer onto a tile's picture and waits until the canvas has heard it: the toolkit hands pointer
+  // motion over at the next frame, and the ring's delay counts from then.
+  void restOnTile(const std::string& id) {
+    const auto [x, y] = onTile(id, 0.5, 0.3);
+    movePointerTo(window, x, y);
+    ASSERT_TRUE(runLoopUntil([&] { return screen->canvas().ringId() == id; }, 5s)) << id;
+  }
   void rightClickAt(int x, int y) {
     buttonDownAt(window, x, y, 3);
     buttonUpAt(window, x, y, 3);
@@ -133,6 +140,12 @@ TEST_F(PhoneMenuTest, RightClickOnAStoppedPhoneOpensItsMenuWithReasonsOnDisabled
   EXPECT_EQ(rows(), (std::vector<std::string>{"Test bench · Stopped", "Files (Start the phone first)", "Groups >",
                                               "Lock (Start the phone first)", "Renew", "Sharing", "Transfer ownership",
                                               "Report a problem", "Reset and delete"}));
+  // The entries carry their short names with them.
+  const auto& quickItems = stage()->surface().content().quick;
+  ASSERT_EQ(quickItems.size(), 5u);
+  EXPECT_EQ(quickItems[0].shortName, "Open");
+  EXPECT_EQ(quickItems[4].shortName, "Settings");
+  EXPECT_FALSE(quickItems[1].shortName);
   // On the picture the menu opens at the pointer.
   const Gtk::Allocation card = stage()->cardRect();
   int cardX = 0, cardY = 0;
@@ -193,15 +206,14 @@ TEST_F(PhoneMenuTest, TheMenuIsASnapshotOfThePhoneWhenItOpened) {
   EXPECT_NE(test::waitForSheet<ui::ConfirmationSheet>(navigator), nullptr);
 }
 
-// Under Xvfb the synthetic pointer's rest on the canvas does not raise the ring yet: the hover wiring needs a look.
+// Under Xvfb no pointer motion reaches this window's canvas in the app's layout (the canvas alone in a window gets
+// it, and presses reach it here), so the rest cannot be simulated yet.
 TEST_F(PhoneMenuTest, DISABLED_RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnderTheButton) {
   DevicesScreen& list = openList();
   ui::HoverRing* ring = list.canvas().ring();
   ASSERT_NE(ring, nullptr);
   movePointerTo(window, 5, 5);
-  const auto [x, y] = onTile("ph_work", 0.5, 0.3);
-  movePointerTo(window, x, y);
-  drainLoop();
+  restOnTile("ph_work");
   time.clock.advance(200ms);
   test::settle(window);
   ASSERT_TRUE(ring->isOpen());
@@ -215,9 +227,7 @@ TEST_F(PhoneMenuTest, DISABLED_RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnd
   screenshot("phone_ring_over_tile");
 
   // Another tile: the first ring goes at once, the next rises after its own delay.
-  const auto [sx, sy] = onTile("ph_test", 0.5, 0.3);
-  movePointerTo(window, sx, sy);
-  drainLoop();
+  restOnTile("ph_test");
   EXPECT_FALSE(ring->isOpen());
   time.clock.advance(200ms);
   test::settle(window);
