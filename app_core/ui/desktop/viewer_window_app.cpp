@@ -83,16 +83,18 @@ ViewerWindowApp::ViewerWindowApp(ViewerLink& link, Options options) : options_(s
 
 ViewerWindowApp::~ViewerWindowApp() {
   if (get_child()) remove();
-  content_.reset();
+  // The scope lives on the content's root: it goes first.
   phoneScope_.reset();
+  content_.reset();
   // The boot and the app state go after the widgets that read them.
   state_.reset();
 }
 
 void ViewerWindowApp::rebuild() {
   if (get_child()) remove();
-  content_.reset();
+  // The scope lives on the content's root: it goes first.
   phoneScope_.reset();
+  content_.reset();
   AppState* appState = state_ ? state_->_state() : nullptr;
   const auto phoneId = state_ ? state_->_phoneId() : std::nullopt;
   if (appState && phoneId) {
