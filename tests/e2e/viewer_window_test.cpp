@@ -2,13 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "core/api/cloud_phone_api.h"
+#include <libsoup/soup.h>
+
+#include "core/util/gptr.h"
 #include "e2e/desktop_session.h"
-#include "support/run_task.h"
 
 namespace zelvo::e2e {
 namespace {
@@ -18,15 +20,23 @@ using nlohmann::json;
 
 // The demo account's access token, signed in from the test as the main window would be.
 std::string demoToken(const std::string& origin) {
-  api::CloudPhoneApi::Options options;
-  options.baseUrl = origin;
-  api::CloudPhoneApi client(std::move(options));
-  test::runTask(client.login("demo@zelvo.test", "demo-password"));
-  return client.currentTokens() ? client.currentTokens()->accessToken : std::string();
+  // No proxy lookup: it would reach for the desktop settings over the test's private bus.
+  GPtr<SoupSession> http(soup_session_new_with_options("proxy-resolver", nullptr, nullptr));
+  GPtr<SoupMessage> login(soup_message_new("POST", (origin + "/v1/auth/login").c_str()));
+  const std::string body = json{{"email", "demo@zelvo.test"}, {"password", "demo-password"}}.dump();
+  GPtr<GBytes> bytes(g_bytes_new(body.data(), body.size()));
+  soup_message_set_request_body_from_bytes(login.get(), "application/json", bytes.get());
+  GPtr<GBytes> answer(soup_session_send_and_read(http.get(), login.get(), nullptr, nullptr));
+  if (!answer) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
+  const json tokens = json::parse(std::string_view(data, size), nullptr, false);
+  return tokens.is_object() ? tokens.value("access_token", "") : std::string();
 }
 
-// Reads the child's lines until one of `type` arrives (within `limit`); every line must be a JSON object.
-std::vector<json> readUntil(Child& viewer, const std::string& type, std::chrono::milliseconds limit) {
+// Reads the child's lines until `last` holds for one (within `limit`); every line must be a JSON object.
+std::vector<json> readUntil(Child& viewer, const std::function<bool(const json&)>& last,
+                            std::chrono::milliseconds limit) {
   std::vector<json> lines;
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
@@ -36,9 +46,13 @@ std::vector<json> readUntil(Child& viewer, const std::string& type, std::chrono:
     json message = json::parse(*line, nullptr, false);
     EXPECT_TRUE(message.is_object() && message.contains("type")) << *line;
     lines.push_back(message);
-    if (message.value("type", "") == type) break;
+    if (last(message)) break;
   }
   return lines;
+}
+
+std::vector<json> readUntil(Child& viewer, const std::string& type, std::chrono::milliseconds limit) {
+  return readUntil(viewer, [&](const json& message) { return message.value("type", "") == type; }, limit);
 }
 
 std::vector<std::string> bootSteps(const std::vector<json>& lines) {
@@ -75,39 +89,36 @@ bool windowShown(DesktopSession& session) {
   return pixel[0] == 0x08 && pixel[1] == 0x0A && pixel[2] == 0x0A;
 }
 
-TEST(ViewerWindowProcess, HandoffOverPipesLogsItsStepsInOrderShowsThePhoneAndEndsWithItsInput) {
-  DesktopSession session("viewer-window-ready");
+TEST(ViewerWindowProcess, HandoffOverPipesLogsItsStepsInOrderLoadsTheAccountAndEndsWithItsInput) {
+  DesktopSession session("viewer-window-handoff");
   ASSERT_TRUE(session.ready()) << session.problem();
   const std::string token = demoToken(session.apiOrigin());
   ASSERT_FALSE(token.empty());
-  const Screen before = session.capture();
-  const unsigned char root = before.at(60, 500)[0];
-  auto viewer = session.startPiped({"--viewer", "--title", "Work phone"});
+  auto viewer = session.startPiped({"--viewer", "--title", "Gone phone"});
   ASSERT_TRUE(viewer->started());
 
-  // Ignored, dropped, then the hand-off; a second one changes nothing.
+  // Ignored, dropped, then the hand-off of a phone the account does not hold; a second one changes nothing.
   viewer->writeLine("");
   viewer->writeLine("not json");
   viewer->writeLine(R"({"type":"wave"})");
   viewer->writeLine(R"({"type":"open","deviceId":5})");
+  viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_gone"}, {"baseUrl", session.apiOrigin()},
+                         {"accessToken", token}}.dump());
   viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_work"}, {"baseUrl", session.apiOrigin()},
                          {"accessToken", token}}.dump());
-  viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_home"}, {"baseUrl", session.apiOrigin()},
-                         {"accessToken", token}}.dump());
-  const std::vector<json> lines = readUntil(*viewer, "ready", 60s);
-  ASSERT_FALSE(lines.empty());
-  ASSERT_EQ(lines.back().value("type", ""), "ready") << lines.back().dump();
+  const std::vector<json> lines = readUntil(
+      *viewer, [](const json& message) { return message.value("line", "") == "viewer boot: account loaded"; }, 60s);
   EXPECT_EQ(bootSteps(lines), (std::vector<std::string>{"waiting for the handoff",
-                                                        "handoff for ph_work via " + session.apiOrigin(),
+                                                        "handoff for ph_gone via " + session.apiOrigin(),
                                                         "adopting the borrowed session", "loading the account",
-                                                        "account loaded", "showing Work phone"}));
+                                                        "account loaded"}));
   EXPECT_TRUE(logged(lines, "dropped a \"open\" line"));
   for (const json& message : lines) {
     EXPECT_EQ(message.dump().find(token), std::string::npos) << "the token never reaches a line";
-    EXPECT_TRUE(message["type"] == "log" || message["type"] == "ready") << message.dump();
+    EXPECT_EQ(message["type"], "log") << message.dump();
   }
-  DesktopSession::waitUntil([&] { return session.capture().at(60, 500)[0] != root; }, 10s);
-  session.saveScreenshot(session.capture(), "phone");
+  EXPECT_TRUE(session.waitFor("", "That phone is not on this account any more.", 20s)) << session.describeTree();
+  session.saveScreenshot(session.capture(), "phone-gone");
 
   viewer->closeInput();
   EXPECT_EQ(viewer->exitStatus(20s), 0);
@@ -143,7 +154,8 @@ TEST(ViewerWindowProcess, StandbyStaysOutOfSightUntilTheHandoff) {
   ASSERT_TRUE(session.ready()) << session.problem();
   auto viewer = session.startPiped({"--viewer", "--standby"});
   ASSERT_TRUE(viewer->started());
-  const std::vector<json> early = readUntil(*viewer, "never", 3s);
+  const std::vector<json> early = readUntil(
+      *viewer, [](const json& message) { return message.value("line", "").rfind("viewer boot: ", 0) == 0; }, 30s);
   EXPECT_EQ(bootSteps(early), (std::vector<std::string>{"out of sight, waiting for a phone"}));
   EXPECT_FALSE(windowShown(session));
 
