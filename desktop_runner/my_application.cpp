@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/app_info.h"
 #include "core/desktop/launch_args.h"
@@ -35,7 +37,7 @@ std::string iconPath() {
 
 }  // namespace
 
-MyApplication::MyApplication(bool viewerProcess) {
+MyApplication::MyApplication(bool viewerProcess) : viewerProcess_(viewerProcess) {
   auto flags = Gio::APPLICATION_HANDLES_COMMAND_LINE;
   // A viewer-window process never hands launches to, or takes them from, the main instance.
   if (viewerProcess) flags |= Gio::APPLICATION_NON_UNIQUE;
@@ -132,7 +134,9 @@ void MyApplication::presentWindow() {
 }
 
 void MyApplication::onFirstFrame() {
-  window_->show();
+  // A viewer window started ahead stays out of sight until it is asked to show.
+  const bool standby = viewerProcess_ && std::ranges::find(entryArguments_, "--standby") != entryArguments_.end();
+  if (!standby) window_->show();
   if (presentOnFirstFrame_) window_->present();
   debugLog("runner", "first frame shown");
   // Made once per process, after the window is up and before any phone opens.

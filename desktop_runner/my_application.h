@@ -44,6 +44,7 @@ class MyApplication {
   std::unique_ptr<ui::AppView> view_;
   std::unique_ptr<GtkScreenWindow> screenWindow_;
   std::unique_ptr<ScreenChannelServer> screenChannel_;
+  bool viewerProcess_ = false;
   bool presentOnFirstFrame_ = false;
   AliveGuard alive_;
 };

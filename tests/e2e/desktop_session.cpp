@@ -109,6 +109,27 @@ void Child::signal(int number) {
   if (process_) g_subprocess_send_signal(process_.get(), number);
 }
 
+bool Child::writeLine(std::string_view line) {
+  GOutputStream* in = process_ ? g_subprocess_get_stdin_pipe(process_.get()) : nullptr;
+  if (!in) return false;
+  std::string whole(line);
+  whole.push_back('\n');
+  return g_output_stream_write_all(in, whole.data(), whole.size(), nullptr, nullptr, nullptr) &&
+         g_output_stream_flush(in, nullptr, nullptr);
+}
+
+void Child::closeInput() {
+  GOutputStream* in = process_ ? g_subprocess_get_stdin_pipe(process_.get()) : nullptr;
+  if (in) g_output_stream_close(in, nullptr, nullptr);
+}
+
+std::optional<int> Child::exitStatus(std::chrono::milliseconds limit) {
+  if (!process_) return std::nullopt;
+  if (!DesktopSession::waitUntil([&] { return !running(); }, limit)) return std::nullopt;
+  if (!g_subprocess_get_if_exited(process_.get())) return std::nullopt;
+  return g_subprocess_get_exit_status(process_.get());
+}
+
 void Child::stop() {
   if (!process_) return;
   if (g_subprocess_get_identifier(process_.get())) {
@@ -241,6 +262,21 @@ bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
   app_ = std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
                                  log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE);
   return app_->started();
+}
+
+std::unique_ptr<Child> DesktopSession::startPiped(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const char* log = std::getenv("ZELVO_E2E_APP_LOG");
+  const auto flags = static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                   (log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  return std::make_unique<Child>(argv, appEnv(),
+                                 std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY", "ZELVO_TEST_MODE"}, flags);
+}
+
+std::string DesktopSession::apiOrigin() const {
+  const auto found = doubleEnv_.find("ZELVO_API_ORIGIN");
+  return found == doubleEnv_.end() ? std::string() : found->second;
 }
 
 bool DesktopSession::launchAgain(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {

@@ -54,6 +54,11 @@ class Child {
   // The first line the child writes to its standard output (for children started with a pipe), within `limit`.
   std::optional<std::string> firstLine(std::chrono::milliseconds limit);
   void signal(int number);
+  // For children started with an input pipe: writes `line` and a line end; closes that pipe.
+  bool writeLine(std::string_view line);
+  void closeInput();
+  // The exit status once the child ended within `limit`; none when it did not, or ended by a signal.
+  std::optional<int> exitStatus(std::chrono::milliseconds limit);
   // Sends SIGTERM and waits (bounded); forced after that.
   void stop();
 
@@ -86,6 +91,10 @@ class DesktopSession {
 
   // Starts the program against the double, with its data in a folder of its own.
   bool startApp(const std::vector<std::string>& arguments = {});
+  // Starts the program with `arguments` as a child of the test, its standard input and output piped.
+  std::unique_ptr<Child> startPiped(const std::vector<std::string>& arguments);
+  // The double's API origin.
+  std::string apiOrigin() const;
   bool appRunning();
   void stopApp();
   // Starts the program a second time, as a user opening a link would, and waits (bounded) for that launch to hand

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -43,7 +44,31 @@ void rotateIfLong(const fs::path& file) {
 
 // Every message GLib writes for itself and the libraries on it (GIO, libsoup, GStreamer's warnings) passes the log
 // file's redaction on its way to standard error or the journal. Runs on whatever thread logs.
+// The logger that forwards (a viewer window's, whose standard output belongs to its link), or null.
+std::atomic<AppLogger*> forwardingLogger{nullptr};
+
+GLogWriterOutput forwardLibraryMessage(GLogLevelFlags level, const GLogField* fields, gsize count) {
+  std::string domain;
+  std::string message;
+  for (gsize i = 0; i < count; ++i) {
+    if (fields[i].value == nullptr) continue;
+    const auto* text = static_cast<const char*>(fields[i].value);
+    const std::string_view value = fields[i].length < 0 ? std::string_view(text) : std::string_view(text, fields[i].length);
+    if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = value;
+    if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = value;
+  }
+  if (g_log_writer_default_would_drop(level, domain.empty() ? nullptr : domain.c_str())) return G_LOG_WRITER_HANDLED;
+  std::string line = domain.empty() ? std::string() : domain + ": ";
+  line += redactSecrets(message);
+  postToMain([line = std::move(line)] {
+    // Read again on the loop, where a logger ends.
+    if (AppLogger* logger = forwardingLogger.load()) logger->writeDebugLine(line);
+  });
+  return G_LOG_WRITER_HANDLED;
+}
+
 GLogWriterOutput redactingWriter(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  if (forwardingLogger.load() != nullptr) return forwardLibraryMessage(level, fields, count);
   std::vector<GLogField> copy(fields, fields + count);
   std::string redacted;
   for (GLogField& field : copy) {
@@ -68,6 +93,8 @@ Task<bool> openFolder(fs::path folder) {
 AppLogger::AppLogger() = default;
 
 AppLogger::~AppLogger() {
+  AppLogger* self = this;
+  forwardingLogger.compare_exchange_strong(self, nullptr);
   if (handlerInstalled_) {
     g_log_set_default_handler(previousHandler_, nullptr);
   }
@@ -89,6 +116,7 @@ void AppLogger::start(std::string role, LogForward forward) {
   try {
     if (forward) {
       forward_ = std::move(forward);
+      forwardingLogger.store(this);
     } else if (auto folder = Host::appData(); ensurePrivateFolder(folder)) {
       auto file = folder / AppLog::kLogFileName;
       rotateIfLong(file);
@@ -140,6 +168,7 @@ void AppLogger::onGlibMessage(const gchar* domain, GLogLevelFlags level, const g
       // Library threads log too; the file and the forward function belong to the loop.
       postToMain(self->alive_.watch(), [self, text = std::move(text)] { self->writeError(text); });
     }
+    if (self->forward_) return;  // forwarded once; the library writer would forward it again
   }
   if (self->previousHandler_ != nullptr) {
     self->previousHandler_(domain, level, message, nullptr);

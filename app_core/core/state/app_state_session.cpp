@@ -10,6 +10,7 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
+#include "core/viewer_window/viewer_host.h"
 #include "core/util/debug_log.h"
 #include "core/util/initials.h"
 #include "core/util/trim.h"
@@ -298,6 +299,7 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
 
 Task<void> AppState::endSession(bool forget) {
   scope_.advance();
+  ViewerHost::instance().closeAll();
   if (warmups_) warmups_->accountChanged();
   // The wallet ends its checkout, resets the payment sheet's customer and drops the cards and both shut markers
   // when the scope ends.

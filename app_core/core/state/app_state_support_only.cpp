@@ -4,6 +4,7 @@
 #include "core/util/async/started.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/viewer_window/viewer_host.h"
 
 namespace zelvo {
 
@@ -14,6 +15,7 @@ void AppState::enterSupportOnly(api::ApiSuspension suspension, std::optional<std
   if (!account) account = accountId_ ? accountId_ : tokensAccount();
   if (account) suspensionRecord_.remember(*account, std::move(suspension));
   if (begins) {
+    ViewerHost::instance().closeAll();
     // Viewer windows close here (the app shell's viewer host).
     if (scope_.signedIn() && !borrowedSession()) spawn("support only", "settle", settleSupportOnly(), scope_.token());
   }

@@ -8,6 +8,7 @@
 #include "core/state/phone_merge.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
+#include "core/viewer_window/viewer_host.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo {
@@ -179,6 +180,7 @@ void PreferencesStore::setTheme(models::ThemeChoice choice) {
   theme_ = choice;
   notify(PreferencesChanged::Topic::theme);
   const std::string name(models::kThemeChoices.wireOf(choice));
+  ViewerHost::instance().broadcastTheme(name);
   spawn("settings", "theme kept", api::LocalStore::write(std::string(kThemeKey), name));
 }
 
