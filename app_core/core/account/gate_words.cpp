@@ -55,7 +55,7 @@ std::string dateOfBirthRefusal(const std::string& code, const std::string& messa
   return message;
 }
 
-std::optional<std::string> supportRepliesLine(int unread) {
+std::optional<std::string> supportReplyNote(int unread) {
   if (unread <= 0) return std::nullopt;
   if (unread == 1) return "Support has replied";
   return std::to_string(unread) + " conversations have a reply";

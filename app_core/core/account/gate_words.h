@@ -32,7 +32,7 @@ std::string dateOfBirthRefusal(const std::string& code, const std::string& messa
 // ---- An account held to support -----------------------------------------------------------------------------------
 
 // "Support has replied" for one unread conversation, "3 conversations have a reply" for more; none for none.
-std::optional<std::string> supportRepliesLine(int unread);
+std::optional<std::string> supportReplyNote(int unread);
 // The note after "Check again": still held, lifted (none) or the check failed (none as the answer).
 std::optional<std::string> supportCheckNote(std::optional<bool> stillHeld);
 

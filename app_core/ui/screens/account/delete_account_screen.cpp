@@ -140,9 +140,10 @@ DeleteAccountScreen::DeleteAccountScreen() : column_(std::make_unique<ContentCol
   auto group = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {help.get()}});
   group->set_margin_top(24);
   content_.pack_start(*group, false, false);
-  parts_.push_back(std::move(outside));
-  parts_.push_back(std::move(help));
+  // The row looks at its trailing icon as it goes, so the icon goes last.
   parts_.push_back(std::move(group));
+  parts_.push_back(std::move(help));
+  parts_.push_back(std::move(outside));
 
   // The bordered note for someone who only wants to stop paying.
   auto* note = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));

@@ -61,7 +61,7 @@ void DeletionPendingScreen::refresh() {
   message_->set_text(account::deletionPendingMessage(purgeAt));
   keep_->setOptions({.label = keepLabel(), .onPressed = [this] { keep(); }, .icon = &icons::checkMark,
                      .enabled = !keeping_});
-  const auto replies = account::supportRepliesLine(shell::supportUnreadCount(*state));
+  const auto replies = account::supportReplyNote(shell::supportUnreadCount(*state));
   replies_->set_text(replies.value_or(""));
   replies_->set_visible(replies.has_value());
   signOut_->set(signingOut_ ? TextButtonSlot::Face{.label = "Signing out…"}

@@ -40,6 +40,13 @@ class GatePage : public Gtk::Bin {
   Gtk::Label& addText(const std::string& text, const theme::TextStyle& style, int top, bool selectable = false);
   // The headline of the screen.
   Gtk::Label& addTitle(const std::string& text, int top);
+  // Keeps `widget` alive as long as the page, placed elsewhere by the caller (kit widgets are never managed).
+  template <class W>
+  W& keep(std::unique_ptr<W> widget) {
+    W& kept = *widget;
+    parts_.push_back(std::move(widget));
+    return kept;
+  }
   // Keeps `widget` alive as long as the page and adds it to the column with `top` space above.
   template <class W>
   W& addOwned(std::unique_ptr<W> widget, int top) {

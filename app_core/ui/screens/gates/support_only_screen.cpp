@@ -53,8 +53,8 @@ SupportOnlyScreen::SupportOnlyScreen() {
 
   auto actions = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 24);
   actions->set_halign(Gtk::ALIGN_CENTER);
-  check_ = Gtk::manage(new TextButtonSlot());
-  signOut_ = Gtk::manage(new TextButtonSlot());
+  check_ = &keep(std::make_unique<TextButtonSlot>());
+  signOut_ = &keep(std::make_unique<TextButtonSlot>());
   actions->pack_start(*check_, false, false);
   actions->pack_start(*signOut_, false, false);
   actions->show_all();
@@ -90,7 +90,7 @@ void SupportOnlyScreen::refresh() {
   AppState* state = AppScope::read(*this);
   if (!state) return;
   message_->set_text(state->suspension() ? state->suspension()->message : std::string());
-  const auto replies = account::supportRepliesLine(shell::supportUnreadCount(*state));
+  const auto replies = account::supportReplyNote(shell::supportUnreadCount(*state));
   replies_->set_text(replies.value_or(""));
   replies_->set_visible(replies.has_value());
   mailAddress_->set_text(supportAddress());

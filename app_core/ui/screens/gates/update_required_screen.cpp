@@ -41,7 +41,7 @@ UpdateRequiredScreen::UpdateRequiredScreen() {
   auto link = std::make_unique<AppTextButton>(AppTextButton::Options{
       .label = "Get it from the website", .onTap = [this] { openWebsite(); }, .isLink = true});
   link->set_halign(Gtk::ALIGN_CENTER);
-  failure_->pack_start(*Gtk::manage(link.release()), false, false);
+  failure_->pack_start(keep(std::move(link)), false, false);
   failure_->show_all();
   failure_->set_no_show_all(true);
 

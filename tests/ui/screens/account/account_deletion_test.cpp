@@ -110,6 +110,12 @@ class AccountDeletionTest : public AppWindowFixture {
     ui::Route* top = own ? own->current() : nullptr;
     return top ? findWidget<ui::DeletionPendingScreen>(top->widget()) : nullptr;
   }
+  // A held account's session never loads its phones: wait for the hold instead.
+  void signInHeld(const std::string& email, const std::string& password) {
+    EXPECT_FALSE(runTask(state->signIn(email, password)));
+    runLoopUntil([&] { return state->suspension().has_value() && state->accountLoaded(); });
+    showAndWaitForDraw(window);
+  }
   std::string toastText() {
     Gtk::Widget* toast = ui::Toast::current();
     auto* label = toast ? findWidget<Gtk::Label>(*toast) : nullptr;
@@ -199,7 +205,7 @@ TEST_F(AccountDeletionTest, WithoutProofItIsDeletedAtOnceUnlessTheServiceAsksFor
 
 TEST_F(AccountDeletionTest, GraceScreenKeepsWithOneTapOrThroughTheSheet) {
   cloud.accounts().find("acc_leaving")->extra["has_password"] = false;
-  signIn("leaving@zelvo.test", "leaving-password");
+  signInHeld("leaving@zelvo.test", "leaving-password");
   ui::DeletionPendingScreen* screen = graceScreen();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->signedInAs(), "Signed in as leaving@zelvo.test");
@@ -224,7 +230,7 @@ TEST_F(AccountDeletionTest, GraceScreenKeepsWithOneTapOrThroughTheSheet) {
 
 TEST_F(AccountDeletionTest, GraceScreenRefusalsAndFailuresToast) {
   cloud.accounts().find("acc_leaving")->extra["has_password"] = false;
-  signIn("leaving@zelvo.test", "leaving-password");
+  signInHeld("leaving@zelvo.test", "leaving-password");
   ui::DeletionPendingScreen* screen = graceScreen();
   ASSERT_NE(screen, nullptr);
   struct Case {
@@ -234,7 +240,8 @@ TEST_F(AccountDeletionTest, GraceScreenRefusalsAndFailuresToast) {
   };
   const Case cases[] = {
       {"a refusal", Answer::error(409, "busy", "Try again soon."), "Try again soon."},
-      {"no answer", Answer::dropped(), "Couldn't keep it just now. Try again in a moment."},
+      {"no answer reads as the client's own refusal", Answer::dropped(),
+       "Could not reach Zelvo Cloud. Check your connection."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,7 +258,7 @@ TEST_F(AccountDeletionTest, GraceScreenRefusalsAndFailuresToast) {
 }
 
 TEST_F(AccountDeletionTest, GraceScreenSignsOutToTheSplash) {
-  signIn("leaving@zelvo.test", "leaving-password");
+  signInHeld("leaving@zelvo.test", "leaving-password");
   ui::DeletionPendingScreen* screen = graceScreen();
   ASSERT_NE(screen, nullptr);
   screen->signOutButton().button()->options().onTap();

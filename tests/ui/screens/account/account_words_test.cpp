@@ -120,9 +120,9 @@ TEST(GateWords, DateOfBirthChecksAndRefusals) {
 }
 
 TEST(GateWords, HeldAccountLines) {
-  EXPECT_EQ(supportRepliesLine(0), std::nullopt);
-  EXPECT_EQ(supportRepliesLine(1), "Support has replied");
-  EXPECT_EQ(supportRepliesLine(3), "3 conversations have a reply");
+  EXPECT_EQ(supportReplyNote(0), std::nullopt);
+  EXPECT_EQ(supportReplyNote(1), "Support has replied");
+  EXPECT_EQ(supportReplyNote(3), "3 conversations have a reply");
   EXPECT_EQ(supportCheckNote(true), "Still suspended. Support will reply here when that changes.");
   EXPECT_EQ(supportCheckNote(false), std::nullopt) << "lifted: the gate goes";
   EXPECT_EQ(supportCheckNote(std::nullopt), "Couldn't check just now. Try again in a moment.");
