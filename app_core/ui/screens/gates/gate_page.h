@@ -51,6 +51,7 @@ class GatePage : public Gtk::Bin {
   template <class W>
   W& addOwned(std::unique_ptr<W> widget, int top) {
     widget->set_margin_top(top);
+    widget->show_all();
     content_.pack_start(*widget, false, false);
     W& placed = *widget;
     parts_.push_back(std::move(widget));
