@@ -21,13 +21,15 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phone-relay] [--input-log FILE]\n"
-               "                 [--incidents FILE] [--quiet]\n"
+               "                 [--incidents FILE] [--release JSON] [--quiet]\n"
                "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
                "                   once listening\n"
                "  --phones N       the demo account gets N more phones in mixed states\n"
                "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n"
                "  --input-log FILE append each message the phones receive on \"input\" to FILE, one JSON line each\n"
                "  --incidents FILE answer GET /v1/news/live with FILE's JSON, read again at every request\n"
+               "  --release JSON   keys merged into the published release (latest_version, min_version, url, message,\n"
+               "                   sha256, size), e.g. '{\"min_version\": \"9.0.0\"}' shows the update gate\n"
                "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
 }
 
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
   bool phoneRelay = false;
   std::string inputLog;
   std::string incidents;
+  std::string release;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
       inputLog = argv[++i];
     } else if (arg == "--incidents" && hasValue) {
       incidents = argv[++i];
+    } else if (arg == "--release" && hasValue) {
+      release = argv[++i];
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -110,6 +115,17 @@ int main(int argc, char** argv) {
                                             [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
     if (morePhones > 0) zelvo::fakecloud::seedMorePhones(cloud.phones(), morePhones);
+    if (!release.empty()) {
+      const nlohmann::json keys = nlohmann::json::parse(release, nullptr, false);
+      if (!keys.is_object()) {
+        std::fprintf(stderr, "fakecloud: --release takes a JSON object\n");
+        return 2;
+      }
+      // The double's own release with these keys over it.
+      nlohmann::json published = {{"version", "1.13.39"}, {"url", ""}, {"notes", ""}};
+      published.update(keys);
+      cloud.script("GET", "/v1/app/release", zelvo::fakecloud::Answer::json({{"release", published}}));
+    }
     if (!incidents.empty()) {
       // The live incidents as the file says now: edit it while the double runs to script the status answer.
       cloud.script("GET", "/v1/news/live", [incidents](const zelvo::fakecloud::Request&) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/desktop/desktop_updater.h"
+#include "core/util/async/completer.h"
 
 namespace zelvo::test {
 
@@ -20,6 +22,10 @@ class FakeUpdater final : public DesktopUpdater {
                                        std::string sha256, std::int64_t size, std::string version) override {
     downloads.push_back(address + " " + sha256 + " " + std::to_string(size) + " " + version);
     for (double fraction : progress) onProgress(fraction);
+    if (hold) {
+      Future<void> held = hold->future();
+      co_await held;
+    }
     if (failure) throw std::runtime_error(*failure);
     co_return std::filesystem::path("/tmp/update-" + version);
   }
@@ -40,6 +46,8 @@ class FakeUpdater final : public DesktopUpdater {
   bool installable = true;
   std::vector<double> progress;
   std::optional<std::string> failure;
+  // Set: the download waits for it after its progress, so a test can look at a download under way.
+  std::shared_ptr<Completer<void>> hold;
   std::vector<std::string> downloads;
   std::optional<PendingUpdate> kept;
   std::vector<std::string> ran;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/models/date_of_birth.h"
+#include "core/util/fmt.h"
 #include "core/util/trim.h"
 
 namespace zelvo::account {
@@ -52,6 +53,26 @@ std::string dateOfBirthRefusal(const std::string& code, const std::string& messa
   if (code == "invalid_date_of_birth") return "That date of birth doesn't look right.";
   if (code == "date_of_birth_locked") return "Your date of birth is already set. Contact support to change it.";
   return message;
+}
+
+std::optional<std::string> supportReplyNote(int unread) {
+  if (unread <= 0) return std::nullopt;
+  if (unread == 1) return "Support has replied";
+  return std::to_string(unread) + " conversations have a reply";
+}
+
+std::optional<std::string> supportCheckNote(std::optional<bool> stillHeld) {
+  if (!stillHeld) return "Couldn't check just now. Try again in a moment.";
+  if (*stillHeld) return "Still suspended. Support will reply here when that changes.";
+  return std::nullopt;
+}
+
+std::string deletionPendingMessage(std::optional<Instant> purgeAt, const TimeZone& zone) {
+  if (!purgeAt) {
+    return "You asked for this account to be deleted. It is kept for 30 days from then, and is then deleted for good.";
+  }
+  return "You asked for this account to be deleted. It will be deleted for good on " + Fmt::dateLong(*purgeAt, zone) +
+         ".";
 }
 
 }  // namespace zelvo::account

@@ -6,6 +6,7 @@
 
 #include "core/models/app_release.h"
 #include "core/util/clock.h"
+#include "core/util/time.h"
 #include "core/util/local_time.h"
 
 namespace zelvo::account {
@@ -27,5 +28,17 @@ std::string updateFooter(std::string_view version, const std::optional<models::A
 std::optional<std::string> dateOfBirthProblem(const std::optional<CivilTime>& date, const Clock& clock = appClock());
 // The sentence for a refusal of the date by the service.
 std::string dateOfBirthRefusal(const std::string& code, const std::string& message);
+
+// ---- An account held to support -----------------------------------------------------------------------------------
+
+// "Support has replied" for one unread conversation, "3 conversations have a reply" for more; none for none.
+std::optional<std::string> supportReplyNote(int unread);
+// The note after "Check again": still held, lifted (none) or the check failed (none as the answer).
+std::optional<std::string> supportCheckNote(std::optional<bool> stillHeld);
+
+// ---- An account in its grace period before deletion ----------------------------------------------------------------
+
+// The sentence under the grace screen's title: the day of final deletion in the long form when it is known.
+std::string deletionPendingMessage(std::optional<Instant> purgeAt, const TimeZone& zone = TimeZone::local());
 
 }  // namespace zelvo::account

@@ -16,6 +16,7 @@
 #include "ui/screens/account/account_moves.h"
 #include "ui/screens/account/account_screen.h"
 #include "ui/screens/account/account_switcher.h"
+#include "ui/screens/account/delete_account_screen.h"
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/account/legal_sheet.h"
 #include "ui/screens/account/privacy_screen.h"
@@ -56,6 +57,7 @@ void defineAccountPages() {
     if (args.from) spawn("accounts", "log out", signOutThisAccount(*args.from));
   });
   Pages::define(PageKey::account, [](const PageArgs&) { return std::make_unique<AccountScreen>(); });
+  Pages::define(PageKey::deleteAccount, [](const PageArgs&) { return std::make_unique<DeleteAccountScreen>(); });
   Pages::define(ActionKey::openSettings, [](const PageArgs& args) {
     Navigator* root = args.from ? Navigator::rootOf(*args.from) : nullptr;
     if (!root) return;

@@ -281,7 +281,7 @@ TEST_F(AccountActions, PasskeysAreCountedAndTheCountNeverGoesBelowZero) {
 
 TEST_F(AccountActions, ARefusedDeletionKeepsTheSessionAnAcceptedOneSignsOutWithoutLoggingOut) {
   EXPECT_EQ(refusalOf([&] { (void)runTask(state->deleteAccount(std::nullopt, "wrong")); }).code(),
-            "reauth_required");
+            "invalid_credentials");
   EXPECT_TRUE(state->signedIn());
   EXPECT_TRUE(client->currentTokens());
 

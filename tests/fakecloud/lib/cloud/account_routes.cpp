@@ -47,6 +47,20 @@ bool goodCode(const Json& body) {
   return code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// What the account asks before it is deleted or kept: its password when it has one, its authenticator's code when
+// that is on; none when the proof passes.
+std::optional<Answer> identityRefusal(const Account& account, const Json& body) {
+  const bool hasPassword = !account.password.empty() && account.extra.value("has_password", true);
+  if (hasPassword && text(body, "password") != account.password)
+    return Answer::error(403, "invalid_credentials", "That password is not right.");
+  if (account.extra.value("twofactor_enabled", false)) {
+    if (text(body, "code").empty())
+      return Answer::error(403, "twofactor_required", "Enter the code from your authenticator app.");
+    if (!goodCode(body)) return invalidCode();
+  }
+  return std::nullopt;
+}
+
 // A second factor switched on or off with a code; the account keeps the switch.
 Responder factorRoute(FakeCloud& cloud, std::string key, bool on) {
   return signedIn(cloud, [&cloud, key, on](const Request& request, const std::string& id) {
@@ -74,15 +88,14 @@ void installProfile(FakeCloud& cloud) {
               }));
   cloud.route("DELETE", "/v1/account", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
                 Account* account = cloud.accounts().find(id);
-                const Json body = request.json();
-                if (!account->password.empty() && text(body, "password") != account->password)
-                  return Answer::error(403, "reauth_required", "Enter your password to continue.");
+                if (auto refused = identityRefusal(*account, request.json())) return *refused;
                 account->extra["deletion"] = {{"purge_at", "2030-01-31T00:00:00Z"}};
                 return Answer::json({{"purge_at", "2030-01-31T00:00:00Z"}, {"devices_deleting", 0}});
               }));
   cloud.route("POST", "/v1/account/deletion/cancel",
-              signedIn(cloud, [&cloud](const Request&, const std::string& id) {
+              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
                 Account* account = cloud.accounts().find(id);
+                if (auto refused = identityRefusal(*account, request.json())) return *refused;
                 if (!account->extra.contains("deletion"))
                   return Answer::error(409, "deletion_not_scheduled", "No deletion is scheduled.");
                 account->extra.erase("deletion");

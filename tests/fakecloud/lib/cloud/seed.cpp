@@ -62,6 +62,17 @@ void seedDemo(AccountStore& accounts, PhoneStore& phones) {
                 kSecondAccountNumber, nlohmann::json::object()});
   phones.add(std::string(kSecondAccountId), phone(kSecondPhoneId, "Sam's phone", "online", "Pixel 8", "us-east", 13));
 
+  // Accounts the app's gates stop: suspended, asked for the date of birth, deletion scheduled.
+  accounts.add({"acc_held", "held@zelvo.test", "held-password", "Held Account", 402815937483,
+                {{"support_only", true},
+                 {"suspended_code", "payment_dispute"},
+                 {"suspended_message", "This account is on hold while a payment is looked into."},
+                 {"support_email", "help@zelvo.test"}}});
+  accounts.add({"acc_newcomer", "newcomer@zelvo.test", "newcomer-password", "New Comer", 402815937494,
+                {{"date_of_birth_required", true}}});
+  accounts.add({"acc_leaving", "leaving@zelvo.test", "leaving-password", "Leaving Soon", 402815937505,
+                {{"deletion", {{"requested_at", isoFromNow(-2 * 86400)}, {"purge_at", isoFromNow(28 * 86400)}}}}});
+
   const std::string owner(kDemoAccountId);
   int index = 0;
   auto add = [&](nlohmann::json json) { phones.add(owner, std::move(json)); };

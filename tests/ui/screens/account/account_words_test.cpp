@@ -119,5 +119,23 @@ TEST(GateWords, DateOfBirthChecksAndRefusals) {
   EXPECT_EQ(dateOfBirthRefusal("rate_limited", "Try later."), "Try later.");
 }
 
+TEST(GateWords, HeldAccountLines) {
+  EXPECT_EQ(supportReplyNote(0), std::nullopt);
+  EXPECT_EQ(supportReplyNote(1), "Support has replied");
+  EXPECT_EQ(supportReplyNote(3), "3 conversations have a reply");
+  EXPECT_EQ(supportCheckNote(true), "Still suspended. Support will reply here when that changes.");
+  EXPECT_EQ(supportCheckNote(false), std::nullopt) << "lifted: the gate goes";
+  EXPECT_EQ(supportCheckNote(std::nullopt), "Couldn't check just now. Try again in a moment.");
+
+  EXPECT_EQ(deletionPendingMessage(std::nullopt, TimeZone::utc()),
+            "You asked for this account to be deleted. It is kept for 30 days from then, and is then deleted for good.");
+  // Late on the 14th in UTC is already the 15th three hours east: the day is the person's own.
+  const Instant lateEvening = Instant(std::chrono::sys_days(std::chrono::year(2027) / 1 / 14) + std::chrono::hours(22));
+  EXPECT_EQ(deletionPendingMessage(lateEvening, TimeZone::utc()),
+            "You asked for this account to be deleted. It will be deleted for good on Jan 14, 2027.");
+  EXPECT_EQ(deletionPendingMessage(lateEvening, *TimeZone::named("UTC-3")),
+            "You asked for this account to be deleted. It will be deleted for good on Jan 15, 2027.");
+}
+
 }  // namespace
 }  // namespace zelvo::account
