@@ -34,12 +34,14 @@ class FakeUpdater final : public DesktopUpdater {
   Task<std::optional<PendingUpdate>> takePending() override { co_return std::exchange(kept, std::nullopt); }
   Task<void> run(PendingUpdate update) override {
     ran.push_back(update.version);
+    if (runFailure) throw std::runtime_error(*runFailure);
     co_return;
   }
 
   bool installable = true;
   std::vector<double> progress;
   std::optional<std::string> failure;
+  std::optional<std::string> runFailure;
   std::vector<std::string> downloads;
   std::optional<PendingUpdate> kept;
   std::vector<std::string> ran;
