@@ -40,6 +40,7 @@ class FakeUpdater final : public DesktopUpdater {
   Task<std::optional<PendingUpdate>> takePending() override { co_return std::exchange(kept, std::nullopt); }
   Task<void> run(PendingUpdate update) override {
     ran.push_back(update.version);
+    if (runFailure) throw std::runtime_error(*runFailure);
     co_return;
   }
 
@@ -48,6 +49,7 @@ class FakeUpdater final : public DesktopUpdater {
   std::optional<std::string> failure;
   // Set: the download waits for it after its progress, so a test can look at a download under way.
   std::shared_ptr<Completer<void>> hold;
+  std::optional<std::string> runFailure;
   std::vector<std::string> downloads;
   std::optional<PendingUpdate> kept;
   std::vector<std::string> ran;

@@ -1,7 +1,10 @@
 #include "ui/app/app_main.h"
 
 #include "core/api/cloud_phone_api.h"
+#include <giomm/application.h>
+
 #include "core/desktop/app_log.h"
+#include "core/desktop/appimage_updater.h"
 #include "core/desktop/app_startup.h"
 #include "core/desktop/launch_args.h"
 #include "core/platform/desktop_color_scheme.h"
@@ -12,6 +15,7 @@
 #include "ui/app/app_view.h"
 #include "ui/app/cloud_phone_app.h"
 #include "ui/app/pages.h"
+#include "ui/desktop/updating_app.h"
 #include "ui/desktop/viewer_window.h"
 #include "ui/desktop/window_frame.h"
 #include "ui/platform/gtk_file_chooser.h"
@@ -23,13 +27,33 @@ namespace {
 // What the main window's process makes once and keeps for its whole life.
 struct MainProcess {
   std::unique_ptr<PortalColorScheme> desktop;
-  NoDesktopUpdater updater;
+  std::shared_ptr<DesktopUpdater> updater;
   std::unique_ptr<api::CloudPhoneApi> api;
 };
 
 MainProcess& mainProcess() {
   static MainProcess process;
   return process;
+}
+
+// Updates itself only when run from an AppImage.
+std::shared_ptr<DesktopUpdater> updaterOfThisProcess() {
+  std::optional<std::filesystem::path> appImage = AppImageUpdater::runningAppImage();
+  if (!appImage) return std::make_shared<NoDesktopUpdater>();
+  return std::make_shared<AppImageUpdater>(AppImageUpdater::Options{.appImage = *appImage, .quit = [] {
+    if (auto application = Gio::Application::get_default()) {
+      application->quit();
+    } else {
+      std::exit(0);
+    }
+  }});
+}
+
+void showApp(AppView& view, models::ThemeChoice theme) {
+  MainProcess& process = mainProcess();
+  view.setContent(std::make_unique<WindowFrame>(std::make_unique<CloudPhoneApp>(
+      *process.api, theme, *process.desktop,
+      CloudPhoneApp::Options{.underTest = Host::underTest(), .updater = process.updater})));
 }
 
 }  // namespace
@@ -50,19 +74,21 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   process.desktop = co_await PortalColorScheme::open();
   StartupOptions options;
   options.desktop = process.desktop.get();
-  options.updater = &process.updater;
+  process.updater = updaterOfThisProcess();
+  options.updater = process.updater.get();
   options.underTest = Host::underTest();
   options.applyPalette = [](const theme::AppPalette& palette) { return applyPalette(palette); };
   StartedServices started = co_await prepareServices(std::move(options));
   process.api = std::move(started.api);
-  if (started.update) {
-    // Nothing keeps an update on this build yet: the installing screen comes with the updater that keeps one.
-    debugLog("start", "an update kept from an earlier run waits for the updater");
-  }
-
   definePages();
-  view.setContent(std::make_unique<WindowFrame>(std::make_unique<CloudPhoneApp>(
-      *process.api, started.theme, *process.desktop, CloudPhoneApp::Options{.underTest = Host::underTest()})));
+  if (started.update) {
+    // A run shows either the installing view or the app; the app comes only when installing fails.
+    const models::ThemeChoice theme = started.theme;
+    view.setContent(std::make_unique<UpdatingApp>(*process.updater, std::move(*started.update),
+                                                  [&view, theme] { showApp(view, theme); }));
+    co_return;
+  }
+  showApp(view, started.theme);
 }
 
 }  // namespace zelvo::ui

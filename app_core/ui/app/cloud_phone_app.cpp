@@ -21,6 +21,7 @@ CloudPhoneApp::CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme,
   set_name("cloud-phone-app");
   set_visible_window(false);
   state_->setVault(api::AccountVault::instance());
+  if (options.updater) state_->releases().setUpdater(std::move(options.updater));
   layout_ = std::make_unique<RootLayout>(*state_);
   add(*layout_);
 

@@ -13,6 +13,7 @@
 namespace zelvo {
 class AppState;
 class ColorSchemeSource;
+class DesktopUpdater;
 namespace api {
 class AppLinks;
 class CloudPhoneApi;
@@ -33,6 +34,7 @@ class CloudPhoneApp : public Gtk::EventBox, private RootNavigation {
     bool underTest = false;
     api::AppLinks* links = nullptr;  // AppLinks::instance() when none
     bool startWithSplash = true;
+    std::shared_ptr<DesktopUpdater> updater;  // the app state's own (installs nothing) when none
   };
 
   CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme, ColorSchemeSource& desktop, Options options);

@@ -161,10 +161,15 @@ void installNotices(FakeCloud& cloud) {
                 const bool all = allKey != body.end() && allKey->is_boolean() && allKey->get<bool>();
                 return Answer::json({{"ok", true}, {"marked", cloud.notifications().markRead(id, all, ids)}});
               }));
-  cloud.route("GET", "/v1/app/release", [](const Request& request) {
+  cloud.route("GET", "/v1/app/release", [&cloud](const Request& request) {
     if (request.queryValue("platform") != "linux") return unreadableBody();
-    return Answer::json({{"release", {{"version", "1.13.39"}, {"url", ""}, {"notes", ""}}}});
+    return Answer::json({{"release",
+                          {{"version", "1.13.39"},
+                           {"url", cloud.origin() + "/downloads/ZelvoCloud-1.13.39.AppImage"},
+                           {"notes", ""}}}});
   });
+  // The installer behind the release's address: tests script the bytes (and the status) they need.
+  cloud.route("GET", "/downloads/{file}", [](const Request&) { return Answer::empty(404); });
   cloud.route("GET", "/v1/flags", signedIn(cloud, [](const Request&, const std::string&) {
                 return Answer::json({{"flags", {{"bulk_share", true}, {"new_store", false}}}});
               }));
