@@ -6,6 +6,7 @@
 #include "core/api/dto/sign_in_views.h"
 #include "core/api/pending_prompt.h"
 #include "core/auth/code_sheet_rules.h"
+#include "core/auth/registration_rules.h"
 #include "core/auth/sign_in_rules.h"
 #include "core/util/fmt.h"
 

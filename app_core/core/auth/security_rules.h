@@ -25,8 +25,6 @@ struct PasswordProblem {
   bool operator==(const PasswordProblem&) const = default;
 };
 
-inline constexpr std::size_t kMaxPasswordLength = 200;
-
 // The first failing check of what was typed (not trimmed), in the order the sheet shows them; none when it may be
 // sent. Lengths are UTF-16 code units, as the service counts them.
 std::optional<PasswordProblem> checkPasswordChange(std::string_view current, std::string_view next,
