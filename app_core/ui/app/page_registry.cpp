@@ -20,6 +20,7 @@
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/account/legal_sheet.h"
 #include "ui/screens/account/privacy_screen.h"
+#include "ui/screens/account/security_screen.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/auth/phone_sign_in_sheet.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
@@ -130,6 +131,9 @@ void definePages() {
     }));
   });
   Pages::define(PageKey::privacy, [](const PageArgs&) { return std::make_unique<PrivacyScreen>(); });
+  Pages::define(PageKey::security, [](const PageArgs& args) {
+    return std::make_unique<SecurityScreen>(args.prompt ? std::optional<api::PendingPrompt>(*args.prompt) : std::nullopt);
+  });
   Pages::define(PageKey::provisioning,
                 [](const PageArgs& args) { return std::make_unique<ProvisioningScreen>(args.phoneId); });
   Pages::define(ActionKey::showRenameDeviceSheet, [](const PageArgs& args) {

@@ -8,11 +8,11 @@
 
 namespace zelvo::ui {
 
-Task<void> copyAndConfirm(Gtk::Widget& context, std::string text, std::string confirmation) {
+Task<void> copyAndConfirm(Gtk::Widget& context, std::string text, std::string confirmation, const IconSpec* icon) {
   WidgetWatch watch(&context);
   // Owned by the clipboard from here on: setting it is done at once, whatever becomes of the view.
   Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(text);
-  if (Gtk::Widget* still = watch.shown()) Toast::show(*still, std::move(confirmation), {.icon = &icons::copyPages});
+  if (Gtk::Widget* still = watch.shown()) Toast::show(*still, std::move(confirmation), {.icon = icon ? icon : &icons::copyPages});
   co_return;
 }
 

@@ -236,8 +236,13 @@ void installSecurity(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
   cloud.route("POST", "/v1/account/2fa/disable", factorRoute(cloud, "twofactor_enabled", false));
   cloud.route("POST", "/v1/account/2fa/email/enable", factorRoute(cloud, "twofactor_email_enabled", true));
   cloud.route("POST", "/v1/account/2fa/email/disable", factorRoute(cloud, "twofactor_email_enabled", false));
+  // Codes go only to a confirmed address.
   cloud.route("POST", "/v1/account/2fa/email/send",
-              signedIn(cloud, [](const Request&, const std::string&) { return ok(); }));
+              signedIn(cloud, [&cloud](const Request&, const std::string& id) {
+                if (!cloud.accounts().find(id)->toJson().value("email_verified", true))
+                  return Answer::error(403, "email_not_verified", "Confirm your e-mail address first.");
+                return ok();
+              }));
   cloud.route("GET", "/v1/account/passkeys", signedIn(cloud, [&cloud, extras](const Request&, const std::string& id) {
                 return Answer::json({{"passkeys", passkeysOf(cloud, *extras, id)}});
               }));
