@@ -14,9 +14,11 @@ class AppState;
 
 namespace zelvo::ui {
 
+class GateStack;
+
 // The window's page layout: the pop-up layer (toasts, menus, hover rings) over the root page navigator, whose plain
-// text can be selected with the pointer, with `AppScope` over the one AppState above both. The gates come between
-// the layer and the navigator as they land; the app's keyboard shortcuts are the shell's (it holds the one handler).
+// text can be selected with the pointer, with `AppScope` over the one AppState above both. The gates stand between
+// the layer and the navigator; the app's keyboard shortcuts are the shell's (it holds the one handler).
 class RootLayout : public Gtk::EventBox {
  public:
   explicit RootLayout(AppState& state);
@@ -28,6 +30,8 @@ class RootLayout : public Gtk::EventBox {
  private:
   OverlayHost overlay_;
   Navigator navigator_;
+  // Goes before the navigator it holds.
+  std::unique_ptr<GateStack> gates_;
   std::unique_ptr<AppScope> scope_;
 };
 

@@ -110,8 +110,11 @@ TEST_F(ServiceRoutes, Account) {
        "POST", "/v1/account/email/change/confirm", R"({"code":"123456"})"},
       {"resend the verification",
        [&] {
-         cloud.accounts().find(fakecloud::kDemoAccountId)->extra["email_verified"] = false;
+         auto& verified = cloud.accounts().find(fakecloud::kDemoAccountId)->extra["email_verified"];
+         verified = false;
          run(api->resendEmailVerification());
+         // The e-mail code further down needs a confirmed address.
+         verified = true;
        },
        "POST",
        "/v1/account/verify-email/resend", "{}"},

@@ -39,6 +39,11 @@ using theme::AppText;
 
 namespace {
 
+// Newest first: a row is kept after the widgets it borrows, and lets go of them as it goes, so they must outlive it.
+void dropParts(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
+  while (!parts.empty()) parts.pop_back();
+}
+
 constexpr int kColumnWidth = 640;
 constexpr const char* kNoPasskeysHere =
     "Passkeys aren't available in the Linux app. Add one from the Zelvo Cloud app on your phone, on Windows or on the "
@@ -100,7 +105,7 @@ SecurityScreen::~SecurityScreen() {
   for (Gtk::Widget* child : headerSlot_.get_children()) headerSlot_.remove(*child);
   rows_.clear();
   switches_.clear();
-  parts_.clear();
+  dropParts(parts_);
 }
 
 AppState* SecurityScreen::state() {
@@ -294,7 +299,7 @@ void SecurityScreen::refresh() {
 
   sections_.show_all();
   // The old parts go once the new ones are in: a row lets go of what it borrows as it goes.
-  old.clear();
+  dropParts(old);
 }
 
 Task<void> SecurityScreen::loadPasskeys() {

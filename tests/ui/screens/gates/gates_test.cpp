@@ -181,6 +181,8 @@ TEST_F(GatesTest, UpdateScreenTexts) {
 }
 
 TEST_F(GatesTest, UpdateWithoutAReleaseAndWithoutABrowserShowsTheSitesDownloadAddress) {
+  // The double's own release names an installer on it; here the service knows none.
+  cloud.script("GET", "/v1/app/release", fakecloud::Answer::error(404, "not_found", "No release.", false));
   state->releases().updateRequiredBy(api::ApiException("update_required", "", false, 426));
   drainLoop();
   auto* screen = gateScreen<ui::UpdateRequiredScreen>();
