@@ -8,6 +8,8 @@ pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0 g
 pkg_check_modules(SIGCXX REQUIRED IMPORTED_TARGET sigc++-2.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
 find_package(nlohmann_json 3.10 REQUIRED)
+# Reading QR codes from the camera (core/platform/camera_qr_scanner.cpp).
+pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 
 # The UI layer.
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the standard library's assertions on and runs every test. Extra
 # arguments go to ctest (for example: -L unit, or -R Fmt). The core tests under the address and undefined-behaviour
-# sanitizers are a separate run (scripts/sanitize.sh): it still reports faults that are being mended, so it is not
-# part of this command yet.
+# sanitizers are a separate run (scripts/sanitize.sh), which CI makes after this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -26,6 +26,7 @@
 #include "core/api/realtime/realtime_event.h"
 #include "core/devices/visible_phones.h"
 #include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/widgets/device_artwork/picture_cache.h"
@@ -118,11 +119,14 @@ double rawPages(const std::string& origin, const std::string& token) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int count = 10000;
-  // --jumps N: only N grid frames after jumps, for a profiler to look at.
+  // --jumps N: only N grid frames after jumps, for a profiler to look at. --frames DIR: only writes frames of the
+  // grid and table at a few places in both palettes as PNG files, to compare the drawing of two builds.
   int jumpsOnly = 0;
+  std::string framesDir;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--jumps") jumpsOnly = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--frames") framesDir = argv[i + 1];
   }
   // Settings and caches of this run stay in a folder of its own.
   gchar* home = g_dir_make_tmp("phone_list_bench_XXXXXX", nullptr);
@@ -232,6 +236,32 @@ int main(int argc, char** argv) {
                 }(),
                 median(jumps), canvas.rowsDrawn(), canvas.contentHeight());
   };
+  if (!framesDir.empty()) {
+    for (const zelvo::theme::AppPalette* palette :
+         {&zelvo::theme::AppPalette::light(), &zelvo::theme::AppPalette::dark()}) {
+      zelvo::theme::AppColors::setPalette(*palette);
+      for (auto mode : {zelvo::ui::DeviceCanvas::Mode::grid, zelvo::ui::DeviceCanvas::Mode::list}) {
+        canvas.setContent({.mode = mode, .ids = all, .addCell = true});
+        const double top = canvas.adjustment()->get_upper() - canvas.adjustment()->get_page_size();
+        for (int i = 0; i < 6; ++i) {
+          // The first frame at a place paints every cell afresh; the second copies what stayed.
+          for (int pass = 0; pass < 2; ++pass) {
+            cairo_t* clear = cairo_create(surface);
+            cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(clear);
+            cairo_destroy(clear);
+            frame(top * i / 37.3);
+            char name[64];
+            std::snprintf(name, sizeof name, "/%s-%s-%d-%d.png",
+                          palette->brightness == zelvo::theme::Brightness::dark ? "dark" : "light",
+                          mode == zelvo::ui::DeviceCanvas::Mode::grid ? "grid" : "table", i, pass);
+            cairo_surface_write_to_png(surface, (framesDir + name).c_str());
+          }
+        }
+      }
+    }
+    return 0;
+  }
   if (jumpsOnly > 0) {
     const double top = canvas.adjustment()->get_upper() - canvas.adjustment()->get_page_size();
     std::vector<double> jumps;

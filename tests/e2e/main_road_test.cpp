@@ -115,6 +115,11 @@ class MainRoad : public testing::Test {
     bool live = false;
     session_->waitUntil(
         [&] {
+          // The first phone opened after a sign-in shows the getting-started tour over it: skipped, as a user may.
+          if (!session_->findContaining("", "Getting started, step").empty()) {
+            if (auto skip = session_->find("", "Skip")) session_->click(skip->box.centerX(), skip->box.centerY());
+            return false;
+          }
           auto area = session_->find("", "Phone screen");
           if (!area) return false;
           picture = containFit(area->box, 720, 1280);

@@ -93,6 +93,9 @@ class AppState : public Listenable,
   bool emailVerified() const { return emailVerified_; }
   bool dateOfBirthRequired() const { return dateOfBirthRequired_; }
   std::int64_t passkeyCount() const { return passkeyCount_; }
+  // The passkey list last read in this session, or none; a screen may put its own copy back (no notice).
+  const std::optional<std::vector<api::ApiPasskey>>& passkeys() const { return passkeyList_; }
+  void keepPasskeys(std::optional<std::vector<api::ApiPasskey>> list) { passkeyList_ = std::move(list); }
   bool accountLoaded() const { return accountLoaded_; }
   bool identityLoading() const;
   bool accountLoading() const { return scope_.signedIn() && !accountLoaded_; }
@@ -386,6 +389,7 @@ class AppState : public Listenable,
   bool emailVerified_ = true;
   bool dateOfBirthRequired_ = false;
   std::int64_t passkeyCount_ = 0;
+  std::optional<std::vector<api::ApiPasskey>> passkeyList_;
   bool accountLoaded_ = false;
   std::optional<std::string> accountId_;
 

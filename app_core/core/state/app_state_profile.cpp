@@ -73,7 +73,10 @@ Task<void> AppState::removeAvatar() {
 Task<void> AppState::beginEmailChange(std::string newEmail, std::string password, std::optional<std::string> code,
                                       std::optional<std::string> currentEmailCode) {
   std::string address(trimWhitespace(newEmail));
-  api::IdentityProof proof{std::move(password), std::move(code)};
+  // An account without a password sends none, not an empty one.
+  std::optional<std::string> given;
+  if (!password.empty()) given = std::move(password);
+  api::IdentityProof proof{std::move(given), std::move(code)};
   co_await api_->requestEmailChange(std::move(address), std::move(proof), std::move(currentEmailCode));
 }
 

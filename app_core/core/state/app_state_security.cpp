@@ -23,6 +23,7 @@ Task<std::optional<std::vector<api::ApiPasskey>>> AppState::loadPasskeys() {
   }
   if (scope_.stillCurrent(generation)) {
     passkeyCount_ = static_cast<std::int64_t>(passkeys.size());
+    passkeyList_ = passkeys;
     notifyListeners();
   }
   co_return passkeys;

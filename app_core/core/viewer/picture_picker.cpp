@@ -4,6 +4,10 @@
 
 namespace zelvo::viewer {
 
+std::string_view pickerLabel(StreamQualityChoice choice) {
+  return choice == StreamQualityChoice::automatic ? "Auto" : labelOf(choice);
+}
+
 namespace {
 
 bool foldOpen = false;

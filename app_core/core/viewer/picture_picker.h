@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/models/stream_quality_choice.h"
@@ -16,6 +17,8 @@ inline constexpr std::array<StreamQualityChoice, 4> kPickerQualities = {
     StreamQualityChoice::automatic, StreamQualityChoice::high, StreamQualityChoice::balanced,
     StreamQualityChoice::dataSaver};
 
+// A quality pill's label: "Auto", "Sharp", "Balanced", "Data saver".
+std::string_view pickerLabel(StreamQualityChoice choice);
 // "Default" without a width; a preset's label for its width; else "Custom".
 std::string sizeLabel(const std::vector<StreamSizePreset>& sizes, std::optional<std::int64_t> width);
 // The full form's line under the quality pills.

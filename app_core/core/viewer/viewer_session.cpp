@@ -76,6 +76,7 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   stream_->beforeNewSession = [this] { return applyDefaultResolution(*app_, deviceId_); };
   makeKeyboard();
   makeTelemetry();
+  makeFingerprints();
   subscribe();
 }
 
@@ -106,6 +107,12 @@ void ViewerSession::makeKeyboard() {
   keyboard_ = std::make_unique<PhoneKeyboard>(std::move(host), clock_);
 }
 
+void ViewerSession::makeFingerprints() {
+  // Gaining the right to answer mid-viewing: the stream's ticket predates it, so a new one is fetched.
+  fingerprints_ = std::make_unique<FingerprintPrompts>(
+      deviceId_, [this] { recovery_->renewForFingerprint(); }, *app_, clock_);
+}
+
 ViewerSession::~ViewerSession() {
   if (!sessionSettled_.isCompleted()) sessionSettled_.complete();
   maintenanceTimer_.cancel();
@@ -115,6 +122,7 @@ ViewerSession::~ViewerSession() {
   if (keyboard_) keyboard_->closing();
   keyboard_.reset();
   telemetry_.reset();
+  fingerprints_.reset();
   clipboard_.reset();
   pictureWatch_.reset();
   recovery_.reset();
@@ -391,7 +399,11 @@ void ViewerSession::subscribe() {
       [this](const std::string& reason) { clipboard_->onDeviceClipboardFailed(reason); }));
   subscriptions_.push_back(stream_->iceStalled.listen([this] { recovery_->iceNotUp("gateway saw no ice checks"); }));
   // The phone's keyboard: sync asked on every new link, its answers, its state.
-  subscriptions_.push_back(stream_->linkReady.listen([this] { keyboard_->askSync(); }));
+  subscriptions_.push_back(stream_->linkReady.listen([this] {
+    keyboard_->askSync();
+    if (api::GatewayConnection* link = stream_->link()) fingerprints_->listenTo(link->biometricPrompts);
+    spawn("viewer", "fingerprint state", fingerprints_->connected(), alive_.token());
+  }));
   subscriptions_.push_back(stream_->keyboardSync.listen([this](bool enabled) { keyboard_->syncAnswered(enabled); }));
   subscriptions_.push_back(
       stream_->unsupportedType.listen([this](const std::string& type) { keyboard_->unsupported(type); }));
@@ -532,6 +544,7 @@ void ViewerSession::lifecycleChanged(AppLifecycle state) {
 void ViewerSession::cameBack() {
   setPictureHidden(false, std::nullopt);
   if (!recovery_->away()) return;
+  spawn("viewer", "fingerprint recheck", fingerprints_->recheck(), alive_.token());
   auto refresh = [](api::CloudPhoneApi* api) -> Task<void> {
     try {
       co_await api->ensureFreshAccess();
@@ -545,6 +558,7 @@ void ViewerSession::cameBack() {
 
 void ViewerSession::resumed() {
   keyboard_->askSync();
+  spawn("viewer", "fingerprint state", fingerprints_->connected(), alive_.token());
   api::GatewayConnection* link = stream_->link();
   if (link && link->pausesHidden() && link->freshKeyframe()) link->setVisibility(!pictureHidden());
 }

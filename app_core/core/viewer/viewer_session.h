@@ -15,6 +15,7 @@
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
 #include "core/util/scoped_connection.h"
+#include "core/viewer/fingerprint_prompts.h"
 #include "core/viewer/phone_keyboard.h"
 #include "core/viewer/picture_watch.h"
 #include "core/viewer/stream_recovery.h"
@@ -100,6 +101,8 @@ class ViewerSession : private RecoveryHost {
   // Without an app state, none.
   StreamTelemetry* telemetry() { return telemetry_.get(); }
   const StreamTelemetry* telemetry() const { return telemetry_.get(); }
+  // The phone's fingerprint requests; without an app state, none.
+  FingerprintPrompts* fingerprints() { return fingerprints_.get(); }
 
   // ---- Picture quality ----
   // The user's choice of mode in the picker; refusals come back as toasts.
@@ -141,6 +144,7 @@ class ViewerSession : private RecoveryHost {
   void subscribe();
   void makeKeyboard();
   void makeTelemetry();
+  void makeFingerprints();
   void rememberPasted(const std::string& whole);
   void pictureArrived(bool first);
   void onPhoneBusy(const std::string& code);
@@ -160,6 +164,7 @@ class ViewerSession : private RecoveryHost {
   std::unique_ptr<input::ClipboardMachine> clipboard_;
   std::unique_ptr<PhoneKeyboard> keyboard_;
   std::unique_ptr<StreamTelemetry> telemetry_;
+  std::unique_ptr<FingerprintPrompts> fingerprints_;
   std::vector<ScopedConnection> subscriptions_;
   Completer<void> sessionSettled_;
   int attempt_ = 0;

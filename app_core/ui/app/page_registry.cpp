@@ -20,9 +20,13 @@
 #include "ui/screens/account/identity_menu.h"
 #include "ui/screens/account/legal_sheet.h"
 #include "ui/screens/account/privacy_screen.h"
+#include "ui/screens/account/profile_screen.h"
 #include "ui/screens/account/security_screen.h"
+#include "ui/screens/account/signed_in_devices_screen.h"
+#include "ui/screens/auth/approve_sign_in_screen.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/auth/phone_sign_in_sheet.h"
+#include "ui/screens/auth/sign_in_scanner_screen.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/batch_actions.h"
@@ -59,6 +63,10 @@ void defineAccountPages() {
   });
   Pages::define(PageKey::account, [](const PageArgs&) { return std::make_unique<AccountScreen>(); });
   Pages::define(PageKey::deleteAccount, [](const PageArgs&) { return std::make_unique<DeleteAccountScreen>(); });
+  Pages::define(PageKey::profile, [](const PageArgs& args) {
+    return std::make_unique<ProfileScreen>(args.prompt ? std::optional<api::PendingPrompt>(*args.prompt) : std::nullopt);
+  });
+  Pages::define(PageKey::sessions, [](const PageArgs&) { return std::make_unique<SignedInDevicesScreen>(); });
   Pages::define(ActionKey::openSettings, [](const PageArgs& args) {
     Navigator* root = args.from ? Navigator::rootOf(*args.from) : nullptr;
     if (!root) return;
@@ -130,6 +138,8 @@ void definePages() {
       if (Gtk::Widget* from = screen->get()) Pages::run(ActionKey::goHome, {.from = from});
     }));
   });
+  Pages::define(PageKey::approveSignIn, [](const PageArgs& args) { return std::make_unique<ApproveSignInScreen>(args.code); });
+  Pages::define(PageKey::signInScanner, [](const PageArgs&) { return std::make_unique<SignInScannerScreen>(); });
   Pages::define(PageKey::privacy, [](const PageArgs&) { return std::make_unique<PrivacyScreen>(); });
   Pages::define(PageKey::security, [](const PageArgs& args) {
     return std::make_unique<SecurityScreen>(args.prompt ? std::optional<api::PendingPrompt>(*args.prompt) : std::nullopt);

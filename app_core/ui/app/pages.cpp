@@ -104,6 +104,7 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::subscription: return "Subscription";
     case PageKey::sessions: return "Where you're signed in";
     case PageKey::deleteAccount: return "Delete account";
+    case PageKey::signInScanner: return "Sign in on a computer";
   }
   return "Page";
 }

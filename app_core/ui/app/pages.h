@@ -60,6 +60,7 @@ enum class PageKey {
   subscription,   // a phone's subscription (PageArgs::phoneId)
   sessions,       // where the account is signed in
   deleteAccount,  // deleting the account
+  signInScanner,  // reading another computer's sign-in link from the camera
 };
 
 enum class ActionKey {

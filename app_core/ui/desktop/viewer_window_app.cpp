@@ -1,11 +1,11 @@
 #include "ui/desktop/viewer_window_app.h"
 
-#include <gtkmm/spinner.h>
-
 #include "core/theme/app_text.h"
 #include "ui/app/root_layout.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/viewer/preview_loading.h"
+#include "ui/screens/viewer/viewer_panel.h"
 #include "ui/screens/viewer/viewer_screen.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/buttons.h"
@@ -17,14 +17,9 @@ constexpr theme::Color kWindowBackground = theme::Color::fromArgb(0xFF080A0A);
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> viewerWindowLoading() {
-  auto spinner = std::make_unique<Gtk::Spinner>();
-  spinner->set_size_request(32, 32);
-  spinner->start();
-  return spinner;
-}
+std::unique_ptr<Gtk::Widget> viewerWindowLoading() { return std::make_unique<PreviewLoading>(PreviewParams{}); }
 
-double viewerWindowRailWidth(double) { return 0; }
+double viewerWindowRailWidth(double height) { return ViewerPanel::railWidthInWindow(height); }
 
 _Waiting::_Waiting(std::optional<std::string> error, std::function<void()> onClose) : error_(std::move(error)) {
   set_name("viewer-window-waiting");

@@ -18,10 +18,9 @@ class PhoneWindowScope;
 class RootLayout;
 class SecondaryButton;
 
-// The loading view while a viewer window waits for its phone (no picture yet). Until the phone viewer's loading
-// view is reachable from here, a plain spinner.
+// The loading view while a viewer window waits for its phone: the viewer's own, without a picture.
 std::unique_ptr<Gtk::Widget> viewerWindowLoading();
-// The viewer's rail width in a window of `height`; 0 until the viewer's side rail tells it.
+// The viewer's rail width for the picture height a viewer window gives (its height less 68).
 double viewerWindowRailWidth(double height);
 
 // What a viewer window shows without its phone: the loading animation, or an error with "Close this window".

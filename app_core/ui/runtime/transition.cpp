@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/runtime/frame_pacing.h"
+
 namespace zelvo::ui {
 namespace {
 
@@ -51,7 +53,8 @@ void Fade::run(double to, std::chrono::milliseconds duration, std::function<void
   done_ = std::move(done);
   tickId_ = gtk_widget_add_tick_callback(
       target_.gobj(),
-      [](GtkWidget*, GdkFrameClock* clock, gpointer self) {
+      [](GtkWidget*, GdkFrameClock* clock, gpointer self) -> gboolean {
+        if (!displayKeepsUp(clock)) return G_SOURCE_CONTINUE;
         return static_cast<Fade*>(self)->tick(gdk_frame_clock_get_frame_time(clock)) ? G_SOURCE_CONTINUE
                                                                                      : G_SOURCE_REMOVE;
       },

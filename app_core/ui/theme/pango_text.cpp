@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <sstream>
 
 namespace zelvo::ui {
@@ -80,12 +81,37 @@ AttrListPtr textAttributes(const theme::TextStyle& style, double scale) {
   return owned;
 }
 
+namespace {
+
+struct StyledFonts {
+  theme::TextStyle style;
+  double scale = 1;
+  FontDescriptionPtr description;
+  AttrListPtr attributes;
+};
+
+// Layouts in one style share its font and attributes (a layout copies the one and refers to the other, never
+// changing either): a list draws thousands of lines in a few styles. Main thread only.
+const StyledFonts& fontsFor(const theme::TextStyle& style, double scale) {
+  static std::list<StyledFonts> kept;  // most recently used first
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->scale != scale || !(it->style == style)) continue;
+    kept.splice(kept.begin(), kept, it);
+    return kept.front();
+  }
+  kept.push_front(StyledFonts{style, scale, fontDescription(style, scale), textAttributes(style, scale)});
+  if (kept.size() > 32) kept.pop_back();
+  return kept.front();
+}
+
+}  // namespace
+
 Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const Glib::ustring& text,
                                          const theme::TextStyle& style) {
   auto layout = widget.create_pango_layout(text);
-  const double scale = textScale();
-  pango_layout_set_font_description(layout->gobj(), fontDescription(style, scale).get());
-  pango_layout_set_attributes(layout->gobj(), textAttributes(style, scale).get());
+  const StyledFonts& fonts = fontsFor(style, textScale());
+  pango_layout_set_font_description(layout->gobj(), fonts.description.get());
+  pango_layout_set_attributes(layout->gobj(), fonts.attributes.get());
   return layout;
 }
 

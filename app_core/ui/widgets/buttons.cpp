@@ -72,7 +72,15 @@ PrimaryButton::PrimaryButton(Options options)
 void PrimaryButton::setOptions(Options options) {
   const bool was = isEnabled();
   options_ = std::move(options);
-  if (was != isEnabled()) fade_->animateTo(isEnabled() ? 0.0 : 1.0);
+  if (was != isEnabled()) {
+    // As the surface: not on screen, the new state shows at once.
+    const double target = isEnabled() ? 0.0 : 1.0;
+    if (get_mapped()) {
+      fade_->animateTo(target);
+    } else {
+      fade_->setValue(target);
+    }
+  }
   set_hexpand(options_.expand);
   PressScale::setOptions(primarySurface(options_));
   face_.queue_resize();

@@ -10,6 +10,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/shadows.h"
+#include "ui/runtime/frame_pacing.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/theme/cairo_paint.h"
@@ -57,9 +58,10 @@ class MenuLayer : public Gtk::Fixed {
  public:
   MenuLayer(theme::MenuPoint at, double width) : at_(at), width_(width) {
     // The menu scales in on the route's transition: redraw each frame until it is fully shown.
-    add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-      queue_draw();
-      return progress() < 1.0;
+    add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      const bool shown = progress() >= 1.0;
+      if (shown || displayKeepsUp(clock->gobj())) queue_draw();
+      return !shown;
     });
   }
 

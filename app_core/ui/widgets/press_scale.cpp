@@ -54,7 +54,16 @@ PressScale::~PressScale() {
 void PressScale::setOptions(Options options) {
   const bool wasEnabled = options_.enabled;
   options_ = std::move(options);
-  if (wasEnabled != options_.enabled) fade_->animateTo(options_.enabled ? 0.0 : 1.0);
+  if (wasEnabled != options_.enabled) {
+    // A surface not on screen has nothing to fade from: it is drawn in its new state at once. A fade started
+    // before the widget is realized would also wait for a frame clock it does not have yet.
+    const double target = options_.enabled ? 0.0 : 1.0;
+    if (get_mapped()) {
+      fade_->animateTo(target);
+    } else {
+      fade_->setValue(target);
+    }
+  }
   apply();
   queue_resize();
   queue_draw();

@@ -10,6 +10,7 @@
 #include "core/layout/side_panel_layout.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/shadows.h"
+#include "ui/runtime/frame_pacing.h"
 #include "ui/runtime/scope.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/panel_ground.h"
@@ -254,12 +255,16 @@ class PanelStage : public Gtk::Overlay {
     if (tick_) return;
     tick_ = gtk_widget_add_tick_callback(
         GTK_WIDGET(gobj()),
-        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        [](GtkWidget*, GdkFrameClock* clock, gpointer data) -> gboolean {
           auto* self = static_cast<PanelStage*>(data);
-          self->queue_resize();
-          self->queue_draw();
           Route* route = Navigator::routeOf(*self);
-          if (route && route->fade().running()) return G_SOURCE_CONTINUE;
+          const bool running = route && route->fade().running();
+          // The last frame is never skipped: the panel must come to rest where the transition ends.
+          if (!running || displayKeepsUp(clock)) {
+            self->queue_resize();
+            self->queue_draw();
+          }
+          if (running) return G_SOURCE_CONTINUE;
           self->tick_ = 0;
           return G_SOURCE_REMOVE;
         },

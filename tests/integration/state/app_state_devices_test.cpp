@@ -71,8 +71,9 @@ TEST_F(AppStateDevices, AtMostFourDetailReadsInFlight) {
   cloud.script("GET", "/v1/devices/{phone}", [&](const Request& request) {
     most = std::max(most, ++inFlight);
     json device = phone(request.params.at("phone"), "P");
+    // Long enough that no answer comes back before a slow machine has sent the fourth request.
     return Answer::json({{"device", device}, {"subscription", {{"term", "month"}}}})
-        .withDelay(std::chrono::milliseconds(20));
+        .withDelay(std::chrono::milliseconds(250));
   });
   cloud.setObserver([&](const Request& request, const Answer&) {
     if (request.path.rfind("/v1/devices/", 0) == 0) {

@@ -244,8 +244,13 @@ TEST_F(AppStateFiles, ALargeDownloadStreamsIntoAPrivateFileThatNeverOutlivesIt) 
   EXPECT_EQ(modeWhileRunning, 0600);
   EXPECT_EQ(folderMode, 0700);
   EXPECT_TRUE(downloadFiles().empty());
-  // Neither the client nor the double held the file whole.
+  // Neither the client nor the double held the file whole. The address sanitizer keeps freed memory aside, so
+  // there the peak says nothing.
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(residentPeak() - peakBefore, static_cast<std::int64_t>(kLarge / 2));
+#else
+  (void)peakBefore;
+#endif
 }
 
 TEST_F(AppStateFiles, ADownloadEndedByAnUnexpectedErrorIsMarkedFailedBeforeTheErrorReachesTheCaller) {

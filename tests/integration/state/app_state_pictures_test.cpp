@@ -101,7 +101,8 @@ class AppStatePictures : public test::SignedInAppState {
 
 TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPicture) {
   serveList(8);
-  serveThumbnails(20ms);
+  // Long enough that the first answer never comes back before a slow machine has sent the third request.
+  serveThumbnails(250ms);
   runTask(state->phones().loadDevices());
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture(); }));
   runTask(state->phones().previewsSettled(5s));
@@ -122,7 +123,7 @@ TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPict
 
 TEST_F(AppStatePictures, AQueuedPhoneAskedForAgainIsFetchedOnceForItsNewEtag) {
   serveList(5);
-  serveThumbnails(50ms);
+  serveThumbnails(250ms);  // as long as the three stay in flight together, also on a slow machine
   runTask(state->phones().loadDevices());
   ASSERT_TRUE(test::runLoopUntil([&] { return inFlight == 3; }));
   // p3 and p4 wait; p3's thumbnail changes meanwhile.

@@ -115,7 +115,7 @@ TEST_F(AccountActions, EachActionSendsItsRequestChangesItsFieldsAndNotifiesOnce)
       {"the password", [&] { runTask(state->changePassword("demo-password", "a-new-password")); }, "POST",
        "/v1/account/password", {{"current_password", "demo-password"}, {"new_password", "a-new-password"}},
        [&] { EXPECT_EQ(demo().password, "a-new-password"); }, 0},
-      {"the sessions", [&] { EXPECT_EQ(runTask(state->loadSessions()).size(), 2u); }, "GET", "/v1/account/sessions",
+      {"the sessions", [&] { EXPECT_EQ(runTask(state->loadSessions()).size(), 3u); }, "GET", "/v1/account/sessions",
        nullptr, [] {}},
       {"one session ends", [&] { runTask(state->revokeSession("sess_phone")); }, "DELETE",
        "/v1/account/sessions/sess_phone", nullptr, [] {}},

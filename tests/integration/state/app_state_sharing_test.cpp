@@ -77,9 +77,11 @@ class AppStateSharing : public test::SignedInState {
     runTask(sam->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
     runTask(state->phones().loadDevices());
   }
-  // The test's own store goes before the state, once the reads it started on the state's session have ended.
+  // The test's own store goes before the state. As the app state does before its stores go, the session's flows
+  // are cancelled first: a read still on its way would otherwise come back into the freed store.
   void TearDown() override {
     state->dispose();
+    state->scope().close();
     settleLoop();
     store.reset();
     SignedInState::TearDown();

@@ -167,8 +167,12 @@ TEST_F(PhoneSignInFlowTest, AnOldAttemptsAnswersAreDroppedButAnApprovalStillSign
   test::runLoopFor(50ms);
   EXPECT_EQ(flow->stage(), Stage::waiting);  // the old attempt's denial changed nothing
 
-  // The flow closes while its poll is on its way, and the phone has approved: signed in all the same.
+  // The flow closes while its poll is on its way, and the phone has approved: signed in all the same. The answer
+  // is held back, or it could arrive while moving time on drains the loop, before the flow is closed.
   approve();
+  cloud.script(
+      "POST", "/v1/auth/device/poll",
+      [this](const fakecloud::Request& request) { return cloud.routedAnswer(request).withDelay(300ms); }, 1);
   time.clock.advance(2s);
   flow.reset();
   ASSERT_TRUE(test::runLoopUntil([&] { return signedIn == 1; }));

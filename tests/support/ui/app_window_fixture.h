@@ -46,6 +46,16 @@ class AppWindowFixture : public AppStateFixture {
     drainLoop();
   }
   Glib::RefPtr<Gdk::Pixbuf> screenshot(const std::string& name) { return saveScreenshot(window, name); }
+  // The viewer's getting-started tour stands over the first phone opened after a sign-in; here it counts as seen
+  // unless a test asks for it (`state->resetViewerTour()`).
+  void signInDemo() {
+    AppStateFixture::signInDemo();
+    runTask(state->markViewerTourSeen());
+  }
+  void signIn(const std::string& email, const std::string& password) {
+    AppStateFixture::signIn(email, password);
+    if (state->signedIn()) runTask(state->markViewerTourSeen());
+  }
 
   Gtk::Window window;
   std::unique_ptr<ui::RootLayout> root = std::make_unique<ui::RootLayout>(*state);

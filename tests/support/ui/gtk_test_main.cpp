@@ -40,7 +40,13 @@ int main(int argc, char** argv) {
   // the server for minutes. The end-to-end tests run the program as it is.
   g_setenv("GDK_RENDERING", "image", TRUE);
   Gtk::Main::init_gtkmm_internals();
-  if (!gtk_init_check(&argc, &argv)) {
+  // A test server busy with many test processes at once can turn a connection away; it is asked a few times.
+  bool started = gtk_init_check(&argc, &argv);
+  for (int attempt = 1; !started && attempt < 5; ++attempt) {
+    g_usleep(G_USEC_PER_SEC / 2);
+    started = gtk_init_check(&argc, &argv);
+  }
+  if (!started) {
     std::fprintf(stderr, "ui tests need a display: run them through scripts/with-display.sh\n");
     return 1;
   }

@@ -127,6 +127,25 @@ TEST(PressScaleWindow, ClicksKeysAndDisabledSurfaces) {
   EXPECT_EQ(taps, 3);
 }
 
+// Screens build a button before they know its action and enable it before they are shown: it must not come on
+// screen faded.
+TEST(PressScaleWindow, AButtonEnabledBeforeItIsShownIsDrawnEnabled) {
+  Gtk::Window window;
+  PrimaryButton late({.label = "Continue"});
+  EXPECT_LT(late.contentOpacity(), 1.0) << "no action yet";
+  late.setOptions({.label = "Continue", .onPressed = [] {}});
+  EXPECT_EQ(late.contentOpacity(), 1.0);
+  window.add(late);
+  test::showAndWaitForDraw(window);
+  EXPECT_EQ(late.contentOpacity(), 1.0);
+
+  // On screen the change of state still fades, and ends where it should.
+  late.setOptions({.label = "Continue", .onPressed = [] {}, .enabled = false});
+  EXPECT_TRUE(test::runLoopUntil([&] { return late.contentOpacity() < 0.9; }));
+  late.setOptions({.label = "Continue", .onPressed = [] {}});
+  EXPECT_TRUE(test::runLoopUntil([&] { return late.contentOpacity() == 1.0; }));
+}
+
 TEST(PressScaleWindow, SwitchAsksForTheOppositeAndWaitsForTheOwner) {
   std::vector<bool> asked;
   Gtk::Window window;

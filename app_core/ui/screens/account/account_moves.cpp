@@ -107,4 +107,24 @@ Task<void> signOutOtherAccount(Gtk::Widget& context, api::ParkedAccount account)
   if (Gtk::Widget* still = watch.shown()) Toast::show(*still, "Signed out of " + label);
 }
 
+Task<void> signOutFromScreen(Gtk::Widget& screen, AliveWatch alive, bool& busy, std::function<void()> refresh,
+                             std::string area, SignOutEnd end) {
+  AppState* state = AppScope::read(screen);
+  if (!state || busy) co_return;
+  busy = true;
+  refresh();
+  try {
+    if (end == SignOutEnd::continueWithNext) {
+      co_await state->signOutAndContinue();
+    } else {
+      co_await state->signOutApp();
+    }
+  } catch (const std::exception& error) {
+    debugLog(area, std::string("sign-out failed (") + error.what() + ")");
+  }
+  if (!alive) co_return;
+  busy = false;
+  refresh();
+}
+
 }  // namespace zelvo::ui

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 
 namespace Gtk {
@@ -28,6 +30,17 @@ Task<void> signOutThisAccount(Gtk::Widget& context);
 
 // Asks, then signs one parked account out of this computer (the service is told with its own tokens).
 Task<void> signOutOtherAccount(Gtk::Widget& context, api::ParkedAccount account);
+
+// How a screen that stands in for the whole app (a gate, the grace screen) signs out.
+enum class SignOutEnd {
+  thisComputer,      // the account in use is logged out; the entry follows
+  continueWithNext,  // then the next remembered account takes over, if there is one
+};
+
+// Signs out from such a screen: `busy` is set and `refresh` called before the wait and again after it while the
+// screen is alive; nothing happens while `busy` is already set. A failure is logged under `area`.
+[[nodiscard]] Task<void> signOutFromScreen(Gtk::Widget& screen, AliveWatch alive, bool& busy,
+                                           std::function<void()> refresh, std::string area, SignOutEnd end);
 
 // The confirmation's message: with a next account it says which one the app moves on to.
 std::string signOutMessage(const std::optional<std::string>& nextLabel);

@@ -13,6 +13,7 @@
 #include "core/util/debug_log.h"
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
+#include "ui/screens/account/account_moves.h"
 #include "ui/screens/account/confirm_identity_sheet.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/toast.h"
@@ -131,19 +132,7 @@ Task<void> DeletionPendingScreen::keepWithIdentity(bool forceCode, bool forcePas
 }
 
 Task<void> DeletionPendingScreen::runSignOut() {
-  const AliveWatch alive = alive_.watch();
-  AppState* state = AppScope::read(*this);
-  if (!state || signingOut_) co_return;
-  signingOut_ = true;
-  refresh();
-  try {
-    co_await state->signOutAndContinue();
-  } catch (const std::exception& error) {
-    debugLog("deletion", std::string("sign-out failed (") + error.what() + ")");
-  }
-  if (!alive) co_return;
-  signingOut_ = false;
-  refresh();
+  return signOutFromScreen(*this, alive_.watch(), signingOut_, [this] { refresh(); }, "deletion", SignOutEnd::continueWithNext);
 }
 
 }  // namespace zelvo::ui

@@ -1,7 +1,5 @@
 #include "ui/screens/account/security_screen.h"
 
-#include <gtkmm/viewport.h>
-
 #include "core/api/api_exception.h"
 #include "core/auth/code_sheet_rules.h"
 #include "core/auth/security_rules.h"
@@ -14,14 +12,12 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
 #include "core/util/clock.h"
-#include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/account/change_password_sheet.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/screens/auth/two_factor_code_sheet.h"
 #include "ui/screens/auth/two_factor_setup_sheet.h"
 #include "ui/screens/auth/verify_email.h"
-#include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/chip_switch.h"
@@ -44,7 +40,6 @@ void dropParts(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
   while (!parts.empty()) parts.pop_back();
 }
 
-constexpr int kColumnWidth = 640;
 constexpr const char* kNoPasskeysHere =
     "Passkeys aren't available in the Linux app. Add one from the Zelvo Cloud app on your phone, on Windows or on the "
     "web, and sign in here with your password, Google or your phone.";
@@ -69,23 +64,10 @@ std::unique_ptr<Gtk::Widget> bone(std::vector<std::unique_ptr<Gtk::Widget>>& par
 
 }  // namespace
 
-SecurityScreen::SecurityScreen(std::optional<api::PendingPrompt> resume)
-    : resume_(std::move(resume)), column_(std::make_unique<ContentColumn>(kColumnWidth)) {
+SecurityScreen::SecurityScreen(std::optional<api::PendingPrompt> resume) : resume_(std::move(resume)) {
   set_name("security-screen");
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
-  content_.set_margin_start(24);
-  content_.set_margin_end(24);
-  content_.set_margin_top(24);
-  content_.set_margin_bottom(28);
-  headerSlot_.set_no_show_all(true);
-  content_.pack_start(headerSlot_, false, false);
-  content_.pack_start(sections_, false, false);
-  column_->add(content_);
-  scroller_.add(*column_);
-  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
-  add(scroller_);
-  show_all();
+  body().pack_start(sections_, false, false);
+  sections_.show_all();
   signal_map().connect([this] {
     // After the first frame: the list is read, and a prompt of an earlier run comes back beside it.
     if (started_) return;
@@ -95,14 +77,13 @@ SecurityScreen::SecurityScreen(std::optional<api::PendingPrompt> resume)
     });
   });
   watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
-  hostWatch_.emplace(*this, [this] { placeHeader(); });
   refresh();
 }
 
 SecurityScreen::~SecurityScreen() {
   watch_.reset();
   for (Gtk::Widget* child : sections_.get_children()) sections_.remove(*child);
-  for (Gtk::Widget* child : headerSlot_.get_children()) headerSlot_.remove(*child);
+  setHeader(nullptr);
   rows_.clear();
   switches_.clear();
   dropParts(parts_);
@@ -111,23 +92,6 @@ SecurityScreen::~SecurityScreen() {
 AppState* SecurityScreen::state() {
   AppState* const* found = watch_ ? watch_->value() : nullptr;
   return found ? *found : nullptr;
-}
-
-bool SecurityScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  // Inside the settings dialog the dialog's card is the ground.
-  if (showsHeader()) {
-    setSourceColor(canvas->cobj(), AppColors::bg());
-    canvas->paint();
-  }
-  return Gtk::Bin::on_draw(canvas);
-}
-
-bool SecurityScreen::showsHeader() const { return headerSlot_.get_visible(); }
-
-void SecurityScreen::placeHeader() {
-  const bool shown = !SettingsHost::embedded(*this);
-  headerSlot_.set_visible(shown);
-  if (shown) headerSlot_.show_all();
 }
 
 void SecurityScreen::started() {
@@ -164,17 +128,23 @@ std::vector<std::string> SecurityScreen::notes() const { return notes_; }
 void SecurityScreen::refresh() {
   AppState* app = state();
   if (!app) return;
+  if (!seeded_) {
+    // The list read last time shows at once, in place of the spinner, until the new read arrives.
+    seeded_ = true;
+    if (auto kept = app->passkeys()) {
+      passkeys_ = std::move(kept);
+      loading_ = false;
+    }
+  }
 
   if (!header_ || headerEmail_ != app->accountEmail()) {
-    for (Gtk::Widget* child : headerSlot_.get_children()) headerSlot_.remove(*child);
+    setHeader(nullptr);
     headerEmail_ = app->accountEmail();
     header_ = std::make_unique<ScreenHeader>(ScreenHeader::Options{
         .title = "Security", .subtitle = headerEmail_, .onBack = [this] {
           if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
         }});
-    header_->set_margin_bottom(8);
-    headerSlot_.pack_start(*header_, false, false);
-    placeHeader();
+    setHeader(header_.get());
   }
 
   for (Gtk::Widget* child : sections_.get_children()) sections_.remove(*child);
@@ -434,6 +404,7 @@ Task<void> SecurityScreen::removePasskey(api::ApiPasskey passkey) {
   }
   if (!alive) co_return;
   if (passkeys_) std::erase_if(*passkeys_, [&id](const api::ApiPasskey& shown) { return shown.id() == id; });
+  if (AppState* now = state()) now->keepPasskeys(passkeys_);
   refresh();
   Toast::show(*this, "Passkey removed", {.accent = AppColors::online(), .icon = &icons::checkMark});
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <memory>
 #include <optional>
@@ -15,8 +13,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
-#include "ui/runtime/scope.h"
-#include "ui/runtime/settings_host.h"
+#include "ui/screens/account/account_page_frame.h"
 
 namespace zelvo {
 class AppState;
@@ -25,14 +22,13 @@ class AppState;
 namespace zelvo::ui {
 
 class AppSwitch;
-class ContentColumn;
 class ScreenHeader;
 class SettingsRow;
 
 // How the person signs in: the password, the two second factors (an authenticator app and e-mailed codes) and the
 // passkeys made elsewhere (none can be made on this computer). Given a pending prompt of an earlier run, it brings
 // that step back.
-class SecurityScreen : public Gtk::Bin {
+class SecurityScreen : public AccountPageFrame {
  public:
   explicit SecurityScreen(std::optional<api::PendingPrompt> resume = std::nullopt);
   ~SecurityScreen() override;
@@ -45,7 +41,6 @@ class SecurityScreen : public Gtk::Bin {
   bool loading() const { return loading_; }
   bool removalUnsupported() const { return removalUnsupported_; }
   const std::optional<std::vector<api::ApiPasskey>>& passkeysShown() const { return passkeys_; }
-  bool showsHeader() const;
   // The switch of "Authenticator app" or "Email codes"; null while the account loads.
   AppSwitch* switchOf(const std::string& title);
   SettingsRow* row(const std::string& title);
@@ -55,14 +50,10 @@ class SecurityScreen : public Gtk::Bin {
   // What the "Registered passkeys" row's value shows, if that row is there.
   std::optional<std::string> countShown() const { return countShown_; }
 
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
-
  private:
   AppState* state();
   void started();
   void refresh();
-  void placeHeader();
   [[nodiscard]] Task<void> loadPasskeys();
   [[nodiscard]] Task<void> resume(api::PendingPrompt prompt);
   [[nodiscard]] Task<void> emailCodesPrompt(bool wanted, bool resume);
@@ -72,13 +63,10 @@ class SecurityScreen : public Gtk::Bin {
   bool removalUnsupported_ = false;
   bool loading_ = true;
   bool started_ = false;
+  bool seeded_ = false;
   std::optional<std::string> countShown_;
   std::string headerEmail_;
 
-  Gtk::ScrolledWindow scroller_;
-  std::unique_ptr<ContentColumn> column_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box headerSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ScreenHeader> header_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
@@ -86,7 +74,6 @@ class SecurityScreen : public Gtk::Bin {
   std::vector<std::pair<std::string, AppSwitch*>> switches_;
   std::vector<std::string> notes_;
   std::optional<AppScope::Watch> watch_;
-  std::optional<ScopeWatch<SettingsHostScope>> hostWatch_;
   AliveGuard alive_;
 };
 

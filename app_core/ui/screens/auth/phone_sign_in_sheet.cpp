@@ -11,6 +11,7 @@
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/screens/auth/auth_pieces.h"
+#include "ui/screens/auth/problem_line.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/app_sheet.h"
@@ -113,18 +114,9 @@ PhoneSignInSheet::~PhoneSignInSheet() {
 }
 
 void PhoneSignInSheet::showProblem(const std::string& text, const std::string& action) {
-  auto row = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto icon = std::make_unique<AppIcon>(icons::warningMark, 17, AppColors::warning());
-  auto words = std::make_unique<Gtk::Label>(text);
-  words->set_line_wrap(true);
-  words->set_xalign(0);
-  applyTextStyle(*words, AppText::bodyFace(400, 14, 20, {.color = AppColors::textSecondary()}));
-  row->pack_start(*icon, false, false);
-  row->pack_start(*words, true, true);
+  auto row = std::make_unique<ProblemLine>(text);
   row->set_margin_top(12);
   body_.pack_start(*row, false, false);
-  parts_.push_back(std::move(icon));
-  parts_.push_back(std::move(words));
   parts_.push_back(std::move(row));
   if (action.empty()) return;
   auto button = std::make_unique<PrimaryButton>(

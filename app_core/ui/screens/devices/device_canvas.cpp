@@ -141,6 +141,8 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
     updateAdjustment();
   });
   adjustment_->signal_value_changed().connect([this] { area_.queue_draw(); });
+  // Kept looks hold text drawn with the fonts of the moment.
+  area_.signal_style_updated().connect([this] { looks_.clear(); });
   layer_.add(area_);
   proxyLayer_.set_opacity(0);
   layer_.add_overlay(proxyLayer_);
@@ -673,7 +675,7 @@ void DeviceCanvas::paintTile(cairo_t* cr, const TileMetrics& metrics, const Clou
   paintCached(
       cr, phone.id, metrics.width, metrics.height(), drawn.isAnimating() || !drawnBefore,
       [&] { return gridTileSignature(metrics, phone, drawn, look); },
-      [&](cairo_t* target) { paintGridTile(target, area_, metrics, phone, drawn, look); });
+      [&](cairo_t* target) { paintGridTile(target, area_, metrics, phone, drawn, look, &looks_); });
 }
 
 void DeviceCanvas::paintRow(cairo_t* cr, const ListColumns& columns, double width, double height,
@@ -683,7 +685,9 @@ void DeviceCanvas::paintRow(cairo_t* cr, const ListColumns& columns, double widt
   paintCached(
       cr, phone.id, width, height, drawn.isAnimating() || !drawnBefore,
       [&] { return listRowSignature(width, phone, drawn, look, moreHovered); },
-      [&](cairo_t* target) { paintListRow(target, area_, columns, width, height, phone, drawn, look, moreHovered); });
+      [&](cairo_t* target) {
+        paintListRow(target, area_, columns, width, height, phone, drawn, look, moreHovered, &looks_);
+      });
 }
 
 void DeviceCanvas::paintCached(cairo_t* cr, const std::string& id, double width, double height, bool direct,
@@ -697,7 +701,15 @@ void DeviceCanvas::paintCached(cairo_t* cr, const std::string& id, double width,
       spare(std::move(it->second.surface));
       snapshots_.erase(it);
     }
+    // On the whole device pixel its snapshot will be copied to, so the cell does not shift when that takes over.
+    double x = 0, y = 0;
+    cairo_user_to_device(cr, &x, &y);
+    double dx = std::round(x) - x, dy = std::round(y) - y;
+    cairo_device_to_user_distance(cr, &dx, &dy);
+    cairo_save(cr);
+    cairo_translate(cr, dx, dy);
     paint(cr);
+    cairo_restore(cr);
     return;
   }
   // Shadows and the focus ring reach this far outside the cell.

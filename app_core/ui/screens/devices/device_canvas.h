@@ -23,6 +23,7 @@
 #include "core/models/cloud_phone.h"
 #include "core/util/clock.h"
 #include "ui/screens/devices/device_cells_paint.h"
+#include "ui/theme/painted_looks.h"
 #include "ui/widgets/hover_ring.h"
 
 namespace zelvo::ui {
@@ -242,6 +243,8 @@ class DeviceCanvas : public Gtk::Box {
     double scale = 1;
   };
   std::unordered_map<std::string, TileSnapshot> snapshots_;
+  // Looks that repeat from cell to cell (drawn phones, shelves, time strips) are painted once.
+  PaintedLooks looks_;
   std::vector<SurfacePtr> spares_;
   SurfacePtr surfaceOf(int width, int height);
   void spare(SurfacePtr surface);

@@ -13,6 +13,10 @@
 #include "core/theme/phone_signs.h"
 #include "core/theme/press_look.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/look_key.h"
+#include "ui/theme/painted_looks.h"
+#include "ui/theme/pango_text.h"
+#include "ui/widgets/device_artwork/artwork_looks.h"
 #include "ui/widgets/device_artwork/drawn_phone.h"
 #include "ui/widgets/device_meta.h"
 #include "ui/widgets/kit_paint.h"
@@ -205,6 +209,9 @@ void hoverFill(cairo_t* cr, double width, double height, double radius, const Ce
   }
 }
 
+// How far a shelf's shadow reaches outside its box.
+constexpr int kShelfReach = 16;
+
 void shelf(cairo_t* cr, double x, double y, double width, double height) {
   const bool dark = AppColors::palette() == theme::AppPalette::dark();
   // Offset 8 down, blur 18, spread −6: a few stacked rounded boxes stand for the blur.
@@ -220,6 +227,36 @@ void shelf(cairo_t* cr, double x, double y, double width, double height) {
     setSourceColor(cr, Color::fromArgb(0xFF8A7F6A).withAlpha(0.12));
     cairo_fill(cr);
   }
+}
+
+// Paints a look at (x, y), through `looks` when given: a look that repeats from tile to tile is then painted once.
+void throughLooks(cairo_t* cr, PaintedLooks* looks, double x, double y, const std::string& key, double width,
+                  double height, int overhang, const PaintedLooks::Painter& paint) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  if (looks) {
+    looks->paint(cr, key, width, height, overhang, paint);
+  } else {
+    paint(cr);
+  }
+  cairo_restore(cr);
+}
+
+// What a strip's pixels follow from besides its box: its words in their style, at the text scale.
+std::string stripKey(const theme::TimeStripLook& strip, double width, double radius) {
+  const theme::TextStyle& text = strip.text;
+  std::string key = "strip|" + strip.label + "|" + text.family + "|";
+  for (double value : {strip.height, width, radius, static_cast<double>(text.weight), text.size, text.height,
+                       static_cast<double>(text.color.argb()), text.letterSpacing.value_or(-1e9), textScale(),
+                       static_cast<double>(text.underline)}) {
+    appendLookKey(key, value);
+  }
+  for (const auto& feature : text.features) key += feature.tag + "=" + std::to_string(feature.value) + "|";
+  for (const auto& variation : text.variations) {
+    key += variation.axis + "=";
+    appendLookKey(key, variation.value);
+  }
+  return key;
 }
 
 struct TileNameLine {
@@ -337,7 +374,7 @@ TileParts tilePartsOf(const TileMetrics& m, const CloudPhone& phone, const CellL
 }
 
 void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone, DrawnPhone& drawn,
-                   const CellLook& look) {
+                   const CellLook& look, PaintedLooks* looks) {
   const double height = m.height();
   cairo_save(cr);
   if (look.pressed) shrinkAroundCentre(cr, m.width, height, 0.98);
@@ -347,7 +384,15 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   const TileParts parts = tilePartsOf(m, phone, look);
   const double px = parts.pictureX;
   const double py = parts.pictureY;
-  shelf(cr, px + 2, py, m.width - 4, m.pictureHeight);
+  {
+    const double width = m.width - 4, height = m.pictureHeight;
+    std::string key = "shelf|";
+    for (double value : {width, height, static_cast<double>(AppColors::palette() == theme::AppPalette::dark())}) {
+      appendLookKey(key, value);
+    }
+    throughLooks(cr, looks, px + 2, py, key, width, height, kShelfReach,
+                 [width, height](cairo_t* target) { shelf(target, 0, 0, width, height); });
+  }
 
   // A phone being set up before any progress is known is drawn faint.
   const double opacity = look.pictureOpacity >= 0 ? look.pictureOpacity : pictureOpacityOf(phone);
@@ -355,13 +400,16 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   if (faint) cairo_push_group(cr);
   cairo_save(cr);
   cairo_translate(cr, px, py);
-  drawn.paint(cr);
+  paintDrawnPhone(cr, drawn, looks);
   cairo_restore(cr);
   if (DeviceTimeBar::applies(phone)) {
     const auto form = m.longStrip ? models::TimeLabelForm::longForm : models::TimeLabelForm::shortForm;
     if (std::optional<theme::TimeStripLook> strip = theme::timeStripLookOf(phone, form, appClock().now())) {
-      paintDeviceTimeBar(cr, on, *strip, px + m.frameInset, py + m.pictureHeight - m.frameInset - strip->height,
-                         m.width - 2 * m.frameInset, m.screenRadius - m.frameInset);
+      const double width = m.width - 2 * m.frameInset, radius = m.screenRadius - m.frameInset;
+      throughLooks(cr, looks, px + m.frameInset, py + m.pictureHeight - m.frameInset - strip->height,
+                   stripKey(*strip, width, radius), width, strip->height, 1, [&](cairo_t* target) {
+                     paintDeviceTimeBar(target, on, *strip, 0, 0, width, radius);
+                   });
     }
   }
   double sx = px + m.cornerInset;
@@ -543,7 +591,8 @@ void paintListHeader(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, bool /*
 }
 
 void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double width, double height,
-                  const CloudPhone& phone, DrawnPhone& drawn, const CellLook& look, bool moreHovered) {
+                  const CloudPhone& phone, DrawnPhone& drawn, const CellLook& look, bool moreHovered,
+                  PaintedLooks* looks) {
   cairo_save(cr);
   const bool dimmedChoice = look.choosing && !look.selectable;
   if (dimmedChoice) cairo_push_group(cr);
@@ -555,7 +604,7 @@ void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double wid
   const double picY = (height - picHeight) / 2;
   cairo_save(cr);
   cairo_translate(cr, c.picture, picY);
-  drawn.paint(cr);
+  paintDrawnPhone(cr, drawn, looks);
   cairo_restore(cr);
   if (look.choosing && look.chosen) {
     roundedRectangle(cr, c.picture - 0.75, picY - 0.75, 24 + 1.5, picHeight + 1.5, 5);

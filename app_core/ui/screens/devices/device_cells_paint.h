@@ -17,6 +17,7 @@ class Widget;
 namespace zelvo::ui {
 
 class DrawnPhone;
+class PaintedLooks;
 
 // How one cell of the phone list is to be drawn besides its phone.
 struct CellLook {
@@ -55,9 +56,10 @@ struct TileParts {
 };
 TileParts tilePartsOf(const devices::TileMetrics& metrics, const models::CloudPhone& phone, const CellLook& look);
 
-// One grid tile at the origin, `metrics.width` wide and `metrics.height()` high; `drawn` paints the phone.
+// One grid tile at the origin, `metrics.width` wide and `metrics.height()` high; `drawn` paints the phone. Looks
+// that repeat from tile to tile go through `looks` when given.
 void paintGridTile(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics, const models::CloudPhone& phone,
-                   DrawnPhone& drawn, const CellLook& look);
+                   DrawnPhone& drawn, const CellLook& look, PaintedLooks* looks = nullptr);
 // A grid tile's name line alone (status dot and name), its top at the origin, `metrics.width` wide and
 // `metrics.nameLineHeight` high.
 void paintTileNameLine(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics,
@@ -101,7 +103,8 @@ std::string listRowSignature(double width, const models::CloudPhone& phone, cons
 
 void paintListHeader(cairo_t* cr, Gtk::Widget& on, const ListColumns& columns, bool choosing);
 void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& columns, double width, double height,
-                  const models::CloudPhone& phone, DrawnPhone& drawn, const CellLook& look, bool moreHovered);
+                  const models::CloudPhone& phone, DrawnPhone& drawn, const CellLook& look, bool moreHovered,
+                  PaintedLooks* looks = nullptr);
 void paintAddRow(cairo_t* cr, Gtk::Widget& on, double width, double height, const CellLook& look);
 
 // A loading placeholder tile at the origin.

@@ -7,6 +7,7 @@
 #include "core/theme/app_text.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "ui/screens/account/account_moves.h"
 #include "ui/screens/register/date_of_birth_field.h"
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/buttons.h"
@@ -93,19 +94,7 @@ Task<void> DateOfBirthScreen::send(CivilTime date) {
 }
 
 Task<void> DateOfBirthScreen::runSignOut() {
-  const AliveWatch alive = alive_.watch();
-  AppState* state = AppScope::read(*this);
-  if (!state || signingOut_) co_return;
-  signingOut_ = true;
-  refresh();
-  try {
-    co_await state->signOutApp();
-  } catch (const std::exception& error) {
-    debugLog("date of birth", std::string("sign-out failed (") + error.what() + ")");
-  }
-  if (!alive) co_return;
-  signingOut_ = false;
-  refresh();
+  return signOutFromScreen(*this, alive_.watch(), signingOut_, [this] { refresh(); }, "date of birth", SignOutEnd::thisComputer);
 }
 
 }  // namespace zelvo::ui

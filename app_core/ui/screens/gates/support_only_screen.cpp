@@ -14,6 +14,7 @@
 #include "core/util/debug_log.h"
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
+#include "ui/screens/account/account_moves.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/buttons.h"
 
@@ -169,19 +170,7 @@ Task<void> SupportOnlyScreen::runCheck() {
 }
 
 Task<void> SupportOnlyScreen::runSignOut() {
-  const AliveWatch alive = alive_.watch();
-  AppState* state = AppScope::read(*this);
-  if (!state || signingOut_) co_return;
-  signingOut_ = true;
-  refresh();
-  try {
-    co_await state->signOutAndContinue();
-  } catch (const std::exception& error) {
-    debugLog("support only", std::string("sign-out failed (") + error.what() + ")");
-  }
-  if (!alive) co_return;
-  signingOut_ = false;
-  refresh();
+  return signOutFromScreen(*this, alive_.watch(), signingOut_, [this] { refresh(); }, "support only", SignOutEnd::continueWithNext);
 }
 
 }  // namespace zelvo::ui

@@ -10,6 +10,7 @@
 #include "core/theme/icons/app_icons.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "ui/screens/account/account_moves.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/buttons.h"
@@ -167,19 +168,7 @@ Task<void> UpdateRequiredScreen::runOpenWebsite() {
 }
 
 Task<void> UpdateRequiredScreen::runSignOut() {
-  const AliveWatch alive = alive_.watch();
-  AppState* state = AppScope::read(*this);
-  if (!state || signingOut_) co_return;
-  signingOut_ = true;
-  refresh();
-  try {
-    co_await state->signOutApp();
-  } catch (const std::exception& error) {
-    debugLog("update", std::string("sign-out failed (") + error.what() + ")");
-  }
-  if (!alive) co_return;
-  signingOut_ = false;
-  refresh();
+  return signOutFromScreen(*this, alive_.watch(), signingOut_, [this] { refresh(); }, "update", SignOutEnd::thisComputer);
 }
 
 }  // namespace zelvo::ui

@@ -11,6 +11,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
+#include "core/theme/icons/furniture_icons.h"
 #include "core/theme/layout_tokens.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
@@ -19,10 +20,12 @@
 #include "core/viewer/viewer_controls.h"
 #include "core/viewer/viewer_screenshot.h"
 #include "ui/runtime/lifecycle_scope.h"
+#include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/toast.h"
+#include "ui/screens/viewer/stream_picture_picker.h"
 #include "ui/screens/viewer/viewer_controls.h"
 
 namespace zelvo::ui {
@@ -64,22 +67,24 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   picture_.set_margin_bottom(static_cast<int>(viewer::kPictureBottom));
   layers_.add(picture_);
 
-  statusText_.set_line_wrap(true);
-  statusText_.set_justify(Gtk::JUSTIFY_CENTER);
-  statusText_.set_max_width_chars(40);
-  statusText_.override_color(Gdk::RGBA("rgba(255,255,255,0.86)"));
-  status_.pack_start(statusText_, Gtk::PACK_SHRINK);
-  tryAgain_ = std::make_unique<SecondaryButton>(SecondaryButton::Options{
-      .label = "Try again", .onPressed = [this] {
-        if (session_) session_->retry("retry tapped", true);
-      }});
-  tryAgain_->set_halign(Gtk::ALIGN_CENTER);
-  tryAgain_->set_no_show_all(true);
-  status_.pack_start(*tryAgain_, Gtk::PACK_SHRINK);
-  status_.set_halign(Gtk::ALIGN_CENTER);
-  status_.set_valign(Gtk::ALIGN_CENTER);
+  status_.set_no_show_all(true);
+  status_.set_margin_start(static_cast<int>(viewer::kPictureSide));
+  status_.set_margin_top(static_cast<int>(viewer::pictureTop(0)));
+  status_.set_margin_bottom(static_cast<int>(viewer::kPictureBottom));
   layers_.add_overlay(status_);
   layers_.set_overlay_pass_through(status_, false);
+
+  // The statistics lines and the slow-link note lie over the picture and let touches through.
+  stats_.set_margin_start(static_cast<int>(viewer::kPictureSide) + 8);
+  stats_.set_margin_top(static_cast<int>(viewer::pictureTop(0)) + 8);
+  stats_.set_no_show_all(true);
+  layers_.add_overlay(stats_);
+  layers_.set_overlay_pass_through(stats_, true);
+  slowNote_ = std::make_unique<SlowLinkNote>([this] {
+    if (session_ && session_->telemetry()) session_->telemetry()->dismissNote();
+  });
+  slowNote_->set_margin_top(static_cast<int>(viewer::pictureTop(0)) + 24);
+  layers_.add_overlay(*slowNote_);
 
   zoomLabel_.set_halign(Gtk::ALIGN_CENTER);
   zoomLabel_.set_valign(Gtk::ALIGN_START);
@@ -124,13 +129,10 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   hooks.toggleControls = [this] { _toggleControls(); };
   hooks.screenshot = [this] { _screenshot(); };
   hooks.sidePanelFocused = [this] { return sides_ && sides_->holdsFocus(); };
+  hooks.touring = [this] { return touring_; };
   hooks.toggleFullscreen = [this] { toggleFullscreen(); };
   // Text both ways, through this computer's CLIPBOARD selection, read and written without blocking.
-  hooks.pasteText = [this, alive = std::weak_ptr<bool>(alive_)] {
-    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text([this, alive](const Glib::ustring& text) {
-      if (auto held = alive.lock(); held && *held && session_) session_->pasteText(text);
-    });
-  };
+  hooks.pasteText = [this] { _pasteText(); };
   hooks.copyFromDevice = [this] {
     if (session_ && session_->clipboard()) session_->clipboard()->copyFromDevice(false);
   };
@@ -171,6 +173,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
 
 ViewerScreen::~ViewerScreen() {
   *alive_ = false;
+  if (proxySwitch_) proxySwitch_->dispose();
   // A long press still held sends no release once the viewer goes.
   if (input_) input_->close();
   input_.reset();
@@ -196,6 +199,8 @@ ViewerScreen::~ViewerScreen() {
 void ViewerScreen::on_map() {
   Gtk::EventBox::on_map();
   grab_focus();
+  // Back from the proxy page: what it changed shows on the switch.
+  if (proxySwitch_ && proxySwitch_->loaded()) spawn("viewer", "read the proxy", proxySwitch_->refresh());
   if (firstFrameDone_) return;
   firstFrameDone_ = true;
   // After the first frame, as the screen's own start would be.
@@ -245,6 +250,8 @@ void ViewerScreen::firstFrame() {
   rebuild();
   if (app && app->fullscreenPhone()) setFullscreen(true);
   session_->start();
+  // Shown while the account has not seen it.
+  _considerTour();
 }
 
 void ViewerScreen::rebuild() {
@@ -262,25 +269,9 @@ void ViewerScreen::rebuild() {
   } else if (session_) {
     applyKeepAwake(true);
   }
-  std::string text;
-  bool problem = false;
-  if (session_ && phoneKnown_ && !picture_.hasPicture()) {
-    if (session_->problem()) {
-      text = *session_->problem();
-      problem = true;
-    } else if (session_->loaderNote()) {
-      text = *session_->loaderNote();
-    } else if (session_->opening()) {
-      text = "Connecting…";
-    }
-  } else if (session_ && phoneKnown_ && session_->problem()) {
-    text = *session_->problem();
-    problem = true;
-  }
-  statusText_.set_text(text);
-  statusText_.set_visible(!text.empty());
-  tryAgain_->set_visible(problem);
+  updateWaitLayer();
   if (session_ && session_->keyboard()) keyboardField_.follow(session_->keyboard()->ime());
+  updateTelemetry();
   if (auto label = viewer::zoomLabel(zoom_)) {
     zoomLabel_.set_text(*label);
     zoomLabel_.show();
@@ -301,7 +292,9 @@ void ViewerScreen::layOut(int width) {
       .sideOpen = sideOpen, .inWindow = inWindow,
       .windowPictureHeight = get_allocated_height() - viewer::kWindowExtraHeight});
   picture_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
-  status_.set_margin_end(static_cast<int>(column.inset()));
+  status_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
+  // Clear of the panel, which would cover it.
+  close_->set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   if (sides_) {
     // Beside the picture when it leaves the picture room enough, else over it.
     sides_->set_visible(sideOpen);
@@ -312,12 +305,107 @@ void ViewerScreen::layOut(int width) {
     controls_->placeNavKeys(static_cast<int>(viewer::kPictureSide), static_cast<int>(column.inset() + viewer::kPictureSide));
     updateControls(column.inset() == 0);
   }
+  updatePanel(column, panelShown);
   const double panel = panelShown ? std::min<double>(column.panelWidth, width) : 0;
   if (panel != panelWidth_) {
     panelWidth_ = panel;
     queue_draw();
   }
   laidOutWidth_ = width;
+}
+
+// ---- The loading view and the problem card ------------------------------------------------------------------
+
+PreviewParams ViewerScreen::loaderParams(bool arrived) {
+  PreviewParams params;
+  AppState* app = app_ ? app_ : AppScope::read(*this);
+  const models::CloudPhone* phone = app ? app->phones().deviceOrNull(deviceId_) : nullptr;
+  if (phone) {
+    params.picture = phone->lastScreen ? phone->lastScreen : phone->listPicture;
+    if (!phone->region.name.empty()) params.region = phone->region.name;
+  }
+  params.reconnecting = session_->reconnecting();
+  if (!session_->problem()) params.note = session_->loaderNote();
+  params.onRetry = [this] {
+    if (session_) session_->retry("retry while waiting", true);
+  };
+  if (session_->canPickQuality()) {
+    params.onSaver = [this] {
+      if (session_) session_->startInSaver();
+    };
+  }
+  const viewer::ViewerSession::LoaderEstimate& estimate = session_->openEstimate();
+  params.expected = estimate.expected;
+  params.progress = estimate.floor;
+  params.animate = !(estimate.shown && session_->stream() && session_->stream()->warmAge());
+  params.arrived = arrived;
+  params.onDone = [this, alive = std::weak_ptr<bool>(alive_)] {
+    // Run after the view's own frame, never inside it.
+    Glib::signal_idle().connect_once([this, alive] {
+      if (auto held = alive.lock(); held && *held) loaderDone();
+    });
+  };
+  return params;
+}
+
+void ViewerScreen::updateWaitLayer() {
+  const bool shown = session_ && phoneKnown_;
+  const bool pictured = shown && (session_->videoShown() || session_->stillPicture().has_value());
+  const std::optional<std::string> problem = shown && !pictured ? session_->problem() : std::nullopt;
+  const bool waiting = shown && !pictured && !problem &&
+                       (session_->opening() || session_->loaderNote() || session_->reconnecting());
+
+  if (problem && (!problemCard_ || problemCard_->message() != *problem)) {
+    if (problemCard_) status_.remove(*problemCard_);
+    std::function<void()> saver;
+    if (session_->canPickQuality()) saver = [this] {
+        if (session_) session_->startInSaver();
+      };
+    problemCard_ = std::make_unique<StreamProblemCard>(
+        *problem,
+        [this] {
+          if (session_) session_->retry("retry tapped", true);
+        },
+        std::move(saver));
+    status_.pack_start(*problemCard_, Gtk::PACK_EXPAND_WIDGET);
+  } else if (!problem && problemCard_) {
+    status_.remove(*problemCard_);
+    problemCard_.reset();
+  }
+
+  if (waiting || (problem && loader_)) loaderFinishing_ = false;
+  if (waiting) {
+    if (!loader_) {
+      loader_ = std::make_unique<PreviewLoading>(loaderParams(false));
+      status_.pack_start(*loader_, Gtk::PACK_EXPAND_WIDGET);
+      loader_->show();
+    } else {
+      loader_->set(loaderParams(false));
+    }
+  } else if (loader_ && pictured && !loaderFinishing_ && !loader_->finished() && session_->estimated() &&
+             !reducedMotion() && !(session_->stream() && session_->stream()->warmAge())) {
+    // The first picture: the sweep fills over it, touches already reach the phone.
+    loaderFinishing_ = true;
+    loader_->set(loaderParams(true));
+    loaderTimer_ = appClock().startTimer(std::chrono::milliseconds(300), [this] { loaderDone(); });
+  } else if (loader_ && !loaderFinishing_) {
+    status_.remove(*loader_);
+    loader_.reset();
+  }
+  layers_.set_overlay_pass_through(status_, loaderFinishing_ || (!problemCard_ && !loader_));
+  status_.set_visible(loader_ || problemCard_);
+  if (problemCard_) problemCard_->show();
+}
+
+void ViewerScreen::loaderDone() {
+  loaderTimer_.cancel();
+  if (!loaderFinishing_) return;
+  loaderFinishing_ = false;
+  if (loader_) {
+    status_.remove(*loader_);
+    loader_.reset();
+  }
+  updateWaitLayer();
 }
 
 void ViewerScreen::on_size_allocate(Gtk::Allocation& allocation) {
@@ -392,6 +480,13 @@ void ViewerScreen::setFullscreen(bool on) {
     if (auto held = alive.lock(); held && *held) self->fullscreen_ = on;
   };
   spawn("viewer", "full screen", call(this, alive_, on));
+}
+
+void ViewerScreen::_pasteText() {
+  Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text(
+      [this, alive = std::weak_ptr<bool>(alive_)](const Glib::ustring& text) {
+        if (auto held = alive.lock(); held && *held && session_) session_->pasteText(text);
+      });
 }
 
 void ViewerScreen::toggleFullscreen() {
@@ -536,6 +631,12 @@ void ViewerScreen::showToast(const viewer::ViewerToast& toast) {
     options.icon = &icons::lock;
     options.accent = theme::AppColors::warning();
     options.duration = std::chrono::seconds(4);
+  } else if (toast.kind == viewer::ViewerToast::Kind::eased) {
+    options.icon = &icons::signal;
+    options.accent = theme::Color::fromArgb(0xFFE2914A);
+  } else if (toast.kind == viewer::ViewerToast::Kind::qualityRefused) {
+    options.icon = &icons::warningMark;
+    options.accent = theme::Color::fromArgb(0xFFE2914A);
   } else if (toast.kind == viewer::ViewerToast::Kind::maintenance) {
     options.accent = theme::AppColors::maintenance();
     options.icon = &icons::clock;

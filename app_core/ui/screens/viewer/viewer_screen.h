@@ -18,13 +18,19 @@
 #include "core/input/input_sink.h"
 #include "core/util/scoped_connection.h"
 #include "core/viewer/keep_awake.h"
+#include "core/viewer/stream_sizes.h"
 #include "core/viewer/viewer_layout.h"
+#include "core/viewer/viewer_proxy_switch.h"
 #include "core/viewer/viewer_session.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/input/picture_input.h"
 #include "ui/screens/viewer/device_keyboard_field.h"
+#include "ui/screens/viewer/preview_loading.h"
+#include "ui/screens/viewer/viewer_panel.h"
 #include "ui/screens/viewer/viewer_picture.h"
 #include "ui/screens/viewer/viewer_sides.h"
+#include "ui/screens/viewer/viewer_stats.h"
+#include "ui/screens/viewer/viewer_tour.h"
 
 namespace zelvo {
 class AppState;
@@ -35,6 +41,7 @@ namespace zelvo::ui {
 class SecondaryButton;
 class Route;
 class ViewerControls;
+class StreamPicturePicker;
 }  // namespace zelvo::ui
 
 namespace zelvo::viewer {
@@ -82,6 +89,8 @@ class ViewerScreen : public Gtk::EventBox {
   void setZoom(double scale);
   bool fullscreen() const { return fullscreen_; }
   void toggleFullscreen();
+  // Sends this computer's clipboard text to the phone.
+  void _pasteText();
   // Leaves the viewer: the viewer window's close callback, else its own route.
   void disconnect();
 
@@ -105,6 +114,26 @@ class ViewerScreen : public Gtk::EventBox {
   void _expandControls();
   void _toggleControls();
   bool panelExpanded() const { return panelExpanded_; }
+
+  // ---- Telemetry: the statistics lines, the latency pill, the slow-link note and the tray's picker -----------
+  const StatsOverlay& statsOverlay() const { return stats_; }
+  PreviewLoading* loader() { return loader_.get(); }
+  StreamProblemCard* problemCard() { return problemCard_.get(); }
+  bool loaderFinishing() const { return loaderFinishing_; }
+  const PingLine* pingLine() const { return ping_.get(); }
+  SlowLinkNote* slowLinkNote() { return slowNote_.get(); }
+  StreamPicturePicker* trayPicker() { return picker_.get(); }
+  // The panel or rail at the right edge; hidden where the size class leaves no panel.
+  ViewerPanel* panel() { return panel_.get(); }
+  void _runPanelAction(viewer::PanelAction action);
+  // The proxy switch of a phone of the user's own; none for a shared phone or before the panel showed it.
+  viewer::ViewerProxySwitch* proxySwitch() { return proxySwitch_.get(); }
+  void _toggleProxy();
+  // The getting-started tour while it shows.
+  ViewerTour* tour() { return tour_.get(); }
+  void _finishTour();
+  void _pickQuality(StreamQualityChoice choice);
+  void _setStreamSize(std::optional<viewer::StreamSize> size);
   bool _controlsCompact() const;
   double _compactControlsWidth() const;
 
@@ -138,10 +167,18 @@ class ViewerScreen : public Gtk::EventBox {
     leaveOrDismiss();
   }
   void updateControls(bool rightInsetZero);
+  void updateTelemetry();
+  void updatePanel(const viewer::RightColumn& column, bool shown);
+  // The proxy switch's facts; none until the switch is read.
+  std::optional<viewer::ProxySwitchLook> proxyFor(AppState& app, const models::CloudPhone& phone);
+  void updateWaitLayer();
+  PreviewParams loaderParams(bool arrived);
+  void loaderDone();
   void showPhoneDetails();
   void resizeWindowBy(int width);
   // Facts of areas built elsewhere, none until they land.
-  bool touring() const { return false; }
+  bool touring() const { return touring_; }
+  void _considerTour();
   bool keyboardFocus() const { return keyboardField_.has_focus(); }
   // Back or Escape while the device keyboard field holds the focus.
   void putKeyboardAway();
@@ -152,9 +189,12 @@ class ViewerScreen : public Gtk::EventBox {
   std::unique_ptr<viewer::ViewerSession> session_;
   Gtk::Overlay layers_;
   ViewerPicture picture_;
-  Gtk::Box status_{Gtk::ORIENTATION_VERTICAL, 12};
-  Gtk::Label statusText_;
-  std::unique_ptr<SecondaryButton> tryAgain_;
+  // Where the loading view or the problem card stands, over the picture's area.
+  Gtk::Box status_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<PreviewLoading> loader_;
+  std::unique_ptr<StreamProblemCard> problemCard_;
+  bool loaderFinishing_ = false;
+  Timer loaderTimer_;
   Gtk::Label zoomLabel_;
   DeviceKeyboardField keyboardField_;
   std::unique_ptr<SecondaryButton> close_;
@@ -179,6 +219,16 @@ class ViewerScreen : public Gtk::EventBox {
   std::unique_ptr<ViewerSides> sides_;
   std::unique_ptr<ViewerControls> controls_;
   std::unique_ptr<viewer::ViewerScreenshot> screenshot_;
+  StatsOverlay stats_;
+  std::unique_ptr<PingLine> ping_;
+  std::unique_ptr<StreamPicturePicker> picker_;
+  std::unique_ptr<SlowLinkNote> slowNote_;
+  std::unique_ptr<ViewerPanel> panel_;
+  std::unique_ptr<ViewerTour> tour_;
+  bool touring_ = false;
+  bool tourConsidered_ = false;
+  std::unique_ptr<viewer::ViewerProxySwitch> proxySwitch_;
+  ScopedConnection proxyWatch_;
   bool panelExpanded_ = false;
   bool escapeHeld_ = false;
   AppState* app_ = nullptr;

@@ -151,9 +151,14 @@ ControlTray::ControlTray(ControlTrayActions actions)
 }
 
 ControlTray::~ControlTray() {
-  for (Gtk::Box* slot : {&latencySlot_, &pickerSlot_}) {
+  for (Gtk::Widget* slot : std::initializer_list<Gtk::Widget*>{&latencySlot_, &pickerSlot_, &streamLabel_}) {
     if (Gtk::Container* parent = slot->get_parent()) parent->remove(*slot);
   }
+}
+
+void ControlTray::setStreamLabel(const std::string& text) {
+  if (streamLabel_.get_text() != text) streamLabel_.set_text(text);
+  streamLabel_.set_visible(!text.empty());
 }
 
 void ControlTray::setFacts(const ControlTrayFacts& facts) {
@@ -164,7 +169,7 @@ void ControlTray::setFacts(const ControlTrayFacts& facts) {
 
 void ControlTray::build() {
   built_ = true;
-  for (Gtk::Box* slot : {&latencySlot_, &pickerSlot_}) {
+  for (Gtk::Widget* slot : std::initializer_list<Gtk::Widget*>{&latencySlot_, &pickerSlot_, &streamLabel_}) {
     if (Gtk::Container* parent = slot->get_parent()) parent->remove(*slot);
   }
   for (Gtk::Widget* child : column_->get_children()) column_->remove(*child);
@@ -182,7 +187,16 @@ void ControlTray::build() {
   auto size = Pango::Attribute::create_attr_size(16 * PANGO_SCALE);
   attributes.insert(size);
   name->set_attributes(attributes);
-  header->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+  // The name with the stream's size and frame rate under it.
+  auto titles = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  titles->pack_start(*name, Gtk::PACK_SHRINK);
+  streamLabel_.set_xalign(0);
+  streamLabel_.set_no_show_all(true);
+  streamLabel_.override_color(Gdk::RGBA("rgba(198,201,181,1)"));
+  titles->pack_start(streamLabel_, Gtk::PACK_SHRINK);
+  streamLabel_.set_visible(!streamLabel_.get_text().empty());
+  header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
+  parts_.push_back(std::move(titles));
   if (facts_.switchOffered && actions_.switchPhone) {
     auto button = switchButton(actions_.switchPhone);
     button->set_valign(Gtk::ALIGN_CENTER);

@@ -47,6 +47,9 @@ class ControlTray : public Gtk::Box {
   // Where the stream label and latency line (right of the name) and the picture picker (under it) go.
   Gtk::Box& latencySlot() { return latencySlot_; }
   Gtk::Box& pickerSlot() { return pickerSlot_; }
+  // The stream's size and frame rate under the name; hidden when empty.
+  void setStreamLabel(const std::string& text);
+  std::string streamLabel() const { return streamLabel_.get_text(); }
 
  private:
   void build();
@@ -58,6 +61,7 @@ class ControlTray : public Gtk::Box {
   Gtk::Box* column_ = nullptr;
   Gtk::Box latencySlot_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box pickerSlot_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label streamLabel_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
 };
 

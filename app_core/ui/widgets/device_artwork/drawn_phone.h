@@ -27,6 +27,7 @@ class DrawnPhone {
   const artwork::DeviceArtwork& artwork() const { return artwork_; }
   const PictureView& picture() const { return picture_; }
   bool isAnimating() const { return motion_.isAnimating(); }
+  artwork::ScreenMotion motion() const { return motion_.state(); }
 
   // At the origin, in the current palette.
   void paint(cairo_t* cr) const;

@@ -61,6 +61,23 @@ std::optional<Answer> identityRefusal(const Account& account, const Json& body) 
   return std::nullopt;
 }
 
+// What an e-mail change asks beyond the new address when the account's "email_change_proof" says so: a code sent to
+// the current address ("current_email_code", refused again while it is missing, so a resend sends a new one) or the
+// authenticator's code ("authenticator"). None when the proof passes.
+std::optional<Answer> emailChangeProofRefusal(const Account& account, const Json& body) {
+  const std::string wanted = account.extra.value("email_change_proof", "");
+  const std::string key = wanted == "current_email_code" ? "current_email_code" : "code";
+  if (wanted != "current_email_code" && wanted != "authenticator") return std::nullopt;
+  const std::string given = text(body, key.c_str());
+  if (given.empty()) {
+    return wanted == "authenticator"
+               ? Answer::error(403, "twofactor_required", "Enter the code from your authenticator app.")
+               : Answer::error(403, "current_email_code_required", "We sent a code to your current address.");
+  }
+  if (!goodCode({{"code", given}})) return invalidCode();
+  return std::nullopt;
+}
+
 // A second factor switched on or off with a code; the account keeps the switch.
 Responder factorRoute(FakeCloud& cloud, std::string key, bool on) {
   return signedIn(cloud, [&cloud, key, on](const Request& request, const std::string& id) {
@@ -179,18 +196,21 @@ void installSettings(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
 }
 
 void installSecurity(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
-  cloud.route("GET", "/v1/account/sessions", signedIn(cloud, [](const Request&, const std::string&) {
-                return Answer::json({{"sessions",
-                                      {{{"id", "sess_here"}, {"current", true}, {"device_label", "This computer"}},
-                                       {{"id", "sess_phone"}, {"current", false}, {"device_label", "Phone"}}}}});
+  cloud.route("GET", "/v1/account/sessions", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                return Answer::json(
+                    {{"sessions", cloud.accounts().listedSessions(id, request.bearer().value_or(""))}});
               }));
-  cloud.route("DELETE", "/v1/account/sessions/{session}", signedIn(cloud, [](const Request& request, const std::string&) {
-                if (request.params.at("session") != "sess_phone")
+  cloud.route("DELETE", "/v1/account/sessions/{session}",
+              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                if (!cloud.accounts().endListedSession(id, request.params.at("session")))
                   return Answer::error(404, "not_found", "This session has already ended.");
                 return ok();
               }));
   cloud.route("DELETE", "/v1/account/sessions",
-              signedIn(cloud, [](const Request&, const std::string&) { return Answer::json({{"revoked", 1}}); }));
+              signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
+                return Answer::json(
+                    {{"revoked", cloud.accounts().endOtherSessions(id, request.bearer().value_or(""))}});
+              }));
   cloud.route("POST", "/v1/account/password",
               signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
                 const Json body = request.json();
@@ -203,10 +223,15 @@ void installSecurity(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
                 return ok();
               }));
   cloud.route("POST", "/v1/account/email/change",
-              signedIn(cloud, [extras](const Request& request, const std::string& id) {
-                const std::string address = text(request.json(), "new_email");
+              signedIn(cloud, [&cloud, extras](const Request& request, const std::string& id) {
+                const Json body = request.json();
+                const std::string address = text(body, "new_email");
                 if (address.find('@') == std::string::npos)
                   return Answer::error(400, "invalid_email", "Enter a valid e-mail address.");
+                const Account* owner = cloud.accounts().findByEmail(address);
+                if (owner && owner->id == id) return Answer::error(409, "same_email", "That is your address already.");
+                if (owner) return Answer::error(409, "email_taken", "That address already has an account.");
+                if (auto refused = emailChangeProofRefusal(*cloud.accounts().find(id), body)) return *refused;
                 extras->pendingEmails[id] = address;
                 return ok();
               }));
@@ -214,11 +239,12 @@ void installSecurity(FakeCloud& cloud, std::shared_ptr<AccountExtras> extras) {
   cloud.route("POST", "/v1/account/email/change/confirm",
               signedIn(cloud, [&cloud, extras](const Request& request, const std::string& id) {
                 if (!goodCode(request.json())) return invalidCode();
+                const auto pending = extras->pendingEmails.find(id);
+                if (pending == extras->pendingEmails.end())
+                  return Answer::error(409, "no_pending_change", "No email change is waiting.");
                 Account* account = cloud.accounts().find(id);
-                if (auto pending = extras->pendingEmails.find(id); pending != extras->pendingEmails.end()) {
-                  account->email = pending->second;
-                  extras->pendingEmails.erase(pending);
-                }
+                account->email = pending->second;
+                extras->pendingEmails.erase(pending);
                 account->extra["email_verified"] = true;
                 return Answer::json(accountAnswer(cloud, id));
               }));

@@ -1,5 +1,7 @@
 #include "cloud/accounts.h"
 
+#include "cloud/seed.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -59,7 +61,7 @@ const Account* AccountStore::findByEmail(std::string_view email) const {
   return nullptr;
 }
 
-IssuedTokens AccountStore::issue(const std::string& accountId) {
+IssuedTokens AccountStore::issue(const std::string& accountId, const std::string& listedId) {
   const int64_t now = g_get_real_time();
   const int64_t issuedAt = now / G_USEC_PER_SEC;
   const nlohmann::json claims = {{"sub", accountId},
@@ -71,11 +73,75 @@ IssuedTokens AccountStore::issue(const std::string& accountId) {
                        base64Url(randomHex(8));
   tokens.refreshToken = "rt_" + randomHex(6);
   tokens.accountId = accountId;
-  sessions_.push_back({tokens, now + static_cast<int64_t>(accessLifetime_.count()) * G_USEC_PER_SEC, false, false});
+  sessions_.push_back(
+      {tokens, now + static_cast<int64_t>(accessLifetime_.count()) * G_USEC_PER_SEC, false, false, listedId});
   return tokens;
 }
 
-IssuedTokens AccountStore::signIn(const std::string& accountId) { return issue(accountId); }
+IssuedTokens AccountStore::signIn(const std::string& accountId) {
+  std::string id = "sess_" + std::to_string(++signIns_);
+  listed_.push_back({accountId,
+                     {{"id", id},
+                      {"created_at", isoFromNow(0)},
+                      {"last_seen_at", isoFromNow(0)},
+                      {"ip", "127.0.0.1"},
+                      {"sign_ins", 1}}});
+  return issue(accountId, id);
+}
+
+void AccountStore::addListedSession(const std::string& accountId, nlohmann::json record) {
+  listed_.push_back({accountId, std::move(record)});
+}
+
+std::string AccountStore::listedIdOf(std::string_view accessToken) const {
+  const Session* session = sessionByAccess(accessToken);
+  return session && !session->ended ? session->listedId : std::string();
+}
+
+std::vector<nlohmann::json> AccountStore::listedSessions(const std::string& accountId,
+                                                         std::string_view accessToken) const {
+  const std::string current = listedIdOf(accessToken);
+  std::vector<nlohmann::json> shown;
+  for (const Listed& listed : listed_) {
+    if (listed.accountId != accountId) continue;
+    nlohmann::json record = listed.record;
+    const bool isCurrent = !current.empty() && record.value("id", "") == current;
+    record["current"] = isCurrent;
+    // This computer's sign-in leads the list.
+    shown.insert(isCurrent ? shown.begin() : shown.end(), std::move(record));
+  }
+  return shown;
+}
+
+void AccountStore::touch(std::string_view accessToken, std::string_view userAgent) {
+  const std::string id = listedIdOf(accessToken);
+  if (id.empty()) return;
+  for (Listed& listed : listed_) {
+    if (listed.record.value("id", "") != id) continue;
+    listed.record["last_seen_at"] = isoFromNow(0);
+    if (!userAgent.empty()) listed.record["device_label"] = std::string(userAgent);
+  }
+}
+
+bool AccountStore::endListedSession(const std::string& accountId, std::string_view id) {
+  const auto erased = std::erase_if(listed_, [&](const Listed& listed) {
+    return listed.accountId == accountId && listed.record.value("id", "") == id;
+  });
+  for (Session& session : sessions_)
+    if (session.listedId == id) session.ended = true;
+  return erased > 0;
+}
+
+int AccountStore::endOtherSessions(const std::string& accountId, std::string_view accessToken) {
+  const std::string current = listedIdOf(accessToken);
+  std::vector<std::string> others;
+  for (const Listed& listed : listed_) {
+    const std::string id = listed.record.value("id", "");
+    if (listed.accountId == accountId && id != current) others.push_back(id);
+  }
+  for (const std::string& id : others) endListedSession(accountId, id);
+  return static_cast<int>(others.size());
+}
 
 std::optional<IssuedTokens> AccountStore::refresh(std::string_view refreshToken) {
   const auto it = std::ranges::find_if(
@@ -83,14 +149,19 @@ std::optional<IssuedTokens> AccountStore::refresh(std::string_view refreshToken)
       [&](const Session& s) { return !s.ended && !s.refreshUsed && s.tokens.refreshToken == refreshToken; });
   if (it == sessions_.end()) return std::nullopt;
   it->refreshUsed = true;  // a refresh token is good for one use
-  return issue(std::string(it->tokens.accountId));
+  const std::string accountId = it->tokens.accountId;
+  const std::string listedId = it->listedId;
+  return issue(accountId, listedId);
 }
 
 std::optional<std::string> AccountStore::signOut(std::string_view accessToken) {
   Session* session = sessionByAccess(accessToken);
   if (!session || session->ended) return std::nullopt;
   session->ended = true;
-  return session->tokens.accountId;
+  std::string accountId = session->tokens.accountId;
+  const std::string listedId = session->listedId;
+  endListedSession(accountId, listedId);
+  return accountId;
 }
 
 AccountStore::Session* AccountStore::sessionByAccess(std::string_view accessToken) {

@@ -48,6 +48,17 @@ class AccountStore {
   TokenState check(std::string_view accessToken) const;
   std::optional<std::string> accountOf(std::string_view accessToken) const;  // a valid token's account
 
+  // Where an account is signed in, as its session list shows it: every sign-in (kept through its refreshes) and
+  // devices seeded without tokens. Records in the service's shape; "current" marks the one `accessToken` belongs to.
+  void addListedSession(const std::string& accountId, nlohmann::json record);
+  std::vector<nlohmann::json> listedSessions(const std::string& accountId, std::string_view accessToken) const;
+  // A request on `accessToken`: its sign-in was seen now, from the client named by `userAgent` (when given).
+  void touch(std::string_view accessToken, std::string_view userAgent);
+  // Ends one listed session of the account (its tokens too); false when it has none of that id.
+  bool endListedSession(const std::string& accountId, std::string_view id);
+  // Ends every listed session of the account but the one `accessToken` belongs to; answers how many.
+  int endOtherSessions(const std::string& accountId, std::string_view accessToken);
+
   void setAccessLifetime(std::chrono::seconds lifetime) { accessLifetime_ = lifetime; }
   void expireAccessTokens();  // every access token issued so far expires now
 
@@ -57,13 +68,21 @@ class AccountStore {
     int64_t expiresAtUs = 0;
     bool ended = false;        // signed out: both tokens refused
     bool refreshUsed = false;  // rotated: the access token lives on until it expires
+    std::string listedId;      // the sign-in it belongs to
   };
+  struct Listed {
+    std::string accountId;
+    nlohmann::json record;
+  };
+  std::string listedIdOf(std::string_view accessToken) const;
   Session* sessionByAccess(std::string_view accessToken);
   const Session* sessionByAccess(std::string_view accessToken) const;
-  IssuedTokens issue(const std::string& accountId);
+  IssuedTokens issue(const std::string& accountId, const std::string& listedId);
 
   std::vector<Account> accounts_;
   std::vector<Session> sessions_;
+  std::vector<Listed> listed_;
+  uint64_t signIns_ = 0;
   std::chrono::seconds accessLifetime_{3600};
   uint64_t issued_ = 0;
 };

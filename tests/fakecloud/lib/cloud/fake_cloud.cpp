@@ -201,9 +201,14 @@ Answer FakeCloud::answerFor(Request& request) {
     if (it->timesLeft > 0 && --it->timesLeft == 0) scripts_.erase(std::next(it).base());
     return responder(request);
   }
+  return routedAnswer(request);
+}
+
+Answer FakeCloud::routedAnswer(const Request& request) {
+  Request matched = request;
   for (const Rule& rule : routes_)
-    if (rule.method == request.method && matchPath(rule.pathTemplate, request.path, &request.params))
-      return rule.responder(request);
+    if (rule.method == matched.method && matchPath(rule.pathTemplate, matched.path, &matched.params))
+      return rule.responder(matched);
   // A route the service does not have: 404 without an error body.
   return Answer::empty(404);
 }

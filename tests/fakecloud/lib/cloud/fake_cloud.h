@@ -61,6 +61,8 @@ class FakeCloud {
   void script(std::string method, std::string pathTemplate, Answer answer, int times = 0);
   void script(std::string method, std::string pathTemplate, Responder responder, int times = 0);
   void clearScripts();
+  // What the routes answer to `request`, scripts aside: a script can pass the real answer on late.
+  Answer routedAnswer(const Request& request);
 
   // Every request received (the newest 1000), in order of arrival.
   const std::deque<Request>& requests() const { return requests_; }

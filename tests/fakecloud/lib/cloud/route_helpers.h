@@ -16,6 +16,7 @@ inline Responder signedIn(FakeCloud& cloud, Handler handler) {
   return [&cloud, handler = std::move(handler)](const Request& request) {
     auto who = cloud.authorize(request);
     if (auto* refusal = std::get_if<Answer>(&who)) return *refusal;
+    cloud.accounts().touch(request.bearer().value_or(""), request.header("user-agent").value_or(""));
     return handler(request, std::get<std::string>(who));
   };
 }

@@ -54,6 +54,22 @@ nlohmann::json phone(std::string_view id, std::string_view name, std::string_vie
 void seedDemo(AccountStore& accounts, PhoneStore& phones) {
   accounts.add({std::string(kDemoAccountId), std::string(kDemoEmail), std::string(kDemoPassword), "Demo User",
                 402815937461, nlohmann::json::object()});
+  // Where the demo account is signed in besides the sign-ins of this run.
+  accounts.addListedSession(std::string(kDemoAccountId),
+                            {{"id", "sess_phone"},
+                             {"device_label", "Zelvo Cloud/2.4.1 (Android 14; Pixel 8 Pro)"},
+                             {"created_at", isoFromNow(-40 * 86400)},
+                             {"last_seen_at", isoFromNow(-2 * 3600 - 600)},
+                             {"ip", "203.0.113.24"},
+                             {"sign_ins", 3}});
+  accounts.addListedSession(std::string(kDemoAccountId),
+                            {{"id", "sess_browser"},
+                             {"device", "Web browser"},
+                             {"client", "Firefox 133"},
+                             {"os", "Windows 11"},
+                             {"created_at", isoFromNow(-9 * 86400)},
+                             {"last_seen_at", isoFromNow(-3 * 86400 - 3600)},
+                             {"ip", "198.51.100.7"}});
   accounts.add({std::string(kTwoFactorAccountId), std::string(kTwoFactorEmail), std::string(kTwoFactorPassword),
                 "Two Factor", 402815937462,
                 {{"twofactor_enabled", true}, {"twofactor_email_enabled", true}, {"passkey_count", 2}}});

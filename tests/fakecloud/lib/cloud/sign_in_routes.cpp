@@ -212,8 +212,10 @@ void installSignInRoutes(FakeCloud& cloud) {
       auto who = cloud.authorize(request);
       if (auto* refusal = std::get_if<Answer>(&who)) return *refusal;
       const auto found = flows->deviceLogins.find(request.params.at("request"));
-      if (found == flows->deviceLogins.end() || found->second.status != "pending")
+      if (found == flows->deviceLogins.end())
         return Answer::error(404, "not_found", "There is no such sign-in request.");
+      if (found->second.status != "pending")
+        return Answer::error(409, "already_answered", "This sign-in request was already answered.");
       if (verdict == "approve" && text(request.json(), "user_code") != found->second.userCode)
         return Answer::error(400, "invalid_user_code", "The code does not match.");
       found->second.status = verdict == "approve" ? "approved" : "denied";

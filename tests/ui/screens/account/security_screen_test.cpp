@@ -27,6 +27,7 @@ namespace zelvo::test {
 namespace {
 
 using fakecloud::Answer;
+using namespace std::chrono_literals;
 
 constexpr const char* kPasskeysPath = "/v1/account/passkeys";
 constexpr const char* kNewPassword = "brand-new-secret-77";
@@ -62,13 +63,18 @@ class SecurityScreenTest : public AppWindowFixture {
   LogRecorder log;
 };
 
-// Off until mended: written beside the page, first run at the merge, where it fails (see the open issue).
-TEST_F(SecurityScreenTest, DISABLED_PasskeysLoadAndOneIsRemoved) {
+TEST_F(SecurityScreenTest, PasskeysLoadAndOneIsRemoved) {
   signInTwoFactor();
-  auto& page = open();
-  EXPECT_TRUE(page.loading());
-  EXPECT_TRUE(drawsText(page, "Loading\u2026"));
+  // The first page's list does not come within the test: its loading look.
+  cloud.script("GET", kPasskeysPath, Answer::json({{"passkeys", nlohmann::json::array()}}).withDelay(60s), 1);
+  auto& waiting = open();
+  EXPECT_TRUE(waiting.loading());
+  EXPECT_NE(waiting.row("Loading\u2026"), nullptr);
+  EXPECT_TRUE(drawsText(waiting, "Loading\u2026"));
+  ::zelvo::test::settle(window);
   screenshot("security_page_loading_list");
+
+  auto& page = open();
   waitLoaded(page);
   ASSERT_TRUE(page.passkeysShown());
   EXPECT_EQ(page.passkeysShown()->size(), 2u);
@@ -80,6 +86,7 @@ TEST_F(SecurityScreenTest, DISABLED_PasskeysLoadAndOneIsRemoved) {
   EXPECT_TRUE(page.switchOf("Authenticator app")->value());
   EXPECT_TRUE(page.switchOf("Email codes")->value());
   EXPECT_EQ(page.notes().size(), 1u) << "only the note that passkeys are made elsewhere";
+  ::zelvo::test::settle(window);
   screenshot("security_page");
 
   RunningTask removal(page.removePasskey(page.passkeysShown()->front()));
@@ -94,6 +101,14 @@ TEST_F(SecurityScreenTest, DISABLED_PasskeysLoadAndOneIsRemoved) {
   EXPECT_EQ(state->passkeyCount(), 1);
   EXPECT_EQ(toastText(), "Passkey removed");
 
+  // The page opened again shows the list kept in this session at once, with the removal, while it reads anew.
+  cloud.script("GET", kPasskeysPath, Answer::json({{"passkeys", nlohmann::json::array()}}).withDelay(60s), 1);
+  auto& again = open();
+  EXPECT_FALSE(again.loading());
+  ASSERT_TRUE(again.passkeysShown());
+  EXPECT_EQ(again.passkeysShown()->size(), 1u);
+  EXPECT_NE(again.row("Phone"), nullptr);
+  EXPECT_EQ(again.row("Loading\u2026"), nullptr);
 }
 
 TEST_F(SecurityScreenTest, AMissingListRouteShowsTheCountAndAnEmptyListSaysSo) {
@@ -217,8 +232,7 @@ TEST_F(SecurityScreenTest, ARefusedSetUpToastsAndAResumedOneAsksForNoNewKey) {
   (void)resumed;
 }
 
-// Off until mended: written beside the page, first run at the merge, where it fails (see the open issue).
-TEST_F(SecurityScreenTest, DISABLED_EmailCodesNeedAConfirmedAddressAndACancelledSheetSaysNothing) {
+TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSaysNothing) {
   signInDemo();
   auto& page = open();
   waitLoaded(page);
@@ -238,6 +252,9 @@ TEST_F(SecurityScreenTest, DISABLED_EmailCodesNeedAConfirmedAddressAndACancelled
   ui::Toast::dismiss();
   runTask(page.toggleEmailCodes());
   EXPECT_EQ(toastText(), "Confirm your email address first");
+  EXPECT_FALSE(state->emailVerified()) << "the service's answer marks the address unconfirmed";
+  runTask(state->loadAccount());
+  ASSERT_TRUE(state->emailVerified());
 
   // Cancelled: no toast, still off.
   ui::Toast::dismiss();
@@ -287,12 +304,19 @@ class ReauthSheetTest : public SecurityScreenTest {
     co_return 42;
   }
 
+  // The action waits on the virtual clock: time moves on while the loop waits for `done`.
+  bool whileTimePasses(const std::function<bool()>& done) {
+    return runLoopUntil([&] {
+      time.clock.advance(std::chrono::milliseconds(10));
+      return done();
+    });
+  }
+
   std::vector<Proof> proofs;
   std::optional<std::string> refuse;
 };
 
-// Off until mended: written beside the sheet, first run at the merge, where it fails (see the open issue).
-TEST_F(ReauthSheetTest, DISABLED_FieldsFollowTheAccountAndTheProofReachesTheAction) {
+TEST_F(ReauthSheetTest, FieldsFollowTheAccountAndTheProofReachesTheAction) {
   signInDemo();
   openPage(std::make_unique<Gtk::Box>());
   Gtk::Widget& context = navigator.current()->widget();
@@ -310,12 +334,12 @@ TEST_F(ReauthSheetTest, DISABLED_FieldsFollowTheAccountAndTheProofReachesTheActi
   sheet->password().setText("wrong-secret-1");
   sheet->submit();
   EXPECT_EQ(sheet->continueButton().isEnabled(), false) << "no second press while it runs";
-  runLoopUntil([&] { return !sheet->busy(); });
+  whileTimePasses([&] { return !sheet->busy(); });
   EXPECT_EQ(sheet->passwordError(), "That isn't your password");
   EXPECT_EQ(sheet->password().text(), "wrong-secret-1") << "what was typed stays";
   refuse.reset();
   sheet->submit();
-  runLoopUntil([&] { return first.done(); });
+  whileTimePasses([&] { return first.done(); });
   EXPECT_EQ(first.result(), std::optional<int>(42));
   ASSERT_EQ(proofs.size(), 2u);
   EXPECT_EQ(proofs[1].password, "wrong-secret-1");
@@ -340,11 +364,11 @@ TEST_F(ReauthSheetTest, DISABLED_FieldsFollowTheAccountAndTheProofReachesTheActi
   sheet->code().setText(" 987654 ");
   refuse = "invalid_code";
   sheet->submit();
-  runLoopUntil([&] { return !sheet->busy(); });
+  whileTimePasses([&] { return !sheet->busy(); });
   EXPECT_EQ(sheet->codeError(), "That code didn't work");
   refuse.reset();
   sheet->submit();
-  runLoopUntil([&] { return both.done(); });
+  whileTimePasses([&] { return both.done(); });
   EXPECT_EQ(both.result(), std::optional<int>(42));
   EXPECT_EQ(proofs.back().code, "987654");
   EXPECT_FALSE(log.mentions("wrong-secret-1"));

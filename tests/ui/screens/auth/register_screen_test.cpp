@@ -136,7 +136,8 @@ TEST_F(RegisterScreenTest, ChecksRunInOrderAndEachLeavesTheOtherErrorsAlone) {
 }
 
 TEST_F(RegisterScreenTest, TicksMadeBeforeTheDocumentsArriveCountByKey) {
-  cloud.script("GET", "/v1/legal", Answer::json({{"documents", json::array()}}).withDelay(300ms), 1);
+  // Late enough that a loaded machine has ticked and pressed before they come.
+  cloud.script("GET", "/v1/legal", Answer::json({{"documents", json::array()}}).withDelay(2s), 1);
   auto made = std::make_unique<RegisterScreen>();
   page = made.get();
   openPage(std::move(made));

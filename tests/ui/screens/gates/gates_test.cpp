@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include "../account/drawn_screenshot.h"
+#include "../auth/auth_ui_support.h"
 #include "core/api/app_links.h"
 #include "core/state/app_state.h"
 #include "support/fake_updater.h"
@@ -201,6 +203,8 @@ TEST_F(GatesTest, UpdateInPlaceShowsTheDownloadThenItsFailure) {
   updater->hold = std::make_shared<Completer<void>>();
   updater->failure = "checksum";
   state->releases().setUpdater(updater);
+  // The download is the button's own, not one the store starts by itself.
+  state->releases().setAutoUpdate(false);
   requireUpdate({{"min_version", "99.0.0"},
                  {"latest_version", "99.1.0"},
                  {"url", "https://dl.zelvo.test/ZelvoCloud-99.1.0-x86_64.AppImage"},
@@ -217,6 +221,21 @@ TEST_F(GatesTest, UpdateInPlaceShowsTheDownloadThenItsFailure) {
   EXPECT_EQ(screen->buttonLabel(), "Update Zelvo Cloud");
   EXPECT_EQ(updater->downloads.size(), 1u);
   EXPECT_TRUE(updater->ran.empty());
+  // The failure is said under the button, with the website as the other way.
+  ASSERT_TRUE(runLoopUntil([&] { return screen->failureShown(); }));
+  drainLoop();
+  EXPECT_TRUE(drawsText(*screen, "The download did not finish. Check your connection and try again."));
+  EXPECT_FALSE(screen->addressShown());
+  drawnScreenshot(window, "gate_update_download_failed");
+
+  // Trying again hides the note while the download runs, and it comes back when that fails too.
+  updater->hold = std::make_shared<Completer<void>>();
+  screen->update();
+  ASSERT_TRUE(runLoopUntil([&] { return !screen->buttonEnabled(); }));
+  EXPECT_FALSE(screen->failureShown());
+  updater->hold->complete();
+  ASSERT_TRUE(runLoopUntil([&] { return screen->failureShown(); }));
+  EXPECT_EQ(updater->downloads.size(), 2u);
 }
 
 TEST_F(GatesTest, UpdateSignOutHidesTheButtonAndTheGateStays) {

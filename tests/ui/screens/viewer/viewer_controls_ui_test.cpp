@@ -12,6 +12,7 @@
 #include "core/viewer/viewer_screenshot.h"
 #include "support/phone_on_loopback.h"
 #include "support/run_task.h"
+#include "support/ui/accessible_find.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/screens/viewer/viewer_controls.h"
@@ -22,19 +23,6 @@ namespace zelvo::ui {
 namespace {
 
 using namespace std::chrono_literals;
-
-Gtk::Widget* controlsFindNamed(Gtk::Widget& root, const std::string& name) {
-  if (auto accessible = root.get_accessible(); accessible && accessible->get_name() == name && root.is_visible()) {
-    return &root;
-  }
-  auto* container = dynamic_cast<Gtk::Container*>(&root);
-  if (!container) return nullptr;
-  Gtk::Widget* found = nullptr;
-  container->forall([&](Gtk::Widget& child) {
-    if (!found) found = controlsFindNamed(child, name);
-  });
-  return found;
-}
 
 std::string controlsToastText() {
   Gtk::Widget* toast = Toast::current();
@@ -114,7 +102,7 @@ TEST_F(ViewerControlsInWindow, TheOrbOpensTheTrayAndEscapeLeavesOnTheSecondPress
       << "at the right edge by default";
   EXPECT_TRUE(controls.orb().get_accessible()->get_name().rfind("Phone controls. Connect", 0) == 0);
   for (const char* key : {"Back", "Home", "Recents"}) {
-    EXPECT_NE(controlsFindNamed(controls.navKeys(), key), nullptr) << key;
+    EXPECT_NE(test::findAccessible(controls.navKeys(), key), nullptr) << key;
   }
   screenshot("viewer_orb_right");
 
@@ -128,9 +116,9 @@ TEST_F(ViewerControlsInWindow, TheOrbOpensTheTrayAndEscapeLeavesOnTheSecondPress
   for (const char* name : {"Screenshot", "Files", "Sound on", "Disconnect. The phone keeps running",
                            "Phone keeps running after you disconnect. Opens the help centre", "Report a problem",
                            "Phone details"}) {
-    EXPECT_NE(controlsFindNamed(tray, name), nullptr) << name;
+    EXPECT_NE(test::findAccessible(tray, name), nullptr) << name;
   }
-  EXPECT_EQ(controlsFindNamed(tray, "Switch phone") != nullptr, state->phones().devices().size() > 1);
+  EXPECT_EQ(test::findAccessible(tray, "Switch phone") != nullptr, state->phones().devices().size() > 1);
   screenshot("viewer_tray");
 
   // A press on the picture behind closes it; then Escape opens it with the hint, and a second Escape leaves.
@@ -229,7 +217,7 @@ TEST_F(ViewerControlsInWindow, AScreenshotIsOneCallAndViewOpensItsFolder) {
   EXPECT_FALSE(viewer.screenshotBusy());
   EXPECT_EQ(cloud.requestsTo("POST", "/v1/devices/{phone}/screenshot").size(), 1u);
 
-  Gtk::Widget* view = controlsFindNamed(*Toast::current(), "View");
+  Gtk::Widget* view = test::findAccessible(*Toast::current(), "View");
   ASSERT_NE(view, nullptr);
   test::runLoopFor(600ms);  // the toast has come in
   test::settle(window);

@@ -63,6 +63,11 @@ class ViewerScreenInWindow : public test::AppWindowFixture {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != line.npos; });
   }
   bool viewerGone() { return navigator.depth() == 1; }
+  // The loading view plays its finish over the first picture on the injected clock, 300 ms at most, then goes.
+  void letTheLoaderGo(ViewerScreen& viewer) {
+    time.clock.advance(300ms);
+    ASSERT_TRUE(test::runLoopUntil([&] { return viewer.loader() == nullptr && !viewer.loaderFinishing(); }, 10s));
+  }
 
   test::PhoneOnLoopback phone{cloud};
   std::vector<MethodRegistration> served;
@@ -77,6 +82,7 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   ViewerScreen& viewer = openViewer("ph_work");
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 5; }, 30s));
   EXPECT_EQ(viewer.videoSize(), (std::optional<std::pair<int, int>>{{360, 640}}));
+  letTheLoaderGo(viewer);
   EXPECT_TRUE(logged("viewer[open]: steps {session: "));
   EXPECT_TRUE(logged("viewer[open]: picture after "));
   EXPECT_EQ(state->viewerRoutes.count("ph_work"), 1u);
@@ -90,6 +96,7 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   EXPECT_NEAR(box.width, areaHeight * 360.0 / 640.0, 1);
   EXPECT_NEAR(box.x, (areaWidth - box.width) / 2, 1);
   EXPECT_EQ(viewer.get_allocated_width() - areaWidth, 320 + 20) << "panel 320 and the two side margins";
+  test::settle(window);  // the frame after the loading view left
   auto wide = screenshot("viewer_live_wide");
   // The test picture is black with a white ball and a white stamp row: some of it is bright, and the page beside
   // it keeps its own colour.
@@ -143,6 +150,7 @@ TEST_F(ViewerScreenInWindow, APhoneThatSendsOnlyStillsIsShownByThem) {
   EXPECT_TRUE(viewer.session()->stillPicture().has_value());
   EXPECT_FALSE(viewer.session()->videoShown());
   EXPECT_FALSE(viewer.session()->opening());
+  letTheLoaderGo(viewer);
   test::settle(window);
   auto shot = screenshot("viewer_stills");
   const viewer::Box box = viewer.pictureBox();

@@ -71,8 +71,9 @@ Task<int> countDown(int n) {
 }
 
 TEST(Task, LongSynchronousChainsDoNotExhaustTheStack) {
-#ifndef __OPTIMIZE__
-  GTEST_SKIP() << "GCC makes symmetric transfer a tail call only when optimising";
+#if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "GCC makes symmetric transfer a tail call only when optimising, never under the address "
+                  "sanitizer";
 #endif
   EXPECT_EQ(runTask(countDown(100000)), 100000);
 }

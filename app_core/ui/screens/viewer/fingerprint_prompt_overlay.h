@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/util/async/alive_guard.h"
+#include "core/util/scoped_connection.h"
+#include "core/viewer/fingerprint_prompts.h"
+
+namespace zelvo::ui {
+
+// Over the top of the picture: the unlock pill with its message, or the hint that fingerprint unlock is off. Opens
+// the sheet for each prompt of an app or of the settings, once.
+class FingerprintPromptOverlay : public Gtk::Box {
+ public:
+  FingerprintPromptOverlay(viewer::FingerprintPrompts& prompts, std::function<void()> onOpenSettings);
+  ~FingerprintPromptOverlay() override;
+
+  bool presenting() const { return presenting_; }
+
+ protected:
+  void on_map() override;
+
+ private:
+  void build();
+  void present();
+
+  viewer::FingerprintPrompts& prompts_;
+  std::function<void()> onOpenSettings_;
+  bool presenting_ = false;
+  bool shown_ = false;
+  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  ScopedConnection watch_;
+  AliveGuard alive_;
+};
+
+// The question for one prompt: confirm with this computer's passkey, or "Not now". Closes itself once the phone
+// stops asking with this prompt.
+class FingerprintPromptSheet : public Gtk::Box {
+ public:
+  FingerprintPromptSheet(viewer::FingerprintPrompts& prompts, std::string promptId);
+  ~FingerprintPromptSheet() override;
+
+ private:
+  void build();
+
+  viewer::FingerprintPrompts& prompts_;
+  std::string promptId_;
+  bool closed_ = false;
+  Gtk::Label title_;
+  Gtk::Label text_;
+  Gtk::Label error_;
+  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  ScopedConnection watch_;
+  AliveGuard alive_;
+};
+
+}  // namespace zelvo::ui

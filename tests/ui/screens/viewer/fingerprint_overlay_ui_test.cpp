@@ -1,0 +1,122 @@
+// The viewer's fingerprint overlay in a real window: the sheet for an app's prompt, the unlock pill of the lock
+// screen, and the hint that fingerprint unlock is off.
+
+#include <gtest/gtest.h>
+
+#include "core/viewer/fingerprint_prompts.h"
+#include "support/ui/accessible_find.h"
+#include "support/ui/app_window_fixture.h"
+#include "support/ui/synthetic_input.h"
+#include "ui/screens/viewer/fingerprint_prompt_overlay.h"
+
+namespace zelvo::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class FingerprintOverlayInWindow : public test::AppWindowFixture {
+ protected:
+  void open() {
+    signInDemo();
+    prompts = std::make_unique<viewer::FingerprintPrompts>("ph_work", [] {}, *state, time.clock);
+    prompts->listenTo(events);
+    auto ground = std::make_unique<Gtk::EventBox>();
+    ground->override_background_color(Gdk::RGBA("rgb(10,11,14)"));
+    overlay = new FingerprintPromptOverlay(*prompts, [this] { ++settingsOpened; });
+    overlay->set_margin_top(40);
+    ground->add(*Gtk::manage(overlay));
+    openPage(std::move(ground));
+    overlay->show();
+    test::settle(window);
+  }
+  ~FingerprintOverlayInWindow() override {
+    navigator.popToFirst();
+    test::runLoopFor(300ms);
+  }
+  void clickOn(Gtk::Widget& widget) {
+    ASSERT_TRUE(test::runLoopUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }, 5s));
+    int x = 0, y = 0;
+    widget.translate_coordinates(window, 0, 0, x, y);
+    test::clickAt(window, x + widget.get_allocated_width() / 2, y + widget.get_allocated_height() / 2);
+  }
+  bool sheetOpen() { return test::findAccessible(window, "Not now") != nullptr; }
+
+  EventStream<json> events;
+  std::unique_ptr<viewer::FingerprintPrompts> prompts;
+  FingerprintPromptOverlay* overlay = nullptr;
+  int settingsOpened = 0;
+};
+
+TEST_F(FingerprintOverlayInWindow, AnAppsPromptOpensOneSheetPutAwayItIsNotOfferedAgain) {
+  open();
+  events.emit(json{{"prompt_id", "pr_1"}, {"reason", "app"}});
+  events.emit(json{{"prompt_id", "pr_1"}, {"reason", "app"}});
+  ASSERT_TRUE(test::runLoopUntil([&] { return sheetOpen(); }, 5s));
+  ASSERT_NE(test::findAccessible(window, "Confirm with your fingerprint, face or screen lock"), nullptr);
+  test::settle(window);
+  screenshot("fingerprint_sheet");
+  clickOn(*test::findAccessible(window, "Not now"));
+  ASSERT_TRUE(test::runLoopUntil([&] { return !overlay->presenting(); }, 5s));
+  EXPECT_EQ(prompts->asideIds().count("pr_1"), 1u);
+  test::runLoopFor(300ms);
+  EXPECT_FALSE(sheetOpen()) << "not offered again";
+
+  // A newer prompt gets its sheet; the phone stopping closes it by itself.
+  events.emit(json{{"prompt_id", "pr_2"}, {"reason", "enroll"}});
+  ASSERT_TRUE(test::runLoopUntil([&] { return sheetOpen(); }, 5s));
+  events.emit(json{{"prompt_id", "pr_2"}, {"open", false}});
+  ASSERT_TRUE(test::runLoopUntil([&] { return !overlay->presenting(); }, 5s));
+  EXPECT_EQ(prompts->asideIds().count("pr_2"), 0u) << "closed by the phone, not put away";
+}
+
+TEST_F(FingerprintOverlayInWindow, TheLockScreenShowsThePillAndAFailureSaysWhy) {
+  open();
+  events.emit(json{{"prompt_id", "pr_lock"}, {"reason", "lockscreen"}});
+  test::settle(window);
+  Gtk::Widget* pill = test::findAccessible(window, "Unlock with your fingerprint, face or screen lock");
+  ASSERT_NE(pill, nullptr);
+  EXPECT_FALSE(sheetOpen()) << "never a sheet for the lock screen";
+  // The service no longer knows that prompt: it goes without a word.
+  clickOn(*pill);
+  ASSERT_TRUE(test::runLoopUntil([&] { return !prompts->prompt() && !prompts->confirming(); }, 10s));
+  EXPECT_FALSE(prompts->error());
+  test::settle(window);
+  EXPECT_EQ(test::findAccessible(window, "Unlock with your fingerprint, face or screen lock"), nullptr);
+
+  // Locked from here with fingerprint unlock on: the pill wakes the phone; no prompt within 2 s brings the PIN words.
+  test::runTask(state->enrollFingerprint("ph_work"));
+  ASSERT_TRUE(test::runTask(state->setFingerprintUnlock("ph_work", true)));
+  ASSERT_TRUE(test::runTask(state->phones().lock("ph_work")));
+  test::runTask(prompts->connected());
+  test::settle(window);
+  pill = test::findAccessible(window, "Unlock with your fingerprint, face or screen lock");
+  ASSERT_NE(pill, nullptr);
+  clickOn(*pill);
+  ASSERT_TRUE(test::runLoopUntil([&] { return prompts->waking(); }, 10s));
+  test::runLoopFor(100ms);
+  time.clock.advance(2s);
+  ASSERT_TRUE(test::runLoopUntil([&] { return prompts->pinHint(); }, 5s));
+  test::settle(window);
+  screenshot("fingerprint_pin_hint");
+  EXPECT_EQ(test::findAccessible(window, "Unlock with your fingerprint, face or screen lock"), nullptr)
+      << "the words stand in the pill's place";
+}
+
+TEST_F(FingerprintOverlayInWindow, TheOffHintLeadsToSettingsAndHidesForThisPhone) {
+  open();
+  test::runTask(prompts->connected());
+  test::settle(window);
+  ASSERT_TRUE(prompts->showsOffHint());
+  ASSERT_NE(test::findAccessible(window, "Hide this"), nullptr);
+  screenshot("fingerprint_off_hint");
+  clickOn(*test::findAccessible(window, "Settings"));
+  EXPECT_EQ(settingsOpened, 1);
+  clickOn(*test::findAccessible(window, "Hide this"));
+  test::settle(window);
+  EXPECT_TRUE(prompts->offHintPutAway());
+  EXPECT_EQ(test::findAccessible(window, "Hide this"), nullptr);
+}
+
+}  // namespace
+}  // namespace zelvo::ui
