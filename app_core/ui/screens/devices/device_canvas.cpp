@@ -12,6 +12,7 @@
 #include "core/devices/phone_cells.h"
 #include "core/devices/list_layout.h"
 #include "core/theme/app_colors.h"
+#include "ui/runtime/frame_pacing.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/tooltip.h"
 #include "ui/theme/cairo_paint.h"
@@ -585,8 +586,9 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
   painting_ = false;
   // A look still changing asks for the next frame.
   if ((animating_ || refreshing_) && !tickCallback_) {
-    tickCallback_ = area_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-      area_.queue_draw();
+    tickCallback_ = area_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      // Paced to the display, as every animation: a slow X server would otherwise queue frames without end.
+      if (displayKeepsUp(clock->gobj())) area_.queue_draw();
       if (animating_ || refreshing_) return true;
       tickCallback_ = 0;
       return false;

@@ -288,8 +288,13 @@ void SidebarPhoneList::rebuild() {
   // A name being typed is not thrown away by a change elsewhere: the list catches up when the naming ends.
   const bool force = std::exchange(forceRebuild_, false);
   if (!force && nameFieldOpen()) return;
-  if (DraggableDevice::current()) {
-    // The row being dragged must stay until the drop: try again once the drag is over.
+  // A row held down must stay until its release, or the click is lost (the list changes every few seconds
+  // while phones start), as must the row being dragged until the drop: try again once they are over.
+  const bool held = std::any_of(phoneRows_.begin(), phoneRows_.end(), [](const SidebarDevice* row) {
+    return row->pressed();
+  }) || std::any_of(groupRows_.begin(), groupRows_.end(), [](const SidebarGroupRow* row) { return row->pressed(); });
+  pressWaits_ = held ? pressWaits_ + 1 : 0;
+  if (DraggableDevice::current() || (held && pressWaits_ <= 20)) {
     forceRebuild_ = force;
     rebuildSoon_ = Glib::signal_timeout().connect([this] {
       rebuild();

@@ -144,6 +144,8 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   Gtk::Label* hint_ = nullptr;
   sigc::connection rebuildSoon_;
   bool forceRebuild_ = false;
+  // Rebuilds put off while a row is held down (bounded, in case its release never comes).
+  int pressWaits_ = 0;
   ScopedConnection searchWatch_;
   ScopedConnection namingWatch_;
   struct Watches;

@@ -11,7 +11,9 @@
 #include "core/theme/app_text.h"
 #include "core/theme/color.h"
 #include "core/util/debug_log.h"
+#include "ui/runtime/frame_pacing.h"
 #include "ui/runtime/motion.h"
+#include "ui/runtime/retire_later.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/kit_paint.h"
@@ -217,8 +219,8 @@ void PreviewLoading::startTicker() {
   if (tick_) return;
   base_ = timeline_->t();
   tickStarted_ = clock_.monotonicNow();
-  tick_ = blocks_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    onFrame();
+  tick_ = blocks_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    onFrame(displayKeepsUp(clock->gobj()));
     return true;
   });
 }
@@ -229,10 +231,12 @@ void PreviewLoading::stopTicker() {
   tick_ = 0;
 }
 
-void PreviewLoading::onFrame() {
+void PreviewLoading::onFrame(bool drawn) {
   double t = base_ + std::chrono::duration<double, std::milli>(clock_.monotonicNow() - tickStarted_).count();
   std::optional<double> end = timeline_->finishEnd();
   const bool over = end && t >= *end;
+  // Behind a display still drawing earlier frames only the last frame is sent; the time catches up by itself.
+  if (!drawn && !over) return;
   if (over) t = *end;
   timeline_->setT(t);
   blocks_.queue_draw();
@@ -304,8 +308,13 @@ void PreviewLoading::updateCard() {
   headline_.set_text(card.headline);
   hint_.set_text(card.hint.value_or(""));
   hint_.set_visible(card.hint.has_value());
-  if (actions_) card_box_.remove(*actions_);
-  actions_.reset();
+  if (actions_) {
+    // The row may be running the tap that changed the card.
+    card_box_.remove(*actions_);
+    std::vector<std::unique_ptr<Gtk::Widget>> gone;
+    gone.push_back(std::move(actions_));
+    retireLater(std::move(gone));
+  }
   if (card.retry || card.saver) {
     actions_ = overlayActions(card.retry ? params_.onRetry : nullptr, "Start in Data saver",
                               card.saver ? params_.onSaver : nullptr);

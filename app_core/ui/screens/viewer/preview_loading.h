@@ -69,7 +69,7 @@ class PreviewLoading : public Gtk::Overlay {
   void clockRule();
   void startTicker();
   void stopTicker();
-  void onFrame();
+  void onFrame(bool drawn);
   void finishSoon();
   void finish();
   void loadPicture();

@@ -22,6 +22,7 @@
 #include "ui/runtime/lifecycle_scope.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
+#include "ui/runtime/retire_later.h"
 #include "ui/runtime/route.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/toast.h"
@@ -355,8 +356,15 @@ void ViewerScreen::updateWaitLayer() {
   const bool waiting = shown && !pictured && !problem &&
                        (session_->opening() || session_->loaderNote() || session_->reconnecting());
 
+  // A card or loader that goes may be running the tap that made it go ("Try again"): freed at idle.
+  const auto retire = [this](auto& widget) {
+    status_.remove(*widget);
+    std::vector<std::unique_ptr<Gtk::Widget>> gone;
+    gone.push_back(std::move(widget));
+    retireLater(std::move(gone));
+  };
   if (problem && (!problemCard_ || problemCard_->message() != *problem)) {
-    if (problemCard_) status_.remove(*problemCard_);
+    if (problemCard_) retire(problemCard_);
     std::function<void()> saver;
     if (session_->canPickQuality()) saver = [this] {
         if (session_) session_->startInSaver();
@@ -369,8 +377,7 @@ void ViewerScreen::updateWaitLayer() {
         std::move(saver));
     status_.pack_start(*problemCard_, Gtk::PACK_EXPAND_WIDGET);
   } else if (!problem && problemCard_) {
-    status_.remove(*problemCard_);
-    problemCard_.reset();
+    retire(problemCard_);
   }
 
   if (waiting || (problem && loader_)) loaderFinishing_ = false;
@@ -389,8 +396,7 @@ void ViewerScreen::updateWaitLayer() {
     loader_->set(loaderParams(true));
     loaderTimer_ = appClock().startTimer(std::chrono::milliseconds(300), [this] { loaderDone(); });
   } else if (loader_ && !loaderFinishing_) {
-    status_.remove(*loader_);
-    loader_.reset();
+    retire(loader_);
   }
   layers_.set_overlay_pass_through(status_, loaderFinishing_ || (!problemCard_ && !loader_));
   status_.set_visible(loader_ || problemCard_);

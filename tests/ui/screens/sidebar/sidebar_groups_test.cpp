@@ -8,6 +8,7 @@
 #include "core/state/app_state.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/app/pages.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/screens/sidebar/sidebar_phone_row.h"
 
@@ -183,6 +184,41 @@ TEST_F(SidebarGroupsTest, ARowRenamesInPlace) {
   row("Work").nameField()->activate();
   refresh();
   EXPECT_EQ(state->groups().deviceGroup("g-work")->name, "Work");
+}
+
+// The list changes every few seconds while phones start: a row held down through a change keeps its click.
+TEST_F(SidebarGroupsTest, ARowHeldDownThroughAListChangeStillOpensItsPhone) {
+  std::vector<std::string> tapped;
+  ui::Pages::define(ui::ActionKey::deviceTap, [&](const ui::PageArgs& args) { tapped.push_back(args.phoneId); });
+  struct Restore {
+    ~Restore() { ui::Pages::clear(); }
+  } restore;
+  withGroups();
+  auto& list = open();
+  row("Work").chevron().options().onTap();
+  refresh();
+  ASSERT_FALSE(list.phoneRows().empty());
+  ui::SidebarDevice& held = *list.phoneRows()[0];
+  const std::string id = held.phone().id;
+  auto [x, y] = inWindow(held, 60, 18);
+  movePointerTo(window, x, y);
+  buttonDownAt(window, x, y, 1);
+  ASSERT_TRUE(runLoopUntil([&] { return held.pressed(); }));
+
+  (*cloud.phones().find(fakecloud::kDemoAccountId, id))["state"] = "offline";
+  runTask(state->phones().refreshDevices());
+  runLoopFor(std::chrono::milliseconds(300));
+  ASSERT_EQ(state->phones().deviceOrNull(id)->status, models::DeviceStatus::offline);
+  ASSERT_FALSE(list.phoneRows().empty());
+  EXPECT_EQ(list.phoneRows()[0], &held) << "the held row waits for its release";
+
+  buttonUpAt(window, x, y, 1);
+  ASSERT_TRUE(runLoopUntil([&] { return !tapped.empty(); }));
+  EXPECT_EQ(tapped, std::vector<std::string>{id});
+  // Then the list catches up.
+  ASSERT_TRUE(runLoopUntil([&] {
+    return !list.phoneRows().empty() && list.phoneRows()[0]->phone().status == models::DeviceStatus::offline;
+  }));
 }
 
 TEST_F(SidebarGroupsTest, APhoneDraggedOntoAGroupIsSaved) {
