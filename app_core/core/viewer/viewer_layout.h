@@ -22,6 +22,8 @@ inline constexpr double kLoadingAspect = 0.45;
 inline constexpr double kZoomMin = 1.0;
 inline constexpr double kZoomMax = 2.5;
 inline constexpr double kZoomLabelAbove = 1.02;
+// Top of the overlays over the picture (the fingerprint prompts, the statistics).
+inline constexpr double kOverlayTop = 18;
 
 // What lies right of the picture: the panel's width, what of it and of the side page stands beside the picture
 // (0 when laid over it), and the right inset the picture keeps clear.

@@ -198,6 +198,17 @@ TEST_F(FingerprintPromptsTest, TheOffHintOnAnOwnPhoneIsPutAwayForGood) {
   EXPECT_FALSE(next.showsOffHint());
 }
 
+TEST_F(FingerprintPromptsTest, APhoneSharedWithTheUserNeverShowsTheOffHint) {
+  // Available and off as on the user's own phone, but someone else's to turn on.
+  ASSERT_TRUE(state->phones().editDevice(kPhone, [](models::CloudPhone& phone) {
+    phone.sharedFrom = models::SharedFrom{"sh_1", "owner@zelvo.test"};
+  }));
+  test::runTask(prompts->connected());
+  EXPECT_FALSE(prompts->offHintWanted());
+  EXPECT_FALSE(prompts->offHintPutAway());
+  EXPECT_FALSE(prompts->showsOffHint());
+}
+
 TEST_F(FingerprintPromptsTest, GainingTheRightWhileViewingRenewsTheStreamOnce) {
   test::runTask(prompts->connected());
   ASSERT_EQ(prompts->ticketMayTouch(), false);

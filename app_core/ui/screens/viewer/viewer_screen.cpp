@@ -26,6 +26,7 @@
 #include "ui/runtime/route.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/toast.h"
+#include "ui/screens/viewer/fingerprint_prompt_overlay.h"
 #include "ui/screens/viewer/stream_picture_picker.h"
 #include "ui/screens/viewer/viewer_controls.h"
 
@@ -93,6 +94,12 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   zoomLabel_.override_color(Gdk::RGBA("white"));
   zoomLabel_.set_no_show_all(true);
   layers_.add_overlay(zoomLabel_);
+  // Below the controls added later (the tray's catcher above all), so a press anywhere still closes the tray.
+  fingerprintSlot_.set_halign(Gtk::ALIGN_FILL);
+  fingerprintSlot_.set_valign(Gtk::ALIGN_START);
+  fingerprintSlot_.set_margin_top(static_cast<int>(viewer::kOverlayTop));
+  layers_.add_overlay(fingerprintSlot_);
+  layers_.set_overlay_pass_through(fingerprintSlot_, true);
   layers_.add_overlay(keyboardField_);
   layers_.set_overlay_pass_through(keyboardField_, true);
   keyboardField_.onSubmit = [this] { _sendInput(api::StreamInput::key("enter").json()); };
@@ -181,6 +188,9 @@ ViewerScreen::~ViewerScreen() {
   subscriptions_.clear();
   applyKeepAwake(false);
   keyboardField_.attach(nullptr);
+  // It follows the session's prompts: it goes first.
+  if (fingerprintOverlay_) fingerprintSlot_.remove(*fingerprintOverlay_);
+  fingerprintOverlay_.reset();
   if (app_ && ownRoute_ && ownRoute_->id()) {
     // Only its own entry: a newer viewer of the same phone keeps its own.
     auto found = app_->viewerRoutes.find(deviceId_);
@@ -247,12 +257,22 @@ void ViewerScreen::firstFrame() {
     }
   }
   watchLifecycleAndPicture();
+  placeFingerprints();
   if (!has_focus() && get_focus_child() == nullptr) grab_focus();
   rebuild();
   if (app && app->fullscreenPhone()) setFullscreen(true);
   session_->start();
   // Shown while the account has not seen it.
   _considerTour();
+}
+
+void ViewerScreen::placeFingerprints() {
+  viewer::FingerprintPrompts* prompts = session_ ? session_->fingerprints() : nullptr;
+  if (!prompts) return;
+  fingerprintOverlay_ =
+      std::make_unique<FingerprintPromptOverlay>(*prompts, [this] { _openSide(ViewerSide::settings); });
+  fingerprintSlot_.pack_start(*fingerprintOverlay_, Gtk::PACK_SHRINK);
+  fingerprintOverlay_->show();
 }
 
 void ViewerScreen::rebuild() {
@@ -294,6 +314,7 @@ void ViewerScreen::layOut(int width) {
       .windowPictureHeight = get_allocated_height() - viewer::kWindowExtraHeight});
   picture_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   status_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
+  fingerprintSlot_.set_margin_end(static_cast<int>(column.inset()));
   // Clear of the panel, which would cover it.
   close_->set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   if (sides_) {

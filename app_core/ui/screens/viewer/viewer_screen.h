@@ -39,6 +39,7 @@ class AppState;
 namespace zelvo::ui {
 
 class SecondaryButton;
+class FingerprintPromptOverlay;
 class Route;
 class ViewerControls;
 class StreamPicturePicker;
@@ -129,6 +130,8 @@ class ViewerScreen : public Gtk::EventBox {
   // The proxy switch of a phone of the user's own; none for a shared phone or before the panel showed it.
   viewer::ViewerProxySwitch* proxySwitch() { return proxySwitch_.get(); }
   void _toggleProxy();
+  // The phone's fingerprint prompts over the top of the picture; none before the first frame or without an account.
+  FingerprintPromptOverlay* fingerprintOverlay() { return fingerprintOverlay_.get(); }
   // The getting-started tour while it shows.
   ViewerTour* tour() { return tour_.get(); }
   void _finishTour();
@@ -161,6 +164,7 @@ class ViewerScreen : public Gtk::EventBox {
   void turnSettled(double ratio);
   std::optional<viewer::PngBytes> grabVideo();
   void buildControls();
+  void placeFingerprints();
   void escapePressed() {
     if (escapeHeld_) return;
     escapeHeld_ = true;
@@ -196,6 +200,9 @@ class ViewerScreen : public Gtk::EventBox {
   bool loaderFinishing_ = false;
   Timer loaderTimer_;
   Gtk::Label zoomLabel_;
+  // Where the fingerprint prompts stand once the session has them; presses pass through where they draw nothing.
+  Gtk::Box fingerprintSlot_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<FingerprintPromptOverlay> fingerprintOverlay_;
   DeviceKeyboardField keyboardField_;
   std::unique_ptr<SecondaryButton> close_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;

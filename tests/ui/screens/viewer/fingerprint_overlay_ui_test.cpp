@@ -1,13 +1,17 @@
 // The viewer's fingerprint overlay in a real window: the sheet for an app's prompt, the unlock pill of the lock
-// screen, and the hint that fingerprint unlock is off.
+// screen, and the hint that fingerprint unlock is off; then over a live viewer's picture, fed by the gateway.
 
 #include <gtest/gtest.h>
 
+#include "core/api/passkey_authenticator.h"
+#include "core/state/app_state.h"
 #include "core/viewer/fingerprint_prompts.h"
+#include "support/phone_on_loopback.h"
 #include "support/ui/accessible_find.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/screens/viewer/fingerprint_prompt_overlay.h"
+#include "ui/screens/viewer/viewer_screen.h"
 
 namespace zelvo::ui {
 namespace {
@@ -116,6 +120,105 @@ TEST_F(FingerprintOverlayInWindow, TheOffHintLeadsToSettingsAndHidesForThisPhone
   test::settle(window);
   EXPECT_TRUE(prompts->offHintPutAway());
   EXPECT_EQ(test::findAccessible(window, "Hide this"), nullptr);
+}
+
+// ---- Over a live viewer
+
+constexpr const char* kPill = "Unlock with your fingerprint, face or screen lock";
+
+class FingerprintOverlayInViewer : public test::AppWindowFixture {
+ protected:
+  ~FingerprintOverlayInViewer() override {
+    navigator.popToFirst();
+    test::runLoopFor(400ms);
+    time.clock.advance(11s);
+    test::runLoopFor(200ms);
+  }
+  ViewerScreen& openViewer() {
+    openPage(std::make_unique<Gtk::Label>("home"));
+    auto screen =
+        std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.media = test::PhoneOnLoopback::media()});
+    ViewerScreen& viewer = *screen;
+    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
+    EXPECT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 2; }, 30s));
+    // The prompts read the phone's fingerprint state once the gateway link opened.
+    EXPECT_TRUE(test::runLoopUntil(
+        [&] {
+          viewer::FingerprintPrompts* prompts = viewer.session() ? viewer.session()->fingerprints() : nullptr;
+          return prompts && prompts->ticketMayTouch().has_value();
+        },
+        10s));
+    test::settle(window);
+    return viewer;
+  }
+  Gdk::Rectangle boxOf(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(window, 0, 0, x, y);
+    return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+  }
+  Gtk::Widget* shown(Gtk::Widget& root, const std::string& name) {
+    Gtk::Widget* found = nullptr;
+    test::runLoopUntil(
+        [&] {
+          found = test::findAccessible(root, name);
+          return found && found->get_mapped() && found->get_allocated_width() > 1;
+        },
+        10s);
+    test::settle(window);
+    return found;
+  }
+  void clickOn(Gtk::Widget& widget) {
+    const Gdk::Rectangle box = boxOf(widget);
+    test::clickAt(window, box.get_x() + box.get_width() / 2, box.get_y() + box.get_height() / 2);
+  }
+
+  test::PhoneOnLoopback phone{cloud};
+};
+
+TEST_F(FingerprintOverlayInViewer, TheLockScreenPillStandsTopCentreOverThePictureAndSaysWhyThisComputerCannotConfirm) {
+  signInDemo();
+  test::runTask(state->enrollFingerprint("ph_work"));
+  ASSERT_TRUE(test::runTask(state->setFingerprintUnlock("ph_work", true)));
+  // This desktop's own authenticator: it has no passkeys.
+  state->setPasskeyAuthenticator(std::shared_ptr<const api::PasskeyAuthenticator>(
+      std::shared_ptr<void>(), &api::UnavailablePasskeyAuthenticator::instance()));
+  ViewerScreen& viewer = openViewer();
+  ASSERT_NE(viewer.fingerprintOverlay(), nullptr);
+  EXPECT_EQ(test::findAccessible(viewer, "Hide this"), nullptr) << "fingerprint unlock is on: no off hint";
+
+  // The phone's lock screen asks (the service's first prompt), and the gateway tells the viewer.
+  test::runTask(state->wakeForFingerprint("ph_work"));
+  phone.gateway.broadcast("biometric", {{"prompt_id", "pr_1"}, {"reason", "lockscreen"}, {"open", true}});
+  Gtk::Widget* pill = shown(viewer, kPill);
+  ASSERT_NE(pill, nullptr);
+  EXPECT_EQ(test::findAccessible(window, "Not now"), nullptr) << "never a sheet for the lock screen";
+  const Gdk::Rectangle area = boxOf(viewer.pictureArea());
+  const Gdk::Rectangle at = boxOf(*pill);
+  EXPECT_NEAR(at.get_x() + at.get_width() / 2.0, area.get_x() + area.get_width() / 2.0, 1.0)
+      << "centred over the picture, clear of the panel";
+  EXPECT_EQ(at.get_y() - boxOf(viewer).get_y(), 18);
+  screenshot("viewer_fingerprint_pill");
+
+  // The pill confirms at once, and this computer cannot; the words stand under the pill.
+  clickOn(*pill);
+  viewer::FingerprintPrompts& prompts = *viewer.session()->fingerprints();
+  ASSERT_TRUE(test::runLoopUntil([&] { return prompts.error().has_value() && !prompts.confirming(); }, 10s));
+  EXPECT_EQ(*prompts.error(), "This device can't confirm with a passkey.");
+  EXPECT_TRUE(prompts.lockScreenAsking()) << "the phone still asks";
+  ASSERT_NE(shown(viewer, "This device can't confirm with a passkey."), nullptr);
+  screenshot("viewer_fingerprint_pill_message");
+}
+
+TEST_F(FingerprintOverlayInViewer, TheOffHintOverAnOwnPhoneOpensTheViewersSettingsSidePage) {
+  signInDemo();
+  ViewerScreen& viewer = openViewer();
+  ASSERT_NE(shown(viewer, "Hide this"), nullptr) << "available but off on the user's own phone";
+  screenshot("viewer_fingerprint_off_hint");
+  ASSERT_FALSE(viewer.sides()->shown());
+  Gtk::Widget* settings = test::findAccessible(*viewer.fingerprintOverlay(), "Settings");
+  ASSERT_NE(settings, nullptr);
+  clickOn(*settings);
+  EXPECT_TRUE(test::runLoopUntil([&] { return viewer.sides()->shown() == ViewerSide::settings; }, 5s));
 }
 
 }  // namespace
