@@ -114,7 +114,9 @@ FingerprintPromptOverlay::FingerprintPromptOverlay(viewer::FingerprintPrompts& p
   build();
 }
 
-FingerprintPromptOverlay::~FingerprintPromptOverlay() = default;
+FingerprintPromptOverlay::~FingerprintPromptOverlay() {
+  if (sheet_ && sheetAlive_) sheet_->modelGone();
+}
 
 void FingerprintPromptOverlay::on_map() {
   Gtk::Box::on_map();
@@ -207,8 +209,13 @@ void FingerprintPromptOverlay::present() {
   presenting_ = true;
   auto run = [](FingerprintPromptOverlay* self, AliveWatch alive, std::string id) -> Task<void> {
     viewer::FingerprintPrompts& prompts = self->prompts_;
-    std::function<std::unique_ptr<Gtk::Widget>()> builder = [&prompts, id] {
-      return std::make_unique<AppSheet>(std::make_unique<FingerprintPromptSheet>(prompts, id));
+    std::function<std::unique_ptr<Gtk::Widget>()> builder = [self, alive, &prompts, id] {
+      auto sheet = std::make_unique<FingerprintPromptSheet>(prompts, id);
+      if (alive) {
+        self->sheet_ = sheet.get();
+        self->sheetAlive_ = sheet->aliveWatch();
+      }
+      return std::make_unique<AppSheet>(std::move(sheet));
     };
     Future<std::optional<bool>> closed = showAppSheet<bool>(*self, builder);
     co_await std::move(closed);
@@ -242,6 +249,16 @@ FingerprintPromptSheet::FingerprintPromptSheet(viewer::FingerprintPrompts& promp
 }
 
 FingerprintPromptSheet::~FingerprintPromptSheet() = default;
+
+void FingerprintPromptSheet::modelGone() {
+  modelGone_ = true;
+  watch_.disconnect();
+  if (closed_) return;
+  closed_ = true;
+  Glib::signal_idle().connect_once([this, alive = alive_.watch()] {
+    if (alive) popModal(*this);
+  });
+}
 
 void FingerprintPromptSheet::build() {
   for (Gtk::Widget* child : get_children()) remove(*child);
@@ -285,6 +302,7 @@ void FingerprintPromptSheet::build() {
   }
   auto confirm = std::make_unique<PrimaryButton>(PrimaryButton::Options{
       .label = "Confirm with your fingerprint, face or screen lock", .onPressed = [this] {
+        if (modelGone_) return;
         spawn("viewer", "fingerprint confirm", prompts_.confirm(), alive_.token());
       },
       .height = 52, .expand = true, .enabled = !prompts_.confirming()});

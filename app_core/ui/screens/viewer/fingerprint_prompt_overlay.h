@@ -16,6 +16,8 @@ namespace zelvo::ui {
 
 // Over the top of the picture: the unlock pill with its message, or the hint that fingerprint unlock is off. Opens
 // the sheet for each prompt of an app or of the settings, once.
+class FingerprintPromptSheet;
+
 class FingerprintPromptOverlay : public Gtk::Box {
  public:
   FingerprintPromptOverlay(viewer::FingerprintPrompts& prompts, std::function<void()> onOpenSettings);
@@ -32,6 +34,9 @@ class FingerprintPromptOverlay : public Gtk::Box {
 
   viewer::FingerprintPrompts& prompts_;
   std::function<void()> onOpenSettings_;
+  // The sheet it presented, which lives on the navigator and can outlive the overlay and its model.
+  FingerprintPromptSheet* sheet_ = nullptr;
+  AliveWatch sheetAlive_;
   bool presenting_ = false;
   bool shown_ = false;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
@@ -46,12 +51,17 @@ class FingerprintPromptSheet : public Gtk::Box {
   FingerprintPromptSheet(viewer::FingerprintPrompts& prompts, std::string promptId);
   ~FingerprintPromptSheet() override;
 
+  AliveWatch aliveWatch() const { return alive_.watch(); }
+  // The model is about to go (its viewer closes): the sheet closes and never touches it again.
+  void modelGone();
+
  private:
   void build();
 
   viewer::FingerprintPrompts& prompts_;
   std::string promptId_;
   bool closed_ = false;
+  bool modelGone_ = false;
   Gtk::Label title_;
   Gtk::Label text_;
   Gtk::Label error_;

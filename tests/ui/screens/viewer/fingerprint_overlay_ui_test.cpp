@@ -74,6 +74,18 @@ TEST_F(FingerprintOverlayInWindow, AnAppsPromptOpensOneSheetPutAwayItIsNotOffere
   EXPECT_EQ(prompts->asideIds().count("pr_2"), 0u) << "closed by the phone, not put away";
 }
 
+// The sheet lives on the navigator, above the viewer: a viewer that closes while it shows takes it down, since
+// the prompts it answers go with the viewer.
+TEST_F(FingerprintOverlayInWindow, TheSheetGoesWithTheViewerThatShowedIt) {
+  open();
+  events.emit(json{{"prompt_id", "pr_1"}, {"reason", "app"}});
+  ASSERT_TRUE(test::runLoopUntil([&] { return sheetOpen(); }, 5s));
+  overlay->get_parent()->remove(*overlay);  // managed: this destroys it
+  overlay = nullptr;
+  prompts.reset();
+  EXPECT_TRUE(test::runLoopUntil([&] { return !sheetOpen(); }, 5s));
+}
+
 TEST_F(FingerprintOverlayInWindow, TheLockScreenShowsThePillAndAFailureSaysWhy) {
   open();
   events.emit(json{{"prompt_id", "pr_lock"}, {"reason", "lockscreen"}});
