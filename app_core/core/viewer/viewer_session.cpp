@@ -77,6 +77,7 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   makeKeyboard();
   makeTelemetry();
   makeFingerprints();
+  makeCaptures();
   subscribe();
 }
 
@@ -113,6 +114,25 @@ void ViewerSession::makeFingerprints() {
       deviceId_, [this] { recovery_->renewForFingerprint(); }, *app_, clock_);
 }
 
+void ViewerSession::makeCaptures() {
+  CaptureHost host;
+  host.media = [this] { return stream_->media(); };
+  host.link = [this] { return stream_->link(); };
+  host.ask = [this](Capture kind) { return askFor(kind); };
+  host.changed = [this] { notify(); };
+  host.toast = [this](ViewerToast toast) { toasts.emit(toast); };
+  captures_ = std::make_unique<CaptureRequests>(std::move(host));
+}
+
+Task<bool> ViewerSession::askFor(Capture kind) {
+  if (!askCapture) co_return false;
+  std::optional<std::string> name;
+  if (const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_)) name = phone->name;
+  CaptureQuestion question = captureQuestion(kind, name);
+  Task<bool> asked = askCapture(std::move(question));
+  co_return co_await std::move(asked);
+}
+
 ViewerSession::~ViewerSession() {
   if (!sessionSettled_.isCompleted()) sessionSettled_.complete();
   maintenanceTimer_.cancel();
@@ -123,6 +143,7 @@ ViewerSession::~ViewerSession() {
   keyboard_.reset();
   telemetry_.reset();
   fingerprints_.reset();
+  captures_.reset();
   clipboard_.reset();
   pictureWatch_.reset();
   recovery_.reset();
@@ -401,7 +422,10 @@ void ViewerSession::subscribe() {
   // The phone's keyboard: sync asked on every new link, its answers, its state.
   subscriptions_.push_back(stream_->linkReady.listen([this] {
     keyboard_->askSync();
-    if (api::GatewayConnection* link = stream_->link()) fingerprints_->listenTo(link->biometricPrompts);
+    if (api::GatewayConnection* link = stream_->link()) {
+      fingerprints_->listenTo(link->biometricPrompts);
+      captures_->listenTo(*link);
+    }
     spawn("viewer", "fingerprint state", fingerprints_->connected(), alive_.token());
   }));
   subscriptions_.push_back(stream_->keyboardSync.listen([this](bool enabled) { keyboard_->syncAnswered(enabled); }));

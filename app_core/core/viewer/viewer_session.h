@@ -15,6 +15,7 @@
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
 #include "core/util/scoped_connection.h"
+#include "core/viewer/capture_requests.h"
 #include "core/viewer/fingerprint_prompts.h"
 #include "core/viewer/phone_keyboard.h"
 #include "core/viewer/picture_watch.h"
@@ -103,6 +104,10 @@ class ViewerSession : private RecoveryHost {
   const StreamTelemetry* telemetry() const { return telemetry_.get(); }
   // The phone's fingerprint requests; without an app state, none.
   FingerprintPrompts* fingerprints() { return fingerprints_.get(); }
+  // The phone's requests for this computer's microphone and camera; without an app state, none.
+  CaptureRequests* captures() { return captures_.get(); }
+  // Puts the capture question to the user (set by the screen); true only when allowed. Unset, nothing is allowed.
+  std::function<Task<bool>(CaptureQuestion)> askCapture;
 
   // ---- Picture quality ----
   // The user's choice of mode in the picker; refusals come back as toasts.
@@ -145,6 +150,8 @@ class ViewerSession : private RecoveryHost {
   void makeKeyboard();
   void makeTelemetry();
   void makeFingerprints();
+  void makeCaptures();
+  Task<bool> askFor(Capture kind);
   void rememberPasted(const std::string& whole);
   void pictureArrived(bool first);
   void onPhoneBusy(const std::string& code);
@@ -165,6 +172,7 @@ class ViewerSession : private RecoveryHost {
   std::unique_ptr<PhoneKeyboard> keyboard_;
   std::unique_ptr<StreamTelemetry> telemetry_;
   std::unique_ptr<FingerprintPrompts> fingerprints_;
+  std::unique_ptr<CaptureRequests> captures_;
   std::vector<ScopedConnection> subscriptions_;
   Completer<void> sessionSettled_;
   int attempt_ = 0;

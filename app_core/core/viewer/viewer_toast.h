@@ -6,7 +6,7 @@ namespace zelvo::viewer {
 
 // A toast the viewer asks its screen to show.
 struct ViewerToast {
-  enum class Kind { maintenance, soundOff, notice, copied, plainOnly, eased, qualityRefused };
+  enum class Kind { maintenance, soundOff, notice, copied, plainOnly, eased, qualityRefused, captureFailed };
   Kind kind;
   std::string text;
 };

@@ -1,5 +1,6 @@
 #include "core/api/webrtc/host_capture.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace zelvo::api {
@@ -35,6 +36,38 @@ std::string describe(const CaptureConstraints& constraints, const CaptureSources
   return source + " ! videoconvert ! videoscale ! videorate ! capsfilter caps=\"video/x-raw,format=I420,width=" +
          std::to_string(constraints.width) + ",height=" + std::to_string(constraints.height) +
          ",framerate=" + std::to_string(constraints.fps) + "/1\"";
+}
+
+// Whether the source's error says access was refused: the library's own code for it, or the system's refusal of the
+// device node (v4l2 and the sound servers report it as a failed open with the system's reason).
+bool refusedAccess(const GError* error, const char* debug) {
+  if (error == nullptr || error->domain != GST_RESOURCE_ERROR) return false;
+  if (error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED) return true;
+  if (debug == nullptr) return false;
+  const std::string details(debug);
+  for (int code : {EACCES, EPERM}) {
+    if (details.find(g_strerror(code)) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The first error the source posted while opening, thrown as a refusal or a plain failure.
+[[noreturn]] void throwOpenFailure(GstBus* bus, CaptureKind kind) {
+  std::string message = std::string("the ") + (kind == CaptureKind::microphone ? "microphone" : "camera") +
+                        " could not be opened";
+  bool refused = false;
+  if (GstMessage* posted = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(posted, &error, &debug);
+    refused = refusedAccess(error, debug);
+    if (error != nullptr) message += std::string(" (") + error->message + ")";
+    g_clear_error(&error);
+    g_free(debug);
+    gst_message_unref(posted);
+  }
+  if (refused) throw CaptureRefused(message);
+  throw std::runtime_error(message);
 }
 
 }  // namespace
@@ -86,11 +119,17 @@ std::unique_ptr<CapturedStream> openCapture(const CaptureConstraints& constraint
   GPtr<GstElement> bin(static_cast<GstElement*>(gst_object_ref_sink(made)));
   ++captureCount();
   auto stream = std::make_unique<CapturedStream>(std::move(bin), constraints.kind);
-  // READY opens the device: a missing or busy one fails now rather than later in the pipeline.
-  if (gst_element_set_state(stream->bin(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-    throw std::runtime_error(std::string("the ") + (constraints.kind == CaptureKind::microphone ? "microphone" : "camera") +
-                             " could not be opened");
+  // READY opens the device: a missing, busy or refused one fails now rather than later in the pipeline. Outside a
+  // pipeline the bin has no bus of its own, so one is lent to catch why.
+  GstBus* bus = gst_bus_new();
+  gst_element_set_bus(stream->bin(), bus);
+  const bool opened = gst_element_set_state(stream->bin(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  gst_element_set_bus(stream->bin(), nullptr);
+  if (!opened) {
+    GPtr<GstBus> held(bus);
+    throwOpenFailure(bus, constraints.kind);
   }
+  gst_object_unref(bus);
   return stream;
 }
 

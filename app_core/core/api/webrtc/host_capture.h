@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/api/gateway/gateway_records.h"
@@ -41,6 +42,12 @@ struct CaptureSources {
   std::string camera;
 };
 
+// The system, or its desktop portal, refused this program the device (not a device that is missing or broken).
+class CaptureRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // One captured device: a source bin giving raw sound or pictures, its device opened. Releasing (or dropping) it
 // stops the source and takes it out of the pipeline it was put in.
 class CapturedStream {
@@ -61,7 +68,8 @@ class CapturedStream {
 };
 
 // Opens the device: the source described for its kind (or the first installed of the machine's), shaped by the
-// constraints, brought to READY so that a missing or refused device fails here with the library's error.
+// constraints, brought to READY so that a missing or refused device fails here with the library's error: a refusal
+// as CaptureRefused, anything else as std::runtime_error.
 std::unique_ptr<CapturedStream> openCapture(const CaptureConstraints& constraints, const CaptureSources& sources);
 // Processes that captured at the moment (all sessions).
 int liveCaptures();

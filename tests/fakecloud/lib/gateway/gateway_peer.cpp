@@ -291,6 +291,14 @@ void GatewayPeer::setClipboard(std::string text, bool report) {
   }
 }
 
+std::vector<nlohmann::json> GatewayPeer::states(std::string_view type) const {
+  std::vector<nlohmann::json> found;
+  for (const auto& message : received_) {
+    if (message.value("type", "") == type) found.push_back(message.value("payload", nlohmann::json::object()));
+  }
+  return found;
+}
+
 void GatewayPeer::answer(const std::string& sdp) {
   send("answer", {{"sdp", sdp}, {"capabilities", script_.capabilities}});
   if (script_.viewers) {

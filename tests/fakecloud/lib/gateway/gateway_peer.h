@@ -65,6 +65,14 @@ class GatewayPeer {
   // What the phone's clipboard holds from now on; `report` also tells the viewer unasked, as a phone does when
   // something is copied there.
   void setClipboard(std::string text, bool report = false);
+  // An app on the phone opens or lets go of the host's microphone or camera: the gateway asks the viewer with
+  // "mic_open" / "mic_close", or "camera_open" (its payload: "facing", "width", "height", "fps") / "camera_close".
+  void openMic() { send("mic_open"); }
+  void closeMic() { send("mic_close"); }
+  void openCamera(nlohmann::json request) { send("camera_open", std::move(request)); }
+  void closeCamera() { send("camera_close"); }
+  // The payloads of the viewer's answers of one type ("mic_state" or "camera_state"), in order.
+  std::vector<nlohmann::json> states(std::string_view type) const;
   // The ticket it was accepted with ("" before).
   const std::string& ticket() const { return ticket_; }
   bool askedResume() const { return static_cast<bool>(resumeLookup_); }
