@@ -206,8 +206,8 @@ TEST_F(PhoneMenuTest, TheMenuIsASnapshotOfThePhoneWhenItOpened) {
   EXPECT_NE(test::waitForSheet<ui::ConfirmationSheet>(navigator), nullptr);
 }
 
-// Under Xvfb no pointer motion reaches this window's canvas in the app's layout (the canvas alone in a window gets
-// it, and presses reach it here), so the rest cannot be simulated yet.
+// The rest now raises the ring (its buttons and labels check out), but the raised ring does not show in the window
+// and a click where "More" lies opens no menu: off until that is found.
 TEST_F(PhoneMenuTest, DISABLED_RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnderTheButton) {
   DevicesScreen& list = openList();
   ui::HoverRing* ring = list.canvas().ring();
