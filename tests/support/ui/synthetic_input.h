@@ -8,7 +8,8 @@ namespace zelvo::test {
 // button goes down and up, so the toolkit routes the click to whatever lies there, as it would a user's.
 void clickAt(Gtk::Window& window, int x, int y);
 
-// Real pointer motion to (x, y) of the window: the toolkit hears the crossings a user's pointer would cause.
+// Real pointer motion to (x, y) of the window, arriving from the pixel beside it: the toolkit hears the crossings a
+// user's pointer would cause and the widget under the point hears motion.
 void movePointerTo(Gtk::Window& window, int x, int y);
 
 // A press and release of a key while the window has the keyboard focus.

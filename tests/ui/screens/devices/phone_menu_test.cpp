@@ -40,6 +40,7 @@ class PhoneMenuTest : public AppWindowFixture {
     drainLoop();
     ui::Pages::clear();
     devices::ListChoices::shared()._reset();
+    ui::overrideReducedMotion(std::nullopt);
     ui::setMotionEnabled(true);
   }
 
@@ -206,9 +207,10 @@ TEST_F(PhoneMenuTest, TheMenuIsASnapshotOfThePhoneWhenItOpened) {
   EXPECT_NE(test::waitForSheet<ui::ConfirmationSheet>(navigator), nullptr);
 }
 
-// Under Xvfb no pointer motion reaches this window's canvas in the app's layout (the canvas alone in a window gets
-// it, and presses reach it here), so the rest cannot be simulated yet.
-TEST_F(PhoneMenuTest, DISABLED_RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnderTheButton) {
+TEST_F(PhoneMenuTest, RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnderTheButton) {
+  // The ring's rise and fan run on the frame clock in real time: with reduced motion they stand at their end at
+  // once, so the buttons are where a click and the screenshot look for them.
+  ui::overrideReducedMotion(true);
   DevicesScreen& list = openList();
   ui::HoverRing* ring = list.canvas().ring();
   ASSERT_NE(ring, nullptr);
@@ -237,7 +239,8 @@ TEST_F(PhoneMenuTest, DISABLED_RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnd
   for (Gtk::Widget* button : ring->buttons()) labels.push_back(button->get_accessible()->get_name().raw());
   EXPECT_EQ(labels[1], "Start");
 
-  // "More" opens the phone's menu 4 under the button's bottom-left corner, and the ring closes first.
+  // "More" opens the phone's menu 4 under the button's bottom-left corner, and the ring closes first. The tile
+  // stands in the last column, so the card has no room to the right and ends at that corner instead.
   Gtk::Widget* more = ring->buttons().back();
   int mx = 0, my = 0;
   more->translate_coordinates(window, 0, more->get_allocated_height(), mx, my);
@@ -249,7 +252,8 @@ TEST_F(PhoneMenuTest, DISABLED_RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnd
   const Gtk::Allocation card = stage()->cardRect();
   int cardX = 0, cardY = 0;
   stage()->translate_coordinates(window, card.get_x(), card.get_y(), cardX, cardY);
-  EXPECT_NEAR(cardX, mx, 2);
+  EXPECT_GT(mx + card.get_width(), window.get_allocated_width());
+  EXPECT_NEAR(cardX + card.get_width(), mx, 2);
   EXPECT_NEAR(cardY, my + 4, 2);
 }
 
