@@ -80,8 +80,8 @@ TEST_F(FingerprintOverlayInWindow, TheSheetGoesWithTheViewerThatShowedIt) {
   open();
   events.emit(json{{"prompt_id", "pr_1"}, {"reason", "app"}});
   ASSERT_TRUE(test::runLoopUntil([&] { return sheetOpen(); }, 5s));
-  overlay->get_parent()->remove(*overlay);  // managed: this destroys it
-  overlay = nullptr;
+  overlay->get_parent()->remove(*overlay);
+  delete std::exchange(overlay, nullptr);
   prompts.reset();
   EXPECT_TRUE(test::runLoopUntil([&] { return !sheetOpen(); }, 5s));
 }
