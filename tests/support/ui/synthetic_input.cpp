@@ -33,6 +33,11 @@ void clickAt(Gtk::Window& window, int x, int y) {
 }
 
 void movePointerTo(Gtk::Window& window, int x, int y) {
+  movePointer(window, x, y);
+  deliver();
+}
+
+void stepPointerOnto(Gtk::Window& window, int x, int y) {
   // The toolkit answers the first move into a widget with a crossing only and reports motion from the next one, as
   // a user's pointer brings many: one jump would leave the widget under the point without any motion. So the
   // pointer lands a pixel beside the point and steps onto it.

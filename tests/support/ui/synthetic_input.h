@@ -8,9 +8,12 @@ namespace zelvo::test {
 // button goes down and up, so the toolkit routes the click to whatever lies there, as it would a user's.
 void clickAt(Gtk::Window& window, int x, int y);
 
-// Real pointer motion to (x, y) of the window, arriving from the pixel beside it: the toolkit hears the crossings a
-// user's pointer would cause and the widget under the point hears motion.
+// Real pointer motion to (x, y) of the window in one jump: the toolkit hears the crossings a user's pointer would
+// cause.
 void movePointerTo(Gtk::Window& window, int x, int y);
+// The same, arriving from the pixel beside the point, for a widget that follows the pointer's motion (a hover on a
+// canvas): the toolkit reports motion only from the second move into a widget.
+void stepPointerOnto(Gtk::Window& window, int x, int y);
 
 // A press and release of a key while the window has the keyboard focus.
 void pressKey(Gtk::Window& window, guint keyval);

@@ -69,7 +69,7 @@ class PhoneMenuTest : public AppWindowFixture {
   // motion over at the next frame, and the ring's delay counts from then.
   void restOnTile(const std::string& id) {
     const auto [x, y] = onTile(id, 0.5, 0.3);
-    movePointerTo(window, x, y);
+    stepPointerOnto(window, x, y);
     ASSERT_TRUE(runLoopUntil([&] { return screen->canvas().ringId() == id; }, 5s)) << id;
   }
   void rightClickAt(int x, int y) {

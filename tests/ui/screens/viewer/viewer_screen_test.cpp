@@ -128,7 +128,9 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   EXPECT_FALSE(viewerGone());
   test::pressKey(window, GDK_KEY_Escape);
   ASSERT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
-  test::runLoopFor(400ms);
+  // The page goes after its leaving transition, which a loaded machine draws late.
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->openViewers() == 0; }, 10s));
+  test::runLoopFor(200ms);
   EXPECT_EQ(screenCalls, (std::vector<std::string>{R"(keepAwake {"on":true})", R"(keepAwake {"on":false})"}));
   EXPECT_EQ(state->openViewers(), 0);
   EXPECT_EQ(state->viewerRoutes.count("ph_work"), 0u);
