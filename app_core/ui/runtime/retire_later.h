@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glibmm/main.h>
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
 #include <memory>
@@ -14,6 +15,16 @@ inline void retireLater(std::vector<std::unique_ptr<Gtk::Widget>> widgets) {
   if (widgets.empty()) return;
   auto held = std::make_shared<std::vector<std::unique_ptr<Gtk::Widget>>>(std::move(widgets));
   Glib::signal_idle().connect_once([held] {});
+}
+
+// Takes `widget` out of `from` and destroys it at the next idle; `widget` is empty afterwards.
+template <class W>
+void retireLater(Gtk::Container& from, std::unique_ptr<W>& widget) {
+  if (!widget) return;
+  from.remove(*widget);
+  std::vector<std::unique_ptr<Gtk::Widget>> gone;
+  gone.push_back(std::move(widget));
+  retireLater(std::move(gone));
 }
 
 }  // namespace zelvo::ui

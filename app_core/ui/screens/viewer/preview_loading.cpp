@@ -308,13 +308,8 @@ void PreviewLoading::updateCard() {
   headline_.set_text(card.headline);
   hint_.set_text(card.hint.value_or(""));
   hint_.set_visible(card.hint.has_value());
-  if (actions_) {
-    // The row may be running the tap that changed the card.
-    card_box_.remove(*actions_);
-    std::vector<std::unique_ptr<Gtk::Widget>> gone;
-    gone.push_back(std::move(actions_));
-    retireLater(std::move(gone));
-  }
+  // The row may be running the tap that changed the card.
+  retireLater(card_box_, actions_);
   if (card.retry || card.saver) {
     actions_ = overlayActions(card.retry ? params_.onRetry : nullptr, "Start in Data saver",
                               card.saver ? params_.onSaver : nullptr);

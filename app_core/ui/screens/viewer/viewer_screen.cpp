@@ -378,14 +378,8 @@ void ViewerScreen::updateWaitLayer() {
                        (session_->opening() || session_->loaderNote() || session_->reconnecting());
 
   // A card or loader that goes may be running the tap that made it go ("Try again"): freed at idle.
-  const auto retire = [this](auto& widget) {
-    status_.remove(*widget);
-    std::vector<std::unique_ptr<Gtk::Widget>> gone;
-    gone.push_back(std::move(widget));
-    retireLater(std::move(gone));
-  };
   if (problem && (!problemCard_ || problemCard_->message() != *problem)) {
-    if (problemCard_) retire(problemCard_);
+    retireLater(status_, problemCard_);
     std::function<void()> saver;
     if (session_->canPickQuality()) saver = [this] {
         if (session_) session_->startInSaver();
@@ -398,7 +392,7 @@ void ViewerScreen::updateWaitLayer() {
         std::move(saver));
     status_.pack_start(*problemCard_, Gtk::PACK_EXPAND_WIDGET);
   } else if (!problem && problemCard_) {
-    retire(problemCard_);
+    retireLater(status_, problemCard_);
   }
 
   if (waiting || (problem && loader_)) loaderFinishing_ = false;
@@ -417,7 +411,7 @@ void ViewerScreen::updateWaitLayer() {
     loader_->set(loaderParams(true));
     loaderTimer_ = appClock().startTimer(std::chrono::milliseconds(300), [this] { loaderDone(); });
   } else if (loader_ && !loaderFinishing_) {
-    retire(loader_);
+    retireLater(status_, loader_);
   }
   layers_.set_overlay_pass_through(status_, loaderFinishing_ || (!problemCard_ && !loader_));
   status_.set_visible(loader_ || problemCard_);
