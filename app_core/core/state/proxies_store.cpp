@@ -67,6 +67,7 @@ std::optional<SavedProxy> ProxiesStore::savedProxyOrNull(const std::string& id) 
 Task<void> ProxiesStore::loadSavedProxies() {
   if (!scope_.signedIn() || scope_.disposed()) co_return;
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   savedProxiesLoading_ = true;
   notify(ProxiesChanged::Topic::saved);
   std::optional<std::vector<api::ApiSavedProxy>> items;
@@ -74,7 +75,7 @@ Task<void> ProxiesStore::loadSavedProxies() {
   try {
     items = co_await service_.savedProxies();
   } catch (const api::ApiException& error) {
-    if (scope_.stillCurrent(generation)) {
+    if (alive && scope_.stillCurrent(generation)) {
       if (error.isRouteMissing()) {
         savedProxiesKept_ = false;
       } else {
@@ -84,8 +85,9 @@ Task<void> ProxiesStore::loadSavedProxies() {
   } catch (...) {
     failure = std::current_exception();
   }
-  // A session that ended meanwhile keeps nothing of this read; the next one has its own.
-  if (!scope_.stillCurrent(generation)) {
+  // A session that ended meanwhile keeps nothing of this read; the next one has its own. A store that went with
+  // its app state is not touched at all.
+  if (!alive || !scope_.stillCurrent(generation)) {
     if (failure) std::rethrow_exception(failure);
     co_return;
   }

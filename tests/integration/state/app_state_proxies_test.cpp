@@ -96,6 +96,24 @@ TEST_F(AppStateProxies, ALateAnswerChangesNothingOnceTheSessionEndedOrTheStateWe
   }
 }
 
+// A viewer window drops its own app state while the loop goes on; a read still out must not write into it.
+TEST_F(AppStateProxies, AReadStillOutWhenTheStateGoesEndsWithoutTouchingIt) {
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "refused" : "answered");
+    if (!state) {
+      state = std::make_unique<AppState>(*client);
+      state->beginSession(std::string(fakecloud::kDemoAccountId));
+    }
+    cloud.script("GET", "/v1/proxies",
+                 (failing ? Answer::error(422, "proxies_down", "Down.") : Answer::json({{"items", json::array()}})).withDelay(300ms),
+                 1);
+    test::RunningTask<void> load(proxies().loadSavedProxies());
+    state.reset();
+    ASSERT_TRUE(test::runLoopUntil([&] { return load.done(); }, 10s));
+    EXPECT_NO_THROW(load.result());  // a refusal is the list's own state, never the caller's
+  }
+}
+
 TEST_F(AppStateProxies, SavedProxiesAreMadeChangedAndDeletedWithThePhonesThatUseThem) {
   const models::SavedProxy home = runTask(proxies().addSavedProxy(proxyAt("home.example.test"), "Home"));
   const models::SavedProxy office = runTask(proxies().addSavedProxy(proxyAt("office.example.test"), "Office"));
