@@ -12,6 +12,7 @@
 #include "core/util/async/with_timeout.h"
 #include "core/viewer_window/viewer_host.h"
 #include "core/util/debug_log.h"
+#include "core/util/failure_text.h"
 #include "core/util/initials.h"
 #include "core/util/trim.h"
 
@@ -37,16 +38,6 @@ Task<std::exception_ptr> firstFailureOf(std::vector<Future<void>> loads) {
     }
   }
   co_return failure;
-}
-
-std::string failureText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown failure";
-  }
 }
 
 }  // namespace

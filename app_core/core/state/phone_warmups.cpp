@@ -7,6 +7,7 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
+#include "core/util/failure_text.h"
 
 namespace zelvo {
 namespace {
@@ -36,16 +37,6 @@ Future<T> started(Task<T> task, CancellationToken token) {
   };
   spawn("warm", "a step ahead", run(std::move(task), std::move(done)), std::move(token));
   return future;
-}
-
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
 }
 
 Task<void> connectOn(Future<ApiStreamSession> background, std::string id, std::string apiBase,
@@ -259,7 +250,7 @@ Task<void> PhoneWarmups::follow(std::shared_ptr<WarmPhone> warm) {
     failure = std::current_exception();
   }
   if (failure) {
-    close(warm, "failed: " + errorText(failure), background.has_value());
+    close(warm, "failed: " + failureText(failure), background.has_value());
     if (background) heedRefusal(warm->deviceId, failure);
     co_return;
   }

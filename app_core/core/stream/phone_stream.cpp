@@ -9,6 +9,7 @@
 #include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
+#include "core/util/failure_text.h"
 #include "core/util/gptr.h"
 
 namespace zelvo {
@@ -18,16 +19,6 @@ using api::ApiStreamSession;
 namespace {
 
 std::string area(StreamStep step) { return "viewer[" + std::string(streamStepName(step)) + "]"; }
-
-std::string errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // "host:port" of a gateway address, "" when it does not parse.
 std::string hostAndPort(const std::string& address) {
@@ -110,7 +101,7 @@ Task<StreamOpened> PhoneStream::open(StreamOpen how) {
   }
   if (!alive) co_return StreamOpened::stale;
   if (stale(generation)) {
-    debugLog(area(step_), "abandoned attempt ended (" + errorText(failure) + ")");
+    debugLog(area(step_), "abandoned attempt ended (" + failureText(failure) + ")");
     co_return StreamOpened::stale;
   }
   inFlight_ = false;
@@ -440,7 +431,7 @@ void PhoneStream::reconnectDue(const std::string& reason) {
       failure = std::current_exception();
     }
     if (!alive || !failure) co_return;
-    debugLog("viewer[reconnect]", "attempt failed (" + errorText(failure) + ")");
+    debugLog("viewer[reconnect]", "attempt failed (" + failureText(failure) + ")");
     if (!self->reconnector_.failed(why)) self->reconnecting.emit(std::nullopt);
   };
   spawn("stream", "reconnecting", attemptAgain(this, alive_.watch(), reason), alive_.token());

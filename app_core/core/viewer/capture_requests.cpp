@@ -5,6 +5,7 @@
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/util/failure_text.h"
 
 namespace zelvo::viewer {
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr const char* kAppName = "Zelvo Cloud";
 constexpr const char* kThisComputer = "this computer";
-
-std::string failureText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 bool sameCamera(const api::CameraRequest& a, const api::CameraRequest& b) {
   // The frame rate is left out: a request differing only in it is the same camera.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/util/failure_text.h"
 #include "core/util/fmt.h"
 #include "core/util/trim.h"
 
@@ -52,15 +53,7 @@ std::string causeOf(const std::string& text) {
   return firstCodePoints(line, kCauseLimit - 1) + "…";
 }
 
-std::string causeOf(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return causeOf(std::string(failure.what()));
-  } catch (...) {
-    return "unknown error";
-  }
-}
+std::string causeOf(std::exception_ptr error) { return causeOf(failureText(error)); }
 
 std::optional<std::string> MaintenanceWarnings::due(const models::MaintenanceWindow& window,
                                                     const std::string& phoneName, Instant now) {

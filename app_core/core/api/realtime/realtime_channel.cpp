@@ -15,6 +15,7 @@
 #include "core/util/async/with_timeout.h"
 #include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
+#include "core/util/failure_text.h"
 #include "core/util/redact.h"
 
 namespace zelvo::api {
@@ -41,16 +42,6 @@ std::string scrubbed(std::string text, const std::string& token) {
   replaceAll(text, percentEncoded(token));
   replaceAll(text, token);
   return redactSecrets(text);
-}
-
-std::string describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
 }
 
 // What one connection's listener reports back to the loop.
@@ -194,7 +185,7 @@ Task<CloseOutcome> connectOnce(std::shared_ptr<State> state, std::string token) 
   if (socket) socket->listen({});
   if (state->stopped) co_return CloseOutcome{CloseOutcome::Next::atOnce};
   if (failure) {
-    debugLog(kArea, "connection failed: " + scrubbed(describe(failure), token));
+    debugLog(kArea, "connection failed: " + scrubbed(failureText(failure), token));
     closeQuietly(socket);
     co_return CloseOutcome{};
   }
