@@ -284,8 +284,9 @@ Task<api::ApiBiometricState> AppState::loadFingerprint(std::string deviceId) {
 Task<void> AppState::enrollFingerprint(std::string deviceId) { co_await api_->enrollBiometric(deviceId); }
 
 Task<bool> AppState::setFingerprintUnlock(std::string deviceId, bool on) {
+  const AliveWatch alive = scope_.watch();
   const bool enabled = co_await api_->setBiometric(deviceId, on);
-  if (enabled) {
+  if (enabled && alive) {
     ++fingerprintChanges_[deviceId];
     notifyListeners();
   }
@@ -299,14 +300,18 @@ Task<api::ApiBiometricLog> AppState::fingerprintLog(std::string deviceId, std::o
 Task<void> AppState::wakeForFingerprint(std::string deviceId) { co_await api_->biometricWake(deviceId); }
 
 Task<void> AppState::confirmFingerprint(std::string deviceId, std::string promptId) {
+  // A viewer window's state may go during the passkey's question: nothing of it is touched after that.
+  const AliveWatch alive = scope_.watch();
   api::ApiBiometricChallenge challenge = co_await api_->biometricChallenge(deviceId, promptId);
+  if (!alive) throw Cancelled();
   std::shared_ptr<const api::PasskeyAuthenticator> passkeys = passkeys_;
   if (!passkeys) passkeys = defaultPasskeyAuthenticator(accountEmail_);
   const api::PasskeyAuthenticator& authenticator = *passkeys;
   nlohmann::json options = *challenge.options();
   nlohmann::json credential = co_await authenticator.getAssertion(std::move(options));
+  if (!alive) throw Cancelled();
   co_await api_->biometricTouch(deviceId, challenge.challengeId(), std::move(credential));
-  phones_.unlocked(deviceId);
+  if (alive) phones_.unlocked(deviceId);
 }
 
 }  // namespace zelvo

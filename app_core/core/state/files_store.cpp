@@ -60,18 +60,19 @@ void eraseRow(std::vector<std::shared_ptr<Row>>& rows, const std::shared_ptr<Row
 
 }  // namespace
 
-// One upload slot held; given back exactly once, on every way out of the upload.
+// One upload slot held; given back exactly once, on every way out of the upload, unless the store is gone.
 class FilesStore::UploadSlot {
  public:
-  explicit UploadSlot(FilesStore& store) : store_(&store) {}
+  UploadSlot(FilesStore& store, AliveWatch alive) : store_(&store), alive_(std::move(alive)) {}
   UploadSlot(const UploadSlot&) = delete;
   UploadSlot& operator=(const UploadSlot&) = delete;
   ~UploadSlot() {
-    if (store_) store_->uploadDone();
+    if (alive_) store_->uploadDone();
   }
 
  private:
   FilesStore* store_;
+  AliveWatch alive_;
 };
 
 FilesStore::FilesStore(SessionScope& scope, FilesService& service, FilesHost& host)
@@ -199,6 +200,7 @@ Task<DownloadOutcome> FilesStore::downloadFromDevice(std::string phoneId, api::A
 
 Task<DownloadOutcome> FilesStore::runDownload(std::string phoneId, TransferRow row, api::ApiFileEntry entry,
                                               SaveStep save) {
+  const AliveWatch alive = scope_.watch();
   std::shared_ptr<api::TransferControl> control = progressControl(phoneId, row, entry.size());
   std::optional<DownloadOutcome> outcome;
   std::exception_ptr unexpected;
@@ -207,7 +209,9 @@ Task<DownloadOutcome> FilesStore::runDownload(std::string phoneId, TransferRow r
     file = privateDownloadPath();
     co_await service_.downloadFile(phoneId, row->path, control, file);
   } catch (const api::ApiException& error) {
-    if (error.isCancelled()) {
+    if (!alive) {
+      unexpected = std::current_exception();
+    } else if (error.isCancelled()) {
       removeTransfer(phoneId, row);
       outcome = DownloadOutcome::declined;
     } else {
@@ -217,21 +221,24 @@ Task<DownloadOutcome> FilesStore::runDownload(std::string phoneId, TransferRow r
   } catch (...) {
     unexpected = std::current_exception();
   }
+  // A store gone with its app state neither saves nor touches the rows.
+  if (!alive && !unexpected) unexpected = std::make_exception_ptr(Cancelled());
   if (!outcome && !unexpected) {
     try {
       Task<bool> saving = save(file);
-      if (co_await std::move(saving)) {
+      const bool saved = co_await std::move(saving);
+      if (saved) {
         *row = row->finished();
         outcome = DownloadOutcome::saved;
       } else {
-        removeTransfer(phoneId, row);
+        if (alive) removeTransfer(phoneId, row);
         outcome = DownloadOutcome::declined;
       }
     } catch (const std::system_error& error) {  // a file-system error too
-      failTransfer(phoneId, row, "The file could not be saved: " + error.code().message());
+      if (alive) failTransfer(phoneId, row, "The file could not be saved: " + error.code().message());
       outcome = DownloadOutcome::failed;
     } catch (const std::exception&) {
-      failTransfer(phoneId, row, "The file could not be saved.");
+      if (alive) failTransfer(phoneId, row, "The file could not be saved.");
       outcome = DownloadOutcome::failed;
     } catch (...) {
       unexpected = std::current_exception();
@@ -239,6 +246,10 @@ Task<DownloadOutcome> FilesStore::runDownload(std::string phoneId, TransferRow r
   }
   // Saved means the page took the file elsewhere; every other way out leaves nothing behind either.
   removeQuietly(file);
+  if (!alive) {
+    if (unexpected) std::rethrow_exception(unexpected);
+    co_return *outcome;
+  }
   transferControls_.erase(row.get());
   if (unexpected) {
     if (row->state == TransferState::inProgress) *row = row->failedWith(kTransferStopped);
@@ -265,24 +276,27 @@ FilesStore::TransferRow FilesStore::uploadToDevice(const std::string& phoneId, a
 }
 
 Task<void> FilesStore::runUpload(std::string phoneId, TransferRow row, api::UploadSource source) {
+  const AliveWatch alive = scope_.watch();
   std::shared_ptr<api::TransferControl> control = progressControl(phoneId, row, 0);
   const std::int64_t size = source.sizeBytes;
   std::exception_ptr unexpected;
   try {
     co_await uploadTurn();
-    UploadSlot slot(*this);
+    UploadSlot slot(*this, alive);
     // Cancelled while waiting for the slot: the client refuses at once, nothing is sent.
     Task<api::ApiFileRecord> sending = service_.uploadFile(phoneId, control, row->path, std::move(source));
     co_await std::move(sending);
     *row = row->finished();
     host_.addStorageUsed(phoneId, size);
   } catch (const api::ApiException& error) {
+    if (!alive) throw;  // the store is gone with its scope
     if (error.isCancelled()) {
       removeTransfer(phoneId, row);
     } else {
       *row = row->failedWith(error.message());
     }
   } catch (...) {
+    if (!alive) throw;
     unexpected = std::current_exception();
   }
   transferControls_.erase(row.get());
@@ -296,12 +310,14 @@ Task<void> FilesStore::uploadTurn() {
     ++uploadsRunning_;
     co_return;
   }
+  const AliveWatch alive = scope_.watch();
   auto turn = std::make_shared<Completer<void>>();
   uploadWaiters_.push_back(turn);
   const Future<void> ready = turn->future();
   try {
     co_await ready;
   } catch (...) {
+    if (!alive) throw;  // the line went with the store
     // Ended while waiting: leave the line, or hand on a slot given in the same moment.
     if (turn->isCompleted()) {
       uploadDone();
@@ -371,6 +387,7 @@ bool FilesStore::cancelApkInstall(const std::string&, const ApkRow& install) {
 }
 
 Task<void> FilesStore::runApkInstall(std::string phoneId, ApkRow row, api::UploadSource source) {
+  const AliveWatch alive = scope_.watch();
   auto control = std::make_shared<api::TransferControl>();
   std::weak_ptr<ApkInstall> shown = row;
   control->onProgress = [this, alive = scope_.watch(), shown, phoneId](std::int64_t sent, std::int64_t total) {
@@ -394,6 +411,7 @@ Task<void> FilesStore::runApkInstall(std::string phoneId, ApkRow row, api::Uploa
           models::AppNotification::localEvent("App installed", fileName + " installed on " + *name + ".", phoneId));
     }
   } catch (const api::ApiException& error) {
+    if (!alive) throw;  // the store is gone with its scope
     if (error.isCancelled()) {
       if (auto it = apkInstallsByPhone_.find(phoneId); it != apkInstallsByPhone_.end()) eraseRow(it->second, row);
       apkSources_.erase(row.get());
@@ -401,6 +419,7 @@ Task<void> FilesStore::runApkInstall(std::string phoneId, ApkRow row, api::Uploa
       *row = row->failedWith(error.message());
     }
   } catch (...) {
+    if (!alive) throw;
     unexpected = std::current_exception();
   }
   apkControls_.erase(row.get());

@@ -396,15 +396,18 @@ Task<void> NotificationsStore::registerPushToken(std::string token, std::string 
     co_return;
   }
   pushTokenSending_ = token;
+  const AliveWatch alive = scope_.watch();
+  // Not written once the store has gone with its app state.
   struct Release {
     std::optional<std::string>& sending;
     std::string token;
+    AliveWatch alive;
     ~Release() {
-      if (sending == token) sending.reset();
+      if (alive && sending == token) sending.reset();
     }
-  } release{pushTokenSending_, token};
+  } release{pushTokenSending_, token, alive};
   co_await host_.openingIdle();
-  if (!scope_.signedIn() || pushToken_ != token) co_return;
+  if (!alive || !scope_.signedIn() || pushToken_ != token) co_return;
   const std::uint64_t generation = scope_.generation();
   std::optional<std::string> refusal;
   try {
@@ -413,6 +416,7 @@ Task<void> NotificationsStore::registerPushToken(std::string token, std::string 
     // The token itself is never written down.
     refusal = std::to_string(error.status()) + " " + error.code();
   }
+  if (!alive) co_return;
   if (refusal) {
     debugLog("push", "server refused the token (" + *refusal + ")");
     co_return;

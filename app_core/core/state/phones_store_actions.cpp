@@ -431,10 +431,12 @@ Task<void> PhonesStore::updateDeviceStream(std::string deviceId, api::StreamSett
     if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = kept;
     notify(deviceId);
   };
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiDevice> answer;
   try {
     answer = co_await api_->updateDeviceStream(deviceId, change);
   } catch (const api::ApiException& error) {
+    if (!alive) throw;  // a viewer's quality step outlives a viewer window's state
     if (!streamRouteRefused(error)) {
       putBack();
       throw;
@@ -443,6 +445,7 @@ Task<void> PhonesStore::updateDeviceStream(std::string deviceId, api::StreamSett
     putBack();
     co_return;
   }
+  if (!alive) co_return;
   if (answer->carriesStream()) {
     if (auto now = phoneAt(deviceId); now != devices_.end()) now->stream = answer->stream();
   }

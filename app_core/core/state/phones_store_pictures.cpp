@@ -292,7 +292,9 @@ void PhonesStore::keepLastScreen(const std::string& id, const api::Bytes& bytes,
 // ---- Screenshots and the end of a stream -----------------------------------------------------------------------
 
 Task<api::ApiScreenshot> PhonesStore::takeScreenshot(std::string id) {
+  const AliveWatch alive = scope_.watch();
   api::ApiScreenshot shot = co_await api_->screenshot(id);
+  if (!alive) co_return shot;  // a screenshot outlives a viewer window's state
   if (const CloudPhone* phone = deviceOrNull(id)) {
     host_.localNotice(models::AppNotification::localEvent(
         "Screenshot saved", shot.filename() + " saved to Pictures on " + phone->name + ".", id));

@@ -132,10 +132,14 @@ Task<void> PreferencesStore::updatePreferences(std::function<void(Preferences&)>
 }
 
 Task<void> PreferencesStore::savePreferences(std::function<void(Preferences&)> change, std::uint64_t generation) {
+  // The count is not written once the store has gone with its app state: the step unwinds later, on the loop.
   struct Ended {
     int& pending;
-    ~Ended() { --pending; }
-  } ended{pendingPreferenceSaves_};
+    AliveWatch alive;
+    ~Ended() {
+      if (alive) --pending;
+    }
+  } ended{pendingPreferenceSaves_, scope_.watch()};
   if (!scope_.stillCurrent(generation)) co_return;
   const Preferences before = preferences_;
   change(preferences_);

@@ -112,10 +112,11 @@ void ProxiesStore::proxyUsersChanged() {
 
 Task<SavedProxy> ProxiesStore::addSavedProxy(api::ProxyFields proxy, std::string name) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   Task<api::ApiSavedProxy> creating = service_.createSavedProxy(std::move(name), std::move(proxy));
   api::ApiSavedProxy answer = co_await std::move(creating);
   SavedProxy saved = SavedProxy::from(answer);
-  if (scope_.stillCurrent(generation)) {
+  if (alive && scope_.stillCurrent(generation)) {
     savedProxies_.insert(savedProxies_.begin(), saved);
     notify(ProxiesChanged::Topic::saved);
   }
@@ -125,8 +126,10 @@ Task<SavedProxy> ProxiesStore::addSavedProxy(api::ProxyFields proxy, std::string
 Task<std::vector<ProxyDeviceApply>> ProxiesStore::updateSavedProxy(std::string id, std::string name,
                                                                    api::ProxyFields proxy) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   auto updating = service_.updateSavedProxy(id, std::move(name), std::move(proxy));
   auto answer = co_await std::move(updating);
+  if (!alive) co_return appliesOf(answer.second);
   SavedProxy updated = SavedProxy::from(answer.first);
   if (scope_.stillCurrent(generation) && !updated.id.empty()) {
     // Looked up when the answer came: a read meanwhile may have moved it.
@@ -140,7 +143,9 @@ Task<std::vector<ProxyDeviceApply>> ProxiesStore::updateSavedProxy(std::string i
 
 Task<std::vector<ProxyDeviceApply>> ProxiesStore::deleteSavedProxy(std::string id, bool detach) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiProxyDeviceApply> lines = co_await service_.deleteSavedProxy(id, detach);
+  if (!alive) co_return appliesOf(lines);
   if (scope_.stillCurrent(generation)) {
     std::erase_if(savedProxies_, [&id](const SavedProxy& saved) { return saved.id == id; });
   }
@@ -151,6 +156,7 @@ Task<std::vector<ProxyDeviceApply>> ProxiesStore::deleteSavedProxy(std::string i
 Task<models::ProxyImportResult> ProxiesStore::importSavedProxies(std::vector<models::ProxyParts> parts,
                                                                  std::string defaultScheme) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   models::ProxyImportResult result;
   for (std::size_t start = 0; start < parts.size(); start += kImportBatch) {
     const std::size_t end = std::min(parts.size(), start + kImportBatch);
@@ -169,6 +175,8 @@ Task<models::ProxyImportResult> ProxiesStore::importSavedProxies(std::vector<mod
     for (const api::ApiProxyImport::Failure& failed : answer.failed()) {
       result.failed.emplace_back(failed.index + static_cast<std::int64_t>(start), failed.message);
     }
+    // The rest is not sent: the service the store asked through went with it.
+    if (!alive) co_return result;
   }
   if (scope_.stillCurrent(generation) && !result.saved.empty()) {
     // The last one made comes first.
@@ -191,16 +199,19 @@ void ProxiesStore::forgetSoon(const std::string& phoneId) {
 }
 
 Task<std::optional<DeviceProxy>> ProxiesStore::loadProxy(std::string phoneId) {
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiProxy> proxy = co_await service_.deviceProxy(std::move(phoneId));
   if (!proxy) co_return std::nullopt;
-  if (proxy->reportsEnabled()) setSwitchKept(true);
+  if (alive && proxy->reportsEnabled()) setSwitchKept(true);
   co_return DeviceProxy::from(*proxy);
 }
 
 Task<ProxySaveResult> ProxiesStore::saveProxy(std::string phoneId, std::vector<std::string> bypass,
                                               api::ProxyFields proxy) {
+  const AliveWatch alive = scope_.watch();
   Task<api::ApiProxyResult> setting = service_.setDeviceProxy(phoneId, std::move(proxy), std::move(bypass));
   api::ApiProxyResult answer = co_await std::move(setting);
+  if (!alive) co_return resultOf(answer, false);
   // Read once the change landed, so the saved list never shows the phone's earlier proxy as in use.
   proxyUsersChanged();
   forgetSoon(phoneId);
@@ -209,28 +220,32 @@ Task<ProxySaveResult> ProxiesStore::saveProxy(std::string phoneId, std::vector<s
 
 Task<ProxySaveResult> ProxiesStore::useSavedProxy(std::string phoneId, std::string savedProxyId,
                                                   std::vector<std::string> bypass) {
+  const AliveWatch alive = scope_.watch();
   api::ApiProxyResult answer =
       co_await service_.useSavedProxy(phoneId, std::move(bypass), std::move(savedProxyId));
+  if (!alive) co_return resultOf(answer, false);
   proxyUsersChanged();
   forgetSoon(phoneId);
   co_return resultOf(answer, false);
 }
 
 Task<ProxySaveResult> ProxiesStore::setProxyEnabled(std::string phoneId, bool on) {
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiProxyResult> answer;
   try {
     answer = co_await service_.setDeviceProxyEnabled(std::move(phoneId), on);
   } catch (const api::ApiException& error) {
-    if (switchRefused(error)) setSwitchKept(false);
+    if (alive && switchRefused(error)) setSwitchKept(false);
     throw;
   }
-  setSwitchKept(true);
+  if (alive) setSwitchKept(true);
   co_return resultOf(*answer, true);
 }
 
 Task<ProxySaveResult> ProxiesStore::clearProxy(std::string phoneId) {
+  const AliveWatch alive = scope_.watch();
   api::ApiProxyResult answer = co_await service_.clearDeviceProxy(std::move(phoneId));
-  proxyUsersChanged();
+  if (alive) proxyUsersChanged();
   ProxySaveResult result = resultOf(answer, true);
   result.proxy.reset();
   co_return result;

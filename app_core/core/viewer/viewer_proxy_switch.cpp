@@ -61,6 +61,7 @@ Task<void> ViewerProxySwitch::read() {
   std::exception_ptr other;
   try {
     std::optional<models::DeviceProxy> proxy = co_await store_.loadProxy(deviceId_);
+    if (!alive) co_return;
     std::optional<models::RememberedProxy> remembered = co_await store_.rememberedProxy(deviceId_);
     if (!alive) co_return;
     proxy_ = std::move(proxy);
@@ -134,7 +135,7 @@ Task<void> ViewerProxySwitch::turnOff(models::DeviceProxy proxy) {
       co_return;
     } catch (const api::ApiException&) {
       // Without the service's switch the proxy is removed instead; any other refusal is the caller's.
-      if (store_.proxySwitchKept() != false) throw;
+      if (!alive || store_.proxySwitchKept() != false) throw;
     }
     if (!alive) co_return;
   }
@@ -154,8 +155,10 @@ Task<void> ViewerProxySwitch::turnOff(models::DeviceProxy proxy) {
   }
   if (refused) {
     // Nothing may stay remembered for a proxy that is still set.
-    co_await store_.forgetProxy(deviceId_);
-    if (alive) hasRemembered_ = false;
+    if (alive) {
+      co_await store_.forgetProxy(deviceId_);
+      if (alive) hasRemembered_ = false;
+    }
     std::rethrow_exception(refused);
   }
   if (!alive) co_return;

@@ -26,9 +26,15 @@ constexpr long long kStepWindowMs = 120000;
 
 std::string stepArea(StreamStep step) { return "viewer[" + std::string(streamStepName(step)) + "]"; }
 
-Task<void> closeWhenIn(Future<ApiStreamSession> ticket, api::CloudPhoneApi* api) {
+// `client` watches the app state, which goes no later than the client it uses (a viewer window frees both).
+Task<void> closeWhenIn(Future<ApiStreamSession> ticket, api::CloudPhoneApi* api, AliveWatch client) {
   ApiStreamSession session = co_await ticket;
+  if (!client) co_return;
   co_await api->closeStreamSession(session.sessionId());
+}
+
+void closeUnused(Future<ApiStreamSession> ticket, AppState& app) {
+  spawn("viewer", "closing an unused session", closeWhenIn(std::move(ticket), &app.api(), app.scope().watch()));
 }
 
 bool isUp(const CloudPhone& phone) {
@@ -174,18 +180,18 @@ Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> 
   if (!alive) co_return;
   if (!up) {
     if (generation == attempt_) {
-      if (ticket) spawn("viewer", "closing an unused session", closeWhenIn(*ticket, &app_->api()));
+      if (ticket) closeUnused(*ticket, *app_);
       opening_ = false;
       reconnecting_ = false;
       problem_ = "The phone did not come up";
       notify();
     } else if (ticket) {
-      spawn("viewer", "closing an unused session", closeWhenIn(*ticket, &app_->api()));
+      closeUnused(*ticket, *app_);
     }
     co_return;
   }
   if (generation != attempt_) {
-    if (ticket) spawn("viewer", "closing an unused session", closeWhenIn(*ticket, &app_->api()));
+    if (ticket) closeUnused(*ticket, *app_);
     co_return;
   }
   opening_ = true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -334,6 +335,40 @@ TEST_F(AppStateFiles, AFailedInstallIsRetriedAsANewRowAndACancelledOneLeavesNoth
   const FilesStore::ApkRow unlisted = files().installApkFromSource(kFilesPhone, textFile("app.apk", "PK-app"));
   ASSERT_TRUE(test::runLoopUntil([&] { return unlisted->state == ApkState::installed; }, 10s));
   EXPECT_TRUE(state->notifications().notifications().empty());
+}
+
+// A viewer window drops its own app state while the loop goes on: uploads holding or waiting for a slot, an app
+// install and a download still out end without writing into it.
+TEST_F(AppStateFiles, TransfersStillOutWhenTheStateGoesEndWithoutTouchingIt) {
+  cloud.files().addGenerated(kFilesPhone, "/sdcard/Download/big.bin", 64 * 1024 * 1024);
+  const api::ApiFileEntry big = entryOf("/sdcard/Download/big.bin");
+  cloud.script("POST", kUploadRoute, Answer::json({{"file", {{"id", "f"}}}}, 201).withDelay(20s));
+  cloud.script("POST", "/v1/devices/{phone}/apks", Answer::json({{"ok", true}}).withDelay(20s));
+  // Only the flows hold the rows from here on: each row goes when its flow has ended.
+  std::vector<std::weak_ptr<models::FileTransfer>> uploads;
+  for (int i = 1; i <= FilesStore::kUploadSlots + 1; ++i) {
+    uploads.push_back(files().uploadToDevice(kFilesPhone, textFile("u" + std::to_string(i) + ".txt"), "/sdcard"));
+  }
+  const std::weak_ptr<models::ApkInstall> install = files().installApkFromSource(kFilesPhone, textFile("app.apk", "PK-app"));
+  FilesStore::SaveStep save = [](std::filesystem::path) { return answer(true); };
+  test::RunningTask<DownloadOutcome> download(files().downloadFromDevice(kFilesPhone, big, save));
+  const std::weak_ptr<models::FileTransfer> downloading = files().transfersFor(kFilesPhone).front();
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    const auto shown = downloading.lock();
+    const auto installing = install.lock();
+    return shown && shown->progress > 0 && installing && installing->state == ApkState::installing &&
+           cloud.requestsTo("POST", kUploadRoute).size() == FilesStore::kUploadSlots;
+  }, 10s));
+  ASSERT_EQ(files().uploadsWaiting(), 1u);
+
+  state.reset();
+  ASSERT_TRUE(test::runLoopUntil([&] { return download.done(); }, 10s));
+  EXPECT_ANY_THROW(download.result());
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    return install.expired() && downloading.expired() &&
+           std::all_of(uploads.begin(), uploads.end(), [](const auto& row) { return row.expired(); });
+  }, 10s));
+  EXPECT_TRUE(downloadFiles().empty());
 }
 
 TEST_F(AppStateFiles, ForgettingAPhoneOrEndingTheSessionDropsItsRows) {

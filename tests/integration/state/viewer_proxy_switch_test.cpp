@@ -5,10 +5,12 @@
 #include "core/state/proxies_store.h"
 #include "core/viewer/viewer_proxy_switch.h"
 #include "signed_in_state.h"
+#include "support/main_loop.h"
 
 namespace zelvo {
 namespace {
 
+using namespace std::chrono_literals;
 using fakecloud::Answer;
 using fakecloud::ProxyRules;
 using models::RememberedProxy;
@@ -73,6 +75,22 @@ TEST_F(ViewerProxySwitchTest, OffByTheServicesSwitchThenBackOn) {
   EXPECT_TRUE(proxySwitch->proxy()->enabled);
   EXPECT_EQ(toasts.back(), (ProxyToast{"Proxy in use", false}));
   EXPECT_EQ(cloud.requestsTo("PATCH", "/v1/devices/{phone}/proxy").size(), 2u);
+}
+
+// The viewer spawns a read on its own: the viewer may close meanwhile, and a viewer window takes its app state with it.
+TEST_F(ViewerProxySwitchTest, AReadStillOutWhenTheSwitchOrTheStateGoesEndsWithoutTouchingEither) {
+  setOwnProxy(false);
+  for (bool stateGoes : {false, true}) {
+    SCOPED_TRACE(stateGoes ? "the switch and the state go" : "the switch goes");
+    cloud.script("GET", "/v1/devices/{phone}/proxy",
+                 [this](const fakecloud::Request& request) { return cloud.routedAnswer(request).withDelay(300ms); }, 1);
+    auto proxySwitch = makeSwitch();
+    test::RunningTask<void> reading(proxySwitch->refresh());
+    proxySwitch.reset();
+    if (stateGoes) state.reset();
+    ASSERT_TRUE(test::runLoopUntil([&] { return reading.done(); }, 10s));
+    EXPECT_NO_THROW(reading.result());
+  }
 }
 
 TEST_F(ViewerProxySwitchTest, WithoutTheSwitchTheProxyIsRemovedAfterAskingAndComesBackFromWhatWasRemembered) {

@@ -1,0 +1,90 @@
+// Store calls still out when their app state goes, against the service double. A viewer window drops its own app
+// state while the loop goes on; a caller that outlives it (a viewer's quality step, a screenshot, a proxy switch
+// spawned on its own) gets its answer, and the store must not be touched on the way.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/api/api_exception.h"
+#include "core/state/phones_store.h"
+#include "core/state/preferences_store.h"
+#include "core/state/proxies_store.h"
+#include "signed_in_state.h"
+#include "support/main_loop.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using fakecloud::Answer;
+using test::runTask;
+
+constexpr const char* kPhone = "ph_work";
+
+template <class T>
+Task<void> dropping(Task<T> call) {
+  (void)co_await std::move(call);
+}
+
+Task<void> qualityStep(AppState& state) {
+  api::StreamSettingsChange change;
+  change.quality = "low";
+  return state.phones().updateDeviceStream(kPhone, std::move(change));
+}
+
+Task<void> proxySwitch(AppState& state) { return dropping(state.proxies().setProxyEnabled(kPhone, false)); }
+
+Task<void> proxyRead(AppState& state) { return dropping(state.proxies().loadProxy(kPhone)); }
+
+Task<void> proxySaved(AppState& state) {
+  return dropping(state.proxies().addSavedProxy({"http", "gone.example.test", 8080, std::nullopt, std::nullopt}, "Gone"));
+}
+
+Task<void> screenshot(AppState& state) { return dropping(state.phones().takeScreenshot(kPhone)); }
+
+Task<void> preferencesSave(AppState& state) {
+  return state.preferences().updatePreferences([](models::Preferences& preferences) { preferences.haptics = false; });
+}
+
+class AppStateGone : public test::SignedInState {};
+
+TEST_F(AppStateGone, StoreCallsStillOutWhenTheStateGoesEndWithoutTouchingIt) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* route;
+    std::optional<Answer> refusal;  // the route's own answer when none
+    std::function<Task<void>(AppState&)> call;
+  };
+  const Case cases[] = {
+      {"quality step", "PATCH", "/v1/devices/{phone}", std::nullopt, qualityStep},
+      {"quality step refused", "PATCH", "/v1/devices/{phone}", Answer::error(409, "phone_busy", "Busy."), qualityStep},
+      {"screenshot", "POST", "/v1/devices/{phone}/screenshot", std::nullopt, screenshot},
+      {"proxy switch", "PATCH", "/v1/devices/{phone}/proxy", std::nullopt, proxySwitch},
+      {"proxy switch refused", "PATCH", "/v1/devices/{phone}/proxy", Answer::error(405, "unknown", "No."), proxySwitch},
+      {"proxy read", "GET", "/v1/devices/{phone}/proxy", std::nullopt, proxyRead},
+      {"saved proxy", "POST", "/v1/proxies", std::nullopt, proxySaved},
+      {"preferences save", "GET", "/v1/account/preferences", std::nullopt, preferencesSave},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!state) {
+      state = std::make_unique<AppState>(*client);
+      state->beginSession(std::string(fakecloud::kDemoAccountId));
+    }
+    runTask(state->phones().loadDevices());
+    const std::optional<Answer> refusal = c.refusal;
+    cloud.script(c.method, c.route, [this, refusal](const fakecloud::Request& request) {
+      Answer answer = refusal ? *refusal : cloud.routedAnswer(request);
+      return answer.withDelay(300ms);
+    }, 1);
+    const std::size_t before = cloud.requestsTo(c.method, c.route).size();
+    test::RunningTask<void> call(c.call(*state));
+    ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo(c.method, c.route).size() > before; }, 10s));
+    state.reset();
+    ASSERT_TRUE(test::runLoopUntil([&] { return call.done(); }, 10s));
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
