@@ -3,6 +3,7 @@
 #include "ui/screens/sidebar/sidebar_groups.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "ui/widgets/draggable_device.h"
 #include "ui/widgets/kit_paint.h"
 #include "ui/widgets/painted_box.h"
+#include "ui/widgets/search_fields.h"
 
 namespace zelvo::ui {
 namespace {
@@ -66,7 +68,11 @@ GroupNameField::GroupNameField(const std::string& name, std::function<void(std::
   set_has_frame(false);
   set_width_chars(4);
   set_hexpand(true);
-  // The row's name style, so the text reads on the sidebar's ground.
+  // The row's name style, so the text reads on the sidebar's ground; the thin accent outline is drawn here.
+  styleEntry(*this, AppText::bodyFace(500, 13, 18, {.color = AppColors::textPrimary()}));
+  auto inset = Gtk::CssProvider::create();
+  inset->load_from_data("entry { padding: 3px 6px; }");
+  get_style_context()->add_provider(inset, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 11);
   gtk_entry_set_attributes(gobj(), textAttributes(AppText::bodyFace(500, 13, 18), textScale()).get());
   // After its first frame: the row is on screen then.
   focusSoon_ = Glib::signal_idle().connect([this] {
@@ -85,6 +91,16 @@ void GroupNameField::finish(std::optional<std::string> name) {
 }
 
 void GroupNameField::on_activate() { finish(get_text()); }
+
+bool GroupNameField::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const bool drawn = Gtk::Entry::on_draw(canvas);
+  cairo_t* cr = canvas->cobj();
+  roundedRectangle(cr, 0.5, 0.5, get_allocated_width() - 1, get_allocated_height() - 1, 6);
+  setSourceColor(cr, AppColors::accent());
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  return drawn;
+}
 
 bool GroupNameField::on_key_press_event(GdkEventKey* event) {
   if (event->keyval == GDK_KEY_Escape) {

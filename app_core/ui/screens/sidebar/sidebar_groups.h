@@ -41,6 +41,7 @@ class GroupNameField : public Gtk::Entry {
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_focus_out_event(GdkEventFocus* event) override;
   void on_activate() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
   void finish(std::optional<std::string> name);
