@@ -339,6 +339,54 @@ TEST_F(SidebarGroupsTest, ARowHeldDownThroughAListChangeStillOpensItsPhone) {
   }));
 }
 
+// A fold asked for while a phone row is held down waits with the rebuild: the chevron and the rows stay as they
+// were until the release, then fold together from there.
+TEST_F(SidebarGroupsTest, AFoldWaitsWithTheRebuildWhileARowIsHeld) {
+  using std::chrono::milliseconds;
+  std::vector<std::string> tapped;
+  ui::Pages::define(ui::ActionKey::deviceTap, [&](const ui::PageArgs& args) { tapped.push_back(args.phoneId); });
+  struct Restore {
+    ~Restore() { ui::Pages::clear(); }
+  } restore;
+  ui::overrideReducedMotion(false);
+  withGroups();
+  test::SteppedFrames frames;
+  auto& list = open();
+  row("Work").chevron().options().onTap();
+  list.rebuildNow();
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(120));
+  refresh();
+  ASSERT_EQ(list.phoneRows().size(), 2u);
+  const int full = list.foldOf("g-work")->fullHeight();
+  ui::SidebarDevice& held = *list.phoneRows()[0];
+  auto [x, y] = inWindow(held, 60, 18);
+  movePointerTo(window, x, y);
+  buttonDownAt(window, x, y, 1);
+  ASSERT_TRUE(runLoopUntil([&] { return held.pressed(); }));
+
+  row("Work").chevron().options().onTap();
+  drainLoop();  // the rebuild comes and puts itself off
+  frames.step(milliseconds(60));
+  refresh();
+  EXPECT_EQ(list.phoneRows()[0], &held) << "the held row waits for its release";
+  EXPECT_FALSE(row("Work").chevronTurning());
+  EXPECT_EQ(row("Work").chevronTurn(), 1.0);
+  EXPECT_EQ(list.foldOf("g-work")->get_allocated_height(), full);
+
+  buttonUpAt(window, x, y, 1);
+  ASSERT_TRUE(runLoopUntil([&] { return !tapped.empty(); }));
+  ASSERT_TRUE(runLoopUntil([&] { return row("Work").chevronTurning(); }));
+  EXPECT_EQ(row("Work").chevronTurn(), 1.0) << "from where it was";
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(60));
+  EXPECT_NEAR(row("Work").chevronTurn(), 0.5, 0.002);
+  test::settle(window);
+  EXPECT_NEAR(list.foldOf("g-work")->get_allocated_height(), full * 0.5, 1.0);
+  frames.step(milliseconds(60));
+  ASSERT_TRUE(runLoopUntil([&] { return list.phoneRows().empty(); }));
+}
+
 TEST_F(SidebarGroupsTest, APhoneDraggedOntoAGroupIsSaved) {
   withGroups();
   auto& list = open();
