@@ -261,6 +261,13 @@ void GroupFold::on_size_allocate(Gtk::Allocation& allocation) {
   rows_.size_allocate(inside);
 }
 
+// The window cuts off input below the part shown, not drawing: the rows are drawn through the parent's context.
+bool GroupFold::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  canvas->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+  canvas->clip();
+  return Gtk::EventBox::on_draw(canvas);
+}
+
 // ---- The list area --------------------------------------------------------------------------------------------
 
 // One group's folding: its progress, and the row and rows built for it last (gone at every rebuild).

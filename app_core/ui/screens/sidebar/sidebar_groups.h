@@ -102,7 +102,7 @@ class SidebarGroupRow : public PressScale {
 };
 
 // The phone rows under a group, shown to a part (0 … 1) of their height and cut off below it, while the group
-// folds or unfolds. Its own window clips the rows' drawing and their input alike.
+// folds or unfolds. Its own window cuts off the rows' input there, and its drawing cuts off theirs.
 class GroupFold : public Gtk::EventBox {
  public:
   explicit GroupFold(std::function<double()> shown);
@@ -115,6 +115,7 @@ class GroupFold : public Gtk::EventBox {
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
   int part(int full) const;

@@ -179,8 +179,8 @@ TEST_F(SidebarGroupsTest, TheRowsUnderAGroupFoldAndUnfoldOverTheChevronsTurn) {
     EXPECT_NEAR(row("Work").chevronTurn(), frame.shown, 0.002);
     EXPECT_NEAR(height(), full * frame.shown, 1.0);
     EXPECT_TRUE(row("Work").chevronTurning());
+    screenshot("sidebar_group_unfolding_" + std::to_string(frame.at) + "ms");
   }
-  screenshot("sidebar_group_mid_fold");
 
   // The phone list changes midway: new rows, the same height, and the run goes on to its end.
   ui::GroupFold* before = list.foldOf("g-work");
