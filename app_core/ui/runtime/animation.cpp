@@ -49,11 +49,19 @@ class FrameClockTicker final : public animation::Ticker {
   FrameCallback onFrame_;
 };
 
+TickerSource& tickerOverride() {
+  static TickerSource source;
+  return source;
+}
+
 }  // namespace
 
 std::unique_ptr<animation::Ticker> frameTicker(Gtk::Widget& widget) {
+  if (const TickerSource& make = tickerOverride()) return make(widget);
   return std::make_unique<FrameClockTicker>(widget);
 }
+
+void overrideFrameTickers(TickerSource make) { tickerOverride() = std::move(make); }
 
 std::unique_ptr<animation::AnimationController> makeAnimation(Gtk::Widget& widget,
                                                               animation::AnimationController::Options options) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/animation/animation_controller.h"
@@ -13,6 +14,11 @@ namespace zelvo::ui {
 // A ticker on the frame clock of `widget`'s window: it ticks only while the widget is realized and mapped, and
 // stops for good when the widget is destroyed.
 std::unique_ptr<animation::Ticker> frameTicker(Gtk::Widget& widget);
+
+// Tests: every ticker made from now on comes from `make` instead of the frame clock, so animations step on the
+// test's own frames; null goes back to the frame clock.
+using TickerSource = std::function<std::unique_ptr<animation::Ticker>(Gtk::Widget&)>;
+void overrideFrameTickers(TickerSource make);
 
 // A controller for `widget` on its frame clock that honours reduced motion (transitions jump to their end).
 std::unique_ptr<animation::AnimationController> makeAnimation(Gtk::Widget& widget,

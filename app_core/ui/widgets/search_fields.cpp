@@ -16,12 +16,10 @@
 #include "ui/widgets/kit_paint.h"
 
 namespace zelvo::ui {
-namespace {
 
 using theme::AppColors;
 using theme::AppText;
 
-// The entry draws only its text and caret in `style`; the box around it is ours.
 void styleEntry(Gtk::Entry& entry, const theme::TextStyle& style) {
   char size[32];
   std::snprintf(size, sizeof size, "%.2fpx", style.size);
@@ -34,6 +32,8 @@ void styleEntry(Gtk::Entry& entry, const theme::TextStyle& style) {
                       "; color: " + cssColor(AppColors::textPrimary()) + "; }");
   entry.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
 }
+
+namespace {
 
 void paintBox(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height, double radius) {
   cairo_t* cr = canvas->cobj();

@@ -18,6 +18,9 @@
 
 namespace zelvo::ui {
 
+// The entry draws only its text and caret (accent) in `style`; the box around it is its owner's.
+void styleEntry(Gtk::Entry& entry, const theme::TextStyle& style);
+
 // A borderless entry that edits a TextController, with its placeholder drawn over it while empty. Every edit
 // reaches `onChanged`; text set on the controller shows without calling it.
 class SearchEntry : public Gtk::Overlay {

@@ -3,6 +3,7 @@
 #include "ui/screens/sidebar/sidebar_groups.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "ui/widgets/draggable_device.h"
 #include "ui/widgets/kit_paint.h"
 #include "ui/widgets/painted_box.h"
+#include "ui/widgets/search_fields.h"
 
 namespace zelvo::ui {
 namespace {
@@ -37,7 +39,8 @@ using theme::AppText;
 constexpr int kRowHeight = 36;
 constexpr int kPhoneIndent = 18;
 constexpr int kEndSpace = 12;
-constexpr std::chrono::milliseconds kChevronTurn{120};
+// The chevron's turn and the rows' height move together.
+constexpr std::chrono::milliseconds kFold{120};
 
 template <class T>
 T* packInto(Gtk::Box& box, std::vector<std::unique_ptr<Gtk::Widget>>& owned, std::unique_ptr<T> widget) {
@@ -65,7 +68,11 @@ GroupNameField::GroupNameField(const std::string& name, std::function<void(std::
   set_has_frame(false);
   set_width_chars(4);
   set_hexpand(true);
-  // The row's name style, so the text reads on the sidebar's ground.
+  // The row's name style, so the text reads on the sidebar's ground; the thin accent outline is drawn here.
+  styleEntry(*this, AppText::bodyFace(500, 13, 18, {.color = AppColors::textPrimary()}));
+  auto inset = Gtk::CssProvider::create();
+  inset->load_from_data("entry { padding: 3px 6px; }");
+  get_style_context()->add_provider(inset, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 11);
   gtk_entry_set_attributes(gobj(), textAttributes(AppText::bodyFace(500, 13, 18), textScale()).get());
   // After its first frame: the row is on screen then.
   focusSoon_ = Glib::signal_idle().connect([this] {
@@ -84,6 +91,16 @@ void GroupNameField::finish(std::optional<std::string> name) {
 }
 
 void GroupNameField::on_activate() { finish(get_text()); }
+
+bool GroupNameField::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const bool drawn = Gtk::Entry::on_draw(canvas);
+  cairo_t* cr = canvas->cobj();
+  roundedRectangle(cr, 0.5, 0.5, get_allocated_width() - 1, get_allocated_height() - 1, 6);
+  setSourceColor(cr, AppColors::accent());
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  return drawn;
+}
 
 bool GroupNameField::on_key_press_event(GdkEventKey* event) {
   if (event->keyval == GDK_KEY_Escape) {
@@ -112,7 +129,7 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
   row_.set_size_request(-1, kRowHeight);
   row_.set_margin_end(10);
 
-  // A right-pointing chevron, a quarter turn clockwise while open; the turn takes 120 ms.
+  // A right-pointing chevron, a quarter turn clockwise while open; it turns with the group's folding.
   chevronIcon_ = std::make_unique<PaintedBox>(
       [](int& width, int& height) { width = height = 12; },
       [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
@@ -122,10 +139,6 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
         paintIconAt(canvas, icons::chevronRight, AppColors::textSecondary(), -6, -6, 12);
         canvas->restore();
       });
-  const bool from = look_.wasOpen.value_or(look_.open);
-  turn_ = makeAnimation(*chevronIcon_, {.duration = kChevronTurn, .value = from ? 1.0 : 0.0});
-  turnRedraw_ = turn_->onValue([this] { chevronIcon_->queue_draw(); });
-  if (from != look_.open) turn_->animateTo(look_.open ? 1.0 : 0.0, std::nullopt, animation::Curves::easeInOut());
   chevronIcon_->set_halign(Gtk::ALIGN_CENTER);
   chevronIcon_->set_valign(Gtk::ALIGN_CENTER);
   chevron_ = std::make_unique<PressScale>(PressScale::Options{
@@ -172,9 +185,11 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
       });
 }
 
-double SidebarGroupRow::chevronTurn() const { return turn_ ? turn_->value() : (look_.open ? 1.0 : 0.0); }
+double SidebarGroupRow::chevronTurn() const { return look_.fold ? look_.fold->value() : (look_.open ? 1.0 : 0.0); }
 
-bool SidebarGroupRow::chevronTurning() const { return turn_ && turn_->isAnimating(); }
+bool SidebarGroupRow::chevronTurning() const { return look_.fold && look_.fold->isAnimating(); }
+
+void SidebarGroupRow::redrawChevron() { chevronIcon_->queue_draw(); }
 
 SidebarGroupRow::~SidebarGroupRow() {
   if (chevron_) chevron_->remove();
@@ -203,7 +218,67 @@ bool SidebarGroupRow::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return PressScale::on_draw(canvas);
 }
 
+// ---- The rows under a group ----------------------------------------------------------------------------------
+
+GroupFold::GroupFold(std::function<double()> shown) : shown_(std::move(shown)) {
+  set_name("sidebar-group-fold");
+  // A window of its own, which cuts off what lies below the part shown.
+  set_visible_window(true);
+  add(rows_);
+}
+
+GroupFold::~GroupFold() { remove(); }
+
+int GroupFold::part(int full) const {
+  const double shown = shown_ ? std::clamp(shown_(), 0.0, 1.0) : 1.0;
+  return static_cast<int>(std::lround(full * shown));
+}
+
+int GroupFold::fullHeight() const {
+  int minimum = 0, natural = 0;
+  rows_.get_preferred_height_for_width(std::max(get_allocated_width(), 1), minimum, natural);
+  return natural;
+}
+
+void GroupFold::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  int full = 0;
+  rows_.get_preferred_height(minimum, full);
+  minimum = natural = part(full);
+}
+
+void GroupFold::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  int full = 0;
+  rows_.get_preferred_height_for_width(width, minimum, full);
+  minimum = natural = part(full);
+}
+
+// The rows keep their whole height inside the window, which shows only the part allocated to it.
+void GroupFold::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::EventBox::on_size_allocate(allocation);
+  int minimum = 0, natural = 0;
+  rows_.get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+  Gtk::Allocation inside(0, 0, allocation.get_width(), std::max(natural, allocation.get_height()));
+  rows_.size_allocate(inside);
+}
+
+// The window cuts off input below the part shown, not drawing: the rows are drawn through the parent's context.
+bool GroupFold::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  canvas->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+  canvas->clip();
+  return Gtk::EventBox::on_draw(canvas);
+}
+
 // ---- The list area --------------------------------------------------------------------------------------------
+
+// One group's folding: its progress, and the row and rows built for it last (gone at every rebuild).
+struct SidebarPhoneList::Fold {
+  std::unique_ptr<animation::AnimationController> progress;
+  bool open = false;
+  SidebarGroupRow* row = nullptr;
+  GroupFold* rows = nullptr;
+  ScopedConnection moved;
+  ScopedConnection ended;
+};
 
 struct SidebarPhoneList::Watches {
   std::optional<AppScope::Watch> state;
@@ -262,6 +337,7 @@ bool SidebarPhoneList::nameFieldOpen() const {
 
 SidebarPhoneList::~SidebarPhoneList() {
   rebuildSoon_.disconnect();
+  folds_.clear();
   groupRows_.clear();
   phoneRows_.clear();
   while (!owned_.empty()) owned_.pop_back();
@@ -315,6 +391,10 @@ void SidebarPhoneList::rebuild() {
   groupRows_.clear();
   phoneRows_.clear();
   noMatches_ = hint_ = nullptr;
+  for (auto& item : folds_) {
+    item.second->row = nullptr;
+    item.second->rows = nullptr;
+  }
   while (!owned_.empty()) owned_.pop_back();
   if (!app) return;
   if (search.empty()) {
@@ -323,6 +403,9 @@ void SidebarPhoneList::rebuild() {
     buildMatches(*app, search);
   }
   column_.show_all();
+  for (auto& item : folds_) {
+    if (item.second->rows && item.second->progress->value() <= 0) item.second->rows->hide();
+  }
 }
 
 SidebarDevice& SidebarPhoneList::phoneRow(Gtk::Box& into, const models::CloudPhone& phone,
@@ -366,19 +449,22 @@ void SidebarPhoneList::buildGroups(AppState& app) {
   // Counts only while the list is the service's answer, not the copy kept from the last run.
   const bool counted = !app.phones().storedListAccount();
   const std::optional<std::string>& renaming = devices::groupNaming().value();
+  std::set<std::string> keys;
 
   for (const shell::SidebarGroupEntry& entry : entries.entries) {
     const std::string id = entry.id;
     const std::string key = entry.key;
+    keys.insert(key);
+    const bool open = openGroups_.count(key) > 0;
+    Fold& folding = fold(key, open);
     SidebarGroupRow::Look look{.name = entry.name,
                                .color = entry.color,
                                .count = counted ? std::optional<std::size_t>(entry.phones.size()) : std::nullopt,
-                               .open = openGroups_.count(key) > 0,
+                               .open = open,
                                .selected = inputs_.activeGroupId == id,
                                .renaming = renaming == id,
-                               .loose = entry.loose};
-    if (auto was = shownOpen_.find(key); was != shownOpen_.end()) look.wasOpen = was->second;
-    shownOpen_[key] = look.open;
+                               .loose = entry.loose,
+                               .fold = folding.progress.get()};
     SidebarGroupRow::Actions actions;
     actions.tap = [this, id, key] { tapGroup(id, key); };
     actions.fold = [this, key] { toggle(key); };
@@ -412,9 +498,13 @@ void SidebarPhoneList::buildGroups(AppState& app) {
         spawn("sidebar", "rename a group", renameGroup(this, id, *name), now->scope().token());
       }
     };
-    groupRows_.push_back(packInto(column_, owned_, std::make_unique<SidebarGroupRow>(look, std::move(actions))));
-    if (look.open) {
-      for (const models::CloudPhone& phone : entry.phones) phoneRow(column_, phone, id);
+    folding.row = packInto(column_, owned_, std::make_unique<SidebarGroupRow>(look, std::move(actions)));
+    groupRows_.push_back(folding.row);
+    // Folding rows stay until they are out of sight.
+    if (open || folding.progress->value() > 0) {
+      animation::AnimationController* progress = folding.progress.get();
+      folding.rows = packInto(column_, owned_, std::make_unique<GroupFold>([progress] { return progress->value(); }));
+      for (const models::CloudPhone& phone : entry.phones) phoneRow(folding.rows->rows(), phone, id);
     }
     if (entry.loose && entries.hint) {
       auto hint = std::make_unique<Gtk::Label>(std::string(shell::kGroupsHint));
@@ -427,6 +517,41 @@ void SidebarPhoneList::buildGroups(AppState& app) {
       hint_ = packInto(column_, owned_, std::move(hint));
     }
   }
+  std::erase_if(folds_, [&keys](const auto& item) { return !keys.count(item.first); });
+}
+
+// The folding of `key`, made at rest where the group is now; one that changes side moves from where it is.
+SidebarPhoneList::Fold& SidebarPhoneList::fold(const std::string& key, bool open) {
+  std::unique_ptr<Fold>& slot = folds_[key];
+  if (!slot) {
+    slot = std::make_unique<Fold>();
+    slot->open = open;
+    // On the list's frame clock: the list outlives the rows that a rebuild replaces.
+    slot->progress = makeAnimation(*this, {.duration = kFold, .value = open ? 1.0 : 0.0});
+    Fold* raw = slot.get();
+    slot->moved = raw->progress->onValue([raw] {
+      if (raw->row) raw->row->redrawChevron();
+      if (raw->rows) {
+        // Out of sight it takes no place at all (an allocation is at least one pixel high).
+        raw->rows->set_visible(raw->progress->value() > 0);
+        raw->rows->queue_resize();
+      }
+    });
+    slot->ended = raw->progress->onStatus([this, raw](animation::AnimationStatus status) {
+      // Folded out of sight: the rows go.
+      if (status == animation::AnimationStatus::dismissed && raw->rows) rebuildLater();
+    });
+  }
+  if (slot->open != open) {
+    slot->open = open;
+    slot->progress->animateTo(open ? 1.0 : 0.0, std::nullopt, animation::Curves::easeInOut());
+  }
+  return *slot;
+}
+
+GroupFold* SidebarPhoneList::foldOf(const std::string& key) const {
+  auto found = folds_.find(key);
+  return found == folds_.end() ? nullptr : found->second->rows;
 }
 
 void SidebarPhoneList::buildMatches(AppState& app, const std::string& search) {

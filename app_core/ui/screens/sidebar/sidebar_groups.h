@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -40,6 +41,7 @@ class GroupNameField : public Gtk::Entry {
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_focus_out_event(GdkEventFocus* event) override;
   void on_activate() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
   void finish(std::optional<std::string> name);
@@ -60,8 +62,8 @@ class SidebarGroupRow : public PressScale {
     bool selected = false;
     bool renaming = false;
     bool loose = false;
-    // Open when the row was last shown: the chevron turns from there.
-    std::optional<bool> wasOpen;
+    // The group's folding, 0 folded … 1 open, kept by the list across rebuilds: the chevron turns with it.
+    const animation::AnimationController* fold = nullptr;
   };
   struct Actions {
     std::function<void()> tap;
@@ -81,6 +83,7 @@ class SidebarGroupRow : public PressScale {
   // The chevron's quarter turn, 0 folded … 1 open, and whether it is still turning.
   double chevronTurn() const;
   bool chevronTurning() const;
+  void redrawChevron();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -95,9 +98,30 @@ class SidebarGroupRow : public PressScale {
   std::unique_ptr<Gtk::Label> name_;
   std::unique_ptr<GroupNameField> field_;
   std::unique_ptr<Gtk::Label> count_;
-  std::unique_ptr<animation::AnimationController> turn_;
-  ScopedConnection turnRedraw_;
   bool dropHovered_ = false;
+};
+
+// The phone rows under a group, shown to a part (0 … 1) of their height and cut off below it, while the group
+// folds or unfolds. Its own window cuts off the rows' input there, and its drawing cuts off theirs.
+class GroupFold : public Gtk::EventBox {
+ public:
+  explicit GroupFold(std::function<double()> shown);
+  ~GroupFold() override;
+  Gtk::Box& rows() { return rows_; }
+  // The rows' whole height at the width given last.
+  int fullHeight() const;
+
+ protected:
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+ private:
+  int part(int full) const;
+
+  std::function<double()> shown_;
+  Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL};
 };
 
 // The sidebar's list area: the groups with their phones while the search is empty, else the flat matches.
@@ -116,6 +140,8 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   const std::set<std::string>& openGroups() const { return openGroups_; }
   Gtk::Label* noMatches() const { return noMatches_; }
   Gtk::Label* hint() const { return hint_; }
+  // The rows under the group of `key` while it is open or folding, else null.
+  GroupFold* foldOf(const std::string& key) const;
 
  private:
   void rebuild();
@@ -128,13 +154,15 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   void tapGroup(const std::string& id, const std::string& key);
   void toggle(const std::string& key);
   void naming();
+  struct Fold;
+  Fold& fold(const std::string& key, bool open);
   AppState* state() const;
 
   AppSidebar::Inputs inputs_;
   shell::GroupTapRule taps_;
   std::set<std::string> openGroups_{std::string(shell::kAllPhonesKey)};
-  // Whether each group was open when last built, so a rebuilt chevron turns from where it was.
-  std::map<std::string, bool> shownOpen_;
+  // Each group's folding by its key: it lives across rebuilds, so rows and chevron move on from where they were.
+  std::map<std::string, std::unique_ptr<Fold>> folds_;
   std::optional<std::string> shownSearch_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> owned_;

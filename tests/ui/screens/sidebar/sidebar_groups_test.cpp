@@ -7,8 +7,10 @@
 
 #include "core/state/app_state.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/stepped_frames.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
+#include "ui/runtime/motion.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/screens/sidebar/sidebar_phone_row.h"
 
@@ -24,6 +26,7 @@ class SidebarGroupsTest : public AppWindowFixture {
  protected:
   ~SidebarGroupsTest() override {
     devices::groupNaming().set(std::nullopt);
+    ui::overrideReducedMotion(std::nullopt);
     navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
     drainLoop();
   }
@@ -54,6 +57,13 @@ class SidebarGroupsTest : public AppWindowFixture {
   }
   void refresh() {
     drainLoop();
+    test::settle(window);
+  }
+  // Unfolds a folded group by its chevron and waits until its rows stand at their whole height.
+  void unfold(const std::string& name) {
+    row(name).chevron().options().onTap();
+    refresh();
+    ASSERT_TRUE(runLoopUntil([&] { return !row(name).chevronTurning(); }));
     test::settle(window);
   }
   std::vector<std::string> groupNames() {
@@ -96,6 +106,9 @@ TEST_F(SidebarGroupsTest, GroupsFoldOpenAndCount) {
   EXPECT_EQ(openedGroups, std::vector<std::string>{"g-work"});
   ASSERT_EQ(list.phoneRows().size(), 2u);
   EXPECT_EQ(list.phoneRows()[0]->phone().id, first);
+  ASSERT_TRUE(runLoopUntil([&] { return !row("Work").chevronTurning(); }));
+  test::settle(window);
+  EXPECT_EQ(list.foldOf("g-work")->get_allocated_height(), list.foldOf("g-work")->fullHeight()) << "unfolded";
   screenshot("sidebar_groups_open");
 
   auto [cx, cy] = inWindow(row("Work").chevron(), 14, 18);
@@ -125,6 +138,112 @@ TEST_F(SidebarGroupsTest, TheChevronTurnsOverFromWhereItWas) {
   EXPECT_TRUE(row("Work").chevronTurning());
   ASSERT_TRUE(runLoopUntil([&] { return !row("Work").chevronTurning(); }));
   EXPECT_EQ(row("Work").chevronTurn(), 0.0);
+}
+
+// The rows under a group grow and shrink with the chevron's turn, frame by frame on the test's frames; a rebuild
+// of the list in between carries the rows on from where they were, and a fold turned back midway returns from there.
+TEST_F(SidebarGroupsTest, TheRowsUnderAGroupFoldAndUnfoldOverTheChevronsTurn) {
+  using std::chrono::milliseconds;
+  ui::overrideReducedMotion(false);
+  withGroups();
+  test::SteppedFrames frames;
+  auto& list = open();
+  const auto height = [&] {
+    test::settle(window);
+    ui::GroupFold* fold = list.foldOf("g-work");
+    if (!fold) return -1;
+    return fold->get_visible() ? fold->get_allocated_height() : 0;
+  };
+  const auto toggle = [&] {
+    row("Work").chevron().options().onTap();
+    list.rebuildNow();
+  };
+
+  toggle();
+  ASSERT_NE(list.foldOf("g-work"), nullptr);
+  ASSERT_EQ(list.phoneRows().size(), 2u) << "the rows are there from the start of the unfolding";
+  EXPECT_EQ(height(), 0);
+  frames.step(milliseconds(0));  // the run's first frame
+  const int full = list.foldOf("g-work")->fullHeight();
+  ASSERT_GT(full, 60);
+  // 120 ms on the chevron's ease-in-out curve, the turn and the height in step.
+  const struct {
+    int at;
+    double shown;
+  } unfolding[] = {{30, 0.1291}, {60, 0.5}};
+  int elapsed = 0;
+  for (const auto& frame : unfolding) {
+    SCOPED_TRACE(frame.at);
+    frames.step(milliseconds(frame.at - elapsed));
+    elapsed = frame.at;
+    EXPECT_NEAR(row("Work").chevronTurn(), frame.shown, 0.002);
+    EXPECT_NEAR(height(), full * frame.shown, 1.0);
+    EXPECT_TRUE(row("Work").chevronTurning());
+    screenshot("sidebar_group_unfolding_" + std::to_string(frame.at) + "ms");
+  }
+
+  // The phone list changes midway: new rows, the same height, and the run goes on to its end.
+  ui::GroupFold* before = list.foldOf("g-work");
+  const std::string renamed = "Renamed midway";
+  (*cloud.phones().find(fakecloud::kDemoAccountId, first))["name"] = renamed;
+  runTask(state->phones().refreshDevices());
+  ASSERT_TRUE(runLoopUntil([&] {
+    const auto& rows = list.phoneRows();
+    return rows.size() == 2 && std::any_of(rows.begin(), rows.end(), [&](auto* row) {
+      return row->phone().name == renamed;
+    });
+  }));
+  EXPECT_NE(list.foldOf("g-work"), before) << "rebuilt";
+  EXPECT_NEAR(height(), full * 0.5, 1.0) << "no jump";
+  EXPECT_NEAR(row("Work").chevronTurn(), 0.5, 0.002);
+  frames.step(milliseconds(60));
+  EXPECT_EQ(height(), full);
+  EXPECT_FALSE(row("Work").chevronTurning());
+
+  // Folding, turned back midway: it comes back from there over the distance left.
+  toggle();
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(60));
+  EXPECT_NEAR(height(), full * 0.5, 1.0);
+  toggle();
+  EXPECT_NEAR(row("Work").chevronTurn(), 0.5, 0.002) << "turned back where it was";
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(30));  // half of the 60 ms left
+  EXPECT_NEAR(row("Work").chevronTurn(), 0.75, 0.002);
+  frames.step(milliseconds(30));
+  EXPECT_EQ(height(), full);
+
+  // Folded to the end: the rows go.
+  toggle();
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(90));
+  EXPECT_GT(height(), 0);
+  EXPECT_EQ(list.phoneRows().size(), 2u) << "still folding";
+  frames.step(milliseconds(30));
+  ASSERT_TRUE(runLoopUntil([&] { return list.phoneRows().empty(); }));
+  EXPECT_EQ(list.foldOf("g-work"), nullptr);
+  EXPECT_EQ(row("Work").chevronTurn(), 0.0);
+}
+
+// With reduced motion the rows stand at their whole height or go at once, and nothing waits for a frame.
+TEST_F(SidebarGroupsTest, ReducedMotionFoldsAtOnce) {
+  ui::overrideReducedMotion(true);
+  withGroups();
+  test::SteppedFrames frames;
+  auto& list = open();
+  row("Lab").chevron().options().onTap();
+  list.rebuildNow();
+  ASSERT_NE(list.foldOf("g-lab"), nullptr);
+  test::settle(window);
+  EXPECT_EQ(list.foldOf("g-lab")->get_allocated_height(), list.foldOf("g-lab")->fullHeight());
+  EXPECT_EQ(row("Lab").chevronTurn(), 1.0);
+  EXPECT_FALSE(row("Lab").chevronTurning());
+
+  row("Lab").chevron().options().onTap();
+  list.rebuildNow();
+  EXPECT_EQ(list.foldOf("g-lab"), nullptr);
+  EXPECT_TRUE(list.phoneRows().empty());
+  EXPECT_EQ(row("Lab").chevronTurn(), 0.0);
 }
 
 TEST_F(SidebarGroupsTest, SearchListsMatchesFlat) {
@@ -195,8 +314,7 @@ TEST_F(SidebarGroupsTest, ARowHeldDownThroughAListChangeStillOpensItsPhone) {
   } restore;
   withGroups();
   auto& list = open();
-  row("Work").chevron().options().onTap();
-  refresh();
+  unfold("Work");
   ASSERT_FALSE(list.phoneRows().empty());
   ui::SidebarDevice& held = *list.phoneRows()[0];
   const std::string id = held.phone().id;
@@ -221,11 +339,58 @@ TEST_F(SidebarGroupsTest, ARowHeldDownThroughAListChangeStillOpensItsPhone) {
   }));
 }
 
+// A fold asked for while a phone row is held down waits with the rebuild: the chevron and the rows stay as they
+// were until the release, then fold together from there.
+TEST_F(SidebarGroupsTest, AFoldWaitsWithTheRebuildWhileARowIsHeld) {
+  using std::chrono::milliseconds;
+  std::vector<std::string> tapped;
+  ui::Pages::define(ui::ActionKey::deviceTap, [&](const ui::PageArgs& args) { tapped.push_back(args.phoneId); });
+  struct Restore {
+    ~Restore() { ui::Pages::clear(); }
+  } restore;
+  ui::overrideReducedMotion(false);
+  withGroups();
+  test::SteppedFrames frames;
+  auto& list = open();
+  row("Work").chevron().options().onTap();
+  list.rebuildNow();
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(120));
+  refresh();
+  ASSERT_EQ(list.phoneRows().size(), 2u);
+  const int full = list.foldOf("g-work")->fullHeight();
+  ui::SidebarDevice& held = *list.phoneRows()[0];
+  auto [x, y] = inWindow(held, 60, 18);
+  movePointerTo(window, x, y);
+  buttonDownAt(window, x, y, 1);
+  ASSERT_TRUE(runLoopUntil([&] { return held.pressed(); }));
+
+  row("Work").chevron().options().onTap();
+  drainLoop();  // the rebuild comes and puts itself off
+  frames.step(milliseconds(60));
+  refresh();
+  EXPECT_EQ(list.phoneRows()[0], &held) << "the held row waits for its release";
+  EXPECT_FALSE(row("Work").chevronTurning());
+  EXPECT_EQ(row("Work").chevronTurn(), 1.0);
+  EXPECT_EQ(list.foldOf("g-work")->get_allocated_height(), full);
+
+  buttonUpAt(window, x, y, 1);
+  ASSERT_TRUE(runLoopUntil([&] { return !tapped.empty(); }));
+  ASSERT_TRUE(runLoopUntil([&] { return row("Work").chevronTurning(); }));
+  EXPECT_EQ(row("Work").chevronTurn(), 1.0) << "from where it was";
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(60));
+  EXPECT_NEAR(row("Work").chevronTurn(), 0.5, 0.002);
+  test::settle(window);
+  EXPECT_NEAR(list.foldOf("g-work")->get_allocated_height(), full * 0.5, 1.0);
+  frames.step(milliseconds(60));
+  ASSERT_TRUE(runLoopUntil([&] { return list.phoneRows().empty(); }));
+}
+
 TEST_F(SidebarGroupsTest, APhoneDraggedOntoAGroupIsSaved) {
   withGroups();
   auto& list = open();
-  row("Work").chevron().options().onTap();
-  refresh();
+  unfold("Work");
   ASSERT_FALSE(list.phoneRows().empty());
   ui::SidebarDevice& dragged = *list.phoneRows()[0];
   const std::string id = dragged.phone().id;
