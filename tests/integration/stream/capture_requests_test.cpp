@@ -198,7 +198,8 @@ TEST_F(CaptureOnFakeCloud, ACloseWhileTheQuestionIsOpenMakesItsAnswerDoNothing) 
   ASSERT_TRUE(test::runLoopUntil([&] { return questions.size() == 2; }, 20s));
   EXPECT_EQ(questions.back().title, "Use your camera?");
   peer.openCamera(camera(640, 480));
-  test::runLoopFor(300ms);
+  ASSERT_TRUE(test::runLoopUntil(
+      [&] { return captures().cameraRequest() == api::CameraRequest::open(camera(640, 480)); }, 20s));
   EXPECT_EQ(questions.size(), 2u);
   pending->complete(true);
   EXPECT_EQ(answersOnce(peer, "camera_state", 1), std::vector<json>{said("live")}) << "only the newer answers";

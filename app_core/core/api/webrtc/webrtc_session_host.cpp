@@ -143,16 +143,16 @@ Task<void> WebRtcSession::sendingCaps(CaptureKind kind, GstPad* sink) {
   capsWait_.emplace();
   capsWaitKind_ = kind;
   Future<void> arrived = capsWait_->future();
-  const gulong probe = gst_pad_add_probe(
-      sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-      [](GstPad*, GstPadProbeInfo* info, gpointer data) {  // streaming thread
-        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+  // Notified once the caps are stored, after webrtcbin's own handler took them in: a probe would fire before it.
+  const gulong handler = g_signal_connect_data(
+      sink, "notify::caps", G_CALLBACK(+[](GstPad* pad, GParamSpec*, gpointer data) {  // streaming thread
+        if (!gst_pad_has_current_caps(pad)) return;
         const auto* watch = static_cast<const Watch*>(data);
         watch->shared->post([ticket = watch->ticket](WebRtcSession& self) { self.endCapsWait(ticket); });
-        return GST_PAD_PROBE_REMOVE;
-      },
-      new Watch{shared_.get(), ticket}, [](gpointer data) { delete static_cast<Watch*>(data); });
-  // Looked at after the probe is in place, so caps that cross meanwhile are seen one way or the other.
+      }),
+      new Watch{shared_.get(), ticket}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+      GConnectFlags(0));
+  // Looked at after the handler is in place, so caps that come meanwhile are seen one way or the other.
   if (gst_pad_has_current_caps(sink)) endCapsWait(ticket);
   bool timedOut = false;
   std::exception_ptr failure;
@@ -168,7 +168,7 @@ Task<void> WebRtcSession::sendingCaps(CaptureKind kind, GstPad* sink) {
   } catch (...) {
     failure = std::current_exception();
   }
-  gst_pad_remove_probe(sink, probe);
+  g_signal_handler_disconnect(sink, handler);
   if (failure) std::rethrow_exception(failure);
   if (timedOut) debugLog(kArea, std::string("the ") + deviceName(kind) + " gave no caps; offered without them");
 }
