@@ -153,10 +153,7 @@ TEST_F(CaptureOnFakeCloud, TheMicrophoneIsAskedForOnceAndNotNowIsRememberedForTh
   EXPECT_TRUE(peer.phone()->hostSections().empty()) << "nothing was offered up";
 }
 
-// The first upstream offer of a viewer's media session fails now and then with webrtcbin's "Caps negotiation on
-// pad src_0 failed" (the sending chain's caps have not reached webrtcbin when the offer is made); until the media
-// session waits for them, the cases that need a device to go live are kept out of the run.
-TEST_F(CaptureOnFakeCloud, DISABLED_AnAllowedMicrophoneGoesLiveUntilThePhoneOrTheChipStopsIt) {
+TEST_F(CaptureOnFakeCloud, AnAllowedMicrophoneGoesLiveUntilThePhoneOrTheChipStopsIt) {
   fakecloud::GatewayPeer& peer = open();
   int rebuilds = 0;
   ScopedConnection watch = viewer->changed.listen([&] { ++rebuilds; });
@@ -183,7 +180,7 @@ TEST_F(CaptureOnFakeCloud, DISABLED_AnAllowedMicrophoneGoesLiveUntilThePhoneOrTh
   EXPECT_EQ(questions.size(), 1u);
 }
 
-TEST_F(CaptureOnFakeCloud, DISABLED_ACloseWhileTheQuestionIsOpenMakesItsAnswerDoNothing) {
+TEST_F(CaptureOnFakeCloud, ACloseWhileTheQuestionIsOpenMakesItsAnswerDoNothing) {
   holdQuestion = true;
   fakecloud::GatewayPeer& peer = open();
   peer.openMic();
@@ -201,14 +198,15 @@ TEST_F(CaptureOnFakeCloud, DISABLED_ACloseWhileTheQuestionIsOpenMakesItsAnswerDo
   ASSERT_TRUE(test::runLoopUntil([&] { return questions.size() == 2; }, 20s));
   EXPECT_EQ(questions.back().title, "Use your camera?");
   peer.openCamera(camera(640, 480));
-  test::runLoopFor(300ms);
+  ASSERT_TRUE(test::runLoopUntil(
+      [&] { return captures().cameraRequest() == api::CameraRequest::open(camera(640, 480)); }, 20s));
   EXPECT_EQ(questions.size(), 2u);
   pending->complete(true);
   EXPECT_EQ(answersOnce(peer, "camera_state", 1), std::vector<json>{said("live")}) << "only the newer answers";
   EXPECT_EQ(captures().cameraRequest(), api::CameraRequest::open(camera(640, 480)));
 }
 
-TEST_F(CaptureOnFakeCloud, DISABLED_AfterTheCameraChipTheSameRequestIsAnsweredStoppedAndAnotherSizeStartsAgain) {
+TEST_F(CaptureOnFakeCloud, AfterTheCameraChipTheSameRequestIsAnsweredStoppedAndAnotherSizeStartsAgain) {
   fakecloud::GatewayPeer& peer = open();
   peer.openCamera(camera(320, 240));
   EXPECT_EQ(answersOnce(peer, "camera_state", 1), std::vector<json>{said("live")});

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "core/api/gateway/gateway_connection.h"
@@ -200,6 +201,53 @@ TEST_F(HostMediaOnFakeCloud, AnUnansweredFirstOfferReleasesTheDevice) {
   }
   EXPECT_FALSE(session->isMicOn());
   EXPECT_EQ(liveCaptures(), 0);
+}
+
+// The media sections of the last offer the gateway got, each as its SDP text.
+std::vector<std::string> lastOfferSections(GatewayPeer& peer) {
+  std::string sdp;
+  for (const nlohmann::json& message : peer.received()) {
+    if (message["type"] == "offer") sdp = message["payload"].value("sdp", "");
+  }
+  std::vector<std::string> sections;
+  for (std::size_t at = sdp.find("m="); at != std::string::npos;) {
+    const std::size_t next = sdp.find("\r\nm=", at);
+    sections.push_back(sdp.substr(at, next == std::string::npos ? std::string::npos : next + 2 - at));
+    at = next == std::string::npos ? next : next + 2;
+  }
+  return sections;
+}
+
+// webrtcbin names a sending section's stream only from the caps that reached its sink pad: an upstream offer made
+// before the sending chain's caps arrived goes out with the section nameless, and a receiver left to guess which
+// section a stream is may give it another section's pad. The phone's own sound is on, so the viewer's receiving
+// sections stay apart only while the phone's answer names its streams.
+TEST_F(HostMediaOnFakeCloud, EachUpstreamOfferNamesTheStreamOfTheSectionItAdds) {
+  gateway->script().phone.sound = true;
+  GatewayPeer& peer = stream();
+  struct Case {
+    const char* device;
+    std::function<Task<bool>()> start;
+    const char* section;
+  };
+  const Case cases[] = {
+      {"microphone", [this] { return session->startMic(); }, "m=audio"},
+      {"camera", [this] { return session->startCamera(smallCamera()); }, "m=video"},
+  };
+  int offers = offersSeen(peer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    ASSERT_TRUE(finish(c.start()));
+    EXPECT_EQ(offersSeen(peer), ++offers);
+    const std::vector<std::string> sections = lastOfferSections(peer);
+    ASSERT_FALSE(sections.empty());
+    const std::string& added = sections.back();
+    EXPECT_EQ(added.rfind(c.section, 0), 0u) << added;
+    EXPECT_NE(added.find("a=sendonly"), std::string::npos) << added;
+    EXPECT_NE(added.find("a=ssrc:"), std::string::npos) << "the section names its stream:\n" << added;
+  }
+  EXPECT_TRUE(runLoopUntil([&] { return peer.phone()->hostPacketsReceived("audio") > 0; }, 30s));
+  EXPECT_TRUE(runLoopUntil([&] { return peer.phone()->hostPacketsReceived("video") > 0; }, 30s));
 }
 
 TEST_F(HostMediaOnFakeCloud, TimingOfARealConnection) {

@@ -208,6 +208,10 @@ class WebRtcSession {
   Task<void> renegotiate(CaptureKind kind, Completer<void> done);
   Task<void> addSenderAndOffer(CaptureKind kind);
   Task<void> offerSender(CaptureKind kind);
+  // Until the sending chain's caps reached webrtcbin's sink pad, the device stopped, or kOfferLimit passed.
+  Task<void> sendingCaps(CaptureKind kind, GstPad* sink);
+  void endCapsWait(int ticket);
+  void endCapsWait(CaptureKind kind);
   void discardSender(HostSender& sender);
   void attach(HostSender& sender, CapturedStream& stream);
   void emptySender(HostSender* sender);
@@ -272,6 +276,9 @@ class WebRtcSession {
   std::unique_ptr<CapturedStream> cameraStream_;
   int micGeneration_ = 0;
   int cameraGeneration_ = 0;
+  std::optional<Completer<void>> capsWait_;
+  std::optional<CaptureKind> capsWaitKind_;
+  int capsTicket_ = 0;
   SerialChain renegotiations_{"webrtc"};
   AliveGuard alive_;
 };

@@ -26,6 +26,7 @@ constexpr const char* kCameraChain =
 const char* deviceName(CaptureKind kind) { return kind == CaptureKind::microphone ? "microphone" : "camera"; }
 
 Task<std::string> answerWithin(Future<std::string> answer) { co_return co_await answer; }
+Task<void> waitFor(Future<void> done) { co_await done; }
 
 // Resumes on a later turn of the main loop, so that a stop asked meanwhile is seen.
 Task<void> nextTurn() {
@@ -98,17 +99,16 @@ Task<void> WebRtcSession::addSenderAndOffer(CaptureKind kind) {
   auto sender = std::make_unique<HostSender>();
   sender->chain = makeChain(kind == CaptureKind::microphone ? kMicChain : kCameraChain);
   gst_bin_add(GST_BIN(pipeline_.get()), sender->chain);
-  GstPad* sink = gst_element_request_pad_simple(webrtc_, "sink_%u");
+  GPtr<GstPad> sink(gst_element_request_pad_simple(webrtc_, "sink_%u"));
   GstPad* source = gst_element_get_static_pad(sender->chain, "src");
-  const bool linked = sink != nullptr && gst_pad_link(source, sink) == GST_PAD_LINK_OK;
-  if (sink != nullptr) {
+  const bool linked = sink && gst_pad_link(source, sink.get()) == GST_PAD_LINK_OK;
+  if (sink) {
     GstWebRTCRTPTransceiver* transceiver = nullptr;
-    g_object_get(sink, "transceiver", &transceiver, nullptr);
+    g_object_get(sink.get(), "transceiver", &transceiver, nullptr);
     if (transceiver != nullptr) {
       g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
       gst_object_unref(transceiver);
     }
-    gst_object_unref(sink);
   }
   gst_object_unref(source);
   if (!linked) throw std::runtime_error("webrtcbin refused the " + std::string(deviceName(kind)) + " track");
@@ -116,7 +116,11 @@ Task<void> WebRtcSession::addSenderAndOffer(CaptureKind kind) {
   const auto& stream = kind == CaptureKind::microphone ? micStream_ : cameraStream_;
   std::exception_ptr failure;
   try {
-    if (stream) attach(*sender, *stream);
+    if (stream) {
+      attach(*sender, *stream);
+      co_await sendingCaps(kind, sink.get());
+    }
+    if (!alive || disposed_) throw std::runtime_error("no connection");
     co_await offerSender(kind);
   } catch (...) {
     failure = std::current_exception();
@@ -126,6 +130,60 @@ Task<void> WebRtcSession::addSenderAndOffer(CaptureKind kind) {
     std::rethrow_exception(failure);
   }
   (kind == CaptureKind::microphone ? micSender_ : cameraSender_) = std::move(sender);
+}
+
+Task<void> WebRtcSession::sendingCaps(CaptureKind kind, GstPad* sink) {
+  // webrtcbin names a sending section's stream (its ssrc) in the offer only from the caps that reached its sink
+  // pad; offered before them, the section goes out nameless and the receiver must guess which stream it is.
+  struct Watch {
+    Shared* shared;
+    int ticket;
+  };
+  const int ticket = ++capsTicket_;
+  capsWait_.emplace();
+  capsWaitKind_ = kind;
+  Future<void> arrived = capsWait_->future();
+  // Notified once the caps are stored, after webrtcbin's own handler took them in: a probe would fire before it.
+  const gulong handler = g_signal_connect_data(
+      sink, "notify::caps", G_CALLBACK(+[](GstPad* pad, GParamSpec*, gpointer data) {  // streaming thread
+        if (!gst_pad_has_current_caps(pad)) return;
+        const auto* watch = static_cast<const Watch*>(data);
+        watch->shared->post([ticket = watch->ticket](WebRtcSession& self) { self.endCapsWait(ticket); });
+      }),
+      new Watch{shared_.get(), ticket}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+      GConnectFlags(0));
+  // Looked at after the handler is in place, so caps that come meanwhile are seen one way or the other.
+  if (gst_pad_has_current_caps(sink)) endCapsWait(ticket);
+  bool timedOut = false;
+  std::exception_ptr failure;
+  Task<void> waiting = withTimeout(kOfferLimit, waitFor(std::move(arrived)), clock_);
+  try {
+    co_await std::move(waiting);
+  } catch (const Cancelled& cancelled) {
+    if (cancelled.timedOut()) {
+      timedOut = true;
+    } else {
+      failure = std::current_exception();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  g_signal_handler_disconnect(sink, handler);
+  if (failure) std::rethrow_exception(failure);
+  if (timedOut) debugLog(kArea, std::string("the ") + deviceName(kind) + " gave no caps; offered without them");
+}
+
+void WebRtcSession::endCapsWait(int ticket) {
+  if (ticket != capsTicket_ || !capsWait_) return;
+  Completer<void> wait = std::move(*capsWait_);
+  capsWait_.reset();
+  capsWaitKind_.reset();
+  wait.complete();
+}
+
+void WebRtcSession::endCapsWait(CaptureKind kind) {
+  // A device stopped before its caps came gives none: the offer goes without them.
+  if (capsWaitKind_ == kind) endCapsWait(capsTicket_);
 }
 
 Task<void> WebRtcSession::offerSender(CaptureKind kind) {
@@ -232,6 +290,7 @@ Task<bool> WebRtcSession::startMic() {
 
 Task<void> WebRtcSession::stopMic() {
   ++micGeneration_;
+  endCapsWait(CaptureKind::microphone);
   if (micStream_) {
     std::unique_ptr<CapturedStream> stream = std::move(micStream_);
     emptySender(micSender_.get());
@@ -282,6 +341,7 @@ Task<bool> WebRtcSession::startCamera(CameraRequest request) {
 
 Task<void> WebRtcSession::stopCamera() {
   ++cameraGeneration_;
+  endCapsWait(CaptureKind::camera);
   if (cameraStream_) {
     std::unique_ptr<CapturedStream> stream = std::move(cameraStream_);
     emptySender(cameraSender_.get());
@@ -295,6 +355,8 @@ void WebRtcSession::releaseHostMedia() {
   // The synchronous form of stopCamera and stopMic, for dispose.
   ++cameraGeneration_;
   ++micGeneration_;
+  endCapsWait(CaptureKind::camera);
+  endCapsWait(CaptureKind::microphone);
   for (auto* device : {&cameraStream_, &micStream_}) {
     if (!*device) continue;
     const bool camera = device == &cameraStream_;

@@ -62,6 +62,13 @@ std::string describe(const GstStructure* reply) {
   return "no reply";
 }
 
+bool hasAttribute(const GstSDPMedia* media, const char* key) {
+  for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+    if (g_strcmp0(gst_sdp_media_get_attribute(media, a)->key, key) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 FakePhone::FakePhone(PhoneOptions options, PhoneEvents events)
@@ -104,20 +111,26 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
     return false;
   }
   const std::string videoPt = std::to_string(*codecs.h264);
+  // Fixed before the media flows, so that the answer can name them (see nameOwnStreams).
+  ownSsrcs_.video = g_random_int_range(1, G_MAXINT32);
+  do {
+    ownSsrcs_.audio = g_random_int_range(1, G_MAXINT32);
+  } while (ownSsrcs_.audio == ownSsrcs_.video);
   std::string description =
       "webrtcbin name=phone bundle-policy=max-bundle latency=0 "
       "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" +
       std::to_string(options_.width) + ",height=" + std::to_string(options_.height) +
       ",framerate=" + std::to_string(options_.fps) + "/1 ! " + videoEncoder(options_.fps) +
       " ! video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 aggregate-mode=zero-latency pt=" +
-      videoPt + " ! application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload=" + videoPt +
+      videoPt + " ssrc=" + std::to_string(ownSsrcs_.video) + " ! application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload=" + videoPt +
       " ! phone. ";
-  if (options_.sound && codecs.opus) {
+  sendsSound_ = options_.sound && codecs.opus;
+  if (sendsSound_) {
     const std::string audioPt = std::to_string(*codecs.opus);
     description +=
         "audiotestsrc is-live=true wave=sine volume=0.05 ! audioconvert ! audioresample ! opusenc ! "
         "rtpopuspay pt=" +
-        audioPt + " ! application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=" + audioPt +
+        audioPt + " ssrc=" + std::to_string(ownSsrcs_.audio) + " ! application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=" + audioPt +
         " ! phone. ";
   }
   GError* error = nullptr;
@@ -352,7 +365,11 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
     const gchar* mid = gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(answer->sdp, m), "mid");
     answerMids_.emplace_back(mid != nullptr ? mid : "");
   }
-  gchar* text = gst_sdp_message_as_text(answer->sdp);
+  GstSDPMessage* told = nullptr;
+  gst_sdp_message_copy(answer->sdp, &told);
+  nameOwnStreams(told);
+  gchar* text = gst_sdp_message_as_text(told);
+  gst_sdp_message_free(told);
   const std::string sdp = text;
   g_free(text);
   ++answersSent_;
@@ -364,6 +381,25 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
     const std::string next = queuedOffers_.front();
     queuedOffers_.erase(queuedOffers_.begin());
     handleOffer(next);
+  }
+}
+
+void FakePhone::nameOwnStreams(GstSDPMessage* message) const {
+  // A real phone's answer names the streams it sends. webrtcbin leaves them out while its media is held back from
+  // it, and without them the viewer's webrtcbin cannot tell which section a stream belongs to: whichever stream
+  // comes first takes the first section's pad, the sound landing on the picture's transceiver now and then.
+  for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+    auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, m));
+    const gchar* mid = gst_sdp_media_get_attribute_val(media, "mid");
+    if (!ownMids_.count(mid != nullptr ? mid : std::to_string(m)) ||
+        hasAttribute(media, "ssrc") || (!hasAttribute(media, "sendonly") && !hasAttribute(media, "sendrecv"))) {
+      continue;
+    }
+    const std::string_view kind = gst_sdp_media_get_media(media) != nullptr ? gst_sdp_media_get_media(media) : "";
+    const bool video = kind == "video";
+    if (!video && (kind != "audio" || !sendsSound_)) continue;
+    const std::string ssrc = std::to_string(video ? ownSsrcs_.video : ownSsrcs_.audio);
+    gst_sdp_media_add_attribute(media, "ssrc", (ssrc + " cname:fake-phone").c_str());
   }
 }
 

@@ -92,6 +92,8 @@ class FakePhone {
   void matchOwnVideoProfile(GstSDPMessage* message);
   void createAnswer();
   void applyAnswer(GstWebRTCSessionDescription* answer);
+  // Adds the phone's own stream identifiers to the sending sections of the answer the viewer is given.
+  void nameOwnStreams(GstSDPMessage* message) const;
   void sendChunks(std::span<const std::uint8_t> picture);
   void flushPendingPictures();
   void startStills();
@@ -121,6 +123,11 @@ class FakePhone {
   std::vector<std::string> hostSections_;
   std::vector<std::vector<std::uint8_t>> pendingPictures_;
   std::vector<std::pair<GPtr<GstPad>, gulong>> heldPads_;
+  struct OwnSsrcs {
+    guint video = 0;
+    guint audio = 0;
+  } ownSsrcs_;
+  bool sendsSound_ = false;
   std::uint32_t nextFrameId_ = 1;
   bool framesOpen_ = false;
   guint framesOpening_ = 0;  // the settle timer after the channel opened
