@@ -84,8 +84,8 @@ class CaptureInViewer : public test::AppWindowFixture {
     const Gdk::Rectangle box = boxOf(widget);
     test::clickAt(window, box.get_x() + box.get_width() / 2, box.get_y() + box.get_height() / 2);
   }
-  // The sheet's entrance (200 ms) is over.
-  void sheetSettled() {
+  // The entrance of a sheet or a toast is over.
+  void entranceOver() {
     test::runLoopFor(300ms);
     test::settle(window);
   }
@@ -113,7 +113,7 @@ TEST_F(CaptureInViewer, TheQuestionIsAskedOnceAndNotNowIsRememberedForTheViewing
                     "and a tap on it turns the microphone off.")}) {
     EXPECT_NE(test::findAccessible(window, text), nullptr) << text;
   }
-  sheetSettled();
+  entranceOver();
   screenshot("capture_question_microphone");
   EXPECT_TRUE(peer().states("mic_state").empty()) << "nothing is answered while the user is asked";
 
@@ -132,7 +132,7 @@ TEST_F(CaptureInViewer, TheQuestionIsAskedOnceAndNotNowIsRememberedForTheViewing
   EXPECT_NE(test::findAccessible(window, "An app on " + phoneName() +
                                         " is opening its camera. Let it see through this computer's camera?"),
             nullptr);
-  sheetSettled();
+  entranceOver();
   screenshot("capture_question_camera");
 }
 
@@ -188,7 +188,7 @@ TEST_F(CaptureInViewer, ADeviceThatCannotStartIsAnsweredAndToldInAToast) {
     clickOn(*allow);
     EXPECT_EQ(answers(mic ? "mic_state" : "camera_state", 1), std::vector<json>{c.answer});
     ASSERT_TRUE(test::runLoopUntil([&] { return toastText() == c.toast; }, 5s)) << toastText();
-    test::settle(window);
+    entranceOver();
     screenshot(mic ? "capture_toast_permission" : "capture_toast_unavailable");
     EXPECT_FALSE(captures(viewer).isOn(c.kind));
     EXPECT_FALSE(viewer.captureChips()->get_visible()) << "no chip for a device that did not start";
