@@ -180,12 +180,16 @@ void ConfirmationSheet::confirm() {
 void ConfirmationSheet::cancel() { popModal(*this, false); }
 
 Future<bool> showConfirmationSheet(Gtk::Widget& context, std::string title, std::string message,
-                                   std::string confirmLabel, ConfirmationOptions options) {
+                                   std::string confirmLabel, ConfirmationOptions options,
+                                   ConfirmationSheet** opened) {
   Completer<bool> done;
   auto content = std::make_unique<ConfirmationSheet>(std::move(title), std::move(message), std::move(confirmLabel),
                                                      std::move(options));
+  ConfirmationSheet* made = content.get();
+  if (opened) *opened = nullptr;
   auto sheet = std::make_unique<AppSheet>(std::move(content), theme::Insets{22, 10, 22, 22});
   if (Navigator* navigator = Navigator::rootOf(context)) {
+    if (opened) *opened = made;
     navigator->push<bool>(makeModalRoute(makeSheetStage(std::move(sheet)), "Dismiss"),
                           [done](std::optional<bool> confirmed) mutable {
                             if (!done.isCompleted()) done.complete(confirmed.value_or(false));

@@ -11,6 +11,7 @@
 #include "core/text/text_controller.h"
 #include "core/theme/color.h"
 #include "core/theme/icons/icon_spec.h"
+#include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "ui/widgets/app_text_field.h"
 #include "ui/widgets/buttons.h"
@@ -41,6 +42,7 @@ class ConfirmationSheet : public Gtk::ScrolledWindow {
   void cancel();
 
   PrimaryButton& confirmButton() { return *confirm_; }
+  AliveWatch aliveWatch() const { return alive_.watch(); }
   PressScale& cancelControl() { return *cancel_; }
   AppTextField* typedField() { return typed_.get(); }
   TextController* typedController() { return controller_.get(); }
@@ -57,10 +59,13 @@ class ConfirmationSheet : public Gtk::ScrolledWindow {
   std::unique_ptr<PrimaryButton> confirm_;
   std::unique_ptr<PressScale> cancel_;
   ScopedConnection typedWatch_;
+  AliveGuard alive_;
 };
 
-// Asks the user to confirm a step: true only when confirmed; false when cancelled or dismissed.
+// Asks the user to confirm a step: true only when confirmed; false when cancelled or dismissed. `opened`, when
+// given, receives the sheet's content (or none), for a caller that must take the sheet down with itself.
 Future<bool> showConfirmationSheet(Gtk::Widget& context, std::string title, std::string message,
-                                   std::string confirmLabel, ConfirmationOptions options = {});
+                                   std::string confirmLabel, ConfirmationOptions options = {},
+                                   ConfirmationSheet** opened = nullptr);
 
 }  // namespace zelvo::ui

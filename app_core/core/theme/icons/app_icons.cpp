@@ -151,6 +151,12 @@ const IconSpec disconnect{{
     iconPath(stroke, g::plugCables),
 }};
 
+const IconSpec musicNote{{
+    iconPath(stroke, "M9 17.5V6.5l10-2.5v11"),
+    iconCircle(stroke, 6.8, 17.5, 2.2),
+    iconCircle(stroke, 16.8, 15, 2.2),
+}};
+
 const IconSpec mapPin{{
     iconPath(stroke, "M12 21s-6.5-5.4-6.5-11a6.5 6.5 0 0 1 13 0c0 5.6-6.5 11-6.5 11Z"),
     iconCircle(stroke, 12, 10, 2.3),

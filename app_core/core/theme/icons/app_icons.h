@@ -47,5 +47,6 @@ extern const IconSpec soundOff;    // speaker with a cross
 extern const IconSpec volumeUp;    // speaker with a plus
 extern const IconSpec volumeDown;  // speaker with a minus
 extern const IconSpec disconnect;  // two halves of a plug, apart
+extern const IconSpec musicNote;   // a double note on two stems
 
 }  // namespace zelvo::icons

@@ -12,6 +12,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/furniture_icons.h"
+#include "core/theme/icons/kit_icons.h"
 #include "core/theme/layout_tokens.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
@@ -25,7 +26,9 @@
 #include "ui/runtime/retire_later.h"
 #include "ui/runtime/route.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/toast.h"
+#include "ui/screens/viewer/capture_chips.h"
 #include "ui/screens/viewer/fingerprint_prompt_overlay.h"
 #include "ui/screens/viewer/stream_picture_picker.h"
 #include "ui/screens/viewer/viewer_controls.h"
@@ -43,6 +46,8 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, theme::Color color) 
 // The viewer's page is dark in every theme.
 constexpr theme::Color kPage{0.04, 0.045, 0.055, 1.0};
 constexpr theme::Color kPanel{0.09, 0.095, 0.11, 1.0};
+// The capture chips' distance from the right edge of what the panel leaves.
+constexpr int kChipsFromRight = 18;
 
 }  // namespace
 
@@ -100,6 +105,12 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   fingerprintSlot_.set_margin_top(static_cast<int>(viewer::kOverlayTop));
   layers_.add_overlay(fingerprintSlot_);
   layers_.set_overlay_pass_through(fingerprintSlot_, true);
+  // Right-aligned under the close control, which holds the top-right corner.
+  captureSlot_.set_halign(Gtk::ALIGN_END);
+  captureSlot_.set_valign(Gtk::ALIGN_START);
+  captureSlot_.set_margin_top(static_cast<int>(viewer::kPictureSide) + 36 + 8);
+  layers_.add_overlay(captureSlot_);
+  layers_.set_overlay_pass_through(captureSlot_, true);
   layers_.add_overlay(keyboardField_);
   layers_.set_overlay_pass_through(keyboardField_, true);
   keyboardField_.onSubmit = [this] { _sendInput(api::StreamInput::key("enter").json()); };
@@ -191,6 +202,15 @@ ViewerScreen::~ViewerScreen() {
   // It follows the session's prompts: it goes first.
   if (fingerprintOverlay_) fingerprintSlot_.remove(*fingerprintOverlay_);
   fingerprintOverlay_.reset();
+  if (captureChips_) captureSlot_.remove(*captureChips_);
+  captureChips_.reset();
+  // A question still open answers nothing any more: it goes with the viewer.
+  for (auto& [sheet, alive] : captureSheets_) {
+    if (!alive) continue;
+    Glib::signal_idle().connect_once([sheet = sheet, alive = alive] {
+      if (alive) sheet->cancel();
+    });
+  }
   if (app_ && ownRoute_ && ownRoute_->id()) {
     // Only its own entry: a newer viewer of the same phone keeps its own.
     auto found = app_->viewerRoutes.find(deviceId_);
@@ -228,6 +248,7 @@ void ViewerScreen::firstFrame() {
   keyboardField_.attach(session_->keyboard());
   subscriptions_.push_back(session_->changed.listen([this] { rebuild(); }));
   subscriptions_.push_back(session_->toasts.listen([this](const viewer::ViewerToast& toast) { showToast(toast); }));
+  session_->askCapture = [this](viewer::CaptureQuestion question) { return askForCapture(std::move(question)); };
   if (session_->stream()) {
     subscriptions_.push_back(session_->stream()->stillFrames.listen(
         [this](const std::vector<std::uint8_t>& png) { picture_.showStill(png); }));
@@ -258,6 +279,7 @@ void ViewerScreen::firstFrame() {
   }
   watchLifecycleAndPicture();
   placeFingerprints();
+  placeCaptureChips();
   if (!has_focus() && get_focus_child() == nullptr) grab_focus();
   rebuild();
   if (app && app->fullscreenPhone()) setFullscreen(true);
@@ -273,6 +295,37 @@ void ViewerScreen::placeFingerprints() {
       std::make_unique<FingerprintPromptOverlay>(*prompts, [this] { _openSide(ViewerSide::settings); });
   fingerprintSlot_.pack_start(*fingerprintOverlay_, Gtk::PACK_SHRINK);
   fingerprintOverlay_->show();
+}
+
+void ViewerScreen::placeCaptureChips() {
+  viewer::CaptureRequests* captures = session_ ? session_->captures() : nullptr;
+  if (!captures) return;
+  captureChips_ = std::make_unique<CaptureChips>(
+      [captures] {
+        return LiveDevices{.camera = captures->isOn(viewer::Capture::camera),
+                           .mic = captures->isOn(viewer::Capture::mic)};
+      },
+      session_->changed,
+      [this](viewer::Capture kind) {
+        if (session_ && session_->captures()) {
+          spawn("viewer", "turning a device off", session_->captures()->stopCapture(kind));
+        }
+      });
+  captureSlot_.pack_start(*captureChips_, Gtk::PACK_SHRINK);
+}
+
+Task<bool> ViewerScreen::askForCapture(viewer::CaptureQuestion question) {
+  ConfirmationOptions options;
+  options.cancelLabel = question.cancelLabel;
+  options.icon = question.kind == viewer::Capture::camera ? &icons::eye : &icons::musicNote;
+  options.note = question.note;
+  ConfirmationSheet* sheet = nullptr;
+  Future<bool> answer = showConfirmationSheet(*this, question.title, question.message, question.confirmLabel,
+                                              std::move(options), &sheet);
+  std::erase_if(captureSheets_, [](const auto& open) { return !open.second; });
+  if (sheet) captureSheets_.emplace_back(sheet, sheet->aliveWatch());
+  // Nothing of the viewer is touched after the answer: it may be gone by then.
+  co_return co_await std::move(answer);
 }
 
 void ViewerScreen::rebuild() {
@@ -315,6 +368,7 @@ void ViewerScreen::layOut(int width) {
   picture_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   status_.set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   fingerprintSlot_.set_margin_end(static_cast<int>(column.inset()));
+  captureSlot_.set_margin_end(static_cast<int>(column.inset()) + kChipsFromRight);
   // Clear of the panel, which would cover it.
   close_->set_margin_end(static_cast<int>(column.inset() + viewer::kPictureSide));
   if (sides_) {
@@ -655,7 +709,8 @@ void ViewerScreen::showToast(const viewer::ViewerToast& toast) {
   } else if (toast.kind == viewer::ViewerToast::Kind::eased) {
     options.icon = &icons::signal;
     options.accent = theme::Color::fromArgb(0xFFE2914A);
-  } else if (toast.kind == viewer::ViewerToast::Kind::qualityRefused) {
+  } else if (toast.kind == viewer::ViewerToast::Kind::qualityRefused ||
+             toast.kind == viewer::ViewerToast::Kind::captureFailed) {
     options.icon = &icons::warningMark;
     options.accent = theme::Color::fromArgb(0xFFE2914A);
   } else if (toast.kind == viewer::ViewerToast::Kind::maintenance) {

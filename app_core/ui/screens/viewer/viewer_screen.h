@@ -12,10 +12,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/input/input_sink.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "core/viewer/keep_awake.h"
 #include "core/viewer/stream_sizes.h"
@@ -39,6 +43,8 @@ class AppState;
 namespace zelvo::ui {
 
 class SecondaryButton;
+class CaptureChips;
+class ConfirmationSheet;
 class FingerprintPromptOverlay;
 class Route;
 class ViewerControls;
@@ -132,6 +138,8 @@ class ViewerScreen : public Gtk::EventBox {
   void _toggleProxy();
   // The phone's fingerprint prompts over the top of the picture; none before the first frame or without an account.
   FingerprintPromptOverlay* fingerprintOverlay() { return fingerprintOverlay_.get(); }
+  // The chips of the devices sent to the phone; none before the first frame or without an account.
+  CaptureChips* captureChips() { return captureChips_.get(); }
   // The getting-started tour while it shows.
   ViewerTour* tour() { return tour_.get(); }
   void _finishTour();
@@ -165,6 +173,9 @@ class ViewerScreen : public Gtk::EventBox {
   std::optional<viewer::PngBytes> grabVideo();
   void buildControls();
   void placeFingerprints();
+  void placeCaptureChips();
+  // The question for the phone's first request for a device in this viewing: true only when allowed.
+  Task<bool> askForCapture(viewer::CaptureQuestion question);
   void escapePressed() {
     if (escapeHeld_) return;
     escapeHeld_ = true;
@@ -203,6 +214,10 @@ class ViewerScreen : public Gtk::EventBox {
   // Where the fingerprint prompts stand once the session has them; presses pass through where they draw nothing.
   Gtk::Box fingerprintSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<FingerprintPromptOverlay> fingerprintOverlay_;
+  Gtk::Box captureSlot_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<CaptureChips> captureChips_;
+  // The capture questions open now: they live on the navigator and go with the viewer that asked.
+  std::vector<std::pair<ConfirmationSheet*, AliveWatch>> captureSheets_;
   DeviceKeyboardField keyboardField_;
   std::unique_ptr<SecondaryButton> close_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
