@@ -247,7 +247,7 @@ TEST_F(CaptureInViewer, TheChipsShowTheDevicesSentAndATapTurnsOneOff) {
 // With live devices. The first upstream offer of a media session fails now and then with webrtcbin's "Caps
 // negotiation on pad src_0 failed" (the sending chain's caps have not reached webrtcbin when the offer is made);
 // until the media session waits for them, this case is kept out of the run.
-TEST_F(CaptureInViewer, DISABLED_AllowedDevicesGoLiveWithTheirChipsAndTheCameraChipStopsTheSameRequest) {
+TEST_F(CaptureInViewer, AllowedDevicesGoLiveWithTheirChipsAndTheCameraChipStopsTheSameRequest) {
   ViewerScreen& viewer = openViewer();
   peer().openCamera(camera(320, 240));
   Gtk::Widget* allow = shown("Allow camera");
