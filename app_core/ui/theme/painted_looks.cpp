@@ -100,6 +100,8 @@ void PaintedLooks::paint(cairo_t* cr, const std::string& key, double width, doub
   cairo_set_source_surface(cr, images_.front().surface, at->x - overhang * at->scale, at->y - overhang * at->scale);
   cairo_paint(cr);
   cairo_restore(cr);
+  // Painters end with their path filled or stroked; what follows must not draw on from a point left before.
+  cairo_new_path(cr);
   ++copies_;
 }
 
