@@ -66,10 +66,12 @@ void runToEnd(zelvo::Task<T> task) {
   spinUntil([&] { return done; });
 }
 
-double median(std::vector<double> values) {
+double percentile(std::vector<double> values, std::size_t percent) {
   std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
+  return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * percent / 100)];
 }
+
+double median(std::vector<double> values) { return percentile(std::move(values), 50); }
 
 // The same pages as the client asks for, through a bare libsoup session: the floor any client pays.
 double rawPages(const std::string& origin, const std::string& token) {
@@ -229,12 +231,9 @@ int main(int argc, char** argv) {
     const double from = top / 2;
     for (int i = 0; i < 300; ++i) scrolled.push_back(frame(from + i * 40.0));
     std::printf("%s: scrolling frame %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); a frame after a "
-                "jump %.2f ms median; %zu rows laid out of %.0f px\n",
-                name, median(scrolled), [&] {
-                  std::sort(scrolled.begin(), scrolled.end());
-                  return scrolled[scrolled.size() * 95 / 100];
-                }(),
-                median(jumps), canvas.rowsDrawn(), canvas.contentHeight());
+                "jump %.2f ms median, %.2f ms at the 95th percentile; %zu rows laid out of %.0f px\n",
+                name, median(scrolled), percentile(scrolled, 95), median(jumps), percentile(jumps, 95),
+                canvas.rowsDrawn(), canvas.contentHeight());
   };
   if (!framesDir.empty()) {
     for (const zelvo::theme::AppPalette* palette :
@@ -266,7 +265,8 @@ int main(int argc, char** argv) {
     const double top = canvas.adjustment()->get_upper() - canvas.adjustment()->get_page_size();
     std::vector<double> jumps;
     for (int i = 0; i < jumpsOnly; ++i) jumps.push_back(frame(top * (i % 97) / 96.0));
-    std::printf("grid: %d frames after jumps, %.2f ms median\n", jumpsOnly, median(jumps));
+    std::printf("grid: %d frames after jumps, %.2f ms median, %.2f ms at the 95th percentile\n", jumpsOnly,
+                median(jumps), percentile(jumps, 95));
     return 0;
   }
   std::printf("relayout of %zu phones: %.2f ms\n", all.size(), relayout);

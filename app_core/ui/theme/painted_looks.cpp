@@ -9,12 +9,13 @@ namespace {
 
 struct WholePixels {
   int x = 0, y = 0;  // device pixels
+  double phaseX = 0, phaseY = 0;  // the origin's place inside its device pixel, [0, 1)
   int scale = 1;     // device pixels to a unit
   double deviceScale = 1;  // the target's own
 };
 
-// Whole device pixels to a unit and the origin on a whole device pixel, outside any group: only there a copy
-// lands on the same pixels as the painting.
+// Where a copy lands on the same pixels as the painting: whole device pixels to a unit, outside any group. An
+// origin inside a device pixel is painted at that very phase, so the phase is part of the look.
 std::optional<WholePixels> wholePixels(cairo_t* cr) {
   if (cairo_get_group_target(cr) != cairo_get_target(cr)) return std::nullopt;
   cairo_matrix_t m;
@@ -25,9 +26,21 @@ std::optional<WholePixels> wholePixels(cairo_t* cr) {
   if (deviceX != deviceY || m.xy != 0 || m.yx != 0 || sx != sy || sx < 1 || std::abs(sx - std::round(sx)) > 1e-9) return std::nullopt;
   double x = 0, y = 0;
   cairo_user_to_device(cr, &x, &y);
-  if (std::abs(x - std::round(x)) > 1e-6 || std::abs(y - std::round(y)) > 1e-6) return std::nullopt;
-  return WholePixels{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
-                     static_cast<int>(std::lround(sx)), deviceX};
+  auto split = [](double at, int& whole, double& phase) {
+    if (std::abs(at - std::round(at)) <= 1e-6) {
+      whole = static_cast<int>(std::lround(at));
+      phase = 0;
+    } else {
+      whole = static_cast<int>(std::floor(at));
+      phase = at - whole;
+    }
+  };
+  WholePixels pixels;
+  split(x, pixels.x, pixels.phaseX);
+  split(y, pixels.y, pixels.phaseY);
+  pixels.scale = static_cast<int>(std::lround(sx));
+  pixels.deviceScale = deviceX;
+  return pixels;
 }
 
 std::size_t sizeOf(cairo_surface_t* surface) {
@@ -53,20 +66,25 @@ void PaintedLooks::paint(cairo_t* cr, const std::string& key, double width, doub
     return;
   }
   auto it = images_.begin();
-  while (it != images_.end() && (it->scale != at->scale || it->key != key)) ++it;
+  while (it != images_.end() && (it->scale != at->scale || it->phaseX != at->phaseX || it->phaseY != at->phaseY ||
+                                 it->key != key)) {
+    ++it;
+  }
   if (it != images_.end()) {
     images_.splice(images_.begin(), images_, it);
   } else {
-    const int pixelsWide = static_cast<int>(std::ceil(width + 2 * overhang)) * at->scale;
-    const int pixelsHigh = static_cast<int>(std::ceil(height + 2 * overhang)) * at->scale;
+    // A phase needs one more device pixel at the far edges.
+    const int pixelsWide = static_cast<int>(std::ceil(width + 2 * overhang)) * at->scale + (at->phaseX > 0 ? 1 : 0);
+    const int pixelsHigh = static_cast<int>(std::ceil(height + 2 * overhang)) * at->scale + (at->phaseY > 0 ? 1 : 0);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh);
     cairo_t* look = cairo_create(surface);
+    cairo_translate(look, at->phaseX, at->phaseY);
     cairo_scale(look, at->scale, at->scale);
     cairo_translate(look, overhang, overhang);
     paint(look);
     cairo_destroy(look);
     cairo_surface_flush(surface);
-    images_.push_front(Image{key, at->scale, surface});
+    images_.push_front(Image{key, at->scale, at->phaseX, at->phaseY, surface});
     bytes_ += sizeOf(surface);
     // The newest stays even alone past the budget: it is copied right below.
     while (bytes_ > budget_ && images_.size() > 1) {
@@ -82,6 +100,8 @@ void PaintedLooks::paint(cairo_t* cr, const std::string& key, double width, doub
   cairo_set_source_surface(cr, images_.front().surface, at->x - overhang * at->scale, at->y - overhang * at->scale);
   cairo_paint(cr);
   cairo_restore(cr);
+  // Painters end with their path filled or stroked; what follows must not draw on from a point left before.
+  cairo_new_path(cr);
   ++copies_;
 }
 

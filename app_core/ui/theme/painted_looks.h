@@ -11,8 +11,8 @@ namespace zelvo::ui {
 
 // Looks painted once and copied: a list of thousands of cells repeats few looks (a drawn phone that is off, a
 // shelf, a time strip's label), so each is kept as pixels, the most recently used ones up to a memory budget. A copy is made only
-// where it lands on the very pixels the painting would (a whole scale, the origin on a whole device pixel, outside
-// any group); elsewhere the look is painted as it is.
+// where it lands on the very pixels the painting would (a whole scale, outside any group); an origin between device
+// pixels keeps a look of its own, painted at that phase. Elsewhere the look is painted as it is.
 class PaintedLooks {
  public:
   explicit PaintedLooks(std::size_t budgetBytes = 16 << 20) : budget_(budgetBytes) {}
@@ -36,6 +36,7 @@ class PaintedLooks {
   struct Image {
     std::string key;
     int scale = 1;
+    double phaseX = 0, phaseY = 0;
     cairo_surface_t* surface = nullptr;
   };
 

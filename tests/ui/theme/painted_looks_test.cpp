@@ -65,7 +65,12 @@ TEST(PaintedLooks, CopiesOnlyWhereTheyLandOnThePaintedPixels) {
          cairo_scale(cr, 2, 2);
          cairo_translate(cr, 12, 9);
        }, true},
-      {"half a pixel across", [](cairo_t* cr) { cairo_translate(cr, 30.5, 17); }, false},
+      // Between device pixels the look is painted at that phase and copied to the whole pixel below.
+      {"half a pixel across", [](cairo_t* cr) { cairo_translate(cr, 30.5, 17); }, true},
+      {"a third of a pixel down at twice the scale", [](cairo_t* cr) {
+         cairo_scale(cr, 2, 2);
+         cairo_translate(cr, 12, 9 + 1.0 / 6);
+       }, true},
       {"a scale that is no whole number", [](cairo_t* cr) {
          cairo_scale(cr, 1.5, 1.5);
          cairo_translate(cr, 10, 10);
@@ -107,9 +112,9 @@ TEST(PaintedLooks, CopiesOnlyWhereTheyLandOnThePaintedPixels) {
 }
 
 TEST(PaintedLooks, KeysAndScalesAreLooksOfTheirOwnAndTheBudgetKeepsTheRecentlyUsed) {
-  // Room for two 40 × 30 looks with their overhang, at the scale of one.
+  // Room for two 40 × 30 looks with their overhang, at the scale of one (and the column a phase adds).
   constexpr std::size_t kLook = 46 * 36 * 4;
-  PaintedLooks looks(2 * kLook + 100);
+  PaintedLooks looks(2 * kLook + 46 * 4 + 100);
   Canvas canvas;
   int painted = 0;
   auto paintAs = [&](const std::string& key, double scale) {
@@ -134,9 +139,23 @@ TEST(PaintedLooks, KeysAndScalesAreLooksOfTheirOwnAndTheBudgetKeepsTheRecentlyUs
   EXPECT_EQ(painted, 3) << "the two most recently used stay";
   paintAs("a", 1);
   EXPECT_EQ(painted, 4) << "the least recently used went";
+  // The same look between device pixels is one of its own, kept like any other.
+  cairo_save(canvas.cr);
+  cairo_translate(canvas.cr, 0.25, 0);
+  for (int i = 0; i < 2; ++i) {
+    looks.paint(canvas.cr, "a", 40, 30, 3, [&](cairo_t* target) {
+      ++painted;
+      paintBadge(target);
+    });
+  }
+  cairo_restore(canvas.cr);
+  EXPECT_EQ(painted, 5);
+  EXPECT_EQ(looks.held(), 2u);
+  paintAs("a", 1);
+  EXPECT_EQ(painted, 5) << "the look on whole pixels stayed";
   // Another scale is another look; one larger than the whole budget is still kept alone.
   paintAs("a", 2);
-  EXPECT_EQ(painted, 5);
+  EXPECT_EQ(painted, 6);
   EXPECT_EQ(looks.held(), 1u);
   looks.clear();
   EXPECT_EQ(looks.held(), 0u);

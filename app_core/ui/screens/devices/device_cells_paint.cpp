@@ -211,6 +211,8 @@ void hoverFill(cairo_t* cr, double width, double height, double radius, const Ce
 
 // How far a shelf's shadow reaches outside its box.
 constexpr int kShelfReach = 16;
+// How far a sign disc's shadow (blur 6, 1 down) reaches outside its box.
+constexpr int kSignReach = 5;
 
 void shelf(cairo_t* cr, double x, double y, double width, double height) {
   const bool dark = AppColors::palette() == theme::AppPalette::dark();
@@ -416,14 +418,19 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   for (const devices::PhoneSign& sign : devices::phoneSigns(phone, look.transferOffered)) {
     const Color color = signColorOnPicture(phone, sign.kind);
     const double c = m.signSize / 2;
-    softShadow(cr, sx + c, py + m.cornerInset + c, c, 0.4, 6);
-    circle(cr, sx + c, py + m.cornerInset + c, c - 0.5);
-    setSourceColor(cr, kDiscGround.withAlpha(0.95));
-    cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, 1);
-    setSourceColor(cr, color.withAlpha(0.45));
-    cairo_stroke(cr);
-    signGlyph(cr, phone, sign.kind, sx + c / 2, py + m.cornerInset + c / 2, c, color);
+    // A disc's look follows its kind, glyph and colour only: few differ across a whole list.
+    std::string key = "sign|" + std::to_string(static_cast<int>(sign.kind)) + (phone.sharedFrom ? "|in|" : "|out|");
+    for (double value : {static_cast<double>(color.argb()), m.signSize}) appendLookKey(key, value);
+    throughLooks(cr, looks, sx, py + m.cornerInset, key, m.signSize, m.signSize, kSignReach, [&](cairo_t* target) {
+      softShadow(target, c, c, c, 0.4, 6);
+      circle(target, c, c, c - 0.5);
+      setSourceColor(target, kDiscGround.withAlpha(0.95));
+      cairo_fill_preserve(target);
+      cairo_set_line_width(target, 1);
+      setSourceColor(target, color.withAlpha(0.45));
+      cairo_stroke(target);
+      signGlyph(target, phone, sign.kind, c / 2, c / 2, c, color);
+    });
     sx += m.signSize + m.signGap;
   }
   if (parts.tick) paintTick(cr, parts.tick->first, parts.tick->second, kTick, tickFillOf(look));
