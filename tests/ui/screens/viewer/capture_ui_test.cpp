@@ -244,9 +244,7 @@ TEST_F(CaptureInViewer, TheChipsShowTheDevicesSentAndATapTurnsOneOff) {
   EXPECT_FALSE(chips->get_visible());
 }
 
-// With live devices. The first upstream offer of a media session fails now and then with webrtcbin's "Caps
-// negotiation on pad src_0 failed" (the sending chain's caps have not reached webrtcbin when the offer is made);
-// until the media session waits for them, this case is kept out of the run.
+// With live devices: the chips come and go with them.
 TEST_F(CaptureInViewer, AllowedDevicesGoLiveWithTheirChipsAndTheCameraChipStopsTheSameRequest) {
   ViewerScreen& viewer = openViewer();
   peer().openCamera(camera(320, 240));
