@@ -47,31 +47,45 @@ Task<bool> AppState::parkCurrent() {
 }
 
 Task<bool> AppState::resume(ParkedAccount parked) {
+  // Each step may end after the state went with its window.
+  const AliveWatch alive = scope_.watch();
   co_await vault_->take(parked.id);
+  if (!alive) co_return false;
   co_await api_->resumeSession(parked.tokens.withAccount(parked.id));
-  others_ = co_await vault_->list();
+  if (!alive) co_return false;
+  std::vector<ParkedAccount> listed = co_await vault_->list();
+  if (!alive) co_return false;
+  others_ = std::move(listed);
   accountId_ = parked.id;
   accountEmail_ = parked.email;
   accountName_ = parked.name;
   co_await showCard(parked.id);
+  if (!alive) co_return false;
   const bool wasSuspended = suspension_.has_value();
   std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(parked.id);
+  if (!alive) co_return false;
   suspension_ = std::move(kept);
   scope_.begin();
   if (wasSuspended || suspension_) notifyListeners();
   co_await phones_.showStoredDevices(parked.id);
+  if (!alive) co_return false;
   startBootstrap("accounts");
   co_return true;
 }
 
 Task<void> AppState::switchAccount(std::string id) {
   if (accountId_ == id) co_return;
+  const AliveWatch alive = scope_.watch();
   co_await tending_.idle();
-  others_ = co_await vault_->list();
+  if (!alive) co_return;
+  std::vector<ParkedAccount> listed = co_await vault_->list();
+  if (!alive) co_return;
+  others_ = std::move(listed);
   const std::optional<ParkedAccount> entry = entryOf(others_, id);
   if (!entry) co_return;
   const bool hadSession = api_->currentTokens().has_value();
   const bool parked = co_await parkCurrent();
+  if (!alive) co_return;
   if (hadSession && !parked) {
     // Taking the other account's tokens now would lose this session's for good.
     debugLog("accounts", "not switched: the account in use could not be parked");
@@ -79,21 +93,27 @@ Task<void> AppState::switchAccount(std::string id) {
   }
   addingFrom_.reset();
   co_await endSession(false);
+  if (!alive) co_return;
   forgetIdentity();
   co_await resume(*entry);
-  if (toHome) toHome("Switched to " + entry->label());
+  if (alive && toHome) toHome("Switched to " + entry->label());
 }
 
 Task<void> AppState::beginAddAccount() {
   if (!canAddAccount()) co_return;
   const std::optional<std::string> from = accountId_ ? accountId_ : tokensAccount();
+  const AliveWatch alive = scope_.watch();
   const bool parked = co_await parkCurrent();
-  if (!parked) co_return;
+  if (!parked || !alive) co_return;
   co_await endSession(false);
+  if (!alive) co_return;
   // The service is not told: the parked tokens stay valid.
   co_await api_->detachSession();
+  if (!alive) co_return;
   forgetIdentity();
-  others_ = co_await vault_->list();
+  std::vector<ParkedAccount> listed = co_await vault_->list();
+  if (!alive) co_return;
+  others_ = std::move(listed);
   addingFrom_ = from;
   suspension_.reset();
   notifyListeners();
@@ -104,14 +124,19 @@ Task<void> AppState::cancelAddAccount() {
   const std::string from = *std::exchange(addingFrom_, std::nullopt);
   const std::optional<ParkedAccount> entry = entryOf(others_, from);
   if (!entry) co_return;
+  const AliveWatch alive = scope_.watch();
   co_await resume(*entry);
-  if (toHome) toHome("Back to " + entry->label());
+  if (alive && toHome) toHome("Back to " + entry->label());
 }
 
 Task<void> AppState::removeOtherAccount(std::string id) {
+  const AliveWatch alive = scope_.watch();
   co_await tending_.idle();
+  if (!alive) co_return;
   std::optional<ParkedAccount> taken = co_await vault_->take(id);
+  if (!alive) co_return;
   co_await reloadOthers();
+  if (!alive) co_return;
   suspensionRecord_.remember(id, std::nullopt);
   forgetKept(id);
   wallet_.forgetKeptPress(id);
@@ -120,10 +145,13 @@ Task<void> AppState::removeOtherAccount(std::string id) {
 
 Task<void> AppState::tellSignedOut(ParkedAccount entry) {
   std::unique_ptr<api::CloudPhoneApi> client = clientFor();
+  const AliveWatch alive = scope_.watch();
   std::string failure;
   try {
     co_await client->resumeSession(entry.tokens.withAccount(entry.id));
-    co_await withTimeout(kLogoutLimit, client->logout(heldPushToken()));
+    // Without the state no push token is known to drop.
+    std::optional<std::string> pushToken = alive ? heldPushToken() : std::nullopt;
+    co_await withTimeout(kLogoutLimit, client->logout(std::move(pushToken)));
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     failure = "no answer in time";
@@ -135,7 +163,10 @@ Task<void> AppState::tellSignedOut(ParkedAccount entry) {
 }
 
 Task<void> AppState::reloadOthers() {
-  others_ = co_await vault_->list();
+  const AliveWatch alive = scope_.watch();
+  std::vector<ParkedAccount> listed = co_await vault_->list();
+  if (!alive) co_return;
+  others_ = std::move(listed);
   notifyListeners();
 }
 
@@ -183,15 +214,22 @@ Task<void> AppState::tendOthers(bool all, std::optional<PushRegistration> push) 
 }
 
 Task<void> AppState::tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done) {
+  const AliveWatch alive = scope_.watch();
   try {
     const std::vector<ParkedAccount> entries = co_await vault_->list();
     const Instant now = appClock().now();
     for (const ParkedAccount& entry : entries) {
+      if (!alive) break;
       const bool due = all || !entry.refreshedAt || now - *entry.refreshedAt > kTendEvery;
       if (due) co_await tendOne(entry, push);
     }
-    others_ = co_await vault_->list();
-    notifyListeners();
+    if (alive) {
+      std::vector<ParkedAccount> listed = co_await vault_->list();
+      if (alive) {
+        others_ = std::move(listed);
+        notifyListeners();
+      }
+    }
     done.complete();
   } catch (...) {
     done.fail(std::current_exception());
@@ -200,6 +238,7 @@ Task<void> AppState::tendRun(bool all, std::optional<PushRegistration> push, Com
 
 Task<void> AppState::tendOne(ParkedAccount entry, std::optional<PushRegistration> push) {
   std::unique_ptr<api::CloudPhoneApi> client = clientFor();
+  const AliveWatch alive = scope_.watch();
   std::string failure;
   try {
     co_await client->resumeSession(entry.tokens.withAccount(entry.id));
@@ -212,12 +251,13 @@ Task<void> AppState::tendOne(ParkedAccount entry, std::optional<PushRegistration
     }
     const std::optional<api::AuthTokens>& held = client->currentTokens();
     const api::AuthTokens tokens = held && !held->refreshToken.empty() ? *held : entry.tokens;
+    if (!alive) co_return;
     co_await vault_->update(entry.id, tokens.withAccount(entry.id), account.email(),
                             std::string(trimWhitespace(account.name())));
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (failure.empty()) co_return;
+  if (failure.empty() || !alive) co_return;
   debugLog("accounts", entry.label() + " not reached (" + failure + ")");
   const std::optional<api::AuthTokens> held = client->currentTokens();
   if (held && !held->refreshToken.empty()) {

@@ -13,8 +13,10 @@ void AppState::saveCard() {
 
 Task<void> AppState::writeCard(std::string account) {
   std::string failure;
+  const AliveWatch alive = scope_.watch();
   try {
     co_await cards_.read();
+    if (!alive) co_return;
     std::vector<std::string> keep;
     for (const api::ParkedAccount& other : others_) keep.push_back(other.id);
     AccountCard card{accountName_, accountEmail_, avatarShownEtag_, avatar_};
@@ -26,7 +28,9 @@ Task<void> AppState::writeCard(std::string account) {
 }
 
 Task<bool> AppState::showCard(std::optional<std::string> account) {
+  const AliveWatch alive = scope_.watch();
   co_await cards_.read();
+  if (!alive) co_return false;
   if (!account) account = cards_.current();
   if (!account) co_return false;
   std::optional<AccountCard> card = cards_.card(*account);
@@ -53,7 +57,8 @@ Task<void> AppState::dropCard(std::string account) {
 Task<void> AppState::fetchAvatar() {
   if (avatarFetching_) co_return;
   avatarFetching_ = true;
-  const ResetWhileAlive clear(avatarFetching_, false, scope_.watch());
+  const AliveWatch alive = scope_.watch();
+  const ResetWhileAlive clear(avatarFetching_, false, alive);
   const std::optional<std::string> etag = avatarEtag_;
   // An avatar that arrives after the session changed belongs to another account.
   const std::uint64_t generation = scope_.generation();
@@ -63,7 +68,7 @@ Task<void> AppState::fetchAvatar() {
   } catch (const api::ApiException&) {
     co_return;
   }
-  if (scope_.disposed() || !bytes || generation != scope_.generation()) co_return;
+  if (!alive || scope_.disposed() || !bytes || generation != scope_.generation()) co_return;
   avatar_ = std::move(bytes);
   avatarShownEtag_ = etag;
   saveCard();

@@ -10,17 +10,20 @@ namespace zelvo {
 
 Task<void> AppState::setDateOfBirth(CivilTime date) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   // Arguments are named, never temporaries of the co_await expression: GCC 12 destroys those twice (GCC bug 99576).
   std::string wire = DateOfBirth::wire(date);
   api::ApiAccount account = co_await api_->setDateOfBirth(std::move(wire));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   co_await applyAccount(std::move(account));
+  if (!alive) co_return;
   dateOfBirthRequired_ = false;
   notifyListeners();
 }
 
 Task<bool> AppState::updateProfileName(std::string name) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::string trimmed(trimWhitespace(name));
   bool taken = true;
   std::optional<api::ApiAccount> account;
@@ -30,9 +33,10 @@ Task<bool> AppState::updateProfileName(std::string name) {
     if (!error.isRouteMissing()) throw;
     taken = false;
   }
-  if (!scope_.stillCurrent(generation)) co_return taken;
+  if (!alive || !scope_.stillCurrent(generation)) co_return taken;
   if (account) {
     co_await applyAccount(std::move(*account));
+    if (!alive) co_return taken;
   } else {
     // This service keeps no names: the name lives on this computer, on the account card.
     accountName_ = std::move(trimmed);
@@ -46,23 +50,25 @@ Task<void> AppState::uploadAvatar(api::Bytes bytes, std::string fileName) {
   const std::optional<std::string> type = api::CloudPhoneApi::imageTypeOf(bytes);
   if (!type) throw api::ApiException("unsupported_image", "Choose a PNG or JPEG photo.", false, 400);
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   const auto size = static_cast<std::int64_t>(bytes.size());
   api::UploadSource source = api::UploadSource::bytes(std::move(fileName), bytes);
   Task<api::ApiAccount> sending = api_->uploadAvatar(std::move(source), *type);
   std::string label = "avatar";
   api::ApiAccount account = co_await reportedUpload(std::move(label), size, std::move(sending));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   avatar_ = std::move(bytes);
   avatarShownEtag_.reset();
   avatarEtag_.reset();
   co_await applyAccount(std::move(account));
-  notifyListeners();
+  if (alive) notifyListeners();
 }
 
 Task<void> AppState::removeAvatar() {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await api_->deleteAvatar();
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   avatar_.reset();
   avatarShownEtag_.reset();
   avatarEtag_.reset();
@@ -82,9 +88,11 @@ Task<void> AppState::beginEmailChange(std::string newEmail, std::string password
 
 Task<void> AppState::confirmEmailChange(std::string code) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::ApiAccount account = co_await api_->confirmEmailChange(std::move(code));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   co_await applyAccount(std::move(account));
+  if (!alive) co_return;
   emailVerified_ = true;
   notifyListeners();
 }
@@ -92,15 +100,17 @@ Task<void> AppState::confirmEmailChange(std::string code) {
 Task<api::ApiAccountDeletion> AppState::deleteAccount(std::optional<std::string> code,
                                                       std::optional<std::string> password) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::IdentityProof proof{std::move(password), std::move(code)};
   api::ApiAccountDeletion deletion = co_await api_->deleteAccount(std::move(proof));
   // The service ended the session with the account; nothing is logged out.
-  if (scope_.stillCurrent(generation)) co_await signOutApp(true);
+  if (alive && scope_.stillCurrent(generation)) co_await signOutApp(true);
   co_return deletion;
 }
 
 Task<void> AppState::cancelAccountDeletion(std::optional<std::string> code, std::optional<std::string> password) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiAccount> account;
   try {
     api::IdentityProof proof{std::move(password), std::move(code)};
@@ -108,13 +118,13 @@ Task<void> AppState::cancelAccountDeletion(std::optional<std::string> code, std:
   } catch (const api::ApiException& error) {
     if (!error.isDeletionNotScheduled()) throw;
   }
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   if (account) {
     co_await takeAccount(std::move(*account));
   } else {
     co_await loadAccount();
   }
-  if (!scope_.stillCurrent(generation) || supportOnly()) co_return;
+  if (!alive || !scope_.stillCurrent(generation) || supportOnly()) co_return;
   if (toHome) toHome("Deletion cancelled. Your account is kept");
 }
 
@@ -132,11 +142,12 @@ Task<api::ApiDeviceLoginStart> AppState::startDeviceLogin() {
 
 Task<api::DeviceLoginStatus> AppState::pollDeviceLogin(api::ApiDeviceLoginStart start) {
   // An approved answer carries the session, which the client has taken by now.
+  const AliveWatch alive = scope_.watch();
   std::string requestId = start.requestId();
   std::string secret = start.deviceSecret();
   const api::ApiDeviceLoginPoll poll = co_await api_->pollDeviceLogin(std::move(requestId), std::move(secret));
   const api::DeviceLoginStatus status = poll.status();
-  if (status == api::DeviceLoginStatus::approved) co_await enterSignedIn();
+  if (alive && status == api::DeviceLoginStatus::approved) co_await enterSignedIn();
   co_return status;
 }
 

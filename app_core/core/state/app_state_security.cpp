@@ -14,6 +14,7 @@ constexpr std::int64_t kMostPasskeys = 999;
 
 Task<std::optional<std::vector<api::ApiPasskey>>> AppState::loadPasskeys() {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiPasskey> passkeys;
   try {
     passkeys = co_await api_->passkeys();
@@ -21,7 +22,7 @@ Task<std::optional<std::vector<api::ApiPasskey>>> AppState::loadPasskeys() {
     if (!error.isRouteMissing()) throw;
     co_return std::nullopt;
   }
-  if (scope_.stillCurrent(generation)) {
+  if (alive && scope_.stillCurrent(generation)) {
     passkeyCount_ = static_cast<std::int64_t>(passkeys.size());
     passkeyList_ = passkeys;
     notifyListeners();
@@ -31,8 +32,9 @@ Task<std::optional<std::vector<api::ApiPasskey>>> AppState::loadPasskeys() {
 
 Task<void> AppState::removePasskey(std::string id) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await api_->deletePasskey(std::move(id));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   passkeyCount_ = std::clamp<std::int64_t>(passkeyCount_ - 1, 0, kMostPasskeys);
   notifyListeners();
 }
@@ -41,16 +43,18 @@ Task<api::TwoFactorSetup> AppState::beginTwoFactorSetup() { co_return co_await a
 
 Task<void> AppState::enableTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await api_->enableTwoFactor(std::move(code));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   twoFactorEnabled_ = true;
   notifyListeners();
 }
 
 Task<void> AppState::disableTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await api_->disableTwoFactor(std::move(code));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   twoFactorEnabled_ = false;
   notifyListeners();
 }
@@ -59,16 +63,18 @@ Task<void> AppState::sendEmailTwoFactorCode() { co_await api_->sendEmailTwoFacto
 
 Task<void> AppState::enableEmailTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await api_->enableEmailTwoFactor(std::move(code));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   emailTwoFactorEnabled_ = true;
   notifyListeners();
 }
 
 Task<void> AppState::disableEmailTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await api_->disableEmailTwoFactor(std::move(code));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   emailTwoFactorEnabled_ = false;
   notifyListeners();
 }
@@ -80,24 +86,29 @@ Task<void> AppState::changePassword(std::string current, std::string next) {
 // ---- Sessions -----------------------------------------------------------------------------------------------------
 
 Task<std::vector<api::ApiAccountSession>> AppState::loadSessions() {
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiAccountSession> sessions = co_await api_->accountSessions();
-  notifyListeners();
+  if (alive) notifyListeners();
   co_return sessions;
 }
 
 Task<void> AppState::revokeSession(std::string id) {
+  const AliveWatch alive = scope_.watch();
   co_await api_->revokeSession(std::move(id));
-  notifyListeners();
+  if (alive) notifyListeners();
 }
 
 Task<std::int64_t> AppState::revokeOtherSessions() {
+  const AliveWatch alive = scope_.watch();
   const std::int64_t revoked = co_await api_->revokeOtherSessions();
-  notifyListeners();
+  if (alive) notifyListeners();
   co_return revoked;
 }
 
 Task<bool> AppState::signOutEverywhere() {
+  const AliveWatch alive = scope_.watch();
   co_await revokeOtherSessions();
+  if (!alive) co_return false;
   co_return co_await signOutAndContinue();
 }
 

@@ -230,13 +230,16 @@ Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
 
 Task<void> AppState::loadAccount() {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::ApiAccount account = co_await api_->account();
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   co_await takeAccount(std::move(account));
 }
 
 Task<void> AppState::takeAccount(api::ApiAccount account) {
+  const AliveWatch alive = scope_.watch();
   co_await applyAccount(account);
+  if (!alive) co_return;
   twoFactorEnabled_ = account.twofactorEnabled();
   emailTwoFactorEnabled_ = account.twofactorEmailEnabled();
   emailVerified_ = account.emailVerified();
@@ -255,17 +258,21 @@ Task<void> AppState::applyAccount(api::ApiAccount account) {
   const api::Json& object = account.json();
   auto idAt = object.find("id");
   const std::string id = idAt != object.end() && idAt->is_string() ? idAt->get<std::string>() : std::string();
+  const AliveWatch alive = scope_.watch();
   if (!id.empty()) {
     accountId_ = id;
     phones_.accountKnown(id);
     groups_.sourcesChanged();
     co_await api_->tagAccount(id);
+    if (!alive) co_return;
     const bool parked = std::any_of(others_.begin(), others_.end(),
                                     [&id](const api::ParkedAccount& other) { return other.id == id; });
     if (parked) {
       // Signed in again directly: the account is no longer parked.
       co_await vault_->take(id);
+      if (!alive) co_return;
       co_await reloadOthers();
+      if (!alive) co_return;
     }
     if (notifications_.pushSwitchWaiting()) spawn("push", "switch", notifications_.followPushSwitch(), scope_.token());
   }

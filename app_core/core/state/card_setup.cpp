@@ -14,24 +14,25 @@ namespace zelvo {
 Task<bool> WalletStore::startCardSetup() {
   if (!cardSetupOffered()) co_return false;
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   endCardSetup();
   try {
     co_await loadPaymentMethods();
   } catch (const std::exception&) {
     // counts as no cards
   }
-  if (!scope_.stillCurrent(generation)) co_return false;
+  if (!alive || !scope_.stillCurrent(generation)) co_return false;
   std::string address;
   try {
     address = co_await service_.paymentMethodSetup();
   } catch (const api::ApiException& error) {
-    if (error.isRouteMissing() && scope_.stillCurrent(generation)) {
+    if (alive && error.isRouteMissing() && scope_.stillCurrent(generation)) {
       cardSetupShut_ = true;
       notify(WalletChanged::Topic::cards);
     }
     throw;
   }
-  if (!scope_.stillCurrent(generation)) co_return false;
+  if (!alive || !scope_.stillCurrent(generation)) co_return false;
   if (!isHttpsPage(address)) {
     debugLog("wallet", "refused a card page that is not https: " + Launcher::forLog(address));
     co_return false;
@@ -43,7 +44,6 @@ Task<bool> WalletStore::startCardSetup() {
   cardsBeforeSetup_ = std::move(known);
   setCardSetupPhase(CardSetupPhase::away, kAwayFor);
   const std::uint64_t run = cardSetupReadGeneration_;
-  const AliveWatch alive = scope_.watch();
   const bool opened = co_await Launcher::openToReturn(std::move(address));
   if (!alive) co_return false;
   if (opened) co_return true;
@@ -79,12 +79,13 @@ void WalletStore::readForCardSetup() {
 }
 
 Task<void> WalletStore::cardSetupRead(std::size_t step, std::uint64_t generation) {
+  const AliveWatch alive = scope_.watch();
   try {
     co_await loadPaymentMethods();  // may end the setup itself
   } catch (const std::exception&) {
     // counts as no cards
   }
-  if (cardSetupReadGeneration_ != generation || scope_.disposed() || !cardSetupPhase_) co_return;
+  if (!alive || cardSetupReadGeneration_ != generation || scope_.disposed() || !cardSetupPhase_) co_return;
   if (step < std::size(kCardReadDelays)) {
     cardSetupReadTimer_ = clock().startTimer(kCardReadDelays[step], [this, step, generation] {
       spawn("wallet", "card setup read", cardSetupRead(step + 1, generation), scope_.token());

@@ -40,6 +40,7 @@ Task<void> LearnStore::loadIncidents(bool force) {
   const MonotonicTime now = (clock_ ? *clock_ : appClock()).monotonicNow();
   if (!force && incidentsReadAt_ && now - *incidentsReadAt_ < kIncidentsEvery) co_return;
   incidentsReadAt_ = now;
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiNewsItem> items;
   try {
     items = co_await service_.liveIncidents();
@@ -47,12 +48,13 @@ Task<void> LearnStore::loadIncidents(bool force) {
     debugLog("learn", "incidents not read (" + error.code() + ")");
     co_return;
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   incidents_ = postsWithSlug(items, true);
   notify(LearnPart::incidents);
 }
 
 Task<void> LearnStore::loadNews() {
+  const AliveWatch alive = scope_.watch();
   bool failed = false;
   std::vector<api::ApiNewsItem> items;
   try {
@@ -60,7 +62,7 @@ Task<void> LearnStore::loadNews() {
   } catch (const api::ApiException&) {
     failed = true;
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   if (failed) {
     newsFailed_ = true;
   } else {
@@ -72,6 +74,7 @@ Task<void> LearnStore::loadNews() {
 }
 
 Task<void> LearnStore::loadKb() {
+  const AliveWatch alive = scope_.watch();
   bool failed = false;
   std::vector<nlohmann::json> objects;
   try {
@@ -79,7 +82,7 @@ Task<void> LearnStore::loadKb() {
   } catch (const api::ApiException&) {
     failed = true;
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   if (failed) {
     helpFailed_ = true;
   } else {
@@ -158,10 +161,11 @@ Task<std::vector<models::LegalDocument>> LearnStore::legalDocuments() {
     legalLoad_ = started("learn", readLegal(), scope_.token());
   }
   const std::uint64_t run = legalRun_;
+  const AliveWatch alive = scope_.watch();
   Future<LegalRead> load = *legalLoad_;
   LegalRead read = co_await load;
   // A failed read is not kept: the next caller asks again (unless a newer read already started).
-  if (!read.read && run == legalRun_) legalLoad_.reset();
+  if (alive && !read.read && run == legalRun_) legalLoad_.reset();
   co_return std::move(read.documents);
 }
 

@@ -55,6 +55,7 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
   }
   // Say "auto_renew" only when it is off; an older service that refuses the field buys without it.
   order.autoRenew = purchase.autoRenew;
+  const AliveWatch alive = scope_.watch();
   bool switchOffAfter = false;
   std::optional<api::ApiDevice> bought;
   try {
@@ -63,11 +64,14 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
     if (purchase.autoRenew || !error.isUnknownField()) throw;
     switchOffAfter = true;
   }
+  // Without the store there is no phone record to make from the answer.
+  if (!alive) throw Cancelled();
   if (switchOffAfter) {
     // A different body under the same key would be refused as a conflict (or answered with the first attempt's
     // error): the retry is a new attempt.
     order.autoRenew = true;
     bought = co_await api_->createDevice(order, api::CloudPhoneApi::newIdempotencyKey());
+    if (!alive) throw Cancelled();
   }
 
   CloudPhone phone = upsert(*bought, std::nullopt);
@@ -82,6 +86,7 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
     bool leftOn = false;
     try {
       co_await setAutoRenew(phone.id, false);
+      if (!alive) co_return phone;
       if (const CloudPhone* now = deviceOrNull(phone.id)) phone = *now;
     } catch (const api::ApiException&) {
       leftOn = true;
@@ -132,24 +137,28 @@ Task<void> PhonesStore::setAutoRenew(std::string id, bool on) {
   const bool before = at->autoRenew;
   at->autoRenew = on;
   notify(id);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiSubscription> subscription;
   try {
     subscription = co_await api_->updateSubscription(id, on, std::nullopt);
   } catch (const api::ApiException&) {
+    if (!alive) throw;
     if (auto now = phoneAt(id); now != devices_.end()) now->autoRenew = before;
     notify(id);
     spawn("phones", "re-read after auto-renew", syncDevice(id), scope_.token());
     throw;
   }
-  applySubscription(id, *subscription);
+  if (alive) applySubscription(id, *subscription);
 }
 
 Task<void> PhonesStore::leaveSharedDevice(std::string id) {
   const CloudPhone* phone = deviceOrNull(id);
   if (!phone || !phone->sharedFrom) co_return;
+  const AliveWatch alive = scope_.watch();
   if (phone->sharedFrom->id.empty()) {
     // A phone restored from the snapshot or seeded for a viewer carries no share id: read it before leaving.
     co_await syncDevice(id);
+    if (!alive) co_return;
     phone = deviceOrNull(id);
     if (!phone || !phone->sharedFrom) co_return;
     if (phone->sharedFrom->id.empty()) {
@@ -158,6 +167,7 @@ Task<void> PhonesStore::leaveSharedDevice(std::string id) {
   }
   const std::string shareId = phone->sharedFrom->id;
   co_await api_->leaveShare(shareId);
+  if (!alive) co_return;
   host_.shareLeft(shareId);
   forget(id);
 }
@@ -186,6 +196,7 @@ Task<void> PhonesStore::powerOffNow(std::string id) {
 Task<void> PhonesStore::powerStep(std::string id, DeviceStatus shown, PowerCall call) {
   if (auto at = phoneAt(id); at != devices_.end()) at->status = shown;
   notify(id);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiException> failure;
   try {
     co_await (api_->*call)(id);
@@ -193,6 +204,7 @@ Task<void> PhonesStore::powerStep(std::string id, DeviceStatus shown, PowerCall 
     failure = error;
   }
   if (!failure) co_return;
+  if (!alive) throw *failure;
   // What the phone really does replaces the status shown.
   co_await syncDevice(id);
   throw *failure;
@@ -205,11 +217,16 @@ Task<void> PhonesStore::restart(std::string id) {
     at->status = DeviceStatus::stopping;
   }
   notify(id);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiException> failure;
   try {
     co_await api_->restartDevice(id);
   } catch (const api::ApiException& error) {
     failure = error;
+  }
+  if (!alive) {
+    if (failure) throw *failure;
+    co_return;
   }
   if (!failure) {
     if (auto at = phoneAt(id); at != devices_.end()) at->uptime = kFreshUptime;
@@ -224,11 +241,14 @@ Task<void> PhonesStore::restart(std::string id) {
 }
 
 Task<bool> PhonesStore::lock(std::string id) {
+  const AliveWatch alive = scope_.watch();
   try {
     const bool locked = co_await api_->lockDevice(id);
+    if (!alive) co_return locked;
     if (locked && lockedDevices_.insert(id).second) notify(id);
     co_return locked;
   } catch (const api::ApiException& error) {
+    if (!alive) throw;
     if (error.isRouteMissing() && lockSupported_) {
       lockSupported_ = false;
       notify();
@@ -264,10 +284,12 @@ Task<std::vector<std::pair<std::string, std::string>>> PhonesStore::bulkPower(ap
   for (const std::string& id : ids) {
     if (seen.insert(id).second) unique.push_back(id);
   }
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiBulkPower> answer;
   try {
     answer = co_await api_->bulkPower(action, unique, idempotencyKey);
   } catch (const api::ApiException& error) {
+    if (!alive) throw;
     if (error.isBulkUnavailable()) usesBulkPower_ = false;
     if (!scope_.disposed()) {
       for (const auto& [id, status] : before) putBack(id);
@@ -284,9 +306,10 @@ Task<std::vector<std::pair<std::string, std::string>>> PhonesStore::bulkPower(ap
     if (!line.ok()) {
       const std::string message = line.message();
       failures[id] = message.empty() ? kSomethingWrong : message;
-      putBack(id);
+      if (alive) putBack(id);
       continue;
     }
+    if (!alive) continue;
     auto at = phoneAt(id);
     if (at == devices_.end()) continue;
     if (const std::string state = line.state(); !state.empty()) at->status = DeviceStatus::fromState(state);
@@ -295,14 +318,14 @@ Task<std::vector<std::pair<std::string, std::string>>> PhonesStore::bulkPower(ap
   for (const std::string& id : unique) {
     if (answered.count(id)) continue;
     failures[id] = kNoAnswer;
-    putBack(id);
+    if (alive) putBack(id);
   }
 
   std::vector<std::pair<std::string, std::string>> ordered;
   for (const std::string& id : unique) {
     if (auto failure = failures.find(id); failure != failures.end()) ordered.emplace_back(id, failure->second);
   }
-  if (scope_.disposed()) co_return ordered;
+  if (!alive || scope_.disposed()) co_return ordered;
   notify();
   if (!failures.empty()) spawn("phones", "refresh after bulk power", refreshDevices(), scope_.token());
   co_return ordered;
@@ -311,15 +334,19 @@ Task<std::vector<std::pair<std::string, std::string>>> PhonesStore::bulkPower(ap
 // ---- Name, model, profile, schedule --------------------------------------------------------------------------------
 
 Task<void> PhonesStore::rename(std::string id, std::string name) {
+  const AliveWatch alive = scope_.watch();
   co_await api_->renameDevice(id, name);
+  if (!alive) co_return;
   if (auto at = phoneAt(id); at != devices_.end()) at->name = std::move(name);
   notify(id);
 }
 
 Task<void> PhonesStore::setModel(std::string id, std::string model) {
+  const AliveWatch alive = scope_.watch();
   try {
     co_await api_->setDeviceModel(id, model);
   } catch (const api::ApiException& error) {
+    if (!alive) throw;
     if (error.isUnsupportedField()) {
       const std::vector<std::string> unsupported = error.unsupportedFields();
       const std::vector<std::string> supported = error.supportedFields();
@@ -333,13 +360,16 @@ Task<void> PhonesStore::setModel(std::string id, std::string model) {
     }
     throw;
   }
+  if (!alive) co_return;
   if (auto at = phoneAt(id); at != devices_.end()) at->model = std::move(model);
   notify(id);
 }
 
 Task<std::pair<api::ProfileApplyOutcome, std::string>> PhonesStore::applyDeviceProfile(std::string id,
                                                                                    std::string profileId) {
+  const AliveWatch alive = scope_.watch();
   api::ApiProfileApply answer = co_await api_->applyDeviceProfile(id, profileId);
+  if (!alive) co_return std::pair{answer.outcome(), answer.restartError()};
   if (std::optional<api::ApiDevice> device = answer.device()) {
     upsert(*device, std::nullopt);
   } else if (auto at = phoneAt(id); at != devices_.end()) {
@@ -397,23 +427,26 @@ Task<void> PhonesStore::setRestartSchedule(std::string id, std::optional<models:
   }
   at->restartSchedule = schedule;
   notify(id);
+  const AliveWatch alive = scope_.watch();
   try {
     if (!schedule) {
       co_await api_->clearRestartSchedule(id);
     } else {
       api::ApiDevice answered = co_await api_->setRestartSchedule(id, schedule->toJson());
+      if (!alive) co_return;
       auto given = answered.json().find("restart_schedule");
       if (given != answered.json().end() && given->is_object()) {
         if (auto now = phoneAt(id); now != devices_.end()) now->restartSchedule = models::RestartSchedule::fromJson(*given);
       }
     }
   } catch (const api::ApiException& error) {
+    if (!alive) throw;
     if (auto now = phoneAt(id); now != devices_.end()) now->restartSchedule = old;
     if (routeMissing(error)) serviceCarriesRestartSchedule_ = false;
     notify();
     throw;
   }
-  notify(id);
+  if (alive) notify(id);
 }
 
 // ---- Stream settings ---------------------------------------------------------------------------------------------
@@ -455,14 +488,16 @@ Task<void> PhonesStore::updateDeviceStream(std::string deviceId, api::StreamSett
 // ---- Reset and delete ----------------------------------------------------------------------------------------------
 
 Task<api::ResetMode> PhonesStore::resetDevice(std::string id, api::ResetMode mode) {
+  const AliveWatch alive = scope_.watch();
   const api::ResetMode applied = co_await api_->resetDevice(id, mode);
-  if (applied == api::ResetMode::factory) co_await syncDevice(id);
+  if (alive && applied == api::ResetMode::factory) co_await syncDevice(id);
   co_return applied;
 }
 
 Task<void> PhonesStore::deleteDevice(std::string id) {
+  const AliveWatch alive = scope_.watch();
   co_await api_->deleteDevice(id);
-  forget(id);
+  if (alive) forget(id);
 }
 
 // ---- Renewal reminders ---------------------------------------------------------------------------------------------

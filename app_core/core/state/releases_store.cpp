@@ -84,13 +84,14 @@ Task<void> ReleasesStore::loadUpdateFlags() {
 }
 
 Task<void> ReleasesStore::loadRelease() {
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiAppRelease> answer;
   try {
     answer = co_await service_.appRelease(releaseArch());
   } catch (const api::ApiException&) {
     co_return;  // the last known release stays
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   release_ = AppRelease::forArch(*answer, releaseArch());
   if (release_->blocks()) updateRequired_ = true;
   notifyListeners();
@@ -98,6 +99,7 @@ Task<void> ReleasesStore::loadRelease() {
 }
 
 Task<UpdateCheck> ReleasesStore::checkForUpdate() {
+  const AliveWatch alive = scope_.watch();
   checkingUpdate_ = true;
   notifyListeners();
   std::optional<api::ApiAppRelease> answer;
@@ -105,18 +107,19 @@ Task<UpdateCheck> ReleasesStore::checkForUpdate() {
   try {
     answer = co_await service_.appRelease(releaseArch());
   } catch (const api::ApiException& error) {
-    if (scope_.disposed()) co_return UpdateCheck::unreachable;
+    if (!alive || scope_.disposed()) co_return UpdateCheck::unreachable;
     result = error.status() == 404 ? UpdateCheck::unpublished : UpdateCheck::unreachable;
     lastUpdateCheck_ = result;
     checkingUpdate_ = false;
     notifyListeners();
     co_return result;
   } catch (...) {
+    if (!alive) throw;  // a check outlives its app state
     checkingUpdate_ = false;
     notifyListeners();
     throw;
   }
-  if (scope_.disposed()) co_return UpdateCheck::unreachable;
+  if (!alive || scope_.disposed()) co_return UpdateCheck::unreachable;
   release_ = AppRelease::forArch(*answer, releaseArch());
   if (release_->blocks()) updateRequired_ = true;
   result = release_->latest.empty() ? UpdateCheck::unpublished
@@ -176,13 +179,13 @@ Task<bool> ReleasesStore::runDownload(AppRelease release, std::string address) {
   }
   if (!failure.empty()) {
     debugLog("update", "download failed (" + failure + ")");
-    if (!scope_.disposed()) {
+    if (alive && !scope_.disposed()) {
       downloadProgress_.reset();
       notifyListeners();
     }
     co_return false;
   }
-  if (scope_.disposed()) co_return true;
+  if (!alive || scope_.disposed()) co_return true;
   downloadedVersion_ = release.latest;
   downloadProgress_.reset();
   notifyListeners();
@@ -194,17 +197,20 @@ Task<void> ReleasesStore::restartToUpdate() {
   restarting_ = true;
   notifyListeners();
   std::shared_ptr<DesktopUpdater> updater = updater_;
+  // Spawned without the state's token: the state may be gone when the updater answers.
+  const AliveWatch alive = scope_.watch();
   std::optional<PendingUpdate> pending;
   try {
     pending = co_await updater->takePending();
     if (pending) co_await updater->run(*pending);  // installs and restarts; this process ends
   } catch (...) {
     // An update that could not be started leaves the app running as it was.
+    if (!alive) throw;
     restarting_ = false;
     notifyListeners();
     throw;
   }
-  if (pending) co_return;
+  if (pending || !alive) co_return;
   restarting_ = false;
   downloadedVersion_.reset();
   notifyListeners();

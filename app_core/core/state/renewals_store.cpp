@@ -264,6 +264,7 @@ Task<void> RenewalsStore::setTerm(std::string phoneId, BillingTerm term, std::op
 
   const std::string change = "term " + phoneId + " " + std::string(*termId);
   const std::string idempotencyKey = keyFor(change, key);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiSubscription> subscription;
   std::optional<api::ApiException> refusal;
   try {
@@ -271,8 +272,13 @@ Task<void> RenewalsStore::setTerm(std::string phoneId, BillingTerm term, std::op
   } catch (const api::ApiException& error) {
     refusal = error;
   } catch (...) {
+    if (!alive) throw;  // a change outlives its app state
     settleTermChange(phoneId);
     throw;
+  }
+  if (!alive) {
+    if (refusal) throw *refusal;
+    co_return;
   }
   answered(change, refusal ? &*refusal : nullptr);
   if (refusal) {
@@ -281,7 +287,7 @@ Task<void> RenewalsStore::setTerm(std::string phoneId, BillingTerm term, std::op
       shown.renewalCents = priceBefore;
     });
     co_await syncQuietly(phoneId);
-    settleTermChange(phoneId);
+    if (alive) settleTermChange(phoneId);
     throw *refusal;
   }
   phones_.applySubscription(phoneId, *subscription);

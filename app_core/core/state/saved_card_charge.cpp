@@ -112,8 +112,9 @@ Task<void> WalletStore::recallSavedCardPress() {
   const bool droppedExpired = savedCardPress_.has_value();
   savedCardPress_.reset();
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::optional<SavedCardPress> kept = co_await changeKeptPresses(*account, KeptChange::read, std::nullopt);
-  if (scope_.generation() != generation || scope_.disposed() || savedCardPress_) co_return;
+  if (!alive || scope_.generation() != generation || scope_.disposed() || savedCardPress_) co_return;
   if (kept) {
     savedCardPress_ = std::move(kept);
     notify(WalletChanged::Topic::savedCharge);
@@ -130,8 +131,9 @@ bool WalletStore::chargeStillUnknown(const api::ApiException& error) {
 Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::optional<api::ApiPaymentMethod> card) {
   const std::uint64_t generation = scope_.generation();
   const std::optional<std::string> account = host_.savedCardAccount();
+  const AliveWatch alive = scope_.watch();
   co_await recallSavedCardPress();
-  if (!scope_.stillCurrent(generation)) throw api::ApiException::sessionChanged();
+  if (!alive || !scope_.stillCurrent(generation)) throw api::ApiException::sessionChanged();
   if (!card) card = defaultSavedCard();
 
   SavedCardPress press;
@@ -148,7 +150,7 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
   savedCardPress_ = press;
   endCheckout();
   co_await keepSavedCardPress(account, press);
-  if (!scope_.stillCurrent(generation)) throw api::ApiException::sessionChanged();
+  if (!alive || !scope_.stillCurrent(generation)) throw api::ApiException::sessionChanged();
 
   std::optional<std::string> cardId;
   if (press.card) cardId = press.card->id();
@@ -159,10 +161,15 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
   } catch (const api::ApiException& error) {
     refusal = error;
   }
+  if (!alive) {
+    // The press stays kept as unanswered: a repeat reuses its key, so the service charges once.
+    if (wallet) co_return SavedCardCharge::added;
+    throw *refusal;
+  }
 
   if (wallet) {
     co_await keepSavedCardPress(account, std::nullopt);
-    if (scope_.stillCurrent(generation)) {
+    if (alive && scope_.stillCurrent(generation)) {
       savedCardPress_.reset();
       balanceCents_ = wallet->balanceCents();
       if (walletActivity_) spawn("wallet", "activity after a card charge", loadWalletActivity(), scope_.token());
@@ -189,6 +196,7 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
 Task<void> WalletStore::savedCardRefused(SavedCardPress press, api::ApiException error,
                                          std::optional<std::string> account) {
   const bool unknown = chargeStillUnknown(error);
+  const AliveWatch alive = scope_.watch();
   if (unknown || error.status() == 500) {
     // A 500 is an answer: the key serves a retry of the same amount and card only.
     press.unanswered = unknown;
@@ -197,6 +205,7 @@ Task<void> WalletStore::savedCardRefused(SavedCardPress press, api::ApiException
   } else {
     savedCardPress_.reset();
     co_await keepSavedCardPress(account, std::nullopt);
+    if (!alive) co_return;
     if (savedCardsOff(error)) {
       shutSavedCards();
     } else if (error.code() == "no_payment_method" || error.code() == "invalid_payment_method") {
@@ -213,21 +222,25 @@ Task<void> WalletStore::savedCardRefused(SavedCardPress press, api::ApiException
       }
     }
   }
-  notify(WalletChanged::Topic::savedCharge);
+  if (alive) notify(WalletChanged::Topic::savedCharge);
 }
 
 Task<SavedCardCharge> WalletStore::chargeAtBank(SavedCardPress press, std::string address,
                                                 std::optional<std::string> account, std::uint64_t generation) {
   press.unanswered = false;
   savedCardPress_ = press;
+  const AliveWatch alive = scope_.watch();
   co_await keepSavedCardPress(account, std::nullopt);
+  if (!alive) co_return SavedCardCharge::bankPageShut;
   try {
     co_await loadWallet();  // a fresh baseline: the checkout recognises the money by the balance rising
   } catch (const std::exception&) {
     // the page opens all the same
   }
-  if (!scope_.stillCurrent(generation)) co_return SavedCardCharge::bankPageShut;
-  if (co_await leaveForPage(std::move(address), true)) {
+  if (!alive || !scope_.stillCurrent(generation)) co_return SavedCardCharge::bankPageShut;
+  const bool atBank = co_await leaveForPage(std::move(address), true);
+  if (!alive) co_return SavedCardCharge::bankPageShut;
+  if (atBank) {
     savedCardPress_.reset();
     notify(WalletChanged::Topic::savedCharge);
     co_return SavedCardCharge::atBank;
@@ -235,7 +248,7 @@ Task<SavedCardCharge> WalletStore::chargeAtBank(SavedCardPress press, std::strin
   // Answered: the same amount and card reuse its key.
   savedCardPress_ = press;
   co_await keepSavedCardPress(account, std::move(press));
-  notify(WalletChanged::Topic::savedCharge);
+  if (alive) notify(WalletChanged::Topic::savedCharge);
   co_return SavedCardCharge::bankPageShut;
 }
 

@@ -185,13 +185,15 @@ std::vector<ShareInvitation> SharingStore::pendingInvitations() const {
 Task<void> SharingStore::loadInvitations() {
   if (!sharingOffered_) co_return;
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiShare> shares;
   try {
     shares = co_await service_.incomingShares();
   } catch (const api::ApiException& error) {
-    incomingRefused(error, generation, sharingOffered_);
+    if (alive) incomingRefused(error, generation, sharingOffered_);
     co_return;
   }
+  if (!alive) co_return;
   takeIncoming(shares, generation, invitations_, SharingChanged::Topic::invitations);
 }
 
@@ -206,9 +208,10 @@ Task<std::optional<std::string>> SharingStore::acceptInvitation(std::string shar
     if (invitation.id == shareId) invited = noneIfEmpty(invitation.deviceId);
   }
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::ApiShare answer = co_await service_.acceptShare(shareId);
   const std::optional<std::string> answered = noneIfEmpty(answer.deviceId());
-  if (!scope_.stillCurrent(generation)) co_return answered ? answered : invited;
+  if (!alive || !scope_.stillCurrent(generation)) co_return answered ? answered : invited;
   resolveInvitation(invited ? invited : answered, shareId);
   Task<void> reloading = reloadDevicesAnd(loadInvitations());
   co_await std::move(reloading);
@@ -221,8 +224,9 @@ Task<void> SharingStore::declineInvitation(std::string shareId) {
     if (invitation.id == shareId) invited = noneIfEmpty(invitation.deviceId);
   }
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await service_.declineShare(shareId);
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   resolveInvitation(invited, shareId);
   co_await loadInvitations();
 }
@@ -233,8 +237,9 @@ Task<api::ApiShareInvite> SharingStore::shareInvite(std::string code) {
 
 Task<void> SharingStore::acceptShareInvite(std::string code) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::ApiShare answer = co_await service_.acceptShareInvite(std::move(code));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   resolveInvitation(noneIfEmpty(answer.deviceId()), payloadId(answer.json(), "id"));
   Task<void> reloading = reloadDevicesAnd(loadInvitations());
   co_await std::move(reloading);
@@ -262,13 +267,15 @@ std::vector<OwnershipTransfer> SharingStore::pendingOwnershipOffers() const {
 Task<void> SharingStore::loadOwnershipOffers() {
   if (!transfersOffered_) co_return;
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiTransfer> transfers;
   try {
     transfers = co_await service_.incomingTransfers();
   } catch (const api::ApiException& error) {
-    incomingRefused(error, generation, transfersOffered_);
+    if (alive) incomingRefused(error, generation, transfersOffered_);
     co_return;
   }
+  if (!alive) co_return;
   takeIncoming(transfers, generation, ownershipOffers_, SharingChanged::Topic::ownershipOffers);
 }
 
@@ -283,10 +290,11 @@ Task<SharingStore::AcceptedOffer> SharingStore::acceptOwnershipOffer(std::string
     if (offer.id == transferId) offered = noneIfEmpty(offer.deviceId);
   }
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::ApiTransfer answer = co_await service_.acceptTransfer(transferId);
   AcceptedOffer accepted{.phoneId = noneIfEmpty(answer.deviceId()), .note = answer.note()};
   if (!accepted.phoneId) accepted.phoneId = offered;
-  if (!scope_.stillCurrent(generation)) co_return accepted;
+  if (!alive || !scope_.stillCurrent(generation)) co_return accepted;
   resolveTransferOffer(offered ? offered : noneIfEmpty(answer.deviceId()), transferId);
   Task<void> reloading = reloadDevicesAnd(loadOwnershipOffers());
   co_await std::move(reloading);
@@ -304,8 +312,9 @@ Task<void> SharingStore::declineOwnership(std::string transferId) {
     if (offer.id == transferId) offered = noneIfEmpty(offer.deviceId);
   }
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await service_.declineTransfer(transferId);
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   resolveTransferOffer(offered, transferId);
   co_await loadOwnershipOffers();
 }
@@ -315,13 +324,14 @@ Task<void> SharingStore::declineOwnership(std::string transferId) {
 Task<OwnershipTransfer> SharingStore::offerTransfer(std::string phoneId, models::TransferCarry carry,
                                                     std::string recipient, std::string note) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   nlohmann::json carried(carry.toJson());
   std::optional<std::string> message = noneIfEmpty(std::move(note));
   api::Recipient to = recipientOf(recipient);
   Task<api::ApiTransfer> offering = service_.offerTransfer(phoneId, std::move(to), std::move(carried), std::move(message));
   api::ApiTransfer answer = co_await std::move(offering);
   OwnershipTransfer offer = OwnershipTransfer::from(answer);
-  if (!scope_.stillCurrent(generation)) co_return offer;
+  if (!alive || !scope_.stillCurrent(generation)) co_return offer;
   outgoingOffers_[phoneId] = offer;
   notify(SharingChanged::Topic::outgoingOffers, phoneId);
   co_return offer;
@@ -329,9 +339,11 @@ Task<OwnershipTransfer> SharingStore::offerTransfer(std::string phoneId, models:
 
 Task<void> SharingStore::cancelOwnershipOffer(std::string phoneId) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   try {
     co_await service_.cancelTransfer(phoneId);
   } catch (const api::ApiException& error) {
+    if (!alive) throw;
     if ((error.status() == 404 || error.status() == 403) && scope_.stillCurrent(generation)) {
       dropOutgoingOffer(phoneId);
       // An offer the other side already took leaves the phone as handed over.
@@ -339,7 +351,7 @@ Task<void> SharingStore::cancelOwnershipOffer(std::string phoneId) {
     }
     throw;
   }
-  if (scope_.stillCurrent(generation)) dropOutgoingOffer(phoneId);
+  if (alive && scope_.stillCurrent(generation)) dropOutgoingOffer(phoneId);
 }
 
 bool SharingStore::ownListed(const std::string& phoneId) const {
@@ -376,12 +388,13 @@ const std::vector<DeviceShare>* SharingStore::phoneShares(const std::string& pho
 Task<std::optional<std::vector<DeviceShare>>> SharingStore::loadShares(std::string phoneId) {
   if (!sharingOffered_) co_return std::nullopt;
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiShare> answer;
   try {
     answer = co_await service_.deviceShares(phoneId);
   } catch (const api::ApiException& error) {
     if (!error.isRouteMissing()) throw;
-    if (scope_.stillCurrent(generation)) {
+    if (alive && scope_.stillCurrent(generation)) {
       sharingOffered_ = false;
       notify(SharingChanged::Topic::offered);
     }
@@ -390,7 +403,7 @@ Task<std::optional<std::vector<DeviceShare>>> SharingStore::loadShares(std::stri
   std::vector<DeviceShare> shares;
   shares.reserve(answer.size());
   for (const api::ApiShare& share : answer) shares.push_back(DeviceShare::from(share));
-  if (scope_.stillCurrent(generation)) syncShareCount(phoneId, shares);
+  if (alive && scope_.stillCurrent(generation)) syncShareCount(phoneId, shares);
   co_return shares;
 }
 
@@ -410,13 +423,14 @@ void SharingStore::ensureShares(const std::string& phoneId) {
 }
 
 Task<void> SharingStore::readSharesInBackground(std::string phoneId) {
+  const AliveWatch alive = scope_.watch();
   try {
     co_await loadShares(phoneId);
   } catch (const Cancelled&) {
     throw;
   } catch (const std::exception&) {
     // a later call tries again
-    sharesAsked_.erase(phoneId);
+    if (alive) sharesAsked_.erase(phoneId);
     throw;
   }
 }
@@ -430,12 +444,13 @@ void SharingStore::addToShareCount(const std::string& phoneId, std::int64_t by) 
 Task<DeviceShare> SharingStore::shareDevice(std::string phoneId, std::string recipient, std::optional<Instant> until,
                                             std::optional<std::int64_t> days) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::Recipient to = recipientOf(recipient);
   api::ShareEnd end = endOf(until, days);
   Task<api::ApiShare> creating = service_.createShare(phoneId, std::move(to), end);
   api::ApiShare answer = co_await std::move(creating);
   DeviceShare share = DeviceShare::from(answer);
-  if (scope_.stillCurrent(generation)) {
+  if (alive && scope_.stillCurrent(generation)) {
     addToShareCount(phoneId, 1);
     notify(SharingChanged::Topic::shares, phoneId);
   }
@@ -452,8 +467,9 @@ Task<DeviceShare> SharingStore::updateShare(std::string phoneId, std::string sha
 
 Task<void> SharingStore::revokeShare(std::string phoneId, std::string shareId) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await service_.revokeShare(phoneId, std::move(shareId));
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   const models::CloudPhone* phone = host_.deviceOrNull(phoneId);
   if (phone && phone->shareCount > 0) addToShareCount(phoneId, -1);
   notify(SharingChanged::Topic::shares, phoneId);
@@ -486,16 +502,18 @@ Task<std::vector<api::ApiBulkShareLine>> SharingStore::bulkShare(std::vector<std
   }
   const api::ShareEnd end = endOf(until, days);
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiBulkShare> answer;
   try {
     Task<api::ApiBulkShare> sharing = service_.bulkShare(std::move(phoneIds), std::move(sent), end, std::move(key));
     answer = co_await std::move(sharing);
   } catch (const api::ApiException& error) {
+    if (!alive) throw;
     if (error.isRouteMissing() || error.isBulkUnavailable()) usesBulkShare_ = false;
     throw;
   }
   std::vector<api::ApiBulkShareLine> lines = answer->results();
-  if (!scope_.stillCurrent(generation)) co_return lines;
+  if (!alive || !scope_.stillCurrent(generation)) co_return lines;
   for (const api::ApiBulkShareLine& line : lines) {
     if (line.ok()) addToShareCount(line.deviceId(), 1);
   }

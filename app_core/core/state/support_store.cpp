@@ -111,11 +111,12 @@ Task<void> SupportStore::loadSupportTickets() {
   }
   if (!scope_.signedIn() || scope_.disposed()) co_return;
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiTicket> answer;
   try {
     answer = co_await service_.supportTickets();
   } catch (const api::ApiException& error) {
-    if (!scope_.stillCurrent(generation)) co_return;
+    if (!alive || !scope_.stillCurrent(generation)) co_return;
     if (error.isRouteMissing()) {
       ticketsKept_ = false;
       loaded_ = true;
@@ -125,7 +126,7 @@ Task<void> SupportStore::loadSupportTickets() {
     }
     co_return;
   }
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   tickets_.clear();
   for (const api::ApiTicket& ticket : answer) tickets_.push_back(SupportTicket::from(ticket));
   loaded_ = true;
@@ -138,9 +139,10 @@ void SupportStore::loadSupportTicketsSoon() {
   spawn("support", "tickets", loadSupportTickets(), scope_.token());
 }
 
-SupportTicket SupportStore::rememberTicket(const api::ApiTicket& answer, std::uint64_t generation) {
+SupportTicket SupportStore::rememberTicket(const api::ApiTicket& answer, std::uint64_t generation,
+                                           const AliveWatch& alive) {
   SupportTicket ticket = SupportTicket::from(answer);
-  if (!scope_.stillCurrent(generation) || ticket.id.empty()) return ticket;
+  if (!alive || !scope_.stillCurrent(generation) || ticket.id.empty()) return ticket;
   auto it = std::find_if(tickets_.begin(), tickets_.end(), [&](const SupportTicket& t) { return t.id == ticket.id; });
   if (it != tickets_.end()) {
     *it = ticket;
@@ -155,6 +157,7 @@ SupportTicket SupportStore::rememberTicket(const api::ApiTicket& answer, std::ui
 
 Task<SupportTicket> SupportStore::openSupportTicket(NewSupportTicket ticket, std::optional<SupportFile> file) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::NewTicket fields{std::move(ticket.subject),
                         std::move(ticket.body),
                         std::string(models::kSupportCategories.wireOf(ticket.category)),
@@ -165,12 +168,13 @@ Task<SupportTicket> SupportStore::openSupportTicket(NewSupportTicket ticket, std
   Task<api::ApiTicket> sending = service_.createSupportTicket(std::move(fields), uploadOf(std::move(file)));
   std::string label = "ticket create";
   api::ApiTicket answer = co_await reportedUpload(std::move(label), size, std::move(sending));
-  co_return rememberTicket(answer, generation);
+  co_return rememberTicket(answer, generation, alive);
 }
 
 Task<SupportMessage> SupportStore::replyToSupportTicket(std::string ticketId, std::string body,
                                                         std::optional<SupportFile> file) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   const std::int64_t size = sizeOf(file);
   std::optional<Bytes> sent;
   if (file) sent = file->bytes;
@@ -178,7 +182,7 @@ Task<SupportMessage> SupportStore::replyToSupportTicket(std::string ticketId, st
       service_.replyToSupportTicket(ticketId, std::move(body), uploadOf(std::move(file)));
   std::string label = "ticket reply";
   api::ApiTicketMessage answer = co_await reportedUpload(std::move(label), size, std::move(sending));
-  if (scope_.stillCurrent(generation)) {
+  if (alive && scope_.stillCurrent(generation)) {
     auto it = std::find_if(tickets_.begin(), tickets_.end(), [&](const SupportTicket& t) { return t.id == ticketId; });
     if (it != tickets_.end()) {
       it->unread = false;
@@ -193,10 +197,11 @@ Task<SupportMessage> SupportStore::replyToSupportTicket(std::string ticketId, st
 
 Task<SupportThread> SupportStore::supportThread(std::string ticketId) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   Task<api::ApiTicketThread> reading = service_.supportTicket(ticketId);
   api::ApiTicketThread answer = co_await std::move(reading);
-  SupportThread thread{rememberTicket(answer.ticket, generation), {}};
-  if (scope_.stillCurrent(generation)) {
+  SupportThread thread{rememberTicket(answer.ticket, generation, alive), {}};
+  if (alive && scope_.stillCurrent(generation)) {
     host_.ticketOpened(ticketId);
     if (thread.ticket.unread) markRead(thread.ticket);
   }
@@ -214,19 +219,21 @@ void SupportStore::markRead(const SupportTicket& ticket) {
 }
 
 Task<void> SupportStore::sendRead(std::string ticketId, std::uint64_t generation) {
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiTicket> answer;
   try {
     answer = co_await service_.markSupportTicketRead(ticketId);
   } catch (const api::ApiException& error) {
-    if (error.isRouteMissing()) readKept_ = false;
+    if (alive && error.isRouteMissing()) readKept_ = false;
   }
-  if (answer) rememberTicket(*answer, generation);
+  if (answer) rememberTicket(*answer, generation, alive);
 }
 
 Task<SupportTicket> SupportStore::changeTicket(Task<api::ApiTicket> change) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   api::ApiTicket answer = co_await std::move(change);
-  co_return rememberTicket(answer, generation);
+  co_return rememberTicket(answer, generation, alive);
 }
 
 Task<SupportTicket> SupportStore::solveSupportTicket(std::string ticketId) {
@@ -257,15 +264,17 @@ Task<std::optional<Bytes>> SupportStore::supportAttachmentBytes(std::string tick
                                                                 models::SupportAttachment attachment) {
   std::optional<Bytes> bytes;
   std::map<std::string, std::string> keys{{"ticket", ticketId}, {"attachment", attachment.id}};
+  const AliveWatch alive = scope_.watch();
   try {
     bytes = co_await service_.supportAttachment(ticketId, attachment.id, attachment.url);
   } catch (const api::ApiException& error) {
+    if (!alive) co_return std::nullopt;  // its failure recorder went with the store
     keys["status"] = std::to_string(error.status());
     keys["code"] = error.code();
     record(std::current_exception(), keys, "ticket attachment fetch failed");
     co_return std::nullopt;
   }
-  if (!bytes || bytes->empty()) {
+  if (alive && (!bytes || bytes->empty())) {
     record(std::make_exception_ptr(std::runtime_error("empty attachment")), keys, "ticket attachment came back empty");
   }
   co_return bytes;
@@ -274,17 +283,18 @@ Task<std::optional<Bytes>> SupportStore::supportAttachmentBytes(std::string tick
 // ---- The chat contact ---------------------------------------------------------------------------------------------
 
 Task<void> SupportStore::loadSupportContact() {
+  const AliveWatch alive = scope_.watch();
   nlohmann::json answer;
   try {
     answer = co_await service_.supportContact();
   } catch (const api::ApiException& error) {
-    if (error.isRouteMissing() && contact_ && !scope_.disposed()) {
+    if (alive && error.isRouteMissing() && contact_ && !scope_.disposed()) {
       contact_.reset();
       notify(SupportChanged::Topic::contact);
     }
     co_return;
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   auto whatsapp = answer.find("whatsapp");
   contact_ = whatsapp != answer.end() ? models::SupportWhatsApp::fromJson(*whatsapp) : std::nullopt;
   notify(SupportChanged::Topic::contact);

@@ -16,6 +16,7 @@
 #include "core/api/transfer_control.h"
 #include "core/models/learn_records.h"
 #include "core/models/support_records.h"
+#include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
@@ -163,7 +164,8 @@ class SupportStore {
  private:
   void notify(SupportChanged::Topic topic);
   void onSessionEnded();
-  models::SupportTicket rememberTicket(const api::ApiTicket& answer, std::uint64_t generation);
+  // Asked under `generation` while `alive` watched the store; nothing of the store is read once it has gone.
+  models::SupportTicket rememberTicket(const api::ApiTicket& answer, std::uint64_t generation, const AliveWatch& alive);
   void markRead(const models::SupportTicket& ticket);
   [[nodiscard]] Task<void> sendRead(std::string ticketId, std::uint64_t generation);
   [[nodiscard]] Task<models::SupportTicket> changeTicket(Task<api::ApiTicket> change);

@@ -26,13 +26,14 @@ Task<bool> WalletStore::startCheckout(std::int64_t amountCents) {
 
 Task<bool> WalletStore::openCheckout(std::int64_t amountCents) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   endCheckout();
   try {
     co_await loadWallet();  // a fresh balance to measure the top-up from
   } catch (const std::exception&) {
     // the page opens all the same
   }
-  if (!scope_.stillCurrent(generation)) co_return false;
+  if (!alive || !scope_.stillCurrent(generation)) co_return false;
   std::string address;
   std::exception_ptr refused;
   bool unavailable = false;
@@ -42,19 +43,20 @@ Task<bool> WalletStore::openCheckout(std::int64_t amountCents) {
     unavailable = error.status() == 503 && error.code() == "checkout_unavailable";
     refused = std::current_exception();
   }
-  if (unavailable) co_await checkoutShut();
+  if (unavailable && alive) co_await checkoutShut();
   if (refused) std::rethrow_exception(refused);
-  if (!scope_.stillCurrent(generation)) co_return false;
+  if (!alive || !scope_.stillCurrent(generation)) co_return false;
   co_return co_await leaveForPage(std::move(address), false);
 }
 
 Task<void> WalletStore::checkoutShut() {
+  const AliveWatch alive = scope_.watch();
   try {
     co_await loadPaymentOptions();
   } catch (const std::exception&) {
     // checkout goes off all the same
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   checkoutAvailable_ = false;
   notify(WalletChanged::Topic::wallet);
 }
@@ -126,12 +128,13 @@ void WalletStore::readForCheckout() {
 }
 
 Task<void> WalletStore::checkoutRead(std::size_t step, std::uint64_t generation) {
+  const AliveWatch alive = scope_.watch();
   try {
     co_await loadWallet();
   } catch (const std::exception&) {
     // the schedule goes on
   }
-  if (checkoutReadGeneration_ != generation || scope_.disposed()) co_return;
+  if (!alive || checkoutReadGeneration_ != generation || scope_.disposed()) co_return;
   if (step < std::size(kReadDelays)) {
     checkoutReadTimer_ = clock().startTimer(kReadDelays[step], [this, step, generation] {
       spawn("wallet", "checkout read", checkoutRead(step + 1, generation), scope_.token());

@@ -70,13 +70,14 @@ bool WalletStore::savedCardsOff(const api::ApiException& error) {
 // ---- Wallet and payment options ------------------------------------------------------------------------------------
 
 Task<void> WalletStore::loadPaymentOptions() {
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiPaymentOptions> options;
   try {
     options = co_await service_.paymentOptions();
   } catch (const api::ApiException& error) {
     if (!error.isRouteMissing()) throw;
   }
-  if (scope_.disposed()) co_return;
+  if (!alive || scope_.disposed()) co_return;
   if (options) {
     playBilling_ = options->play();
     msStoreBilling_ = options->msStore();
@@ -87,11 +88,13 @@ Task<void> WalletStore::loadPaymentOptions() {
 
 Task<void> WalletStore::loadWallet() {
   if (host_.supportOnly()) co_return;
+  const AliveWatch alive = scope_.watch();
   try {
     co_await loadPaymentOptions();
   } catch (const std::exception&) {
     // the wallet is read all the same
   }
+  if (!alive) co_return;
   const std::uint64_t generation = scope_.generation();
   std::optional<api::ApiWallet> wallet;
   try {
@@ -99,7 +102,7 @@ Task<void> WalletStore::loadWallet() {
   } catch (const api::ApiException& error) {
     if (!error.isRouteMissing()) throw;
   }
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   if (!wallet) {
     walletOffered_ = false;
     notify(WalletChanged::Topic::wallet);
@@ -118,15 +121,19 @@ Task<void> WalletStore::loadWallet() {
 
 Task<void> WalletStore::loadWalletActivity() {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::optional<std::vector<models::WalletEntry>> rows;
   try {
     api::Page<api::ApiWalletEntry> page = co_await service_.walletActivity();
+    if (!alive) co_return;
     rows = walletRowsOf(page.items, clock().now());
   } catch (const api::ApiException& error) {
     if (!error.isRouteMissing()) throw;
   }
+  // The service asked through went with the store.
+  if (!alive) co_return;
   if (!rows) rows = walletRowsFromInvoices(co_await service_.invoices(std::nullopt), clock().now());
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   walletActivity_ = std::move(rows);
   notify(WalletChanged::Topic::activity);
 }
@@ -163,13 +170,14 @@ Task<std::vector<api::ApiPaymentMethod>> WalletStore::loadPaymentMethods() {
     co_return std::vector<api::ApiPaymentMethod>{};
   }
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::optional<std::vector<api::ApiPaymentMethod>> cards;
   try {
     cards = co_await service_.paymentMethods();
   } catch (const api::ApiException& error) {
     if (!error.isRouteMissing()) throw;
   }
-  if (!scope_.stillCurrent(generation)) co_return cards.value_or(std::vector<api::ApiPaymentMethod>{});
+  if (!alive || !scope_.stillCurrent(generation)) co_return cards.value_or(std::vector<api::ApiPaymentMethod>{});
   if (!cards) {
     shutSavedCards();
     co_return std::vector<api::ApiPaymentMethod>{};
@@ -179,8 +187,9 @@ Task<std::vector<api::ApiPaymentMethod>> WalletStore::loadPaymentMethods() {
 
 Task<void> WalletStore::removePaymentMethod(std::string id) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   co_await service_.deletePaymentMethod(id);
-  if (!scope_.stillCurrent(generation)) co_return;
+  if (!alive || !scope_.stillCurrent(generation)) co_return;
   if (paymentMethods_) {
     std::erase_if(*paymentMethods_, [&id](const api::ApiPaymentMethod& card) { return card.id() == id; });
     notify(WalletChanged::Topic::cards);
@@ -194,8 +203,9 @@ Task<void> WalletStore::removePaymentMethod(std::string id) {
 
 Task<std::vector<api::ApiPaymentMethod>> WalletStore::setDefaultPaymentMethod(std::string id) {
   const std::uint64_t generation = scope_.generation();
+  const AliveWatch alive = scope_.watch();
   std::vector<api::ApiPaymentMethod> cards = co_await service_.setDefaultPaymentMethod(std::move(id));
-  if (!scope_.stillCurrent(generation)) co_return cards;
+  if (!alive || !scope_.stillCurrent(generation)) co_return cards;
   co_return holdPaymentMethods(std::move(cards));
 }
 

@@ -1,14 +1,22 @@
 // Store calls still out when their app state goes, against the service double. A viewer window drops its own app
 // state while the loop goes on; a caller that outlives it (a viewer's quality step, a screenshot, a proxy switch
-// spawned on its own) gets its answer, and the store must not be touched on the way.
+// spawned on its own, an update restart spawned by the sidebar) gets its answer, and the store must not be touched
+// on the way. One call per store stands for the others of its kind.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "core/api/api_exception.h"
+#include "core/state/groups_store.h"
+#include "core/state/learn_store.h"
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/proxies_store.h"
+#include "core/state/releases_store.h"
+#include "core/state/renewals_store.h"
+#include "core/state/sharing_store.h"
+#include "core/state/support_store.h"
+#include "core/state/wallet_store.h"
 #include "signed_in_state.h"
 #include "support/main_loop.h"
 
@@ -46,6 +54,32 @@ Task<void> preferencesSave(AppState& state) {
   return state.preferences().updatePreferences([](models::Preferences& preferences) { preferences.haptics = false; });
 }
 
+Task<void> shareMade(AppState& state) {
+  return dropping(state.sharing().shareDevice(kPhone, std::string(fakecloud::kSecondEmail), std::nullopt, 7));
+}
+
+Task<void> savedCardsRead(AppState& state) { return dropping(state.wallet().loadPaymentMethods()); }
+
+Task<void> termChange(AppState& state) {
+  return state.renewals().setTerm(kPhone, models::BillingTerm::year, std::nullopt);
+}
+
+Task<void> updateCheck(AppState& state) { return dropping(state.releases().checkForUpdate()); }
+
+Task<void> phoneRenamed(AppState& state) { return state.phones().rename(kPhone, "Gone"); }
+
+Task<void> phoneRestart(AppState& state) { return state.phones().restart(kPhone); }
+
+Task<void> avatarRemoved(AppState& state) { return state.removeAvatar(); }
+
+Task<void> twoFactorOn(AppState& state) { return state.enableTwoFactor("123456"); }
+
+Task<void> ticketsRead(AppState& state) { return state.support().loadSupportTickets(); }
+
+Task<void> newsRead(AppState& state) { return state.learn().loadNews(); }
+
+Task<void> groupRenamed(AppState& state) { return state.groups().renameDeviceGroup("grp_gone", "Gone"); }
+
 class AppStateGone : public test::SignedInState {};
 
 TEST_F(AppStateGone, StoreCallsStillOutWhenTheStateGoesEndWithoutTouchingIt) {
@@ -65,6 +99,19 @@ TEST_F(AppStateGone, StoreCallsStillOutWhenTheStateGoesEndWithoutTouchingIt) {
       {"proxy read", "GET", "/v1/devices/{phone}/proxy", std::nullopt, proxyRead},
       {"saved proxy", "POST", "/v1/proxies", std::nullopt, proxySaved},
       {"preferences save", "GET", "/v1/account/preferences", std::nullopt, preferencesSave},
+      {"share made", "POST", "/v1/devices/{phone}/shares", std::nullopt, shareMade},
+      {"saved cards read", "GET", "/v1/billing/payment-methods", std::nullopt, savedCardsRead},
+      {"term change refused", "PATCH", "/v1/devices/{phone}/subscription", Answer::error(409, "busy", "No."),
+       termChange},
+      {"update check", "GET", "/v1/app/release", std::nullopt, updateCheck},
+      {"phone renamed", "PATCH", "/v1/devices/{phone}", std::nullopt, phoneRenamed},
+      {"restart refused", "POST", "/v1/devices/{phone}/restart", Answer::error(409, "phone_busy", "Busy."),
+       phoneRestart},
+      {"avatar removed", "DELETE", "/v1/account/avatar", std::nullopt, avatarRemoved},
+      {"two-factor on", "POST", "/v1/account/2fa/enable", std::nullopt, twoFactorOn},
+      {"support tickets read", "GET", "/v1/support/tickets", std::nullopt, ticketsRead},
+      {"news read", "GET", "/v1/news", std::nullopt, newsRead},
+      {"group renamed", "GET", "/v1/account/preferences", std::nullopt, groupRenamed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
