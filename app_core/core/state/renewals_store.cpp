@@ -79,8 +79,9 @@ Task<void> RenewalsStore::syncQuietly(std::string phoneId) {
 
 Task<void> RenewalsStore::loadRenewOptions(std::string phoneId) {
   if (!phones_.deviceOrNull(phoneId)) co_return;
+  const AliveWatch alive = scope_.watch();
   const api::ApiSubscriptionView view = co_await service_.subscriptionView(phoneId);
-  if (!phones_.deviceOrNull(phoneId) || !scope_.signedIn() || scope_.disposed()) co_return;
+  if (!alive || !phones_.deviceOrNull(phoneId) || !scope_.signedIn() || scope_.disposed()) co_return;
   std::vector<models::RenewOption> options;
   for (const api::ApiRenewOption& option : view.renewOptions()) {
     if (std::optional<models::RenewOption> read = models::RenewOption::from(option)) options.push_back(*read);
@@ -125,11 +126,16 @@ Task<void> RenewalsStore::renew(std::string phoneId, std::optional<std::string> 
   });
   const std::string change = "renew " + phoneId;
   const std::string idempotencyKey = keyFor(change, key);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiException> refusal;
   try {
     (void)co_await service_.renewSubscription(phoneId, idempotencyKey);
   } catch (const api::ApiException& error) {
     refusal = error;
+  }
+  if (!alive) {  // a renewal outlives its app state
+    if (refusal) throw *refusal;
+    co_return;
   }
   answered(change, refusal ? &*refusal : nullptr);
   if (refusal) {
@@ -144,7 +150,7 @@ Task<void> RenewalsStore::renew(std::string phoneId, std::optional<std::string> 
   }
   host_.resolveRenewal(phoneId);
   co_await syncQuietly(phoneId);
-  if (guestPhone) co_await rereadGuestView(phoneId);
+  if (guestPhone && alive) co_await rereadGuestView(phoneId);
 }
 
 Task<void> RenewalsStore::extendBy(std::string phoneId, BillingTerm term, std::string coupon,
@@ -176,21 +182,26 @@ Task<void> RenewalsStore::extendBy(std::string phoneId, BillingTerm term, std::s
   if (!guestPhone && !coupon.empty()) sentCoupon = coupon;
   const std::string change = "extend " + phoneId + " " + std::string(*termId) + " " + sentCoupon.value_or("");
   const std::string idempotencyKey = keyFor(change, key);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiException> refusal;
   try {
     (void)co_await service_.extendSubscription(phoneId, std::string(*termId), sentCoupon, idempotencyKey);
   } catch (const api::ApiException& error) {
     refusal = error;
   }
+  if (!alive) {
+    if (refusal) throw *refusal;
+    co_return;
+  }
   answered(change, refusal ? &*refusal : nullptr);
   if (refusal) {
     co_await syncQuietly(phoneId);
-    if (guestPhone) co_await rereadGuestView(phoneId);
+    if (guestPhone && alive) co_await rereadGuestView(phoneId);
     throw *refusal;
   }
   host_.resolveRenewal(phoneId);
   co_await syncQuietly(phoneId);
-  if (guestPhone) co_await rereadGuestView(phoneId);
+  if (guestPhone && alive) co_await rereadGuestView(phoneId);
 }
 
 // ---- Bulk renewal --------------------------------------------------------------------------------------------------
@@ -205,6 +216,7 @@ Task<api::ApiBulkRenew> RenewalsStore::bulkRenew(std::vector<std::string> phoneI
   std::optional<std::string> termId;
   if (term && term->apiId()) termId = std::string(*term->apiId());
   const bool mixed = !perPhone.empty();
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiBulkRenew> answer;
   std::optional<api::ApiException> refusal;
   try {
@@ -213,11 +225,12 @@ Task<api::ApiBulkRenew> RenewalsStore::bulkRenew(std::vector<std::string> phoneI
     refusal = error;
   }
   if (refusal) {
+    if (!alive) throw *refusal;
     if (refusal->isRouteMissing() || refusal->isBulkUnavailable()) usesBulkRenew_ = false;
     if (refusal->code() == "invalid_body" && mixed) mixedTermsInBulk_ = false;
     throw *refusal;
   }
-  if (scope_.disposed()) co_return std::move(*answer);
+  if (!alive || scope_.disposed()) co_return std::move(*answer);
   const Instant now = clock().now();
   for (const api::ApiBulkRenewLine& line : answer->results()) {
     const std::string id = line.deviceId();
@@ -305,8 +318,10 @@ void RenewalsStore::settleTermChange(const std::string& phoneId) {
 Task<models::UpgradeQuote> RenewalsStore::upgradeQuote(std::string phoneId) {
   const CloudPhone& phone = phones_.device(phoneId);
   const models::PhoneBilling billing{phone.term, phone.autoRenew, phone.renews};
+  // The plans are read before the wait: the catalogue goes with the app state.
+  const std::vector<models::Plan> plans = catalogue_.plans();
   const api::ApiUpgradeQuote quote = co_await service_.upgradeQuote(phoneId);
-  co_return models::UpgradeQuote::from(quote, catalogue_.plans(), billing);
+  co_return models::UpgradeQuote::from(quote, plans, billing);
 }
 
 Task<void> RenewalsStore::upgrade(std::string phoneId, models::UpgradeOption option, std::optional<std::string> key) {
@@ -320,11 +335,16 @@ Task<void> RenewalsStore::upgrade(std::string phoneId, models::UpgradeOption opt
   });
   const std::string change = "upgrade " + phoneId + " " + option.plan.id;
   const std::string idempotencyKey = keyFor(change, key);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiException> refusal;
   try {
     co_await service_.upgradeSubscription(phoneId, option.plan.id, idempotencyKey);
   } catch (const api::ApiException& error) {
     refusal = error;
+  }
+  if (!alive) {
+    if (refusal) throw *refusal;
+    co_return;
   }
   answered(change, refusal ? &*refusal : nullptr);
   if (refusal) {
@@ -337,7 +357,7 @@ Task<void> RenewalsStore::upgrade(std::string phoneId, models::UpgradeOption opt
     throw *refusal;
   }
   co_await syncQuietly(phoneId);
-  host_.reloadWallet();
+  if (alive) host_.reloadWallet();
 }
 
 // ---- Refunds -------------------------------------------------------------------------------------------------------
@@ -353,6 +373,7 @@ Task<std::int64_t> RenewalsStore::refund(std::string phoneId, std::string scope,
   (void)phones_.device(phoneId);
   const std::string change = "refund " + phoneId + " " + scope;
   const std::string idempotencyKey = keyFor(change, key);
+  const AliveWatch alive = scope_.watch();
   std::optional<api::ApiRefundResult> result;
   std::optional<api::ApiException> refusal;
   try {
@@ -360,10 +381,14 @@ Task<std::int64_t> RenewalsStore::refund(std::string phoneId, std::string scope,
   } catch (const api::ApiException& error) {
     refusal = error;
   }
-  answered(change, refusal ? &*refusal : nullptr);
-  if (refusal) throw *refusal;
+  if (refusal) {
+    if (alive) answered(change, &*refusal);
+    throw *refusal;
+  }
+  if (!alive) co_return result->refundedCents();
+  answered(change, nullptr);
   co_await syncQuietly(phoneId);
-  host_.reloadWallet();
+  if (alive) host_.reloadWallet();
   co_return result->refundedCents();
 }
 

@@ -64,6 +64,10 @@ Task<void> termChange(AppState& state) {
   return state.renewals().setTerm(kPhone, models::BillingTerm::year, std::nullopt);
 }
 
+Task<void> renewed(AppState& state) { return state.renewals().renew(kPhone, std::nullopt); }
+
+Task<void> upgradeQuoted(AppState& state) { return dropping(state.renewals().upgradeQuote(kPhone)); }
+
 Task<void> updateCheck(AppState& state) { return dropping(state.releases().checkForUpdate()); }
 
 Task<void> phoneRenamed(AppState& state) { return state.phones().rename(kPhone, "Gone"); }
@@ -103,6 +107,10 @@ TEST_F(AppStateGone, StoreCallsStillOutWhenTheStateGoesEndWithoutTouchingIt) {
       {"saved cards read", "GET", "/v1/billing/payment-methods", std::nullopt, savedCardsRead},
       {"term change refused", "PATCH", "/v1/devices/{phone}/subscription", Answer::error(409, "busy", "No."),
        termChange},
+      {"renewed", "POST", "/v1/devices/{phone}/subscription/renew", std::nullopt, renewed},
+      {"renewal refused", "POST", "/v1/devices/{phone}/subscription/renew", Answer::error(402, "insufficient_funds", "No."),
+       renewed},
+      {"upgrade quoted", "GET", "/v1/devices/{phone}/subscription/upgrade", std::nullopt, upgradeQuoted},
       {"update check", "GET", "/v1/app/release", std::nullopt, updateCheck},
       {"phone renamed", "PATCH", "/v1/devices/{phone}", std::nullopt, phoneRenamed},
       {"restart refused", "POST", "/v1/devices/{phone}/restart", Answer::error(409, "phone_busy", "Busy."),
