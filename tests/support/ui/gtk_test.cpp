@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/main_loop.h"
+#include "ui/widgets/toast.h"
 
 namespace zelvo::test {
 
@@ -47,6 +48,11 @@ std::filesystem::path screenshotFolder() {
 Rgb pixelAt(const Glib::RefPtr<Gdk::Pixbuf>& picture, int x, int y) {
   const guint8* p = picture->get_pixels() + y * picture->get_rowstride() + x * picture->get_n_channels();
   return {p[0], p[1], p[2]};
+}
+
+std::string shownToastText() {
+  Gtk::Widget* toast = ui::Toast::current();
+  return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
 }
 
 }  // namespace zelvo::test

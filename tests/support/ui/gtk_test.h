@@ -17,6 +17,9 @@ Glib::RefPtr<Gdk::Pixbuf> saveScreenshot(Gtk::Window& window, const std::string&
 // That screenshot folder, created if missing.
 std::filesystem::path screenshotFolder();
 
+// The message of the toast on screen, "" when none shows.
+std::string shownToastText();
+
 struct Rgb {
   int r, g, b;
   bool operator==(const Rgb&) const = default;

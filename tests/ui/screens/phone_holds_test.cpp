@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "support/run_task.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
 
 namespace zelvo::ui {
@@ -34,11 +35,6 @@ CloudPhone phoneIn(DeviceStatus status) {
   return phone;
 }
 
-std::string toastText() {
-  Gtk::Widget* toast = Toast::current();
-  return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
-}
-
 TEST(PhoneHoldsTest, HoldToastsCarryTheClockAndTheirColour) {
   const auto setup = holdToastOptions({"x", models::PhoneHold::Tone::accent});
   EXPECT_EQ(setup.icon, &icons::clock);
@@ -61,7 +57,7 @@ TEST(PhoneHoldsTest, EachCheckShowsItsToastOnlyWhenItHolds) {
   EXPECT_FALSE(holdForSetup(w.navigator, nullptr));
   EXPECT_EQ(Toast::current(), nullptr);
   EXPECT_TRUE(holdForSetup(w.navigator, &settingUp));
-  EXPECT_EQ(toastText(), "Your phone is still being set up. It opens when it's ready.");
+  EXPECT_EQ(test::shownToastText(), "Your phone is still being set up. It opens when it's ready.");
   test::settle(w.window);
   test::saveScreenshot(w.window, "hold_for_setup");
   Toast::dismiss();
@@ -69,7 +65,7 @@ TEST(PhoneHoldsTest, EachCheckShowsItsToastOnlyWhenItHolds) {
   EXPECT_FALSE(holdForMaintenance(w.navigator, &running));
   EXPECT_EQ(Toast::current(), nullptr);
   EXPECT_TRUE(holdForMaintenance(w.navigator, &inMaintenance));
-  EXPECT_EQ(toastText(), "Work phone is in maintenance. Back soon.");
+  EXPECT_EQ(test::shownToastText(), "Work phone is in maintenance. Back soon.");
   test::settle(w.window);
   test::saveScreenshot(w.window, "hold_for_maintenance");
   Toast::dismiss();
@@ -80,10 +76,10 @@ TEST(PhoneHoldsTest, EachCheckShowsItsToastOnlyWhenItHolds) {
   EXPECT_EQ(Toast::current(), nullptr);
   phones.settled = false;
   EXPECT_TRUE(holdForFresh(w.navigator, &running, phones));
-  EXPECT_EQ(toastText(), "Checking this phone. One moment.");
+  EXPECT_EQ(test::shownToastText(), "Checking this phone. One moment.");
   phones.failed = true;
   EXPECT_TRUE(holdForFresh(w.navigator, &running, phones));
-  EXPECT_EQ(toastText(), "Couldn't reach your phones. Check the connection, then try again.");
+  EXPECT_EQ(test::shownToastText(), "Couldn't reach your phones. Check the connection, then try again.");
   Toast::dismiss();
   EXPECT_FALSE(holdForFresh(w.navigator, &running)) << "no phone list above: nothing to check against";
   EXPECT_EQ(Toast::current(), nullptr);

@@ -4,6 +4,7 @@
 
 #include "core/state/app_state.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/transition.h"
@@ -50,12 +51,6 @@ class AccountScreenTest : public AppWindowFixture {
     ui::Route* route = navigator.current();
     return route ? findWidget<T>(route->widget()) : nullptr;
   }
-  std::string toastText() {
-    Gtk::Widget* toast = ui::Toast::current();
-    auto* label = toast ? findWidget<Gtk::Label>(*toast) : nullptr;
-    return label ? std::string(label->get_text()) : std::string();
-  }
-
   std::vector<std::string> sections;
   int entries = 0;
 };
@@ -79,7 +74,7 @@ TEST_F(AccountScreenTest, HeaderNamesTheAccountAndTheNumberIsCopiedAsDigits) {
   clickMiddleOf(window, *page.numberGroup().row());
   test::settle(window);
   EXPECT_EQ(Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text(), "100000000002");
-  EXPECT_EQ(toastText(), "Account number copied");
+  EXPECT_EQ(test::shownToastText(), "Account number copied");
 }
 
 TEST_F(AccountScreenTest, AnUnnamedAccountShowsItsAddressAndAsksForAName) {
@@ -172,9 +167,9 @@ TEST_F(AccountScreenTest, ReminderFailuresToastAndLeaveItUsable) {
     ui::Toast::dismiss();
     cloud.script("POST", "/v1/account/verify-email/resend", c.answer, 1);
     clickMiddleOf(window, page.reminder()->confirmButton());
-    ASSERT_TRUE(runLoopUntil([&] { return !toastText().empty(); }));
+    ASSERT_TRUE(runLoopUntil([&] { return !test::shownToastText().empty(); }));
     EXPECT_FALSE(page.reminder()->sending());
-    EXPECT_EQ(toastText(), c.toast);
+    EXPECT_EQ(test::shownToastText(), c.toast);
     EXPECT_EQ(onTop<ui::TwoFactorCodeSheet>(), nullptr);
   }
 }
@@ -195,8 +190,8 @@ TEST_F(AccountScreenTest, TheMakersAddressIsToastedWhenNoBrowserOpensIt) {
   signInDemo();
   auto& page = openAccount();
   page.makerCredit().surface().options().onTap();
-  ASSERT_TRUE(runLoopUntil([&] { return !toastText().empty(); }));
-  EXPECT_EQ(toastText(), "https://quillora.com");
+  ASSERT_TRUE(runLoopUntil([&] { return !test::shownToastText().empty(); }));
+  EXPECT_EQ(test::shownToastText(), "https://quillora.com");
 }
 
 }  // namespace

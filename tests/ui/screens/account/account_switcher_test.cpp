@@ -2,6 +2,7 @@
 
 #include "core/util/async/spawn.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/transition.h"
@@ -120,12 +121,6 @@ class AccountSwitcherTest : public AppWindowFixture {
     ui::Route* route = navigator.current();
     return route ? findWidget<T>(route->widget()) : nullptr;
   }
-  std::string toastText() {
-    Gtk::Widget* toast = ui::Toast::current();
-    auto* label = toast ? findWidget<Gtk::Label>(*toast) : nullptr;
-    return label ? std::string(label->get_text()) : std::string();
-  }
-
   Gtk::Button* anchor = nullptr;
   int entries = 0;
 };
@@ -178,7 +173,7 @@ TEST_F(AccountSwitcherTest, AddStaysWhenTheAccountInUseCannotBeParked) {
   EXPECT_EQ(entries, 0) << "a sign-in now would drop the live account";
   EXPECT_TRUE(state->signedIn());
   EXPECT_TRUE(parkedIds().empty());
-  EXPECT_EQ(toastText(), "Something went wrong.");
+  EXPECT_EQ(test::shownToastText(), "Something went wrong.");
 }
 
 TEST_F(AccountSwitcherTest, FourParkedAccountsReachTheLimitEverywhere) {
@@ -209,7 +204,7 @@ TEST_F(AccountSwitcherTest, FourParkedAccountsReachTheLimitEverywhere) {
 
   runTask(ui::addAnotherAccount(*anchor));
   drainLoop();
-  EXPECT_EQ(toastText(), "Up to 5 accounts can be signed in here. Sign one out first.");
+  EXPECT_EQ(test::shownToastText(), "Up to 5 accounts can be signed in here. Sign one out first.");
   EXPECT_EQ(entries, 0);
   EXPECT_TRUE(state->signedIn());
   EXPECT_EQ(state->others().size(), 4u);
@@ -233,7 +228,7 @@ TEST_F(AccountSwitcherTest, SheetSignsAnotherAccountOutAndTellsTheService) {
   EXPECT_EQ(state->accountId(), std::optional<std::string>(fakecloud::kDemoAccountId)) << "the account in use stays";
   ASSERT_NE(accountsSheet(), nullptr) << "the sheet follows the app state and stays open";
   EXPECT_TRUE(accountsSheet()->signOutButtons().empty());
-  EXPECT_EQ(toastText(), "Signed out of Bo Second");
+  EXPECT_EQ(test::shownToastText(), "Signed out of Bo Second");
 }
 
 TEST_F(AccountSwitcherTest, SheetRowSwitchesAfterClosing) {

@@ -10,6 +10,7 @@
 #include "support/run_task.h"
 #include "core/util/async/timer.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
@@ -53,11 +54,6 @@ class SecurityScreenTest : public AppWindowFixture {
     runLoopUntil([&] { return !page.loading(); });
     drainLoop();
   }
-  std::string toastText() {
-    Gtk::Widget* toast = ui::Toast::current();
-    auto* label = toast ? findWidget<Gtk::Label>(*toast) : nullptr;
-    return label ? std::string(label->get_text()) : std::string();
-  }
   std::size_t requests(const char* method, const char* path) { return cloud.requestsTo(method, path).size(); }
 
   LogRecorder log;
@@ -99,7 +95,7 @@ TEST_F(SecurityScreenTest, PasskeysLoadAndOneIsRemoved) {
   EXPECT_EQ(page.passkeysShown()->size(), 1u);
   EXPECT_EQ(page.row("Laptop"), nullptr);
   EXPECT_EQ(state->passkeyCount(), 1);
-  EXPECT_EQ(toastText(), "Passkey removed");
+  EXPECT_EQ(test::shownToastText(), "Passkey removed");
 
   // The page opened again shows the list kept in this session at once, with the removal, while it reads anew.
   cloud.script("GET", kPasskeysPath, Answer::json({{"passkeys", nlohmann::json::array()}}).withDelay(60s), 1);
@@ -168,7 +164,7 @@ TEST_F(SecurityScreenTest, ThePasswordChangesAfterARefusalAndNeverReachesTheLog)
   sheet->submit();
   runLoopUntil([&] { return change.done(); });
   EXPECT_EQ(cloud.accounts().find(fakecloud::kDemoAccountId)->password, kNewPassword);
-  EXPECT_EQ(toastText(), "Password changed");
+  EXPECT_EQ(test::shownToastText(), "Password changed");
   EXPECT_FALSE(log.mentions(kNewPassword));
   EXPECT_FALSE(log.mentions("not-my-password"));
   EXPECT_FALSE(log.mentions(std::string(fakecloud::kDemoPassword)));
@@ -187,7 +183,7 @@ TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithTheGroupedKeyAndTurnedOffW
   sheet->copyKey();
   drainLoop();
   EXPECT_EQ(Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text(), "JBSWY3DPEHPK3PXP");
-  EXPECT_EQ(toastText(), "Key copied");
+  EXPECT_EQ(test::shownToastText(), "Key copied");
 
   cloud.script("POST", "/v1/account/2fa/enable", Answer::error(400, "invalid_code", "No."), 1);
   sheet->code().setText("111111");
@@ -220,7 +216,7 @@ TEST_F(SecurityScreenTest, ARefusedSetUpToastsAndAResumedOneAsksForNoNewKey) {
   cloud.script("POST", "/v1/account/2fa/setup", Answer::error(429, "rate_limited", "Slow down a little."), 1);
   RunningTask refused(page.toggleAuthenticator());
   runLoopUntil([&] { return refused.done(); });
-  EXPECT_EQ(toastText(), "Slow down a little.");
+  EXPECT_EQ(test::shownToastText(), "Slow down a little.");
   EXPECT_EQ(topSheetOf<ui::TwoFactorSetupSheet>(navigator), nullptr);
 
   api::PendingPrompt prompt{.kind = "totp_setup", .issuedAt = appClock().now(), .totpSecret = "ABCDEFGHIJ"};
@@ -242,7 +238,7 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
   runTask(state->loadAccount());
   ASSERT_FALSE(state->emailVerified());
   runTask(page.toggleEmailCodes());
-  EXPECT_EQ(toastText(), "Confirm your email address first");
+  EXPECT_EQ(test::shownToastText(), "Confirm your email address first");
   EXPECT_EQ(requests("POST", "/v1/account/2fa/email/send"), 0u);
 
   // The service's own refusal of the code.
@@ -251,7 +247,7 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
   cloud.script("POST", "/v1/account/2fa/email/send", Answer::error(403, "email_not_verified", "Confirm first."), 1);
   ui::Toast::dismiss();
   runTask(page.toggleEmailCodes());
-  EXPECT_EQ(toastText(), "Confirm your email address first");
+  EXPECT_EQ(test::shownToastText(), "Confirm your email address first");
   EXPECT_FALSE(state->emailVerified()) << "the service's answer marks the address unconfirmed";
   runTask(state->loadAccount());
   ASSERT_TRUE(state->emailVerified());
@@ -273,7 +269,7 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
   sheet->code().setText("123456");
   runLoopUntil([&] { return on.done(); });
   EXPECT_TRUE(state->emailTwoFactorEnabled());
-  EXPECT_EQ(toastText(), "Email codes are on");
+  EXPECT_EQ(test::shownToastText(), "Email codes are on");
 
   // A resumed prompt sends no new code.
   const std::size_t sent = requests("POST", "/v1/account/2fa/email/send");

@@ -8,6 +8,7 @@
 #include "core/state/app_state.h"
 #include "support/run_task.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/widget_find.h"
 #include "ui/screens/account/signed_in_devices_screen.h"
 #include "ui/widgets/confirmation_sheet.h"
@@ -35,11 +36,6 @@ class SignedInDevicesTest : public AppWindowFixture {
     return made;
   }
   std::string ago(std::chrono::minutes minutes) { return api::formatInstant(appClock().now() - minutes); }
-  std::string toastText() {
-    Gtk::Widget* toast = ui::Toast::current();
-    auto* label = toast ? findWidget<Gtk::Label>(*toast) : nullptr;
-    return label ? std::string(label->get_text()) : std::string();
-  }
   std::vector<std::string> shownIds(ui::SignedInDevicesScreen& page) {
     std::vector<std::string> ids;
     for (const auto& session : page.sessionsShown().value()) ids.push_back(session.id());
@@ -111,7 +107,7 @@ TEST_F(SignedInDevicesTest, OneDeviceAndThenTheOthersAreSignedOut) {
   EXPECT_TRUE(drawsText(*sheet, "Sign out of Pixel 8 Pro?"));
   sheet->confirm();
   runLoopUntil([&] { return refused.done(); });
-  EXPECT_EQ(toastText(), "Try again soon.");
+  EXPECT_EQ(test::shownToastText(), "Try again soon.");
   EXPECT_EQ(page.sessionsShown()->size(), 3u);
 
   RunningTask one(page.revoke(phone));
@@ -120,7 +116,7 @@ TEST_F(SignedInDevicesTest, OneDeviceAndThenTheOthersAreSignedOut) {
   sheet->confirm();
   runLoopUntil([&] { return one.done(); });
   drainLoop();
-  EXPECT_EQ(toastText(), "Pixel 8 Pro signed out");
+  EXPECT_EQ(test::shownToastText(), "Pixel 8 Pro signed out");
   EXPECT_EQ(shownIds(page).size(), 2u);
   EXPECT_EQ(cloud.requestsTo("DELETE", "/v1/account/sessions/{session}").back().path,
             "/v1/account/sessions/sess_phone");
@@ -135,7 +131,7 @@ TEST_F(SignedInDevicesTest, OneDeviceAndThenTheOthersAreSignedOut) {
   sheet->confirm();
   runLoopUntil([&] { return others.done(); });
   drainLoop();
-  EXPECT_EQ(toastText(), "0 devices signed out");
+  EXPECT_EQ(test::shownToastText(), "0 devices signed out");
   ASSERT_EQ(page.sessionsShown()->size(), 1u);
   EXPECT_TRUE(page.sessionsShown()->front().current());
   EXPECT_EQ(page.subtitleShown(), "Only this device");
@@ -194,7 +190,7 @@ TEST_F(SignedInDevicesTest, SigningOutEverywhereEndsAtSignInOrMovesToTheParkedAc
   EXPECT_EQ(cloud.requestsTo("DELETE", kSessionsPath).size(), 1u);
   EXPECT_EQ(navigator.depth(), 1u);
   EXPECT_EQ(dynamic_cast<ui::SignedInDevicesScreen*>(&navigator.current()->widget()), nullptr);
-  EXPECT_EQ(toastText(), "Signed out everywhere");
+  EXPECT_EQ(test::shownToastText(), "Signed out everywhere");
   EXPECT_TRUE(homes.empty());
   drawnScreenshot(window, "signed_in_devices_signed_out_everywhere");
   ui::Toast::dismiss();
@@ -213,7 +209,7 @@ TEST_F(SignedInDevicesTest, SigningOutEverywhereEndsAtSignInOrMovesToTheParkedAc
   EXPECT_TRUE(state->signedIn());
   EXPECT_EQ(state->accountEmail(), "bo@x.test");
   ASSERT_EQ(homes.size(), 1u);
-  EXPECT_NE(toastText(), "Signed out everywhere");
+  EXPECT_NE(test::shownToastText(), "Signed out everywhere");
 }
 
 TEST_F(SignedInDevicesTest, ARefusedFirstStepLeavesThisComputerSignedIn) {
@@ -226,7 +222,7 @@ TEST_F(SignedInDevicesTest, ARefusedFirstStepLeavesThisComputerSignedIn) {
   sheet->confirm();
   runLoopUntil([&] { return everywhere.done(); });
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(toastText(), "Not now.");
+  EXPECT_EQ(test::shownToastText(), "Not now.");
   EXPECT_EQ(page.sessionsShown()->size(), 3u);
 }
 

@@ -6,6 +6,7 @@
 #include "cloud/fake_cloud.h"
 #include "core/util/async/spawn.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/runtime/settings_host.h"
 #include "ui/screens/account/legal_sheet.h"
@@ -27,11 +28,6 @@ using models::BillingTerm;
 using nlohmann::json;
 
 constexpr const char* kSheetsPhonePath = "/v1/devices/{phone}";
-
-std::string sheetsToast() {
-  Gtk::Widget* toast = ui::Toast::current();
-  return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
-}
 
 // A result of a sheet's task, once it ends.
 template <class T>
@@ -158,14 +154,14 @@ TEST_F(ProfileSheetTest, RowsCheckThePhonesProfileAndMuteTheOnesNotReady) {
   sheet->pick("pixel-8");
   EXPECT_TRUE(sheet->busy());
   runLoopUntil([&] { return !sheet->busy(); });
-  EXPECT_EQ(sheetsToast(), "Work phone is not running");
+  EXPECT_EQ(test::shownToastText(), "Work phone is not running");
   EXPECT_FALSE(applied);
 
   cloud.script("PATCH", kSheetsPhonePath, Answer::json({{"restarting", true}}), 1);
   sheet->pick("pixel-8");
   runLoopUntil([&] { return applied.has_value(); });
   EXPECT_EQ(applied, true);
-  EXPECT_EQ(sheetsToast(), "Pixel 8 set; restarting your phone");
+  EXPECT_EQ(test::shownToastText(), "Pixel 8 set; restarting your phone");
   const json sent = cloud.requestsTo("PATCH", kSheetsPhonePath).back().json();
   EXPECT_EQ(sent, (json{{"model_profile", "pixel-8"}, {"model_on_device", true}, {"restart", true}}));
 }
@@ -249,13 +245,13 @@ TEST_F(PhoneSheetsTest, ALegalRowClosesTheSheetThenToastsTheAddressTheBrowserRef
   // The browser is refused in test mode: the full address is told on the page that opened the sheet.
   runLoopUntil([&] { return ui::Toast::current() != nullptr; });
   EXPECT_EQ(topSheetOf<ui::LegalSheet>(navigator), nullptr) << "the sheet closed first";
-  EXPECT_EQ(sheetsToast(), "https://zelvo.cloud/acceptable-use");
+  EXPECT_EQ(test::shownToastText(), "https://zelvo.cloud/acceptable-use");
 }
 
 TEST_F(PhoneSheetsTest, ACopyLandsOnTheClipboardAndIsToldOnlyWhileTheViewIsShown) {
   runTask(ui::copyAndConfirm(*host, "ZC-4101", "Phone code copied"));
   EXPECT_EQ(Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text(), "ZC-4101");
-  EXPECT_EQ(sheetsToast(), "Phone code copied");
+  EXPECT_EQ(test::shownToastText(), "Phone code copied");
   ui::Toast::dismiss();
 
   Gtk::Label gone("never shown");

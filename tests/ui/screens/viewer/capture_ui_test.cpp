@@ -11,6 +11,7 @@
 #include "support/refused_capture_source.h"
 #include "support/ui/accessible_find.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/screens/viewer/capture_chips.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -27,11 +28,6 @@ json said(const std::string& state) { return {{"state", state}}; }
 json said(const std::string& state, const std::string& reason) { return {{"state", state}, {"reason", reason}}; }
 json camera(int width, int height, int fps = 15) {
   return {{"facing", "front"}, {"width", width}, {"height", height}, {"fps", fps}};
-}
-
-std::string toastText() {
-  Gtk::Widget* toast = Toast::current();
-  return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
 }
 
 class CaptureInViewer : public test::AppWindowFixture {
@@ -187,7 +183,7 @@ TEST_F(CaptureInViewer, ADeviceThatCannotStartIsAnsweredAndToldInAToast) {
     ASSERT_NE(allow, nullptr);
     clickOn(*allow);
     EXPECT_EQ(answers(mic ? "mic_state" : "camera_state", 1), std::vector<json>{c.answer});
-    ASSERT_TRUE(test::runLoopUntil([&] { return toastText() == c.toast; }, 5s)) << toastText();
+    ASSERT_TRUE(test::runLoopUntil([&] { return test::shownToastText() == c.toast; }, 5s)) << test::shownToastText();
     entranceOver();
     screenshot(mic ? "capture_toast_permission" : "capture_toast_unavailable");
     EXPECT_FALSE(captures(viewer).isOn(c.kind));

@@ -14,6 +14,7 @@
 #include "support/run_task.h"
 #include "support/ui/accessible_find.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/screens/viewer/viewer_controls.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -23,11 +24,6 @@ namespace zelvo::ui {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string controlsToastText() {
-  Gtk::Widget* toast = Toast::current();
-  return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
-}
 
 class ViewerControlsInWindow : public test::AppWindowFixture {
  protected:
@@ -128,7 +124,7 @@ TEST_F(ViewerControlsInWindow, TheOrbOpensTheTrayAndEscapeLeavesOnTheSecondPress
   EXPECT_FALSE(viewerGone());
   test::pressKey(window, GDK_KEY_Escape);
   ASSERT_TRUE(trayAtRest(viewer, true));
-  EXPECT_EQ(controlsToastText(), "Press Esc again to leave");
+  EXPECT_EQ(test::shownToastText(), "Press Esc again to leave");
   EXPECT_FALSE(viewerGone());
   test::pressKey(window, GDK_KEY_Escape);
   EXPECT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
@@ -213,7 +209,7 @@ TEST_F(ViewerControlsInWindow, AScreenshotIsOneCallAndViewOpensItsFolder) {
   viewer._screenshot();
   EXPECT_TRUE(viewer.screenshotBusy());
   viewer._screenshot();
-  ASSERT_TRUE(test::runLoopUntil([&] { return controlsToastText() == "Screenshot saved to Pictures"; }, 10s));
+  ASSERT_TRUE(test::runLoopUntil([&] { return test::shownToastText() == "Screenshot saved to Pictures"; }, 10s));
   EXPECT_FALSE(viewer.screenshotBusy());
   EXPECT_EQ(cloud.requestsTo("POST", "/v1/devices/{phone}/screenshot").size(), 1u);
 
@@ -229,10 +225,10 @@ TEST_F(ViewerControlsInWindow, AScreenshotIsOneCallAndViewOpensItsFolder) {
   cloud.script("POST", "/v1/devices/{phone}/screenshot",
                fakecloud::Answer::error(409, "device_not_running", "Not running"), 1);
   viewer._screenshot();
-  EXPECT_TRUE(test::runLoopUntil([&] { return controlsToastText() == "The phone is not running"; }, 10s));
+  EXPECT_TRUE(test::runLoopUntil([&] { return test::shownToastText() == "The phone is not running"; }, 10s));
   cloud.script("POST", "/v1/devices/{phone}/screenshot", fakecloud::Answer::error(500, "internal", "It broke"), 1);
   viewer._screenshot();
-  EXPECT_TRUE(test::runLoopUntil([&] { return controlsToastText().rfind("Screenshot failed: ", 0) == 0; }, 10s));
+  EXPECT_TRUE(test::runLoopUntil([&] { return test::shownToastText().rfind("Screenshot failed: ", 0) == 0; }, 10s));
   EXPECT_FALSE(viewer.screenshotBusy());
 }
 
