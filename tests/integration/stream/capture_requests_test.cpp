@@ -12,6 +12,7 @@
 #include "core/util/debug_log.h"
 #include "core/viewer/viewer_session.h"
 #include "integration/state/app_state_fixture.h"
+#include "support/counting_sink.h"
 #include "support/phone_on_loopback.h"
 #include "support/refused_capture_source.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-struct CaptureSink : api::FrameSink {
-  void showFrame(const api::VideoFrame&) override { ++frames; }
-  int frames = 0;
-};
 
 json camera(int width, int height, int fps = 15) {
   return {{"facing", "front"}, {"width", width}, {"height", height}, {"fps", fps}};
@@ -79,7 +75,7 @@ class CaptureOnFakeCloud : public test::AppStateFixture {
   }
 
   test::PhoneOnLoopback phone{cloud};
-  CaptureSink sink;
+  test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::vector<CaptureQuestion> questions;
   std::optional<Completer<bool>> pending;

@@ -9,17 +9,13 @@
 #include "core/util/debug_log.h"
 #include "core/viewer/viewer_session.h"
 #include "integration/state/app_state_fixture.h"
+#include "support/counting_sink.h"
 #include "support/phone_on_loopback.h"
 
 namespace zelvo::viewer {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct SrSink : api::FrameSink {
-  void showFrame(const api::VideoFrame&) override { ++frames; }
-  int frames = 0;
-};
 
 class StreamRecoveryOnFakeCloud : public test::AppStateFixture {
  protected:
@@ -57,7 +53,7 @@ class StreamRecoveryOnFakeCloud : public test::AppStateFixture {
   std::size_t peers() const { return phone.gateway.peers().size(); }
 
   test::PhoneOnLoopback phone{cloud};
-  SrSink sink;
+  test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::vector<std::string> log;
   ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { log.push_back(line); });

@@ -11,6 +11,7 @@
 #include "core/util/debug_log.h"
 #include "core/viewer/viewer_session.h"
 #include "integration/state/app_state_fixture.h"
+#include "support/counting_sink.h"
 #include "support/phone_on_loopback.h"
 
 namespace zelvo::viewer {
@@ -18,11 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using api::Micros;
-
-struct StSink : api::FrameSink {
-  void showFrame(const api::VideoFrame&) override { ++frames; }
-  int frames = 0;
-};
 
 std::vector<nlohmann::ordered_json> stReports(const fakecloud::GatewayPeer& peer) {
   std::vector<nlohmann::ordered_json> reports;
@@ -102,7 +98,7 @@ class StreamTelemetryOnFakeCloud : public test::AppStateFixture {
   std::size_t patches() const { return cloud.requestsTo("PATCH", "/v1/devices/{phone}").size(); }
 
   test::PhoneOnLoopback phone{cloud};
-  StSink sink;
+  test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::unique_ptr<StreamTelemetry> telemetry;
   ScopedConnection subscription;

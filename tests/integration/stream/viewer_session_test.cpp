@@ -8,6 +8,7 @@
 
 #include "core/util/debug_log.h"
 #include "integration/state/app_state_fixture.h"
+#include "support/counting_sink.h"
 #include "support/phone_on_loopback.h"
 
 namespace zelvo::viewer {
@@ -24,11 +25,6 @@ std::string vsIso(Instant instant) {
   g_date_time_unref(moment);
   return out;
 }
-
-struct VsSink : api::FrameSink {
-  void showFrame(const api::VideoFrame&) override { ++frames; }
-  int frames = 0;
-};
 
 class ViewerSessionOnFakeCloud : public test::AppStateFixture {
  protected:
@@ -60,7 +56,7 @@ class ViewerSessionOnFakeCloud : public test::AppStateFixture {
   }
 
   test::PhoneOnLoopback phone{cloud};
-  VsSink sink;
+  test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::vector<std::string> log;
   ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { log.push_back(line); });

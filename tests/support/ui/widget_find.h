@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gdkmm/rectangle.h>
 #include <gtkmm/container.h>
 #include <gtkmm/window.h>
 
@@ -22,6 +23,13 @@ T* findWidget(Gtk::Widget& root) {
     }
   }
   return nullptr;
+}
+
+// Where `widget` stands in `window`.
+inline Gdk::Rectangle boxIn(Gtk::Window& window, Gtk::Widget& widget) {
+  int x = 0, y = 0;
+  widget.translate_coordinates(window, 0, 0, x, y);
+  return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
 }
 
 // Clicks the middle of `widget` with the pointer.

@@ -13,6 +13,7 @@
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/widget_find.h"
 #include "ui/screens/viewer/capture_chips.h"
 #include "ui/screens/viewer/viewer_screen.h"
 #include "ui/widgets/toast.h"
@@ -59,11 +60,7 @@ class CaptureInViewer : public test::AppWindowFixture {
     return viewer;
   }
   fakecloud::GatewayPeer& peer() { return *phone.gateway.lastPeer(); }
-  Gdk::Rectangle boxOf(Gtk::Widget& widget) {
-    int x = 0, y = 0;
-    widget.translate_coordinates(window, 0, 0, x, y);
-    return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
-  }
+  Gdk::Rectangle boxOf(Gtk::Widget& widget) { return test::boxIn(window, widget); }
   // The widget named `name` once it is on screen, else none after 20 s.
   Gtk::Widget* shown(const std::string& name) {
     Gtk::Widget* found = nullptr;
@@ -76,10 +73,7 @@ class CaptureInViewer : public test::AppWindowFixture {
     if (found) test::settle(window);
     return found;
   }
-  void clickOn(Gtk::Widget& widget) {
-    const Gdk::Rectangle box = boxOf(widget);
-    test::clickAt(window, box.get_x() + box.get_width() / 2, box.get_y() + box.get_height() / 2);
-  }
+  void clickOn(Gtk::Widget& widget) { test::clickMiddleOf(window, widget); }
   // The entrance of a sheet or a toast is over.
   void entranceOver() {
     test::runLoopFor(300ms);

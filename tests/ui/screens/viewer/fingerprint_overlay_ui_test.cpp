@@ -10,6 +10,7 @@
 #include "support/ui/accessible_find.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/widget_find.h"
 #include "ui/screens/viewer/fingerprint_prompt_overlay.h"
 #include "ui/screens/viewer/viewer_screen.h"
 
@@ -163,11 +164,7 @@ class FingerprintOverlayInViewer : public test::AppWindowFixture {
     test::settle(window);
     return viewer;
   }
-  Gdk::Rectangle boxOf(Gtk::Widget& widget) {
-    int x = 0, y = 0;
-    widget.translate_coordinates(window, 0, 0, x, y);
-    return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
-  }
+  Gdk::Rectangle boxOf(Gtk::Widget& widget) { return test::boxIn(window, widget); }
   Gtk::Widget* shown(Gtk::Widget& root, const std::string& name) {
     Gtk::Widget* found = nullptr;
     test::runLoopUntil(
@@ -179,10 +176,7 @@ class FingerprintOverlayInViewer : public test::AppWindowFixture {
     test::settle(window);
     return found;
   }
-  void clickOn(Gtk::Widget& widget) {
-    const Gdk::Rectangle box = boxOf(widget);
-    test::clickAt(window, box.get_x() + box.get_width() / 2, box.get_y() + box.get_height() / 2);
-  }
+  void clickOn(Gtk::Widget& widget) { test::clickMiddleOf(window, widget); }
 
   test::PhoneOnLoopback phone{cloud};
 };

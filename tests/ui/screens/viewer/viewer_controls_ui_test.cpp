@@ -16,6 +16,7 @@
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/widget_find.h"
 #include "ui/screens/viewer/viewer_controls.h"
 #include "ui/screens/viewer/viewer_screen.h"
 #include "ui/widgets/toast.h"
@@ -62,15 +63,8 @@ class ViewerControlsInWindow : public test::AppWindowFixture {
     test::settle(window);
     return viewer;
   }
-  Gdk::Rectangle boxOf(Gtk::Widget& widget) {
-    int x = 0, y = 0;
-    widget.translate_coordinates(window, 0, 0, x, y);
-    return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
-  }
-  void clickOn(Gtk::Widget& widget) {
-    const Gdk::Rectangle box = boxOf(widget);
-    test::clickAt(window, box.get_x() + box.get_width() / 2, box.get_y() + box.get_height() / 2);
-  }
+  Gdk::Rectangle boxOf(Gtk::Widget& widget) { return test::boxIn(window, widget); }
+  void clickOn(Gtk::Widget& widget) { test::clickMiddleOf(window, widget); }
   bool trayAtRest(ViewerScreen& viewer, bool open) {
     return test::runLoopUntil([&] { return viewer.controls()->trayValue() == (open ? 1.0 : 0.0); }, 10s);
   }
