@@ -10,9 +10,9 @@
 #include "support/phone_on_loopback.h"
 #include "support/refused_capture_source.h"
 #include "support/ui/accessible_find.h"
-#include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/viewer_window_fixture.h"
 #include "support/ui/widget_find.h"
 #include "ui/screens/viewer/capture_chips.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -31,32 +31,24 @@ json camera(int width, int height, int fps = 15) {
   return {{"facing", "front"}, {"width", width}, {"height", height}, {"fps", fps}};
 }
 
-class CaptureInViewer : public test::AppWindowFixture {
+class CaptureInViewer : public test::ViewerWindowFixture {
  protected:
   CaptureInViewer() {
     gst_init(nullptr, nullptr);
     test::registerRefusedCaptureSource();
   }
   ~CaptureInViewer() override {
-    Toast::dismiss();
-    navigator.popToFirst();
-    test::runLoopFor(400ms);
-    time.clock.advance(11s);
-    test::runLoopFor(200ms);
+    closeViewer();
     EXPECT_EQ(api::liveCaptures(), 0) << "the viewer's end lets every device go";
   }
 
   ViewerScreen& openViewer(api::CaptureSources sources = {"audiotestsrc is-live=true wave=silence",
                                                           "videotestsrc is-live=true pattern=ball"}) {
     signInDemo();
-    openPage(std::make_unique<Gtk::Label>("home"));
-    api::WebRtcOptions media = test::PhoneOnLoopback::media();
-    media.capture = std::move(sources);
-    auto screen = std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.media = media});
-    ViewerScreen& viewer = *screen;
-    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
-    EXPECT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 2; }, 30s));
-    test::settle(window);
+    ViewerScreen::Options options = onLoopback();
+    options.media.capture = std::move(sources);
+    ViewerScreen& viewer = ViewerWindowFixture::openViewer("ph_work", std::move(options));
+    EXPECT_TRUE(picturesDrawn(viewer, 2));
     return viewer;
   }
   fakecloud::GatewayPeer& peer() { return *phone.gateway.lastPeer(); }
@@ -88,8 +80,6 @@ class CaptureInViewer : public test::AppWindowFixture {
   }
   viewer::CaptureRequests& captures(ViewerScreen& viewer) { return *viewer.session()->captures(); }
   std::string phoneName() { return state->phones().deviceOrNull("ph_work")->name; }
-
-  test::PhoneOnLoopback phone{cloud};
 };
 
 TEST_F(CaptureInViewer, TheQuestionIsAskedOnceAndNotNowIsRememberedForTheViewing) {
@@ -120,7 +110,7 @@ TEST_F(CaptureInViewer, TheQuestionIsAskedOnceAndNotNowIsRememberedForTheViewing
   ASSERT_NE(shown("Allow camera"), nullptr);
   EXPECT_NE(test::findAccessible(window, "Use your camera?"), nullptr);
   EXPECT_NE(test::findAccessible(window, "An app on " + phoneName() +
-                                        " is opening its camera. Let it see through this computer's camera?"),
+                                             " is opening its camera. Let it see through this computer's camera?"),
             nullptr);
   entranceOver();
   screenshot("capture_question_camera");
@@ -194,8 +184,8 @@ TEST_F(CaptureInViewer, TheChipsShowTheDevicesSentAndATapTurnsOneOff) {
   std::vector<Capture> stopped;
   auto ground = std::make_unique<Gtk::EventBox>();
   ground->override_background_color(Gdk::RGBA("rgb(10,11,14)"));
-  auto* chips = Gtk::manage(new CaptureChips([&] { return live; }, changed,
-                                             [&](Capture kind) { stopped.push_back(kind); }));
+  auto* chips =
+      Gtk::manage(new CaptureChips([&] { return live; }, changed, [&](Capture kind) { stopped.push_back(kind); }));
   chips->set_margin_top(18);
   chips->set_margin_end(18);
   ground->add(*chips);

@@ -10,6 +10,7 @@
 #include "support/ui/accessible_find.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/viewer_window_fixture.h"
 #include "support/ui/widget_find.h"
 #include "ui/screens/viewer/fingerprint_prompt_overlay.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -24,7 +25,8 @@ class FingerprintOverlayInWindow : public test::AppWindowFixture {
  protected:
   void open() {
     signInDemo();
-    prompts = std::make_unique<viewer::FingerprintPrompts>("ph_work", [] {}, *state, time.clock);
+    prompts = std::make_unique<viewer::FingerprintPrompts>(
+        "ph_work", [] {}, *state, time.clock);
     prompts->listenTo(events);
     auto ground = std::make_unique<Gtk::EventBox>();
     ground->override_background_color(Gdk::RGBA("rgb(10,11,14)"));
@@ -139,21 +141,11 @@ TEST_F(FingerprintOverlayInWindow, TheOffHintLeadsToSettingsAndHidesForThisPhone
 
 constexpr const char* kPill = "Unlock with your fingerprint, face or screen lock";
 
-class FingerprintOverlayInViewer : public test::AppWindowFixture {
+class FingerprintOverlayInViewer : public test::ViewerWindowFixture {
  protected:
-  ~FingerprintOverlayInViewer() override {
-    navigator.popToFirst();
-    test::runLoopFor(400ms);
-    time.clock.advance(11s);
-    test::runLoopFor(200ms);
-  }
   ViewerScreen& openViewer() {
-    openPage(std::make_unique<Gtk::Label>("home"));
-    auto screen =
-        std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.media = test::PhoneOnLoopback::media()});
-    ViewerScreen& viewer = *screen;
-    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
-    EXPECT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 2; }, 30s));
+    ViewerScreen& viewer = ViewerWindowFixture::openViewer();
+    EXPECT_TRUE(picturesDrawn(viewer, 2));
     // The prompts read the phone's fingerprint state once the gateway link opened.
     EXPECT_TRUE(test::runLoopUntil(
         [&] {
@@ -177,8 +169,6 @@ class FingerprintOverlayInViewer : public test::AppWindowFixture {
     return found;
   }
   void clickOn(Gtk::Widget& widget) { test::clickMiddleOf(window, widget); }
-
-  test::PhoneOnLoopback phone{cloud};
 };
 
 TEST_F(FingerprintOverlayInViewer, TheLockScreenPillStandsTopCentreOverThePictureAndSaysWhyThisComputerCannotConfirm) {

@@ -13,9 +13,9 @@
 #include "support/phone_on_loopback.h"
 #include "support/run_task.h"
 #include "support/ui/accessible_find.h"
-#include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/viewer_window_fixture.h"
 #include "support/ui/widget_find.h"
 #include "ui/screens/viewer/viewer_controls.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -26,41 +26,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ViewerControlsInWindow : public test::AppWindowFixture {
+class ViewerControlsInWindow : public test::ViewerWindowFixture {
  protected:
-  ViewerControlsInWindow() {
-    for (const char* method : {"keepAwake", "fullscreen", "resizeBy"}) {
-      served.push_back(methodChannels().serveSync(WindowChannel::kChannel, method,
-                                                  [this, method](const nlohmann::json& arguments) -> nlohmann::json {
-                                                    calls.push_back(std::string(method) + " " + arguments.dump());
-                                                    return true;
-                                                  }));
-    }
-  }
-  ~ViewerControlsInWindow() override {
-    Toast::dismiss();
-    navigator.popToFirst();
-    test::runLoopFor(400ms);
-    time.clock.advance(11s);
-    test::runLoopFor(200ms);
-  }
-
   ViewerScreen& openViewer(const std::string& id, ViewerChrome chrome = ViewerChrome::inApp) {
-    if (navigator.depth() == 0) openPage(std::make_unique<Gtk::Label>("home"));
-    auto screen = std::make_unique<ViewerScreen>(
-        id, ViewerScreen::Options{.chrome = chrome, .media = test::PhoneOnLoopback::media()});
-    ViewerScreen& viewer = *screen;
-    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
-    test::settle(window);
-    return viewer;
+    return ViewerWindowFixture::openViewer(id, onLoopback(chrome));
   }
   // A compact main window (the orb's and the tray's place) with the phone's picture on screen.
   ViewerScreen& openCompact() {
     signInDemo();
     resize(700, 900);
     ViewerScreen& viewer = openViewer("ph_work");
-    EXPECT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 2; }, 30s));
-    test::settle(window);
+    EXPECT_TRUE(picturesDrawn(viewer, 2));
     return viewer;
   }
   Gdk::Rectangle boxOf(Gtk::Widget& widget) { return test::boxIn(window, widget); }
@@ -68,18 +44,13 @@ class ViewerControlsInWindow : public test::AppWindowFixture {
   bool trayAtRest(ViewerScreen& viewer, bool open) {
     return test::runLoopUntil([&] { return viewer.controls()->trayValue() == (open ? 1.0 : 0.0); }, 10s);
   }
-  bool viewerGone() { return navigator.depth() == 1; }
   std::vector<std::string> resizes() const {
     std::vector<std::string> found;
-    for (const auto& call : calls) {
+    for (const auto& call : windowCalls) {
       if (call.rfind("resizeBy", 0) == 0) found.push_back(call);
     }
     return found;
   }
-
-  test::PhoneOnLoopback phone{cloud};
-  std::vector<MethodRegistration> served;
-  std::vector<std::string> calls;
 };
 
 TEST_F(ViewerControlsInWindow, TheOrbOpensTheTrayAndEscapeLeavesOnTheSecondPress) {
@@ -103,9 +74,9 @@ TEST_F(ViewerControlsInWindow, TheOrbOpensTheTrayAndEscapeLeavesOnTheSecondPress
   EXPECT_NEAR(viewer.pictureArea().get_opacity(), 0.55, 0.01);
   ControlTray& tray = controls.tray();
   EXPECT_EQ(tray.facts().name, state->phones().deviceOrNull("ph_work")->name);
-  for (const char* name : {"Screenshot", "Files", "Sound on", "Disconnect. The phone keeps running",
-                           "Phone keeps running after you disconnect. Opens the help centre", "Report a problem",
-                           "Phone details"}) {
+  for (const char* name :
+       {"Screenshot", "Files", "Sound on", "Disconnect. The phone keeps running",
+        "Phone keeps running after you disconnect. Opens the help centre", "Report a problem", "Phone details"}) {
     EXPECT_NE(test::findAccessible(tray, name), nullptr) << name;
   }
   EXPECT_EQ(test::findAccessible(tray, "Switch phone") != nullptr, state->phones().devices().size() > 1);
@@ -149,8 +120,8 @@ TEST_F(ViewerControlsInWindow, TheOrbDraggedLeftSettlesThereAndTheSideIsKept) {
 
 TEST_F(ViewerControlsInWindow, TheEdgeTabFlipsWhenPulledAcrossAndSpringsBack) {
   ViewerScreen& viewer = openCompact();
-  test::RunningTask saved(
-      state->preferences().updatePreferences([](models::Preferences& p) { p.controlStyle = models::ControlStyle::edgeTab; }));
+  test::RunningTask saved(state->preferences().updatePreferences(
+      [](models::Preferences& p) { p.controlStyle = models::ControlStyle::edgeTab; }));
   ASSERT_TRUE(test::runLoopUntil([&] { return state->preferences().pendingPreferenceSaves() == 0; }, 10s));
   ViewerControls& controls = *viewer.controls();
   ASSERT_TRUE(test::runLoopUntil([&] { return controls.tab().get_visible(); }, 10s));
@@ -254,10 +225,10 @@ TEST_F(ViewerControlsInWindow, AViewerWindowAsksToWidenForItsPanelAndSidePages) 
   resize(900, 900);
   bool closed = false;
   openPage(std::make_unique<Gtk::Label>("home"));
-  navigator.replaceAll(std::make_unique<PageRoute>(std::make_unique<ViewerScreen>(
-      "ph_work", ViewerScreen::Options{.chrome = ViewerChrome::window,
-                                       .onClose = [&] { closed = true; },
-                                       .media = test::PhoneOnLoopback::media()})));
+  navigator.replaceAll(std::make_unique<PageRoute>(
+      std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.chrome = ViewerChrome::window,
+                                                                      .onClose = [&] { closed = true; },
+                                                                      .media = test::PhoneOnLoopback::media()})));
   test::settle(window);
   ViewerScreen* viewer = nullptr;
   std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {

@@ -11,8 +11,8 @@
 #include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
 #include "support/phone_on_loopback.h"
-#include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/viewer_window_fixture.h"
 #include "ui/app/pages.h"
 
 namespace zelvo::ui {
@@ -31,47 +31,17 @@ ViewerScreen* findViewer(Gtk::Widget& root) {
   return found;
 }
 
-class ViewerScreenInWindow : public test::AppWindowFixture {
+class ViewerScreenInWindow : public test::ViewerWindowFixture {
  protected:
-  ViewerScreenInWindow() {
-    for (const char* method : {"keepAwake", "fullscreen"}) {
-      served.push_back(methodChannels().serveSync("cloudphone/screen", method,
-                                                  [this, method](const nlohmann::json& arguments) -> nlohmann::json {
-                                                    screenCalls.push_back(std::string(method) + " " +
-                                                                          arguments.dump());
-                                                    return true;
-                                                  }));
-    }
-  }
-  ~ViewerScreenInWindow() override {
-    navigator.popToFirst();
-    test::runLoopFor(400ms);
-    time.clock.advance(11s);
-    test::runLoopFor(200ms);
-  }
-
-  // The shell's place: a first page, the viewer pushed over it as the open-phone action does.
-  ViewerScreen& openViewer(const std::string& id) {
-    openPage(std::make_unique<Gtk::Label>("home"));
-    auto screen = std::make_unique<ViewerScreen>(id, ViewerScreen::Options{.media = test::PhoneOnLoopback::media()});
-    ViewerScreen& viewer = *screen;
-    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
-    test::settle(window);
-    return viewer;
-  }
   bool logged(std::string_view text) const {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != line.npos; });
   }
-  bool viewerGone() { return navigator.depth() == 1; }
   // The loading view plays its finish over the first picture on the injected clock, 300 ms at most, then goes.
   void letTheLoaderGo(ViewerScreen& viewer) {
     time.clock.advance(300ms);
     ASSERT_TRUE(test::runLoopUntil([&] { return viewer.loader() == nullptr && !viewer.loaderFinishing(); }, 10s));
   }
 
-  test::PhoneOnLoopback phone{cloud};
-  std::vector<MethodRegistration> served;
-  std::vector<std::string> screenCalls;
   std::vector<std::string> log;
   ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { log.push_back(line); });
 };
@@ -120,7 +90,7 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   const int drawn = viewer.picture().framesDrawn();
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() > drawn + 3; }, 10s));
   screenshot("viewer_live_compact");
-  EXPECT_EQ(screenCalls, (std::vector<std::string>{R"(keepAwake {"on":true})"}));
+  EXPECT_EQ(windowCalls, (std::vector<std::string>{R"(keepAwake {"on":true})"}));
 
   // The first Escape opens the controls, the second leaves.
   test::pressKey(window, GDK_KEY_Escape);
@@ -131,7 +101,7 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   // The page goes after its leaving transition, which a loaded machine draws late.
   ASSERT_TRUE(test::runLoopUntil([&] { return state->openViewers() == 0; }, 10s));
   test::runLoopFor(200ms);
-  EXPECT_EQ(screenCalls, (std::vector<std::string>{R"(keepAwake {"on":true})", R"(keepAwake {"on":false})"}));
+  EXPECT_EQ(windowCalls, (std::vector<std::string>{R"(keepAwake {"on":true})", R"(keepAwake {"on":false})"}));
   EXPECT_EQ(state->openViewers(), 0);
   EXPECT_EQ(state->viewerRoutes.count("ph_work"), 0u);
   ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo("DELETE", "/v1/sessions/{session}").size() == 1; }));
@@ -170,7 +140,7 @@ TEST_F(ViewerScreenInWindow, AMissingPhoneKeepsEscapeAndACloseControl) {
   EXPECT_FALSE(viewer.pictureArea().get_visible());
   EXPECT_TRUE(viewer.has_focus() || viewer.is_focus()) << "the page keeps the keys";
   screenshot("viewer_missing_phone");
-  EXPECT_TRUE(screenCalls.empty()) << "no keep-awake for a phone that is not there";
+  EXPECT_TRUE(windowCalls.empty()) << "no keep-awake for a phone that is not there";
   test::pressKey(window, GDK_KEY_Escape);
   EXPECT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
   EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").empty());
@@ -202,13 +172,12 @@ TEST_F(ViewerScreenInWindow, FullScreenFollowsWhatTheRunnerAnswered) {
   viewer.toggleFullscreen();
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.fullscreen(); }, 10s));
   EXPECT_TRUE(WindowChannel::fullscreen.value());
-  EXPECT_EQ(screenCalls.back(), R"(fullscreen {"on":true})");
+  EXPECT_EQ(windowCalls.back(), R"(fullscreen {"on":true})");
 
   served.clear();
-  served.push_back(methodChannels().serveSync("cloudphone/screen", "fullscreen",
-                                              [](const nlohmann::json&) -> nlohmann::json {
-                                                throw std::runtime_error("no full screen here");
-                                              }));
+  served.push_back(methodChannels().serveSync(
+      WindowChannel::kChannel, "fullscreen",
+      [](const nlohmann::json&) -> nlohmann::json { throw std::runtime_error("no full screen here"); }));
   viewer.toggleFullscreen();
   test::runLoopFor(100ms);
   EXPECT_TRUE(viewer.fullscreen()) << "a failed call changes nothing";

@@ -6,22 +6,20 @@
 
 #include <algorithm>
 
-#include "core/desktop/window_channel.h"
 #include "core/state/app_state.h"
-#include "core/util/method_channel.h"
 #include "core/viewer/picture_picker.h"
-#include "support/phone_on_loopback.h"
 #include "support/run_task.h"
 #include "support/ui/accessible_find.h"
-#include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/viewer_window_fixture.h"
+#include "support/ui/widget_find.h"
 #include "ui/screens/viewer/preview_loading.h"
 #include "ui/screens/viewer/stream_picture_picker.h"
 #include "ui/screens/viewer/viewer_controls.h"
 #include "ui/screens/viewer/viewer_panel.h"
+#include "ui/screens/viewer/viewer_screen.h"
 #include "ui/screens/viewer/viewer_sides.h"
 #include "ui/screens/viewer/viewer_tour.h"
-#include "ui/screens/viewer/viewer_screen.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::ui {
@@ -29,33 +27,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ViewerTelemetryInWindow : public test::AppWindowFixture {
+class ViewerTelemetryInWindow : public test::ViewerWindowFixture {
  protected:
-  ViewerTelemetryInWindow() {
-    for (const char* method : {"keepAwake", "fullscreen", "resizeBy"}) {
-      served.push_back(methodChannels().serveSync(WindowChannel::kChannel, method,
-                                                  [](const nlohmann::json&) -> nlohmann::json { return true; }));
-    }
-  }
-  ~ViewerTelemetryInWindow() override {
-    Toast::dismiss();
-    viewer::PickerFold::set(false);
-    navigator.popToFirst();
-    test::runLoopFor(400ms);
-    time.clock.advance(11s);
-    test::runLoopFor(200ms);
-  }
+  ~ViewerTelemetryInWindow() override { viewer::PickerFold::set(false); }
 
   ViewerScreen& openLive(int width = 1240, bool tourUnseen = false) {
     signInDemo();
     if (tourUnseen) state->resetViewerTour();
     resize(width, 900);
-    openPage(std::make_unique<Gtk::Label>("home"));
-    auto screen = std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.media = test::PhoneOnLoopback::media()});
-    ViewerScreen& viewer = *screen;
-    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
-    test::settle(window);
-    EXPECT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 3; }, 30s));
+    ViewerScreen& viewer = openViewer();
+    EXPECT_TRUE(picturesDrawn(viewer, 3));
     return viewer;
   }
   // Readings on the virtual clock until `done`.
@@ -72,9 +53,7 @@ class ViewerTelemetryInWindow : public test::AppWindowFixture {
   void clickOn(Gtk::Widget& widget) {
     // Not before it is laid out: coordinates read 0,0 until then.
     ASSERT_TRUE(test::runLoopUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }, 5s));
-    int x = 0, y = 0;
-    widget.translate_coordinates(window, 0, 0, x, y);
-    test::clickAt(window, x + widget.get_allocated_width() / 2, y + widget.get_allocated_height() / 2);
+    test::clickMiddleOf(window, widget);
   }
   // A page of its own holding `child` on the viewer's dark ground.
   void showAlone(Gtk::Widget& child, int width, int height) {
@@ -88,9 +67,6 @@ class ViewerTelemetryInWindow : public test::AppWindowFixture {
     child.show();
     test::settle(window);
   }
-
-  test::PhoneOnLoopback phone{cloud};
-  std::vector<MethodRegistration> served;
 };
 
 TEST_F(ViewerTelemetryInWindow, StatsLinesPillStreamLabelAndTheTraysPicker) {
@@ -131,8 +107,8 @@ TEST_F(ViewerTelemetryInWindow, StatsLinesPillStreamLabelAndTheTraysPicker) {
   ASSERT_NE(test::findAccessible(window, "Picture size: 720p"), nullptr);
   screenshot("viewer_tray_picker_sizes");
   clickOn(*test::findAccessible(window, "Picture: Data saver"));
-  ASSERT_TRUE(test::runLoopUntil(
-      [&] { return state->streamQualityMode("ph_work") == StreamQualityChoice::dataSaver; }, 10s));
+  ASSERT_TRUE(
+      test::runLoopUntil([&] { return state->streamQualityMode("ph_work") == StreamQualityChoice::dataSaver; }, 10s));
   clickOn(*test::findAccessible(window, "Picture size: 720p"));
   ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().deviceOrNull("ph_work")->stream.width == 720; }, 10s));
   test::settle(window);
@@ -167,11 +143,9 @@ TEST_F(ViewerTelemetryInWindow, TheFullPickerExplainsTheModeAndSharesTheFold) {
 TEST_F(ViewerTelemetryInWindow, TheLoadingViewSweepsThenOffersItsActionsAfterFifteenSeconds) {
   int retries = 0;
   int savers = 0;
-  PreviewLoading loader({.region = "Frankfurt",
-                         .onRetry = [&] { ++retries; },
-                         .onSaver = [&] { ++savers; },
-                         .expected = 2000ms},
-                        time.clock);
+  PreviewLoading loader(
+      {.region = "Frankfurt", .onRetry = [&] { ++retries; }, .onSaver = [&] { ++savers; }, .expected = 2000ms},
+      time.clock);
   showAlone(loader, 360, 640);
   EXPECT_TRUE(loader.sweeping());
   EXPECT_FALSE(loader.card().shown);
@@ -256,15 +230,17 @@ TEST_F(ViewerTelemetryInWindow, ThePanelAndTheRailRunTheViewersActions) {
   data.name = "Work phone";
   data.factsLine = "Pixel 7 \u00b7 ZP-1234 \u00b7 Android 14";
   data.latencyMs = 48;
-  data.facts = {.inWindow = true, .hasSound = true, .hideOffered = true,
+  data.facts = {.inWindow = true,
+                .hasSound = true,
+                .hideOffered = true,
                 .proxy = viewer::ProxySwitchLook{.loaded = true, .enabled = true}};
   data.picker.sizes = {};
   panel.set(data);
   panel.show();
   showAlone(panel, 320, 860);
-  for (const char* name : {"Hide controls", "Volume up", "Sound on", "Rotate", "Full screen", "Paste text",
-                           "Screenshot", "Files", "Install an APK", "Proxy: On", "Phone settings", "Report a problem",
-                           "Disconnect", "Picture: Auto"}) {
+  for (const char* name :
+       {"Hide controls", "Volume up", "Sound on", "Rotate", "Full screen", "Paste text", "Screenshot", "Files",
+        "Install an APK", "Proxy: On", "Phone settings", "Report a problem", "Disconnect", "Picture: Auto"}) {
     EXPECT_NE(test::findAccessible(window, name), nullptr) << name;
   }
   EXPECT_EQ(test::findAccessible(window, "Switch phone"), nullptr) << "never in a viewer window";
@@ -348,9 +324,9 @@ TEST_F(ViewerTelemetryInWindow, TheTourSpotlightsTheOrbGoesOnAndIsRecordedAsSeen
 TEST_F(ViewerTelemetryInWindow, TheHiddenStyleTourHasThreeStepsWithoutASpotAndGotItEndsIt) {
   signInDemo();
   bool done = false;
-  ViewerTour tour(models::ControlStyle::hidden, models::BackAction::exit,
-                  []() -> std::optional<layout::Rect> { return std::nullopt; },
-                  [&] { done = true; });
+  ViewerTour tour(
+      models::ControlStyle::hidden, models::BackAction::exit,
+      []() -> std::optional<layout::Rect> { return std::nullopt; }, [&] { done = true; });
   showAlone(tour, 600, 700);
   ASSERT_EQ(tour.steps().size(), 3u);
   EXPECT_FALSE(tour.spot());

@@ -9,8 +9,8 @@
 
 #include "core/util/debug_log.h"
 #include "support/phone_on_loopback.h"
-#include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/viewer_window_fixture.h"
 #include "ui/screens/viewer/viewer_screen.h"
 
 namespace zelvo::ui {
@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ViewerTextInWindow : public test::AppWindowFixture {
+class ViewerTextInWindow : public test::ViewerWindowFixture {
  protected:
   ViewerTextInWindow() {
     phone.gateway.script().clipboardText = "already on the phone";
@@ -27,33 +27,16 @@ class ViewerTextInWindow : public test::AppWindowFixture {
       if (input.is_object() && input.value("type", "") != "touch_move") phoneGot.push_back(input);
     };
   }
-  ~ViewerTextInWindow() override {
-    navigator.popToFirst();
-    test::runLoopFor(400ms);
-    time.clock.advance(11s);
-    test::runLoopFor(200ms);
-  }
-
-  ViewerScreen& openViewer() {
-    openPage(std::make_unique<Gtk::Label>("home"));
-    auto screen =
-        std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.media = test::PhoneOnLoopback::media()});
-    ViewerScreen& viewer = *screen;
-    navigator.push(std::make_unique<PageRoute>(std::move(screen)));
-    test::settle(window);
-    return viewer;
-  }
   void chord(guint key) {
     test::keyDown(window, GDK_KEY_Control_L);
     test::pressKey(window, key);
     test::keyUp(window, GDK_KEY_Control_L);
   }
-  static std::string hostClipboard() {
-    return Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text();
-  }
+  static std::string hostClipboard() { return Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text(); }
   bool phoneGotText(const std::string& text, bool paste = false) const {
     return std::any_of(phoneGot.begin(), phoneGot.end(), [&](const nlohmann::json& input) {
-      return input.value("type", "") == "text" && input.value("text", "") == text && input.value("paste", false) == paste;
+      return input.value("type", "") == "text" && input.value("text", "") == text &&
+             input.value("paste", false) == paste;
     });
   }
   std::vector<std::string> keysGot() const {
@@ -70,7 +53,6 @@ class ViewerTextInWindow : public test::AppWindowFixture {
     }));
   }
 
-  test::PhoneOnLoopback phone{cloud};
   std::vector<nlohmann::json> phoneGot;
 };
 
