@@ -48,6 +48,9 @@ constexpr theme::Color kPage{0.04, 0.045, 0.055, 1.0};
 constexpr theme::Color kPanel{0.09, 0.095, 0.11, 1.0};
 // The capture chips' distance from the right edge of what the panel leaves.
 constexpr int kChipsFromRight = 18;
+// The close control's height, and the capture chips' gap below it.
+constexpr int kCloseHeight = 36;
+constexpr int kUnderCloseGap = 8;
 
 }  // namespace
 
@@ -108,7 +111,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   // Right-aligned under the close control, which holds the top-right corner.
   captureSlot_.set_halign(Gtk::ALIGN_END);
   captureSlot_.set_valign(Gtk::ALIGN_START);
-  captureSlot_.set_margin_top(static_cast<int>(viewer::kPictureSide) + 36 + 8);
+  captureSlot_.set_margin_top(static_cast<int>(viewer::kPictureSide) + kCloseHeight + kUnderCloseGap);
   layers_.add_overlay(captureSlot_);
   layers_.set_overlay_pass_through(captureSlot_, true);
   layers_.add_overlay(keyboardField_);
@@ -117,7 +120,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
   keyboardField_.onFocusChanged = [this] { rebuild(); };
 
   close_ = std::make_unique<SecondaryButton>(SecondaryButton::Options{
-      .label = "Close", .onPressed = [this] { disconnect(); }, .height = 36});
+      .label = "Close", .onPressed = [this] { disconnect(); }, .height = kCloseHeight});
   // Top right: the navigation keys spread along the bottom in a narrow window and the orb rests on an edge.
   close_->set_halign(Gtk::ALIGN_END);
   close_->set_valign(Gtk::ALIGN_START);
