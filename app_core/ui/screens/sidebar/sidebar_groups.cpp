@@ -455,6 +455,10 @@ AppState* SidebarPhoneList::state() const { return AppScope::read(*this); }
 
 void SidebarPhoneList::setInputs(const AppSidebar::Inputs& inputs) {
   const bool newController = inputs.search != inputs_.search || !searchWatch_.connected();
+  // The shell passes its inputs on at every change of the app state: only what the rows show wakes the list.
+  const bool shownChanged = newController || inputs.selectedPhoneId != inputs_.selectedPhoneId ||
+                            inputs.windowedIds != inputs_.windowedIds || inputs.openingIds != inputs_.openingIds ||
+                            inputs.activeGroupId != inputs_.activeGroupId;
   inputs_ = inputs;
   if (newController) {
     searchWatch_ = inputs_.search ? inputs_.search->addListener([this] {
@@ -463,7 +467,7 @@ void SidebarPhoneList::setInputs(const AppSidebar::Inputs& inputs) {
     })
                                   : ScopedConnection();
   }
-  rebuildLater();
+  if (shownChanged) rebuildLater();
 }
 
 shell::SidebarGroupList SidebarPhoneList::entriesOf(AppState& app) const {
