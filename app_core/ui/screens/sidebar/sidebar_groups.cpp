@@ -272,8 +272,8 @@ void SidebarGroupRow::present() {
   icon_->setColor(iconColor);
   if (name_) {
     if (name_->get_text() != look_.name) name_->set_text(look_.name);
-    applyTextStyle(*name_, AppText::bodyFace(500, 13, 18,
-                                             {.color = look_.selected ? AppColors::accent() : AppColors::textPrimary()}));
+    const theme::Color color = look_.selected ? AppColors::accent() : AppColors::textPrimary();
+    applyTextStyle(*name_, AppText::bodyFace(500, 13, 18, {.color = color}));
   }
   if (count_) {
     const std::string count = look_.count ? std::to_string(*look_.count) : std::string();

@@ -558,7 +558,8 @@ TEST_F(SidebarGroupsTest, TheNameAndItsSignsShareTheWidthThreeToOne) {
   AppSidebar::Inputs inputs = sidebar_->inputs();
   inputs.selectedPhoneId = first;
   sidebar_->setInputs(inputs);
-  for (const auto& [palette, tag] : {std::pair{theme::AppPalette::dark(), "dark"}, std::pair{theme::AppPalette::light(), "light"}}) {
+  for (const auto& [palette, tag] :
+       {std::pair{theme::AppPalette::dark(), "dark"}, std::pair{theme::AppPalette::light(), "light"}}) {
     ui::applyPalette(palette);
     refresh();
     if (!sidebar_->phoneList()->openGroups().count("g-work")) unfold("Work");
