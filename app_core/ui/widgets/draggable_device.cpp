@@ -35,6 +35,10 @@ constexpr double kDraggedOpacity = 0.45;
 
 }  // namespace
 
+void DraggableDevice::renamed(const std::string& name) {
+  if (drag_.phoneIds.size() == 1) label_ = name;
+}
+
 DraggableDevice::DraggableDevice(const models::CloudPhone& phone, std::optional<std::string> groupId,
                                  std::vector<std::string> selection, Gtk::Widget& child) {
   const bool inSelection = std::find(selection.begin(), selection.end(), phone.id) != selection.end();

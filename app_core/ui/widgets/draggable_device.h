@@ -24,6 +24,8 @@ class DraggableDevice : public Gtk::EventBox {
   // What a drag of this source carries.
   const devices::DeviceDrag& drag() const { return drag_; }
   const std::string& dragLabel() const { return label_; }
+  // The phone of a source kept through a change of the list took a new name: a chip of one phone reads it.
+  void renamed(const std::string& name);
 
   // The drag under way in this process, if any.
   static const std::optional<devices::DeviceDrag>& current();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/models/device_words.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -41,6 +42,7 @@ constexpr int kPhoneIndent = 18;
 constexpr int kEndSpace = 12;
 // The chevron's turn and the rows' height move together.
 constexpr std::chrono::milliseconds kFold{120};
+constexpr std::chrono::milliseconds kColourChange{120};
 
 template <class T>
 T* packInto(Gtk::Box& box, std::vector<std::unique_ptr<Gtk::Widget>>& owned, std::unique_ptr<T> widget) {
@@ -48,6 +50,48 @@ T* packInto(Gtk::Box& box, std::vector<std::unique_ptr<Gtk::Widget>>& owned, std
   box.pack_start(*raw, Gtk::PACK_SHRINK);
   owned.push_back(std::move(widget));
   return raw;
+}
+
+// What the list shows of one phone: a change of anything else (live figures, pictures) leaves the rows alone.
+struct ShownPhone {
+  std::string id;
+  std::string code;
+  std::string plan;
+  models::DeviceStatus status = models::DeviceStatus::offline;
+  std::string dot;
+  std::string timeLeft;
+  bool soon = false;
+  std::string label;  // name, plan, state, time sentence, sharing and renewal
+  bool operator==(const ShownPhone&) const = default;
+};
+
+struct ShownPhones {
+  std::vector<ShownPhone> phones;
+  bool stored = false;
+  bool operator==(const ShownPhones&) const = default;
+};
+
+ShownPhones shownPhones(AppState& app) {
+  ShownPhones shown{.stored = app.phones().storedListAccount().has_value()};
+  for (const models::CloudPhone& phone : app.phones().devices()) {
+    shown.phones.push_back({.id = phone.id,
+                            .code = phone.code,
+                            .plan = phone.plan.name,
+                            .status = phone.status,
+                            .dot = models::deviceStatusSentence(phone),
+                            .timeLeft = models::deviceTimeLeftLabel(phone).value_or(std::string()),
+                            .soon = phone.expiringSoon(),
+                            .label = shell::sidebarPhoneLabel(phone, {.plan = true})});
+  }
+  return shown;
+}
+
+std::vector<std::string> offeredPhones(AppState& app) {
+  std::vector<std::string> ids;
+  for (const models::CloudPhone& phone : app.phones().devices()) {
+    if (sidebarTransferOffered(app, phone.id)) ids.push_back(phone.id);
+  }
+  return ids;
 }
 
 }  // namespace
@@ -74,15 +118,31 @@ GroupNameField::GroupNameField(const std::string& name, std::function<void(std::
   inset->load_from_data("entry { padding: 3px 6px; }");
   get_style_context()->add_provider(inset, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 11);
   gtk_entry_set_attributes(gobj(), textAttributes(AppText::bodyFace(500, 13, 18), textScale()).get());
-  // After its first frame: the row is on screen then.
-  focusSoon_ = Glib::signal_idle().connect([this] {
-    grab_focus();
-    select_region(0, -1);
-    return false;
-  });
 }
 
-GroupNameField::~GroupNameField() { focusSoon_.disconnect(); }
+// Asks for the focus once the frame that first drew it is painted: the row is on screen then.
+void GroupNameField::askFocusAfterFrame() {
+  if (focusAsked_) return;
+  focusAsked_ = true;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) return;
+  frameClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+  afterPaint_ = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](GroupNameField* field) {
+                                           field->stopWaitingForFrame();
+                                           field->grab_focus();
+                                           field->select_region(0, -1);
+                                         }),
+                                         this);
+}
+
+void GroupNameField::stopWaitingForFrame() {
+  if (!frameClock_) return;
+  g_signal_handler_disconnect(frameClock_, afterPaint_);
+  g_object_unref(frameClock_);
+  frameClock_ = nullptr;
+}
+
+GroupNameField::~GroupNameField() { stopWaitingForFrame(); }
 
 void GroupNameField::finish(std::optional<std::string> name) {
   if (done_) return;
@@ -94,6 +154,7 @@ void GroupNameField::on_activate() { finish(get_text()); }
 
 bool GroupNameField::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const bool drawn = Gtk::Entry::on_draw(canvas);
+  askFocusAfterFrame();
   cairo_t* cr = canvas->cobj();
   roundedRectangle(cr, 0.5, 0.5, get_allocated_width() - 1, get_allocated_height() - 1, 6);
   setSourceColor(cr, AppColors::accent());
@@ -119,13 +180,9 @@ bool GroupNameField::on_focus_out_event(GdkEventFocus* event) {
 // ---- A group row ----------------------------------------------------------------------------------------------
 
 SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
-    : PressScale(Options{.onTap = look.renaming ? std::function<void()>() : actions.tap,
-                         .semanticLabel = shell::sidebarGroupLabel(look.name, look.count),
-                         .selected = look.selected,
-                         .onSecondaryTap = look.renaming ? std::function<void(double, double)>() : actions.menu}),
-      look_(std::move(look)),
-      actions_(std::move(actions)) {
+    : PressScale(Options{}), look_(std::move(look)), actions_(std::move(actions)) {
   set_name("sidebar-group");
+  setOptions(pressOptions());
   row_.set_size_request(-1, kRowHeight);
   row_.set_margin_end(10);
 
@@ -141,37 +198,41 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
       });
   chevronIcon_->set_halign(Gtk::ALIGN_CENTER);
   chevronIcon_->set_valign(Gtk::ALIGN_CENTER);
-  chevron_ = std::make_unique<PressScale>(PressScale::Options{
-      .onTap = actions_.fold, .semanticLabel = look_.open ? "Fold " + look_.name : std::string("Open out")});
+  chevron_ = std::make_unique<PressScale>(PressScale::Options{});
   chevron_->set_size_request(28, kRowHeight);
   chevron_->add(*chevronIcon_);
   row_.pack_start(*chevron_, Gtk::PACK_SHRINK);
 
-  theme::Color iconColor = look_.selected ? AppColors::accent() : AppColors::textSecondary();
-  if (look_.color) iconColor = theme::Color::fromArgb(*look_.color);
-  icon_ = std::make_unique<AppIcon>(look_.loose ? icons::phone : icons::folder, 15, iconColor);
+  icon_ = std::make_unique<AppIcon>(icons::folder, 15);
   icon_->set_valign(Gtk::ALIGN_CENTER);
   row_.pack_start(*icon_, Gtk::PACK_SHRINK);
   icon_->set_margin_end(9);
 
   if (look_.renaming) {
-    field_ = std::make_unique<GroupNameField>(look_.name, actions_.rename);
+    field_ = std::make_unique<GroupNameField>(look_.name, [this](std::optional<std::string> name) {
+      if (actions_.rename) actions_.rename(std::move(name));
+    });
     field_->set_valign(Gtk::ALIGN_CENTER);
     row_.pack_start(*field_, Gtk::PACK_EXPAND_WIDGET);
   } else {
-    name_ = std::make_unique<Gtk::Label>(look_.name);
+    name_ = std::make_unique<Gtk::Label>();
     name_->set_xalign(0);
     name_->set_ellipsize(Pango::ELLIPSIZE_END);
-    applyTextStyle(*name_, AppText::bodyFace(500, 13, 18,
-                                             {.color = look_.selected ? AppColors::accent() : AppColors::textPrimary()}));
     row_.pack_start(*name_, Gtk::PACK_EXPAND_WIDGET);
-    if (look_.count) {
-      count_ = std::make_unique<Gtk::Label>(std::to_string(*look_.count));
-      applyTextStyle(*count_, AppText::bodyFace(500, 10.5, 14, {.color = AppColors::textMuted(), .tabular = true}));
-      row_.pack_end(*count_, Gtk::PACK_SHRINK);
-    }
+    count_ = std::make_unique<Gtk::Label>();
+    count_->set_no_show_all(true);
+    row_.pack_end(*count_, Gtk::PACK_SHRINK);
   }
   add(row_);
+  const bool accented = look_.selected;
+  accentShade_ = makeAnimation(*this, {.duration = kColourChange, .value = accented ? 1.0 : 0.0});
+  hoverShade_ = makeAnimation(*this, {.duration = kColourChange});
+  borderShade_ = makeAnimation(*this, {.duration = kColourChange});
+  for (auto* shade : {accentShade_.get(), hoverShade_.get(), borderShade_.get()}) {
+    shadeTicks_.push_back(shade->onValue([this] { queue_draw(); }));
+  }
+  shadeTicks_.push_back(onStateChanged([this] { shade(); }));
+  present();
   show_all_children();
   acceptDeviceDrops(
       *this, [this](const devices::DeviceDrag& drag) { return actions_.canAccept && actions_.canAccept(drag); },
@@ -181,9 +242,62 @@ SidebarGroupRow::SidebarGroupRow(Look look, Actions actions)
       [this](bool over) {
         if (over == dropHovered_) return;
         dropHovered_ = over;
-        queue_draw();
+        shade();
       });
 }
+
+PressScale::Options SidebarGroupRow::pressOptions() const {
+  return Options{.onTap = look_.renaming ? std::function<void()>() : actions_.tap,
+                 .hoverTint = false,
+                 .semanticLabel = shell::sidebarGroupLabel(look_.name, look_.count),
+                 .selected = look_.selected,
+                 .onSecondaryTap = look_.renaming ? std::function<void(double, double)>() : actions_.menu};
+}
+
+void SidebarGroupRow::update(Look look, Actions actions) {
+  look.renaming = look_.renaming;
+  look_ = std::move(look);
+  actions_ = std::move(actions);
+  setOptions(pressOptions());
+  present();
+  shade();
+}
+
+void SidebarGroupRow::present() {
+  chevron_->setOptions(
+      {.onTap = actions_.fold, .semanticLabel = look_.open ? "Fold " + look_.name : std::string("Open out")});
+  theme::Color iconColor = look_.selected ? AppColors::accent() : AppColors::textSecondary();
+  if (look_.color) iconColor = theme::Color::fromArgb(*look_.color);
+  icon_->setSpec(look_.loose ? icons::phone : icons::folder);
+  icon_->setColor(iconColor);
+  if (name_) {
+    if (name_->get_text() != look_.name) name_->set_text(look_.name);
+    const theme::Color color = look_.selected ? AppColors::accent() : AppColors::textPrimary();
+    applyTextStyle(*name_, AppText::bodyFace(500, 13, 18, {.color = color}));
+  }
+  if (count_) {
+    const std::string count = look_.count ? std::to_string(*look_.count) : std::string();
+    if (count_->get_text() != count) count_->set_text(count);
+    applyTextStyle(*count_, AppText::bodyFace(500, 10.5, 14, {.color = AppColors::textMuted(), .tabular = true}));
+    count_->set_visible(look_.count.has_value());
+  }
+  redrawChevron();
+}
+
+// Each shade moves toward what the row shows now.
+void SidebarGroupRow::shade() {
+  const auto toward = [](animation::AnimationController& shade, bool on) {
+    const double target = on ? 1.0 : 0.0;
+    if (shade.value() != target || shade.isAnimating()) shade.animateTo(target);
+  };
+  toward(*accentShade_, look_.selected || dropHovered_);
+  toward(*hoverShade_, hovered());
+  toward(*borderShade_, dropHovered_);
+}
+
+double SidebarGroupRow::accentShade() const { return accentShade_->value(); }
+double SidebarGroupRow::hoverShade() const { return hoverShade_->value(); }
+double SidebarGroupRow::borderShade() const { return borderShade_->value(); }
 
 double SidebarGroupRow::chevronTurn() const { return look_.fold ? look_.fold->value() : (look_.open ? 1.0 : 0.0); }
 
@@ -200,18 +314,19 @@ bool SidebarGroupRow::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_t* cr = canvas->cobj();
   const double width = get_allocated_width();
   const double height = get_allocated_height();
-  if (look_.selected || dropHovered_) {
+  const double accent = accentShade_->value();
+  // The hover shade shows only where the accent does not.
+  const double hover = hoverShade_->value() * (1 - accent);
+  if (accent > 0 || hover > 0) {
     roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, 10);
-    setSourceColor(cr, AppColors::accentSoft());
-    cairo_fill(cr);
-  } else if (hovered()) {
-    roundedRectangle(cr, 0, 0, width, height, 10);
-    setSourceColor(cr, AppColors::textPrimary().withAlpha(0.05));
+    setSourceColor(cr, AppColors::textPrimary().withAlpha(0.05 * hover));
+    cairo_fill_preserve(cr);
+    setSourceColor(cr, AppColors::accentSoft().withAlphaScaled(accent));
     cairo_fill(cr);
   }
-  if (dropHovered_) {
+  if (const double border = borderShade_->value(); border > 0) {
     roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, 10);
-    setSourceColor(cr, AppColors::accent());
+    setSourceColor(cr, AppColors::accent().withAlphaScaled(border));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
   }
@@ -281,10 +396,9 @@ struct SidebarPhoneList::Fold {
 };
 
 struct SidebarPhoneList::Watches {
-  std::optional<AppScope::Watch> state;
-  ScopedConnection groups;
-  ScopedConnection phones;
-  ScopedConnection sharing;
+  std::optional<AppScope::Selected<PhonesChanged, ShownPhones>> phones;
+  std::optional<AppScope::Selected<GroupsChanged, std::vector<models::DeviceGroup>>> groups;
+  std::optional<AppScope::Selected<SharingChanged, std::vector<std::string>>> offers;
   AliveGuard alive;
 };
 
@@ -296,27 +410,20 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
   column_.set_margin_end(10);
   column_.set_margin_bottom(kEndSpace);
   add(column_);
-  watches_->state.emplace(AppScope::of(*this, [this] {
-    follow();
-    rebuildLater();
-  }));
-  follow();
+  // Only what the rows show wakes the list: live figures and pictures come and go many times a minute.
+  watches_->phones.emplace(AppScope::select<PhonesChanged>(
+      *this, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); }, shownPhones,
+      [this] { rebuildLater(); }));
+  watches_->groups.emplace(AppScope::select<GroupsChanged>(
+      *this, [](AppState& app) -> EventStream<GroupsChanged>& { return app.groups().changes(); },
+      [](AppState& app) { return app.groups().deviceGroups(); }, [this] { rebuildLater(); }));
+  watches_->offers.emplace(AppScope::select<SharingChanged>(
+      *this, [](AppState& app) -> EventStream<SharingChanged>& { return app.sharing().changes(); }, offeredPhones,
+      [this] { rebuildLater(); },
+      [](const SharingChanged& change) { return change.topic == SharingChanged::Topic::outgoingOffers; }));
   namingWatch_ = devices::groupNaming().addListener([this] { naming(); });
   setInputs(inputs);
   rebuild();
-}
-
-void SidebarPhoneList::follow() {
-  watches_->groups = ScopedConnection();
-  watches_->phones = ScopedConnection();
-  watches_->sharing = ScopedConnection();
-  AppState* app = state();
-  if (!app) return;
-  watches_->groups = app->groups().changes().listen([this](const GroupsChanged&) { rebuildLater(); });
-  watches_->phones = app->phones().changes().listen([this](const PhonesChanged&) { rebuildLater(); });
-  watches_->sharing = app->sharing().changes().listen([this](const SharingChanged& change) {
-    if (change.topic == SharingChanged::Topic::outgoingOffers) rebuildLater();
-  });
 }
 
 // Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away.
@@ -348,6 +455,10 @@ AppState* SidebarPhoneList::state() const { return AppScope::read(*this); }
 
 void SidebarPhoneList::setInputs(const AppSidebar::Inputs& inputs) {
   const bool newController = inputs.search != inputs_.search || !searchWatch_.connected();
+  // The shell passes its inputs on at every change of the app state: only what the rows show wakes the list.
+  const bool shownChanged = newController || inputs.selectedPhoneId != inputs_.selectedPhoneId ||
+                            inputs.windowedIds != inputs_.windowedIds || inputs.openingIds != inputs_.openingIds ||
+                            inputs.activeGroupId != inputs_.activeGroupId;
   inputs_ = inputs;
   if (newController) {
     searchWatch_ = inputs_.search ? inputs_.search->addListener([this] {
@@ -356,11 +467,60 @@ void SidebarPhoneList::setInputs(const AppSidebar::Inputs& inputs) {
     })
                                   : ScopedConnection();
   }
-  rebuildLater();
+  if (shownChanged) rebuildLater();
+}
+
+shell::SidebarGroupList SidebarPhoneList::entriesOf(AppState& app) const {
+  GroupsStore& groups = app.groups();
+  const std::vector<models::DeviceGroup> shown = groups.deviceGroups();
+  const std::vector<models::CloudPhone>& list = app.phones().devices();
+  std::vector<std::vector<models::CloudPhone>> inGroup;
+  for (const models::DeviceGroup& group : shown) inGroup.push_back(devices::devicesInGroup(groups, list, group.id));
+  return shell::sidebarGroupList(shown, inGroup, groups.ungroupedDevices());
+}
+
+// The rows shown, in order, by their keys, with what makes a group row or its rows another build.
+std::vector<std::string> SidebarPhoneList::layoutOf(AppState& app, const std::string& search) const {
+  std::vector<std::string> keys;
+  if (!search.empty()) {
+    const std::vector<models::CloudPhone> matches = shell::sidebarMatches(app.phones().devices(), search);
+    if (matches.empty()) keys.push_back("none");
+    for (const models::CloudPhone& phone : matches) keys.push_back("phone-" + phone.id);
+    return keys;
+  }
+  const std::optional<std::string>& renaming = devices::groupNaming().value();
+  const shell::SidebarGroupList entries = entriesOf(app);
+  for (const shell::SidebarGroupEntry& entry : entries.entries) {
+    const bool open = openGroups_.count(entry.key) > 0;
+    auto found = folds_.find(entry.key);
+    const bool rows = open || (found != folds_.end() && found->second->progress->value() > 0);
+    keys.push_back("group-" + entry.id + (open ? "/open" : "") + (renaming == entry.id ? "/naming" : ""));
+    if (rows) {
+      for (const models::CloudPhone& phone : entry.phones) keys.push_back("phone-" + entry.id + "/" + phone.id);
+    }
+    if (entry.loose && entries.hint) keys.push_back("hint");
+  }
+  return keys;
 }
 
 void SidebarPhoneList::rebuild() {
   rebuildSoon_.disconnect();
+  AppState* app = state();
+  const std::string search = inputs_.search ? inputs_.search->text() : std::string();
+  // The same rows in the same order: each shows its new content in place, so hover, focus, tooltips and colour
+  // changes go on.
+  if (app && shownLayout_ && layoutOf(*app, search) == *shownLayout_) {
+    shownSearch_ = search;
+    updating_ = true;
+    nextGroup_ = nextPhone_ = 0;
+    if (search.empty()) {
+      buildGroups(*app);
+    } else {
+      buildMatches(*app, search);
+    }
+    updating_ = false;
+    return;
+  }
   // A name being typed is not thrown away by a change elsewhere: the list catches up when the naming ends.
   const bool force = std::exchange(forceRebuild_, false);
   if (!force && nameFieldOpen()) return;
@@ -381,8 +541,6 @@ void SidebarPhoneList::rebuild() {
   for (SidebarGroupRow* row : groupRows_) {
     if (row->nameField()) row->nameField()->silence();
   }
-  AppState* app = state();
-  const std::string search = inputs_.search ? inputs_.search->text() : std::string();
   shownSearch_ = search;
   // The rows go before the column that packs them.
   for (auto& widget : owned_) {
@@ -390,12 +548,14 @@ void SidebarPhoneList::rebuild() {
   }
   groupRows_.clear();
   phoneRows_.clear();
+  sources_.clear();
   noMatches_ = hint_ = nullptr;
   for (auto& item : folds_) {
     item.second->row = nullptr;
     item.second->rows = nullptr;
   }
   while (!owned_.empty()) owned_.pop_back();
+  shownLayout_.reset();
   if (!app) return;
   if (search.empty()) {
     buildGroups(*app);
@@ -406,46 +566,47 @@ void SidebarPhoneList::rebuild() {
   for (auto& item : folds_) {
     if (item.second->rows && item.second->progress->value() <= 0) item.second->rows->hide();
   }
+  shownLayout_ = layoutOf(*app, search);
 }
 
-SidebarDevice& SidebarPhoneList::phoneRow(Gtk::Box& into, const models::CloudPhone& phone,
-                                          std::optional<std::string> dragFrom) {
+void SidebarPhoneList::phoneRow(Gtk::Box& into, const models::CloudPhone& phone, std::optional<std::string> dragFrom) {
   AppState& app = *state();
   const std::string id = phone.id;
   SidebarDevice::Look look{.selected = inputs_.selectedPhoneId == id,
                            .inWindow = inputs_.windowedIds.count(id) > 0,
                            .opening = inputs_.openingIds.count(id) > 0,
                            .transferOffered = sidebarTransferOffered(app, id)};
-  auto row = std::make_unique<SidebarDevice>(
-      phone, look,
-      // The page table's open rule: the shell's own once the stage page is there, the phone list's until then.
-      [this, id] { Pages::run(ActionKey::deviceTap, {.phoneId = id, .from = this}); },
-      [this, id](double x, double y) {
-        if (!inputs_.onPhoneMenu) return;
-        if (AppState* now = state()) {
-          if (const models::CloudPhone* found = now->phones().deviceOrNull(id)) inputs_.onPhoneMenu(*found, x, y);
-        }
-      });
+  // The page table's open rule: the shell's own once the stage page is there, the phone list's until then.
+  auto tap = [this, id] { Pages::run(ActionKey::deviceTap, {.phoneId = id, .from = this}); };
+  auto menu = [this, id](double x, double y) {
+    if (!inputs_.onPhoneMenu) return;
+    if (AppState* now = state()) {
+      if (const models::CloudPhone* found = now->phones().deviceOrNull(id)) inputs_.onPhoneMenu(*found, x, y);
+    }
+  };
+  if (updating_) {
+    const std::size_t at = nextPhone_++;
+    phoneRows_[at]->update(phone, look, tap, menu);
+    if (sources_[at]) sources_[at]->renamed(phone.name);
+    return;
+  }
+  auto row = std::make_unique<SidebarDevice>(phone, look, tap, menu);
   SidebarDevice* raw = row.get();
   phoneRows_.push_back(raw);
   if (!dragFrom) {
+    sources_.push_back(nullptr);
     packInto(into, owned_, std::move(row));
-    return *raw;
+    return;
   }
   auto source = std::make_unique<DraggableDevice>(phone, dragFrom, std::vector<std::string>{}, *raw);
   source->set_margin_start(kPhoneIndent);
+  sources_.push_back(source.get());
   owned_.push_back(std::move(row));  // before its source, so it goes after it
   packInto(into, owned_, std::move(source));
-  return *raw;
 }
 
 void SidebarPhoneList::buildGroups(AppState& app) {
-  GroupsStore& groups = app.groups();
-  const std::vector<models::DeviceGroup> shown = groups.deviceGroups();
-  const std::vector<models::CloudPhone>& list = app.phones().devices();
-  std::vector<std::vector<models::CloudPhone>> inGroup;
-  for (const models::DeviceGroup& group : shown) inGroup.push_back(devices::devicesInGroup(groups, list, group.id));
-  const shell::SidebarGroupList entries = shell::sidebarGroupList(shown, inGroup, groups.ungroupedDevices());
+  const shell::SidebarGroupList entries = entriesOf(app);
   // Counts only while the list is the service's answer, not the copy kept from the last run.
   const bool counted = !app.phones().storedListAccount();
   const std::optional<std::string>& renaming = devices::groupNaming().value();
@@ -498,10 +659,18 @@ void SidebarPhoneList::buildGroups(AppState& app) {
         spawn("sidebar", "rename a group", renameGroup(this, id, *name), now->scope().token());
       }
     };
+    const bool rows = open || folding.progress->value() > 0;
+    if (updating_) {
+      groupRows_[nextGroup_++]->update(look, std::move(actions));
+      if (rows && folding.rows) {
+        for (const models::CloudPhone& phone : entry.phones) phoneRow(folding.rows->rows(), phone, id);
+      }
+      continue;
+    }
     folding.row = packInto(column_, owned_, std::make_unique<SidebarGroupRow>(look, std::move(actions)));
     groupRows_.push_back(folding.row);
     // Folding rows stay until they are out of sight.
-    if (open || folding.progress->value() > 0) {
+    if (rows) {
       animation::AnimationController* progress = folding.progress.get();
       folding.rows = packInto(column_, owned_, std::make_unique<GroupFold>([progress] { return progress->value(); }));
       for (const models::CloudPhone& phone : entry.phones) phoneRow(folding.rows->rows(), phone, id);
@@ -517,7 +686,7 @@ void SidebarPhoneList::buildGroups(AppState& app) {
       hint_ = packInto(column_, owned_, std::move(hint));
     }
   }
-  std::erase_if(folds_, [&keys](const auto& item) { return !keys.count(item.first); });
+  if (!updating_) std::erase_if(folds_, [&keys](const auto& item) { return !keys.count(item.first); });
 }
 
 // The folding of `key`, made at rest where the group is now; one that changes side moves from where it is.
@@ -557,6 +726,7 @@ GroupFold* SidebarPhoneList::foldOf(const std::string& key) const {
 void SidebarPhoneList::buildMatches(AppState& app, const std::string& search) {
   const std::vector<models::CloudPhone> matches = shell::sidebarMatches(app.phones().devices(), search);
   if (matches.empty()) {
+    if (updating_) return;
     auto none = std::make_unique<Gtk::Label>("No phones match");
     none->set_margin_top(12);
     applyTextStyle(*none, AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted()}));

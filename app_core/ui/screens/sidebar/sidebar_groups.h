@@ -25,6 +25,7 @@ namespace zelvo::ui {
 
 class AppIcon;
 class PaintedBox;
+class DraggableDevice;
 class SidebarDevice;
 
 // The group name edited in place: Enter reports the text, Escape none, leaving the field the text; once only.
@@ -34,6 +35,8 @@ class GroupNameField : public Gtk::Entry {
   GroupNameField(const std::string& name, std::function<void(std::optional<std::string>)> done);
   ~GroupNameField() override;
   bool reported() const { return done_; }
+  // It has asked for the focus (after the frame that first drew it).
+  bool focusAsked() const { return focusAsked_ && !frameClock_; }
   // Reports nothing from now on (the row that holds it is going).
   void silence() { done_ = true; }
 
@@ -45,10 +48,14 @@ class GroupNameField : public Gtk::Entry {
 
  private:
   void finish(std::optional<std::string> name);
+  void askFocusAfterFrame();
+  void stopWaitingForFrame();
 
   std::function<void(std::optional<std::string>)> report_;
   bool done_ = false;
-  sigc::connection focusSoon_;
+  bool focusAsked_ = false;
+  GdkFrameClock* frameClock_ = nullptr;
+  gulong afterPaint_ = 0;
 };
 
 // One foldable group of the sidebar: chevron, icon in the group's colour, name (or its name field) and count.
@@ -76,6 +83,9 @@ class SidebarGroupRow : public PressScale {
   SidebarGroupRow(Look look, Actions actions);
   ~SidebarGroupRow() override;
 
+  // Shows `look` in the same widgets (whether it is renaming stays as built).
+  void update(Look look, Actions actions);
+
   const Look& look() const { return look_; }
   GroupNameField* nameField() const { return field_.get(); }
   PressScale& chevron() { return *chevron_; }
@@ -84,11 +94,19 @@ class SidebarGroupRow : public PressScale {
   double chevronTurn() const;
   bool chevronTurning() const;
   void redrawChevron();
+  // 0 … 1 toward the soft accent (selected or an acceptable drag over it), the hover shade and the accent border.
+  double accentShade() const;
+  double hoverShade() const;
+  double borderShade() const;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
+  PressScale::Options pressOptions() const;
+  void present();
+  void shade();
+
   Look look_;
   Actions actions_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
@@ -99,6 +117,11 @@ class SidebarGroupRow : public PressScale {
   std::unique_ptr<GroupNameField> field_;
   std::unique_ptr<Gtk::Label> count_;
   bool dropHovered_ = false;
+  // Colour changes take 120 ms.
+  std::unique_ptr<animation::AnimationController> accentShade_;
+  std::unique_ptr<animation::AnimationController> hoverShade_;
+  std::unique_ptr<animation::AnimationController> borderShade_;
+  std::vector<ScopedConnection> shadeTicks_;
 };
 
 // The phone rows under a group, shown to a part (0 … 1) of their height and cut off below it, while the group
@@ -147,10 +170,12 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   void rebuild();
   void rebuildLater(bool force = false);
   bool nameFieldOpen() const;
-  void follow();
+  shell::SidebarGroupList entriesOf(AppState& state) const;
+  std::vector<std::string> layoutOf(AppState& state, const std::string& search) const;
+  // Build the rows, or, while `updating_`, show the new content in the rows there are, in the same order.
   void buildGroups(AppState& state);
   void buildMatches(AppState& state, const std::string& search);
-  SidebarDevice& phoneRow(Gtk::Box& into, const models::CloudPhone& phone, std::optional<std::string> dragFrom);
+  void phoneRow(Gtk::Box& into, const models::CloudPhone& phone, std::optional<std::string> dragFrom);
   void tapGroup(const std::string& id, const std::string& key);
   void toggle(const std::string& key);
   void naming();
@@ -168,6 +193,11 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   std::vector<std::unique_ptr<Gtk::Widget>> owned_;
   std::vector<SidebarGroupRow*> groupRows_;
   std::vector<SidebarDevice*> phoneRows_;
+  std::vector<DraggableDevice*> sources_;  // each phone row's drag source, null in the search results
+  std::optional<std::vector<std::string>> shownLayout_;
+  bool updating_ = false;
+  std::size_t nextGroup_ = 0;
+  std::size_t nextPhone_ = 0;
   Gtk::Label* noMatches_ = nullptr;
   Gtk::Label* hint_ = nullptr;
   sigc::connection rebuildSoon_;

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/models/device_words.h"
 #include "core/state/app_state.h"
+#include "core/theme/app_palette.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/stepped_frames.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/motion.h"
+#include "ui/runtime/tooltip.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/screens/sidebar/sidebar_phone_row.h"
 
@@ -193,7 +197,7 @@ TEST_F(SidebarGroupsTest, TheRowsUnderAGroupFoldAndUnfoldOverTheChevronsTurn) {
       return row->phone().name == renamed;
     });
   }));
-  EXPECT_NE(list.foldOf("g-work"), before) << "rebuilt";
+  EXPECT_EQ(list.foldOf("g-work"), before) << "the same rows, their content updated in place";
   EXPECT_NEAR(height(), full * 0.5, 1.0) << "no jump";
   EXPECT_NEAR(row("Work").chevronTurn(), 0.5, 0.002);
   frames.step(milliseconds(60));
@@ -277,9 +281,17 @@ TEST_F(SidebarGroupsTest, ARowRenamesInPlace) {
   search.setText("Pixel");
   refresh();
   devices::groupNaming().set("g-lab");
-  refresh();
+  drainLoop();
   EXPECT_EQ(search.text(), "") << "renaming clears the search";
   ASSERT_NE(row("Lab").nameField(), nullptr);
+  // The field asks for the focus once the frame that first drew it is painted.
+  EXPECT_FALSE(row("Lab").nameField()->has_focus());
+  ASSERT_TRUE(runLoopUntil([&] { return row("Lab").nameField()->focusAsked(); }));
+  EXPECT_TRUE(row("Lab").nameField()->has_focus());
+  int start = 0, end = 0;
+  EXPECT_TRUE(row("Lab").nameField()->get_selection_bounds(start, end));
+  EXPECT_EQ(end - start, 3) << "the whole name selected";
+  refresh();
   row("Lab").nameField()->set_text("Lab bench two");
   test::settle(window);
   screenshot("sidebar_group_renaming");
@@ -385,6 +397,177 @@ TEST_F(SidebarGroupsTest, AFoldWaitsWithTheRebuildWhileARowIsHeld) {
   EXPECT_NEAR(list.foldOf("g-work")->get_allocated_height(), full * 0.5, 1.0);
   frames.step(milliseconds(60));
   ASSERT_TRUE(runLoopUntil([&] { return list.phoneRows().empty(); }));
+}
+
+// The rows stay through changes of the phone list (live figures every few seconds, another phone's name or
+// state): the same widgets show the new content, so a hover and the time-left tooltip on its way go on.
+TEST_F(SidebarGroupsTest, RowsAreKeptAndUpdatedInPlace) {
+  withGroups();
+  auto& list = open();
+  unfold("Work");
+  ASSERT_EQ(list.phoneRows().size(), 2u);
+  ui::SidebarDevice* kept = list.phoneRows()[0];
+  ui::SidebarDevice* other = list.phoneRows()[1];
+  ui::SidebarGroupRow* work = &row("Work");
+  const std::string otherId = other->phone().id;
+
+  // Live figures of another phone wake nothing.
+  state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = otherId, .cpu = 0.5, .memGb = 2, .netMbps = 4});
+  ASSERT_EQ(state->phones().device(otherId).cpuPercent, 50);
+  refresh();
+  EXPECT_EQ(list.phoneRows()[0], kept);
+  EXPECT_EQ(list.phoneRows()[1], other);
+  EXPECT_EQ(&row("Work"), work);
+
+  // The pointer rests on the kept row's time left; halfway through the tooltip's 500 ms another phone is renamed.
+  ui::Tooltip* tip = &kept->statusTooltip();
+  ASSERT_FALSE(kept->timeSentence().empty()) << "the demo phone has a time sentence";
+  auto [x, y] = inWindow(kept->statusArea(), 4, kept->statusArea().get_allocated_height() / 2);
+  movePointerTo(window, x, y);
+  ASSERT_TRUE(runLoopUntil([&] { return kept->hovered() && tip->area().has_value(); }));
+  time.clock.advance(std::chrono::milliseconds(250));
+  (*cloud.phones().find(fakecloud::kDemoAccountId, otherId))["name"] = "Renamed beside it";
+  runTask(state->phones().refreshDevices());
+  refresh();
+  ASSERT_EQ(list.phoneRows().size(), 2u);
+  EXPECT_EQ(list.phoneRows()[0], kept) << "the same widget";
+  EXPECT_EQ(list.phoneRows()[1], other);
+  EXPECT_EQ(other->nameLabel().get_text(), "Renamed beside it") << "updated in place";
+  EXPECT_EQ(&row("Work"), work);
+  EXPECT_EQ(&kept->statusTooltip(), tip);
+  EXPECT_TRUE(kept->hovered());
+  time.clock.advance(std::chrono::milliseconds(249));
+  EXPECT_FALSE(tip->isShowing());
+  time.clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(tip->isShowing());
+  EXPECT_EQ(tip->text(), *models::deviceTimeSentence(kept->phone()));
+  ASSERT_TRUE(runLoopUntil([&] { return tip->popup() && tip->popup()->get_mapped(); }));
+  test::settle(*tip->popup());
+  test::saveScreenshot(*tip->popup(), "sidebar_time_left_tooltip");
+  tip->hide();
+
+  // Another set of rows is built anew.
+  const std::string third = state->phones().devices()[2].id;
+  runTask(state->groups().saveDeviceGroup({"g-work", "Work", {first, otherId, third}, "teal"}));
+  refresh();
+  ASSERT_EQ(list.phoneRows().size(), 3u);
+  EXPECT_TRUE(std::any_of(list.phoneRows().begin(), list.phoneRows().end(),
+                          [&](ui::SidebarDevice* row) { return row->phone().id == third; }));
+}
+
+// Background colours change over 120 ms on the test's frames: a phone row selected, a group row selected, hovered
+// and left.
+TEST_F(SidebarGroupsTest, RowColoursChangeOver120ms) {
+  using std::chrono::milliseconds;
+  ui::overrideReducedMotion(false);
+  withGroups();
+  test::SteppedFrames frames;
+  auto& list = open();
+  row("Work").chevron().options().onTap();
+  list.rebuildNow();
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(120));
+  refresh();
+  ASSERT_EQ(list.phoneRows().size(), 2u);
+  ui::SidebarDevice* phone = list.phoneRows()[0];
+  ui::SidebarGroupRow* lab = &row("Lab");
+  EXPECT_EQ(phone->selectedShade(), 0.0);
+
+  AppSidebar::Inputs inputs = sidebar_->inputs();
+  inputs.selectedPhoneId = first;
+  inputs.activeGroupId = "g-lab";
+  sidebar_->setInputs(inputs);
+  refresh();
+  ASSERT_EQ(list.phoneRows()[0], phone) << "selected in place";
+  ASSERT_EQ(&row("Lab"), lab);
+  EXPECT_TRUE(phone->look().selected);
+  frames.step(milliseconds(0));
+  const struct {
+    int at;
+    double shade;
+  } steps[] = {{30, 0.25}, {60, 0.5}, {90, 0.75}, {120, 1.0}};
+  int elapsed = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.at);
+    frames.step(milliseconds(step.at - elapsed));
+    elapsed = step.at;
+    EXPECT_NEAR(phone->selectedShade(), step.shade, 0.01);
+    EXPECT_NEAR(lab->accentShade(), step.shade, 0.01);
+    if (step.at == 60) {
+      test::settle(window);
+      screenshot("sidebar_rows_selecting_60ms");
+    }
+  }
+
+  // Hover on a group row that is not selected: in over 120 ms, and out again.
+  ui::SidebarGroupRow* work = &row("Work");
+  auto [x, y] = inWindow(*work, 120, 18);
+  movePointerTo(window, x, y);
+  ASSERT_TRUE(runLoopUntil([&] { return work->hovered(); }));
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(60));
+  EXPECT_NEAR(work->hoverShade(), 0.5, 0.01);
+  frames.step(milliseconds(60));
+  EXPECT_EQ(work->hoverShade(), 1.0);
+  EXPECT_EQ(work->borderShade(), 0.0);
+  movePointerTo(window, 2, 2);
+  ASSERT_TRUE(runLoopUntil([&] { return !work->hovered(); }));
+  frames.step(milliseconds(0));
+  frames.step(milliseconds(90));
+  EXPECT_NEAR(work->hoverShade(), 0.25, 0.01);
+  frames.step(milliseconds(30));
+  EXPECT_EQ(work->hoverShade(), 0.0);
+}
+
+// Of the width left between the state dot and the time left, the name takes at most three parts and its signs one.
+TEST_F(SidebarGroupsTest, TheNameAndItsSignsShareTheWidthThreeToOne) {
+  withGroups();
+  auto& list = open();
+  search.setText(" ");
+  refresh();
+  ui::SidebarDevice* signed_ = nullptr;
+  for (ui::SidebarDevice* row : list.phoneRows()) {
+    if (row->nameAndSigns().signsWidth() > 0) signed_ = row;
+  }
+  ASSERT_NE(signed_, nullptr) << "a demo phone with a sign";
+  const std::string id = signed_->phone().id;
+  (*cloud.phones().find(fakecloud::kDemoAccountId, id))["name"] = "A phone with a name far too long for the sidebar";
+  runTask(state->phones().refreshDevices());
+  refresh();
+  ASSERT_EQ(signed_->nameLabel().get_text(), "A phone with a name far too long for the sidebar");
+  const int shared = signed_->nameAndSigns().get_allocated_width();
+  ASSERT_GT(shared, 80);
+  const Gtk::Allocation name = signed_->nameLabel().get_allocation();
+  const Gtk::Allocation signs = signed_->signs().get_allocation();
+  EXPECT_EQ(name.get_width(), shared * 3 / 4) << "the name is cut at its three parts";
+  EXPECT_EQ(signs.get_x(), name.get_x() + name.get_width()) << "the signs follow the name";
+  EXPECT_EQ(signs.get_width(), std::min(signed_->nameAndSigns().signsWidth(), shared - shared * 3 / 4));
+  EXPECT_TRUE(signed_->nameLabel().get_layout()->is_ellipsized());
+
+  // A short name takes only its own width, and the signs stand right after it.
+  (*cloud.phones().find(fakecloud::kDemoAccountId, id))["name"] = "Pi";
+  runTask(state->phones().refreshDevices());
+  refresh();
+  const Gtk::Allocation shortName = signed_->nameLabel().get_allocation();
+  EXPECT_LT(shortName.get_width(), shared / 4);
+  EXPECT_EQ(signed_->signs().get_allocation().get_x(), shortName.get_x() + shortName.get_width());
+
+  // Both palettes, looked at.
+  search.clear();
+  refresh();
+  AppSidebar::Inputs inputs = sidebar_->inputs();
+  inputs.selectedPhoneId = first;
+  sidebar_->setInputs(inputs);
+  for (const auto& [palette, tag] :
+       {std::pair{theme::AppPalette::dark(), "dark"}, std::pair{theme::AppPalette::light(), "light"}}) {
+    ui::applyPalette(palette);
+    refresh();
+    if (!sidebar_->phoneList()->openGroups().count("g-work")) unfold("Work");
+    runLoopFor(std::chrono::milliseconds(200));
+    test::settle(window);
+    screenshot(std::string("sidebar_phone_rows_") + tag);
+  }
+  ui::applyPalette(theme::AppPalette::dark());
 }
 
 TEST_F(SidebarGroupsTest, APhoneDraggedOntoAGroupIsSaved) {
