@@ -125,7 +125,8 @@ bool ViewerPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
     canvas->paint();
     canvas->restore();
   }
-  return true;
+  // Not handled: the viewer's own painting over the picture (touch rings) and its size watch run after this.
+  return false;
 }
 
 std::vector<std::uint8_t> ViewerPicture::snapshotPng(int maxSide) const {

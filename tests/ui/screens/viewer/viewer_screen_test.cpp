@@ -52,6 +52,9 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   ViewerScreen& viewer = openViewer("ph_work");
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 5; }, 30s));
   EXPECT_EQ(viewer.videoSize(), (std::optional<std::pair<int, int>>{{360, 640}}));
+  // What runs after the picture's own drawing runs too: the last-screen watch learns the shape from drawn frames.
+  ASSERT_NE(viewer.session()->pictureWatch(), nullptr);
+  EXPECT_NEAR(viewer.session()->pictureWatch()->aspect().value_or(0), 360.0 / 640.0, 0.001);
   letTheLoaderGo(viewer);
   EXPECT_TRUE(logged("viewer[open]: steps {session: "));
   EXPECT_TRUE(logged("viewer[open]: picture after "));
