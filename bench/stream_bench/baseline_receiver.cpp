@@ -19,6 +19,7 @@
 #include "phone/glib_handles.h"
 #include "phone/loopback_ice.h"
 #include "phone/webrtc_api.h"
+#include "baseline_session.h"
 #include "receivers.h"
 
 namespace zelvo::bench {
@@ -62,7 +63,7 @@ nlohmann::json postJson(SoupSession* session, const std::string& url, const nloh
 
 class BaselineViewer {
  public:
-  explicit BaselineViewer(FrameMeter& meter) : meter_(meter), http_(soup_session_new()) {}
+  explicit BaselineViewer(SampleHand hand) : hand_(std::move(hand)), http_(soup_session_new()) {}
   ~BaselineViewer() {
     if (pipeline_) {
       gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -232,19 +233,11 @@ class BaselineViewer {
     if (picture == nullptr) return;
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(picture), 0);
     if (sample == nullptr) return;
-    GstVideoInfo info;
-    GstVideoFrame frame;
-    if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
-        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-      meter_.onPicture(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                       GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_WIDTH(&frame),
-                       GST_VIDEO_FRAME_HEIGHT(&frame));
-      gst_video_frame_unmap(&frame);
-    }
+    hand_(sample);
     gst_sample_unref(sample);
   }
 
-  FrameMeter& meter_;
+  SampleHand hand_;
   GPtr<SoupSession> http_;
   std::string origin_;
   std::string token_;
@@ -261,9 +254,22 @@ class BaselineViewer {
 
 }  // namespace
 
-RoundResult runBaseline(const ReceiverPlan& plan) {
-  FrameMeter meter(plan.meter);
-  BaselineViewer viewer(meter);
+bool meterSample(FrameMeter& meter, GstSample* sample) {
+  GstVideoInfo info;
+  GstVideoFrame frame;
+  if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+      !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    return false;
+  }
+  meter.onPicture(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                  GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_WIDTH(&frame),
+                  GST_VIDEO_FRAME_HEIGHT(&frame));
+  gst_video_frame_unmap(&frame);
+  return true;
+}
+
+void runBaselineSession(const ReceiverPlan& plan, FrameMeter& meter, SampleHand hand) {
+  BaselineViewer viewer(std::move(hand));
   viewer.signIn(plan.apiOrigin);
   meter.markOpen();
   viewer.open(plan.phoneId);
@@ -271,6 +277,11 @@ RoundResult runBaseline(const ReceiverPlan& plan) {
       runLoopUntil([&] { return meter.isDone() || !viewer.failure().empty(); }, plan.meter.runLimit());
   if (!viewer.failure().empty()) throw std::runtime_error(viewer.failure());
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
+}
+
+RoundResult runBaseline(const ReceiverPlan& plan) {
+  FrameMeter meter(plan.meter);
+  runBaselineSession(plan, meter, [&meter](GstSample* sample) { meterSample(meter, sample); });
   return meter.result();
 }
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/util/gptr.h"
+#include "drawn_receivers.h"
+#include "drawn_report.h"
 #include "main_loop_run.h"
 #include "receivers.h"
 #include "report.h"
@@ -40,14 +42,26 @@ struct Options {
   OpenKind open = OpenKind::cold;        // set in a child
 };
 
-// One measured receiver and how it opens the phone.
+// One measured receiver and how it opens the phone; a drawing one paints in a window and needs a display.
 struct Side {
   std::string name;
   std::string receiver;
   std::string open;
+  bool draws = false;
 };
-const std::vector<Side> kSides = {
-    {"ours", "ours", "cold"}, {"ours-warmed", "ours", "warmed"}, {"baseline", "baseline", "cold"}};
+const std::vector<Side> kSides = {{"ours", "ours", "cold"},
+                                  {"ours-warmed", "ours", "warmed"},
+                                  {"baseline", "baseline", "cold"},
+                                  {"viewer", "viewer", "cold", true},
+                                  {"stage", "stage", "cold", true},
+                                  {"baseline-drawn", "baseline-drawn", "cold", true}};
+
+// The first side run by `receiver`; null for no receiver of that name.
+const Side* sideRunBy(const std::string& receiver) {
+  const auto found =
+      std::find_if(kSides.begin(), kSides.end(), [&](const Side& side) { return side.receiver == receiver; });
+  return found == kSides.end() ? nullptr : &*found;
+}
 
 void usage() {
   std::fprintf(stderr,
@@ -55,8 +69,10 @@ void usage() {
                "  --rounds N    rounds of each receiver (default 5)\n"
                "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
                "  --phone ID    the double's phone to open (default ph_work)\n"
-               "  --only NAME   measure one receiver: ours, ours-warmed or baseline\n"
-               "  --fakecloud PATH  the service double's program (default: the build's)\n");
+               "  --only NAME   measure one receiver: ours, ours-warmed, baseline, viewer, stage or baseline-drawn\n"
+               "  --fakecloud PATH  the service double's program (default: the build's)\n"
+               "viewer, stage and baseline-drawn paint every picture in a real window and need a display:\n"
+               "  scripts/with-display.sh build/bench/stream_bench; without one they are skipped.\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -97,7 +113,12 @@ int runReceiver(const Options& options) {
   }
   ReceiverPlan plan{origin, options.phone, options.open, MeterPlan{kSettleSeconds, options.seconds}};
   try {
-    const RoundResult result = *options.receiver == "ours" ? runOurs(plan) : runBaseline(plan);
+    const std::string& receiver = *options.receiver;
+    const RoundResult result = receiver == "ours"             ? runOurs(plan)
+                               : receiver == "viewer"         ? runViewer(plan)
+                               : receiver == "stage"          ? runStage(plan)
+                               : receiver == "baseline-drawn" ? runBaselineDrawn(plan)
+                                                              : runBaseline(plan);
     std::printf("%s\n", result.toJson().dump().c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stream_bench: %s receiver failed: %s\n", options.receiver->c_str(), error.what());
@@ -224,7 +245,7 @@ class CloudChild {
   std::string origin_;
 };
 
-int runDriver(const Options& options, const std::string& self) {
+int runDriver(const Options& options, const std::string& self, bool display) {
   gchar* made = g_dir_make_tmp("stream-bench-XXXXXX", nullptr);
   if (made == nullptr) return 1;
   const std::filesystem::path home = made;
@@ -237,6 +258,10 @@ int runDriver(const Options& options, const std::string& self) {
   std::printf(
       "stream_bench: %d rounds of %.1f s of video (after %.0f s settling), phone %s of the double on 127.0.0.1\n",
       options.rounds, options.seconds, kSettleSeconds, options.phone.c_str());
+  if (!display) {
+    std::printf("stream_bench: no display: viewer, stage and baseline-drawn are skipped (run through "
+                "scripts/with-display.sh)\n");
+  }
   std::map<std::string, Rounds> results;
   int failures = 0;
   int runs = 0;
@@ -246,6 +271,7 @@ int runDriver(const Options& options, const std::string& self) {
     if (round % 2 == 0) std::reverse(order.begin(), order.end());
     for (const Side& side : order) {
       if (options.only && *options.only != side.name) continue;
+      if (side.draws && !display) continue;
       std::optional<RoundResult> result;
       try {
         CloudChild cloud(cloudProgram, home / ("cloud-" + std::to_string(++runs) + ".env"));
@@ -259,7 +285,7 @@ int runDriver(const Options& options, const std::string& self) {
       }
       results[side.name].push_back(*result);
       std::printf(
-          "round %d %-11s open %7.1f ms  latency p50 %6.1f p95 %6.1f ms  CPU %.3f s/s  RSS %6.1f MB  "
+          "round %d %-14s open %7.1f ms  latency p50 %6.1f p95 %6.1f ms  CPU %.3f s/s  RSS %6.1f MB  "
           "%5.1f pictures/s (%d of %d stamped)\n",
           round, side.name.c_str(), result->openMs, result->latencyP50Ms, result->latencyP95Ms,
           result->cpuPerVideoSecond, result->peakRssMb, result->fps, result->stamped, result->pictures);
@@ -267,6 +293,7 @@ int runDriver(const Options& options, const std::string& self) {
     }
   }
   printReport(results);
+  printDrawnReport(results);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   return failures == 0 ? 0 : 1;
@@ -289,11 +316,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->receiver) {
-    if (*options->receiver != "ours" && *options->receiver != "baseline") {
+    const zelvo::bench::Side* side = zelvo::bench::sideRunBy(*options->receiver);
+    if (side == nullptr) {
       zelvo::bench::usage();
       return 2;
     }
+    if (side->draws && !zelvo::bench::startToolkit(argc, argv)) {
+      std::fprintf(stderr, "stream_bench: the %s receiver needs a display\n", options->receiver->c_str());
+      return 1;
+    }
     return zelvo::bench::runReceiver(*options);
   }
-  return zelvo::bench::runDriver(*options, zelvo::bench::selfPath(argv[0]));
+  const bool display = zelvo::bench::startToolkit(argc, argv);
+  return zelvo::bench::runDriver(*options, zelvo::bench::selfPath(argv[0]), display);
 }

@@ -14,6 +14,7 @@
 #include "core/stream/phone_stream.h"
 #include "core/models/catalogue_from_views.h"
 #include "core/state/phone_warmups.h"
+#include "app_prelude.h"
 #include "main_loop_run.h"
 #include "receivers.h"
 #include "settled_warmup_host.h"
@@ -22,12 +23,6 @@ namespace zelvo::bench {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The phone double sends baseline H.264 only; the machine's decision is made (and stored) before any open.
-std::vector<api::CodecCapability> h264Only(std::string_view kind) {
-  if (kind != "video") return {};
-  return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
-}
 
 struct MeteredSink : api::FrameSink {
   explicit MeteredSink(FrameMeter& meter) : meter(meter) {}
@@ -49,9 +44,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   runToEnd(api::ClientIdentity::load(), 10s);
   api::CloudPhoneApi cloudApi;
   runToEnd(cloudApi.login(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
-  api::WebRtcSession::prepareCertificate();
-  api::VideoCodecChoice::setReceiverCapabilities(h264Only);
-  runToEnd(api::VideoCodecChoice::current(), 10s);
+  prepareMediaLikeTheApp();
   // The catalogue loaded at start-up seeds the ICE servers that sessions made ahead start with.
   std::vector<models::Region> regions;
   for (const auto& region : runToEnd(cloudApi.regions(), 10s)) regions.push_back(models::regionFrom(region));

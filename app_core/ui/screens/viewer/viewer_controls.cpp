@@ -157,9 +157,8 @@ void ViewerControls::update(const ViewerControlsView& view) {
 }
 
 void ViewerControls::placeNavKeys(int left, int right) {
-  navKeys_->set_margin_start(std::max(left, 0));
-  navKeys_->set_margin_end(std::max(right, 0));
-  // At most 320 wide, centred under the picture.
+  // At most 320 wide, centred under the picture. Each margin is set once: a passing value would lay the whole window
+  // out again at every call, and the viewer calls this at each telemetry update.
   const int width = screen_.get_allocated_width() - left - right;
   const int extra = std::max(0, width - 320) / 2;
   navKeys_->set_margin_start(std::max(left, 0) + extra);

@@ -236,6 +236,20 @@ ViewerPanel::~ViewerPanel() {
 
 void ViewerPanel::set(const ViewerPanelData& data) {
   if (built_ && data == data_) return;
+  // The link's grade and latency change every few seconds while the picture plays: the full panel's indicator takes
+  // them in place, where a rebuild would remake, lay out and paint the whole column each time.
+  ViewerPanelData sameLink = data;
+  sameLink.quality = data_.quality;
+  sameLink.latencyMs = data_.latencyMs;
+  if (built_ && sameLink == data_) {
+    for (const auto& part : parts_) {
+      if (auto* indicator = dynamic_cast<ConnectionIndicator*>(part.get())) {
+        data_ = data;
+        indicator->set(data.quality, data.latencyMs);
+        return;
+      }
+    }
+  }
   data_ = data;
   build();
 }

@@ -36,6 +36,8 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
   std::optional<std::pair<int, int>> videoSize() const;
   bool hasPicture() const { return frame_.has_value() || still_; }
   bool hasVideo() const { return frame_.has_value(); }
+  // The newest video picture, the one the next draw paints; null before the first.
+  const api::VideoFrame* videoFrame() const { return frame_ ? &*frame_ : nullptr; }
   // The picture shown now as PNG bytes, at most `maxSide` on its longer side; empty without a picture.
   std::vector<std::uint8_t> snapshotPng(int maxSide = 1280) const;
   int framesDrawn() const { return framesDrawn_; }

@@ -1,0 +1,251 @@
+#include "drawn_receivers.h"
+
+#include <gst/video/video.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app_prelude.h"
+#include "baseline_session.h"
+#include "cloud/seed.h"
+#include "core/api/client_identity.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/state/app_state.h"
+#include "main_loop_run.h"
+#include "support/ui/gtk_test.h"
+#include "support/ui/widget_find.h"
+#include "ui/app/pages.h"
+#include "ui/app/root_layout.h"
+#include "ui/runtime/route.h"
+#include "ui/screens/device_stage/device_stage.h"
+#include "ui/screens/device_stage/open_phone.h"
+#include "ui/screens/shell/app_shell.h"
+#include "ui/screens/viewer/viewer_screen.h"
+
+namespace zelvo::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The app's default window size; the baseline's window is the same.
+constexpr int kWindowWidth = 1360;
+constexpr int kWindowHeight = 900;
+// A user opens a phone once the page has come to rest, not while its first loads still land.
+constexpr auto kRestBeforeOpen = 500ms;
+
+void rest() {
+  runLoopUntil([] { return false; }, kRestBeforeOpen);
+}
+
+// Meters the viewer's picture in the draw that paints it, each new picture once: the stamp is read as the picture
+// goes on screen, not when the session hands it over.
+class ViewerDrawMeter {
+ public:
+  ViewerDrawMeter(ui::ViewerScreen& viewer, FrameMeter& meter) : viewer_(viewer), meter_(meter) {
+    if (viewer.picture().framesDrawn() > 0) throw std::runtime_error("a picture was drawn before the meter stood");
+    // Before the picture's own handler, which ends the draw.
+    drawing_ = viewer.pictureArea().signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>&) {
+          const ui::ViewerPicture& picture = viewer_.picture();
+          const api::VideoFrame* frame = picture.videoFrame();
+          if (frame != nullptr && picture.framesReceived() != metered_) {
+            metered_ = picture.framesReceived();
+            meter_.onPicture(frame->pixels(), frame->stride(), frame->width(), frame->height());
+          }
+          return false;
+        },
+        false);
+  }
+  ~ViewerDrawMeter() { drawing_.disconnect(); }
+  ViewerDrawMeter(const ViewerDrawMeter&) = delete;
+  ViewerDrawMeter& operator=(const ViewerDrawMeter&) = delete;
+
+  const ui::ViewerScreen& viewer() const { return viewer_; }
+
+ private:
+  ui::ViewerScreen& viewer_;
+  FrameMeter& meter_;
+  int metered_ = 0;
+  sigc::connection drawing_;
+};
+
+// The app signed in, in a window laid out as its root: the app state over the double, the root layout over it.
+class SignedInApp {
+ public:
+  SignedInApp() {
+    runToEnd(api::ClientIdentity::load(), 10s);
+    const auto twoFactor =
+        runToEnd(state_.signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
+    if (twoFactor || !state_.signedIn()) throw std::runtime_error("the sign-in did not end signed in");
+    if (!runLoopUntil([&] { return state_.phones().devicesLoaded() && state_.accountLoaded(); }, 10s)) {
+      throw std::runtime_error("the first loads did not come");
+    }
+    // The getting-started tour stands over the first phone after a sign-in; a returning user has seen it.
+    runToEnd(state_.markViewerTourSeen(), 10s);
+    prepareMediaLikeTheApp();
+    window_.set_default_size(kWindowWidth, kWindowHeight);
+    window_.add(*root_);
+    root_->show_all();
+  }
+  ~SignedInApp() {
+    window_.hide();
+    if (root_->get_parent()) window_.remove();
+  }
+  SignedInApp(const SignedInApp&) = delete;
+  SignedInApp& operator=(const SignedInApp&) = delete;
+
+  AppState& state() { return state_; }
+  ui::Navigator& navigator() { return root_->navigator(); }
+  Gtk::Window& window() { return window_; }
+  // Puts `page` first on the root navigator and shows the window once it has drawn.
+  void showFirst(std::unique_ptr<Gtk::Widget> page) {
+    navigator().push(std::make_unique<ui::PageRoute>(std::move(page)));
+    test::showAndWaitForDraw(window_);
+  }
+
+ private:
+  api::CloudPhoneApi api_;
+  AppState state_{api_};
+  Gtk::Window window_;
+  std::unique_ptr<ui::RootLayout> root_ = std::make_unique<ui::RootLayout>(state_);
+};
+
+RoundResult meterUntilDone(FrameMeter& meter, const ReceiverPlan& plan) {
+  if (!runLoopUntil([&] { return meter.isDone(); }, plan.meter.runLimit())) {
+    throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
+  }
+  return meter.result();
+}
+
+// The baseline's picture: the newest sample kept, its BGRx mapped and painted as Cairo RGB24, contained in the area
+// with the fast filter, as the viewer paints.
+class PlainPicture : public Gtk::DrawingArea {
+ public:
+  explicit PlainPicture(FrameMeter& meter) : meter_(meter) {}
+
+  void show(GstSample* sample) {
+    sample_.reset(gst_sample_ref(sample), gst_sample_unref);
+    ++received_;
+    queue_draw();
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
+    if (!sample_) return true;
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample_.get())) ||
+        !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample_.get()), GST_MAP_READ)) {
+      return true;
+    }
+    auto* pixels = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    const int width = GST_VIDEO_FRAME_WIDTH(&frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    if (received_ != metered_) {
+      metered_ = received_;
+      meter_.onPicture(pixels, stride, width, height);
+    }
+    const double areaWidth = get_allocated_width();
+    const double areaHeight = get_allocated_height();
+    const double scale = std::min(areaWidth / width, areaHeight / height);
+    auto surface = Cairo::ImageSurface::create(pixels, Cairo::FORMAT_RGB24, width, height, stride);
+    canvas->save();
+    canvas->translate((areaWidth - width * scale) / 2, (areaHeight - height * scale) / 2);
+    canvas->scale(scale, scale);
+    canvas->set_source(surface, 0, 0);
+    if (auto pattern = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(canvas->get_source())) {
+      pattern->set_filter(Cairo::FILTER_FAST);
+    }
+    canvas->paint();
+    canvas->restore();
+    surface->finish();
+    gst_video_frame_unmap(&frame);
+    return true;
+  }
+
+ private:
+  FrameMeter& meter_;
+  std::shared_ptr<GstSample> sample_;
+  int received_ = 0;
+  int metered_ = 0;
+};
+
+}  // namespace
+
+bool startToolkit(int& argc, char**& argv) {
+  Gtk::Main::init_gtkmm_internals();
+  return gtk_init_check(&argc, &argv);
+}
+
+RoundResult runViewer(const ReceiverPlan& plan) {
+  SignedInApp app;
+  app.showFirst(std::make_unique<Gtk::Label>("home"));
+  rest();
+
+  FrameMeter meter(plan.meter);
+  meter.markOpen();
+  auto screen = std::make_unique<ui::ViewerScreen>(
+      plan.phoneId, ui::ViewerScreen::Options{.media = {.keepIceOnLoopback = true, .audioSink = "fakesink"}});
+  ViewerDrawMeter drawMeter(*screen, meter);
+  app.navigator().push(std::make_unique<ui::PageRoute>(std::move(screen)));
+  return meterUntilDone(meter, plan);
+}
+
+RoundResult runStage(const ReceiverPlan& plan) {
+  SignedInApp app;
+  ui::Pages::clear();
+  ui::definePages();
+  app.showFirst(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
+  ui::AppShell* shell = ui::AppShell::current();
+  if (shell == nullptr) throw std::runtime_error("no shell");
+  if (!runLoopUntil(
+          [&] { return shell->canSwapSidebar() && shell->get_mapped() && shell->paneNavigator() != nullptr; }, 10s)) {
+    throw std::runtime_error("the shell did not come up");
+  }
+  if (!runLoopUntil([&] { return app.state().phones().deviceOrNull(plan.phoneId) != nullptr; }, 10s)) {
+    throw std::runtime_error("the phone is not in the list");
+  }
+  rest();
+
+  FrameMeter meter(plan.meter);
+  meter.markOpen();
+  Future<void> opened = ui::openPhone(shell->tabPage(0), plan.phoneId);
+  // The stage builds its viewer as its page goes in; the meter stands on it before the first picture can come.
+  std::unique_ptr<ViewerDrawMeter> drawMeter;
+  ui::DeviceStage* stage = nullptr;
+  const bool finished = runLoopUntil(
+      [&] {
+        if (!drawMeter) {
+          ui::Navigator* pane = shell->paneNavigator();
+          if (pane == nullptr || pane->current() == nullptr) return false;
+          stage = test::findWidget<ui::DeviceStage>(pane->current()->widget());
+          if (stage == nullptr || stage->viewer() == nullptr) return false;
+          drawMeter = std::make_unique<ViewerDrawMeter>(*stage->viewer(), meter);
+        } else if (stage->viewer() != &drawMeter->viewer()) {
+          throw std::runtime_error("the stage changed its viewer");
+        }
+        return meter.isDone();
+      },
+      plan.meter.runLimit());
+  if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
+  return meter.result();
+}
+
+RoundResult runBaselineDrawn(const ReceiverPlan& plan) {
+  FrameMeter meter(plan.meter);
+  Gtk::Window window;
+  window.set_default_size(kWindowWidth, kWindowHeight);
+  PlainPicture picture(meter);
+  window.add(picture);
+  test::showAndWaitForDraw(window);
+  rest();
+  runBaselineSession(plan, meter, [&picture](GstSample* sample) { picture.show(sample); });
+  return meter.result();
+}
+
+}  // namespace zelvo::bench
