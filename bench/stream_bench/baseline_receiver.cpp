@@ -105,7 +105,7 @@ class BaselineViewer {
     std::map<std::string, std::int64_t> all;
     for (const auto& [name, at] : {std::pair<const char*, const std::atomic<std::int64_t>*>{"session", &session_},
                                    {"socket", &socketAt_}, {"answer", &answer_}, {"applied", &applied_},
-                                   {"ice", &ice_}, {"dtls", &dtls_}, {"track", &track_}, {"decoded", &decoded_}}) {
+                                   {"ice", &ice_}, {"dtls", &dtls_}, {"rtp", &track_}, {"decoded", &decoded_}}) {
       if (at->load() != 0) all[name] = at->load();
     }
     return all;

@@ -106,6 +106,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   if (api::WebRtcSession* media = stream.media()) {
     if (auto connected = media->connectedAt()) result.steps["dtls"] = at(*connected);
     if (auto decoded = media->firstDecodedAt()) result.steps["decoded"] = at(*decoded);
+    if (auto packet = media->firstVideoPacketAt()) result.steps["rtp"] = at(*packet);
   }
   stream.close();
   runLoopUntil([] { return false; }, 200ms);

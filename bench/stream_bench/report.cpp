@@ -95,7 +95,8 @@ void printOpenSteps(const std::map<std::string, Rounds>& results) {
       {"ice", "ICE connected"},
       {"dtls", "DTLS (peer connected)"},
       {"double sent", "  double: 1st picture out"},
-      {"track", "first RTP (track)"},
+      {"rtp", "first video RTP out"},
+      {"track", "  video track (main thread)"},
       {"decoded", "first decoded picture"},
       {"frame", "first picture handed over"},
   };
