@@ -7,6 +7,8 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,7 +33,7 @@ constexpr const char* kVideoCaps =
 constexpr const char* kAudioCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 constexpr const char* kVideoBranch =
-    "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=BGRx ! "
+    "rtph264depay ! avdec_h264 name=decoder ! videoconvert ! video/x-raw,format=BGRx ! "
     "appsink name=picture sync=false max-buffers=1 drop=true";
 constexpr const char* kAudioBranch = "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! fakesink";
 
@@ -86,6 +88,7 @@ class BaselineViewer {
   void open(const std::string& phoneId) {
     const nlohmann::json stream =
         postJson(http_.get(), origin_ + "/v1/devices/" + phoneId + "/sessions", nlohmann::json::object(), token_);
+    note(session_);
     std::string url = stream.at("gateway_url").get<std::string>();
     if (!g_str_has_suffix(url.c_str(), "/v1/connect")) url += "/v1/connect";
     gchar* ticket = g_uri_escape_string(stream.at("ticket").get<std::string>().c_str(), nullptr, FALSE);
@@ -98,6 +101,17 @@ class BaselineViewer {
 
   const std::string& failure() const { return failure_; }
 
+  // The open's steps so far, each when it was first reached (monotonic microseconds), by the names ours uses.
+  std::map<std::string, std::int64_t> steps() const {
+    std::map<std::string, std::int64_t> all;
+    for (const auto& [name, at] : {std::pair<const char*, const std::atomic<std::int64_t>*>{"session", &session_},
+                                   {"socket", &socketAt_}, {"answer", &answer_}, {"applied", &applied_},
+                                   {"ice", &ice_}, {"dtls", &dtls_}, {"rtp", &track_}, {"decoded", &decoded_}}) {
+      if (at->load() != 0) all[name] = at->load();
+    }
+    return all;
+  }
+
  private:
   static void onSocket(GObject* source, GAsyncResult* result, gpointer data) {
     auto* self = static_cast<BaselineViewer*>(data);
@@ -109,6 +123,7 @@ class BaselineViewer {
       return;
     }
     self->socket_.reset(socket);
+    note(self->socketAt_);
     g_signal_connect(
         socket, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint, GBytes* bytes, gpointer me) {
           gsize size = 0;
@@ -129,11 +144,13 @@ class BaselineViewer {
     const std::string type = message.value("type", "");
     const nlohmann::json& payload = message["payload"];
     if (type == "answer") {
+      note(answer_);
       GstSDPMessage* sdp = nullptr;
       gst_sdp_message_new_from_text(payload.value("sdp", "").c_str(), &sdp);
       GstWebRTCSessionDescription* answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
       g_signal_emit_by_name(webrtc_, "set-remote-description", answer, nullptr);
       gst_webrtc_session_description_free(answer);
+      note(applied_);
     } else if (type == "ice") {
       const std::string candidate = payload.value("candidate", "");
       if (fakecloud::isLoopbackCandidate(candidate)) {
@@ -151,6 +168,23 @@ class BaselineViewer {
     gst_bin_add(GST_BIN(pipeline_.get()), webrtc_);
     fakecloud::keepIceOnLoopback(webrtc_);
     g_signal_connect(webrtc_, "pad-added", G_CALLBACK(&BaselineViewer::onPadAdded), this);
+    g_signal_connect(webrtc_, "notify::ice-connection-state", G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer me) {
+                       GstWebRTCICEConnectionState state = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+                       g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+                       if (state == GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED ||
+                           state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED) {
+                         note(static_cast<BaselineViewer*>(me)->ice_);
+                       }
+                     }),
+                     this);
+    g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer me) {
+                       GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+                       g_object_get(webrtc, "connection-state", &state, nullptr);
+                       if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+                         note(static_cast<BaselineViewer*>(me)->dtls_);
+                       }
+                     }),
+                     this);
     g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* text, gpointer data) {
                        auto* self = static_cast<BaselineViewer*>(data);
                        std::string candidate = text;
@@ -207,6 +241,7 @@ class BaselineViewer {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
     const bool video = g_strcmp0(gst_structure_get_string(gst_caps_get_structure(caps, 0), "media"), "video") == 0;
+    if (video) note(self->track_);
     gst_caps_unref(caps);
     GstElement* branch = gst_parse_bin_from_description(video ? kVideoBranch : kAudioBranch, TRUE, nullptr);
     gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(webrtc)), branch);
@@ -220,6 +255,18 @@ class BaselineViewer {
       gst_app_sink_set_callbacks(GST_APP_SINK(picture), &callbacks, self, nullptr);
       self->picture_.store(picture);
       gst_object_unref(picture);
+    }
+    if (GstElement* decoder = gst_bin_get_by_name(GST_BIN(branch), "decoder")) {
+      GstPad* decoded = gst_element_get_static_pad(decoder, "src");
+      gst_pad_add_probe(
+          decoded, GST_PAD_PROBE_TYPE_BUFFER,
+          [](GstPad*, GstPadProbeInfo*, gpointer me) {
+            note(static_cast<BaselineViewer*>(me)->decoded_);
+            return GST_PAD_PROBE_REMOVE;
+          },
+          self, nullptr);
+      gst_object_unref(decoded);
+      gst_object_unref(decoder);
     }
     GstPad* input = gst_element_get_static_pad(branch, "sink");
     gst_pad_link(pad, input);
@@ -237,7 +284,15 @@ class BaselineViewer {
     gst_sample_unref(sample);
   }
 
+  // Any thread: the first time a step is reached.
+  static void note(std::atomic<std::int64_t>& at) {
+    std::int64_t none = 0;
+    at.compare_exchange_strong(none, g_get_monotonic_time());
+  }
+
   SampleHand hand_;
+  std::atomic<std::int64_t> session_{0}, socketAt_{0}, answer_{0}, applied_{0}, ice_{0}, dtls_{0}, track_{0},
+      decoded_{0};
   GPtr<SoupSession> http_;
   std::string origin_;
   std::string token_;
@@ -268,7 +323,7 @@ bool meterSample(FrameMeter& meter, GstSample* sample) {
   return true;
 }
 
-void runBaselineSession(const ReceiverPlan& plan, FrameMeter& meter, SampleHand hand) {
+RoundResult runBaselineSession(const ReceiverPlan& plan, FrameMeter& meter, SampleHand hand) {
   BaselineViewer viewer(std::move(hand));
   viewer.signIn(plan.apiOrigin);
   meter.markOpen();
@@ -277,12 +332,14 @@ void runBaselineSession(const ReceiverPlan& plan, FrameMeter& meter, SampleHand 
       runLoopUntil([&] { return meter.isDone() || !viewer.failure().empty(); }, plan.meter.runLimit());
   if (!viewer.failure().empty()) throw std::runtime_error(viewer.failure());
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
+  RoundResult result = meter.result();
+  for (const auto& [step, at] : viewer.steps()) result.steps[step] = meter.msAfterOpen(at);
+  return result;
 }
 
 RoundResult runBaseline(const ReceiverPlan& plan) {
   FrameMeter meter(plan.meter);
-  runBaselineSession(plan, meter, [&meter](GstSample* sample) { meterSample(meter, sample); });
-  return meter.result();
+  return runBaselineSession(plan, meter, [&meter](GstSample* sample) { meterSample(meter, sample); });
 }
 
 }  // namespace zelvo::bench

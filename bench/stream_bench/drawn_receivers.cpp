@@ -244,8 +244,7 @@ RoundResult runBaselineDrawn(const ReceiverPlan& plan) {
   window.add(picture);
   test::showAndWaitForDraw(window);
   rest();
-  runBaselineSession(plan, meter, [&picture](GstSample* sample) { picture.show(sample); });
-  return meter.result();
+  return runBaselineSession(plan, meter, [&picture](GstSample* sample) { picture.show(sample); });
 }
 
 }  // namespace zelvo::bench

@@ -74,6 +74,8 @@ void FrameMeter::onPicture(const std::uint8_t* pixels, int stride, int width, in
 RoundResult FrameMeter::result() const {
   RoundResult result;
   if (firstAt_) result.openMs = static_cast<double>(*firstAt_ - openAt_) / 1000.0;
+  result.openAtMicros = openAt_;
+  if (firstAt_) result.steps["frame"] = result.openMs;
   result.latencyP50Ms = percentileMs(agesMicros_, 0.5);
   result.latencyP95Ms = percentileMs(agesMicros_, 0.95);
   if (windowStart_ && windowEnd_ && *windowEnd_ > *windowStart_) {
@@ -95,7 +97,9 @@ nlohmann::json RoundResult::toJson() const {
           {"peak_rss_mb", peakRssMb},
           {"fps", fps},
           {"pictures", pictures},
-          {"stamped", stamped}};
+          {"stamped", stamped},
+          {"open_at_us", openAtMicros},
+          {"steps", steps}};
 }
 
 RoundResult RoundResult::fromJson(const nlohmann::json& json) {
@@ -108,6 +112,8 @@ RoundResult RoundResult::fromJson(const nlohmann::json& json) {
   result.fps = json.at("fps").get<double>();
   result.pictures = json.at("pictures").get<int>();
   result.stamped = json.at("stamped").get<int>();
+  result.openAtMicros = json.value("open_at_us", std::int64_t{0});
+  result.steps = json.value("steps", std::map<std::string, double>{});
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct RoundResult {
   double fps = 0;
   int pictures = 0;
   int stamped = 0;
+  // When "open this phone" was (the monotonic clock, microseconds), and the open's steps in milliseconds after it,
+  // by name: the receiver's own and, prefixed "double ", the service double's (negative when done ahead).
+  std::int64_t openAtMicros = 0;
+  std::map<std::string, double> steps;
 
   nlohmann::json toJson() const;
   static RoundResult fromJson(const nlohmann::json& json);
@@ -51,6 +56,10 @@ class FrameMeter {
   // "Open this phone": the open time runs from here to the first picture.
   void markOpen();
   void onPicture(const std::uint8_t* pixels, int stride, int width, int height);
+  // Milliseconds from the open to a monotonic instant (microseconds).
+  double msAfterOpen(std::int64_t monotonicMicros) const {
+    return static_cast<double>(monotonicMicros - openAt_) / 1000.0;
+  }
 
   bool hasFirstPicture() const { return firstAt_.has_value(); }
   bool isDone() const { return windowEnd_.has_value(); }

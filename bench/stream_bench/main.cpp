@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ struct Options {
   std::optional<std::string> fakecloud;  // the double's program; by default the build's
   std::optional<std::string> receiver;   // set in a child: "ours" or "baseline"
   OpenKind open = OpenKind::cold;        // set in a child
+  bool screenAhead = true;               // the double's phone encodes before any offer
 };
 
 // One measured receiver and how it opens the phone; a drawing one paints in a window and needs a display.
@@ -51,6 +54,7 @@ struct Side {
 };
 const std::vector<Side> kSides = {{"ours", "ours", "cold"},
                                   {"ours-warmed", "ours", "warmed"},
+                                  {"ours-promoted", "ours", "promoted"},
                                   {"baseline", "baseline", "cold"},
                                   {"viewer", "viewer", "cold", true},
                                   {"stage", "stage", "cold", true},
@@ -69,8 +73,11 @@ void usage() {
                "  --rounds N    rounds of each receiver (default 5)\n"
                "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
                "  --phone ID    the double's phone to open (default ph_work)\n"
-               "  --only NAME   measure one receiver: ours, ours-warmed, baseline, viewer, stage or baseline-drawn\n"
+               "  --only NAME   measure one receiver: ours, ours-warmed, ours-promoted, baseline, viewer, stage or\n"
+               "                baseline-drawn\n"
                "  --fakecloud PATH  the service double's program (default: the build's)\n"
+               "  --screen at-offer  the double's phone builds its capture and encoder when the offer comes\n"
+               "                (by default they run from the start, as a real phone's screen does)\n"
                "viewer, stage and baseline-drawn paint every picture in a real window and need a display:\n"
                "  scripts/with-display.sh build/bench/stream_bench; without one they are skipped.\n");
 }
@@ -91,11 +98,21 @@ std::optional<Options> parse(int argc, char** argv) {
       options.fakecloud = value;
     } else if (arg == "--only") {
       options.only = value;
+    } else if (arg == "--screen") {
+      if (value != "at-offer" && value != "ahead") return std::nullopt;
+      options.screenAhead = value == "ahead";
     } else if (arg == "--receiver") {
       options.receiver = value;
     } else if (arg == "--open") {
-      if (value != "cold" && value != "warmed") return std::nullopt;
-      options.open = value == "warmed" ? OpenKind::warmed : OpenKind::cold;
+      if (value == "cold") {
+        options.open = OpenKind::cold;
+      } else if (value == "warmed") {
+        options.open = OpenKind::warmed;
+      } else if (value == "promoted") {
+        options.open = OpenKind::promoted;
+      } else {
+        return std::nullopt;
+      }
     } else {
       return std::nullopt;
     }
@@ -203,10 +220,16 @@ std::optional<RoundResult> runChild(const std::string& self, const Side& side, c
 // encoding never counts as the receiver's CPU.
 class CloudChild {
  public:
-  CloudChild(const std::string& program, const std::filesystem::path& envFile) {
-    const char* argv[] = {program.c_str(), "--env-file", envFile.c_str(), "--quiet", nullptr};
+  // The phone's screen runs from the start, as a real phone's does; the double logs its steps of each open.
+  CloudChild(const std::string& program, const std::filesystem::path& envFile, const std::string& phone,
+             bool screenAhead)
+      : openLog_(envFile.string() + ".open-log") {
+    std::vector<const char*> argv = {program.c_str(), "--env-file", envFile.c_str(), "--open-log", openLog_.c_str(),
+                                     "--quiet"};
+    if (screenAhead) argv.insert(argv.end(), {"--screen-ahead", phone.c_str()});
+    argv.push_back(nullptr);
     GError* error = nullptr;
-    child_.reset(g_subprocess_newv(argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE), &error));
+    child_.reset(g_subprocess_newv(argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE), &error));
     if (!child_) {
       const std::string reason = error->message;
       g_clear_error(&error);
@@ -240,7 +263,23 @@ class CloudChild {
 
   const std::string& origin() const { return origin_; }
 
+  // The first time the double reached each step of an open of `phone` (monotonic microseconds).
+  std::map<std::string, std::int64_t> openSteps(const std::string& phone) const {
+    std::map<std::string, std::int64_t> steps;
+    gchar* text = nullptr;
+    if (!g_file_get_contents(openLog_.c_str(), &text, nullptr, nullptr)) return steps;
+    std::istringstream lines(text);
+    g_free(text);
+    for (std::string line; std::getline(lines, line);) {
+      const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+      if (!entry.is_object() || entry.value("device", "") != phone) continue;
+      steps.emplace(entry.value("step", ""), entry.value("at_us", std::int64_t{0}));
+    }
+    return steps;
+  }
+
  private:
+  std::string openLog_;
   GPtr<GSubprocess> child_;
   std::string origin_;
 };
@@ -256,8 +295,10 @@ int runDriver(const Options& options, const std::string& self, bool display) {
           : (std::filesystem::path(self).parent_path() / ".." / "tests" / "fakecloud" / "fakecloud").string();
 
   std::printf(
-      "stream_bench: %d rounds of %.1f s of video (after %.0f s settling), phone %s of the double on 127.0.0.1\n",
-      options.rounds, options.seconds, kSettleSeconds, options.phone.c_str());
+      "stream_bench: %d rounds of %.1f s of video (after %.0f s settling), phone %s of the double on 127.0.0.1, "
+      "its screen encoded %s\n",
+      options.rounds, options.seconds, kSettleSeconds, options.phone.c_str(),
+      options.screenAhead ? "from the start" : "from the offer on");
   if (!display) {
     std::printf("stream_bench: no display: viewer, stage and baseline-drawn are skipped (run through "
                 "scripts/with-display.sh)\n");
@@ -274,8 +315,14 @@ int runDriver(const Options& options, const std::string& self, bool display) {
       if (side.draws && !display) continue;
       std::optional<RoundResult> result;
       try {
-        CloudChild cloud(cloudProgram, home / ("cloud-" + std::to_string(++runs) + ".env"));
+        CloudChild cloud(cloudProgram, home / ("cloud-" + std::to_string(++runs) + ".env"), options.phone,
+                         options.screenAhead);
         result = runChild(self, side, options, cloud.origin(), home);
+        if (result) {
+          for (const auto& [step, at] : cloud.openSteps(options.phone)) {
+            result->steps["double " + step] = static_cast<double>(at - result->openAtMicros) / 1000.0;
+          }
+        }
       } catch (const std::exception& error) {
         std::fprintf(stderr, "stream_bench: %s\n", error.what());
       }

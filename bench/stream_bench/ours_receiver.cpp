@@ -61,12 +61,24 @@ RoundResult runOurs(const ReceiverPlan& plan) {
     }
     runLoopUntil([] { return false; }, kPressFor);
     if (warmups.current() != warm) throw std::runtime_error("the warm-up closed before the open");
+  } else if (plan.open == OpenKind::promoted) {
+    // The phone's details are shown: the warm-up asks for a background session and connects with it.
+    warmups.begin(plan.phoneId, WarmStage::details, true);
+    const std::shared_ptr<WarmPhone> warm = warmups.current();
+    if (!warm || !warm->backgroundSession) throw std::runtime_error("the warm-up asked for no background session");
+    runLoopUntil([] { return false; }, kPressFor);
+    if (!runLoopUntil([&] { return warm->ready || warmups.current() != warm; }, 10s) || !warm->ready) {
+      throw std::runtime_error("the background session did not come up");
+    }
+    // The user reads the details meanwhile: the held picture is decoded, the decoder primed.
+    runLoopUntil([&] { return warm->media->framesDecoded() > 0 || warmups.current() != warm; }, 5s);
+    if (warmups.current() != warm) throw std::runtime_error("the warm-up closed before the open");
   }
 
   FrameMeter meter(plan.meter);
   MeteredSink sink(meter);
   PhoneStream stream(cloudApi, plan.phoneId, sink, options, &warmups);
-  if (plan.open == OpenKind::warmed) {
+  if (plan.open != OpenKind::cold) {
     // The stream takes the warm phone itself; make sure it is still there to take.
     if (warmups.current() == nullptr || warmups.current()->deviceId != plan.phoneId) {
       throw std::runtime_error("the warm phone was not there to take");
@@ -80,6 +92,15 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   if (opening.failed()) opening.result();
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
   RoundResult result = meter.result();
+  const auto at = [&](MonotonicTime instant) { return meter.msAfterOpen(instant.time_since_epoch().count()); };
+  for (const auto& [step, instant] : stream.openSteps()) {
+    if (step != "frame") result.steps[step] = at(instant);
+  }
+  if (api::WebRtcSession* media = stream.media()) {
+    if (auto connected = media->connectedAt()) result.steps["dtls"] = at(*connected);
+    if (auto decoded = media->firstDecodedAt()) result.steps["decoded"] = at(*decoded);
+    if (auto packet = media->firstVideoPacketAt()) result.steps["rtp"] = at(*packet);
+  }
   stream.close();
   runLoopUntil([] { return false; }, 200ms);
   return result;

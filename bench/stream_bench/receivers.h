@@ -9,8 +9,10 @@
 
 namespace zelvo::bench {
 
-// How a phone is opened: cold, or warmed (the ours receiver warms the phone as a press would, before the clock).
-enum class OpenKind { cold, warmed };
+// How a phone is opened: cold; warmed, as a press on the phone's tile warms it (link and media parked, the offer
+// made); or promoted, as the phone's details warm it (a background stream session connected and negotiated, then
+// made the foreground one). Only our receiver warms.
+enum class OpenKind { cold, warmed, promoted };
 
 struct ReceiverPlan {
   std::string apiOrigin;

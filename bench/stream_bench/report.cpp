@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace zelvo::bench {
 namespace {
@@ -70,6 +73,71 @@ void printReport(const std::map<std::string, Rounds>& results) {
   if (const auto warmed = results.find("ours-warmed"); warmed != results.end() && !warmed->second.empty()) {
     const Spread open = spreadFor(warmed->second, [](const RoundResult& r) { return r.openMs; });
     std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", "warmed open (ms)", cell(open).c_str(), "-", "-", "<= 150 ms");
+  }
+  if (const auto promoted = results.find("ours-promoted"); promoted != results.end() && !promoted->second.empty()) {
+    const Spread open = spreadFor(promoted->second, [](const RoundResult& r) { return r.openMs; });
+    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", "promoted open (ms)", cell(open).c_str(), "-", "-", "<= 150 ms");
+  }
+  printOpenSteps(results);
+}
+
+void printOpenSteps(const std::map<std::string, Rounds>& results) {
+  // In the order an open reaches them; "double ..." are the service double's own, from its log.
+  static const std::pair<const char*, const char*> steps[] = {
+      {"session", "stream session"},
+      {"double ticket", "  double: ticket taken"},
+      {"socket", "gateway dial"},
+      {"double offer", "  double: offer in"},
+      {"double built", "  double: phone built"},
+      {"double answer", "  double: answer out"},
+      {"answer", "answer in"},
+      {"applied", "answer applied"},
+      {"ice", "ICE connected"},
+      {"dtls", "DTLS (peer connected)"},
+      {"double sent", "  double: 1st picture out"},
+      {"rtp", "first video RTP out"},
+      {"track", "  video track (main thread)"},
+      {"decoded", "first decoded picture"},
+      {"frame", "first picture handed over"},
+  };
+  std::vector<std::string> names;
+  for (const auto& [name, rounds] : results) {
+    if (!rounds.empty()) names.push_back(name);
+  }
+  if (names.empty()) return;
+  std::printf("\nopen steps, ms after \"open this phone\": median of the time reached (+ median time since the step "
+              "before it); negative: done ahead\n%-27s", "");
+  for (const auto& name : names) std::printf("  %-17s", name.c_str());
+  std::printf("\n");
+  for (const auto& [key, label] : steps) {
+    std::string line;
+    bool any = false;
+    for (const auto& name : names) {
+      std::vector<double> at, since;
+      for (const RoundResult& round : results.at(name)) {
+        const auto found = round.steps.find(key);
+        if (found == round.steps.end()) continue;
+        at.push_back(found->second);
+        // The step before it in this round: the latest step listed above this one that the round reached.
+        std::optional<double> before;
+        for (const auto& [other, ignored] : steps) {
+          if (std::string_view(other) == key) break;
+          if (auto earlier = round.steps.find(other); earlier != round.steps.end()) before = earlier->second;
+        }
+        if (before) since.push_back(found->second - *before);
+      }
+      char text[40] = "  -                ";
+      if (!at.empty()) {
+        any = true;
+        if (since.empty()) {
+          std::snprintf(text, sizeof text, "  %7.1f          ", spreadOf(at).median);
+        } else {
+          std::snprintf(text, sizeof text, "  %7.1f (%+7.1f)", spreadOf(at).median, spreadOf(since).median);
+        }
+      }
+      line += text;
+    }
+    if (any) std::printf("%-27s%s\n", label, line.c_str());
   }
 }
 

@@ -23,5 +23,7 @@ Spread spreadOf(std::vector<double> values);
 
 // Prints the table to stdout. `results` is keyed by the receiver's name ("ours", "baseline").
 void printReport(const std::map<std::string, Rounds>& results);
+// Where the open time goes, per receiver: each open step's median time after the open and since the step before.
+void printOpenSteps(const std::map<std::string, Rounds>& results);
 
 }  // namespace zelvo::bench

@@ -10,18 +10,21 @@
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
                "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phone-relay] [--input-log FILE]\n"
-               "                 [--incidents FILE] [--release JSON] [--quiet]\n"
+               "                 [--incidents FILE] [--release JSON] [--open-log FILE] [--screen-ahead ID] [--quiet]\n"
                "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
                "                   once listening\n"
                "  --phones N       the demo account gets N more phones in mixed states\n"
@@ -30,6 +33,9 @@ void usage() {
                "  --incidents FILE answer GET /v1/news/live with FILE's JSON, read again at every request\n"
                "  --release JSON   keys merged into the published release (latest_version, min_version, url, message,\n"
                "                   sha256, size), e.g. '{\"min_version\": \"9.0.0\"}' shows the update gate\n"
+               "  --open-log FILE  append each step of an open the gateway and its phones see to FILE, one JSON line each\n"
+               "                   ({\"device\", \"step\", \"at_us\"}: the monotonic clock in microseconds)\n"
+               "  --screen-ahead ID  the phone's screen is captured and encoded from the start, before any viewer\n"
                "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
 }
 
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
   bool quiet = false;
   bool phoneRelay = false;
   std::string inputLog;
+  std::string openLog;
+  std::vector<std::string> screensAhead;
   std::string incidents;
   std::string release;
   for (int i = 1; i < argc; ++i) {
@@ -94,6 +102,10 @@ int main(int argc, char** argv) {
       phoneRelay = true;
     } else if (arg == "--input-log" && hasValue) {
       inputLog = argv[++i];
+    } else if (arg == "--open-log" && hasValue) {
+      openLog = argv[++i];
+    } else if (arg == "--screen-ahead" && hasValue) {
+      screensAhead.emplace_back(argv[++i]);
     } else if (arg == "--incidents" && hasValue) {
       incidents = argv[++i];
     } else if (arg == "--release" && hasValue) {
@@ -151,6 +163,21 @@ int main(int argc, char** argv) {
         appendInput(log, device, message);
       };
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> openFile(nullptr, &std::fclose);
+    if (!openLog.empty()) {
+      openFile.reset(std::fopen(openLog.c_str(), "a"));
+      if (!openFile) {
+        std::fprintf(stderr, "fakecloud: cannot open %s\n", openLog.c_str());
+        return 1;
+      }
+      gateway.script().onOpenStep = [log = openFile.get()](const std::string& device, std::string_view step,
+                                                           std::int64_t at) {
+        const nlohmann::json line = {{"device", device}, {"step", step}, {"at_us", at}};
+        std::fprintf(log, "%s\n", line.dump().c_str());
+        std::fflush(log);
+      };
+    }
+    for (const std::string& id : screensAhead) gateway.runScreen(id);
     if (relay) {
       gateway.script().relay = relay.get();
       if (!quiet) relay->onLog = [](const std::string& text) { std::fprintf(stderr, "phone: %s\n", text.c_str()); };

@@ -353,7 +353,8 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
     gst_pad_add_probe(
         decoded, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer user) {
-          static_cast<Shared*>(user)->decoded.fetch_add(1);
+          auto* inner = static_cast<Shared*>(user);
+          if (inner->decoded.fetch_add(1) == 0) inner->firstDecodedMicros.store(g_get_monotonic_time());
           return GST_PAD_PROBE_OK;
         },
         shared, nullptr);
@@ -364,7 +365,11 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   gst_pad_link(pad, sinkPad);
   gst_object_unref(sinkPad);
   gst_element_sync_state_with_parent(branch);
-  if (video) shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
+  if (video) {
+    std::int64_t none = 0;
+    shared->firstVideoMicros.compare_exchange_strong(none, g_get_monotonic_time());
+    shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
+  }
   if (audio) shared->post([](WebRtcSession& self) { self.onAudioTrack(); });
 }
 
@@ -434,6 +439,18 @@ void WebRtcSession::deliverFrame() {
 
 int WebRtcSession::skippedFrames() const { return shared_->skipped.load(); }
 int WebRtcSession::framesDecoded() const { return shared_->decoded.load(); }
+
+std::optional<MonotonicTime> WebRtcSession::firstVideoPacketAt() const {
+  const std::int64_t at = shared_->firstVideoMicros.load();
+  if (at == 0) return std::nullopt;
+  return MonotonicTime(std::chrono::microseconds(at));
+}
+
+std::optional<MonotonicTime> WebRtcSession::firstDecodedAt() const {
+  const std::int64_t at = shared_->firstDecodedMicros.load();
+  if (at == 0) return std::nullopt;
+  return MonotonicTime(std::chrono::microseconds(at));
+}
 
 void WebRtcSession::setAudioEnabled(bool enabled) {
   if (!pipeline_) return;

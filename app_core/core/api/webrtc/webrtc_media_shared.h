@@ -8,6 +8,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@ struct WebRtcSession::Shared {
   std::atomic<bool> framePending{false};
   std::atomic<int> skipped{0};
   std::atomic<int> decoded{0};
+  std::atomic<std::int64_t> firstDecodedMicros{0};  // monotonic; 0 until the first picture is decoded
+  std::atomic<std::int64_t> firstVideoMicros{0};    // monotonic; 0 until the video stream's first packet
   std::atomic<GstElement*> pictureSink{nullptr};
   std::string audioSink;
 

@@ -326,6 +326,7 @@ void WebRtcSession::warmAudioUp() {
 void WebRtcSession::onConnectionState(PeerConnectionState state) {
   debugLog(kArea, stateName(state));
   lastConnectionState_ = state;
+  if (state == PeerConnectionState::connected && !connectedAt_) connectedAt_ = clock_.monotonicNow();
   if (state == PeerConnectionState::failed || state == PeerConnectionState::closed) openingWindow_.end();
   if (!disposed_) connectionState.emit(state);
 }

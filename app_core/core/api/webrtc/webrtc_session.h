@@ -151,6 +151,12 @@ class WebRtcSession {
   std::optional<VideoCodec> videoCodec() const { return videoCodec_; }
   // Pictures out of the video decoder, shown or not.
   int framesDecoded() const;
+  // When the first picture left the decoder, and when the peer connection first reported connected (ICE and DTLS
+  // done); for the benchmark's account of an open.
+  std::optional<MonotonicTime> firstDecodedAt() const;
+  // When the video stream's first packet came out of webrtcbin (its library thread, before the "track" step).
+  std::optional<MonotonicTime> firstVideoPacketAt() const;
+  std::optional<MonotonicTime> connectedAt() const { return connectedAt_; }
   int framesShown() const { return framesShown_; }
   // Pictures replaced by a newer one before the main loop took them.
   int skippedFrames() const;
@@ -256,6 +262,7 @@ class WebRtcSession {
   bool disposed_ = false;
   OpeningWindow openingWindow_;
   std::optional<MonotonicTime> startedAt_;
+  std::optional<MonotonicTime> connectedAt_;
   std::map<std::string, MonotonicTime> openSteps_;
   std::set<std::string> localCandidateTypes_;
   bool remoteCandidateSeen_ = false;

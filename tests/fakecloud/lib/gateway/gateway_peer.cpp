@@ -116,6 +116,7 @@ void GatewayPeer::checkTicket(std::string_view ticket, TicketWay way) {
   ticket_ = std::string(ticket);
   ticketWay_ = way;
   state_ = State::accepted;
+  noteStep("ticket");
   if (way == TicketWay::message) {
     send("auth_ok");
   }
@@ -234,7 +235,12 @@ void GatewayPeer::handle(const nlohmann::json& message, std::string text) {
   }
 }
 
+void GatewayPeer::noteStep(std::string_view step, std::optional<std::int64_t> at) {
+  if (script_.onOpenStep) script_.onOpenStep(deviceId_, step, at.value_or(g_get_monotonic_time()));
+}
+
 void GatewayPeer::handleOffer(const nlohmann::json& payload) {
+  noteStep("offer");
   const auto sdp = payload.find("sdp");
   if (sdp == payload.end() || !sdp->is_string() || sdp->get<std::string>().empty()) {
     send("error", {{"code", "bad_offer"}, {"message", "The offer has no SDP"}});
@@ -272,6 +278,9 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
         (*voice)->send("error", {{"code", "phone_failed"}, {"message", reason}});
       }
     };
+    events.step = [voice = voice_](std::string_view step, std::int64_t at) {
+      if (*voice != nullptr) (*voice)->noteStep(step, at);
+    };
     if (script_.onInput) {
       events.input = [voice = voice_](const std::string& message) {
         if (*voice != nullptr && (*voice)->script_.onInput) {
@@ -279,7 +288,11 @@ void GatewayPeer::handleOffer(const nlohmann::json& payload) {
         }
       };
     }
-    phone_ = std::make_unique<FakePhone>(script_.phone, std::move(events));
+    PhoneOptions options = script_.phone;
+    if (const auto screen = script_.screens.find(deviceId_); screen != script_.screens.end()) {
+      options.screen = screen->second;
+    }
+    phone_ = std::make_unique<FakePhone>(std::move(options), std::move(events));
   }
   phone_->handleOffer(sdp->get<std::string>());
 }
@@ -301,6 +314,7 @@ std::vector<nlohmann::json> GatewayPeer::states(std::string_view type) const {
 
 void GatewayPeer::answer(const std::string& sdp) {
   send("answer", {{"sdp", sdp}, {"capabilities", script_.capabilities}});
+  noteStep("answer");
   if (script_.viewers) {
     send("viewers", {{"count", *script_.viewers}});
   }

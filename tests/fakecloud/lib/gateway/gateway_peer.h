@@ -4,6 +4,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,8 @@ class GatewayPeer {
   void checkTicket(std::string_view ticket, TicketWay way);
   void handle(const nlohmann::json& message, std::string text);
   void handleOffer(const nlohmann::json& payload);
+  // Tells the script's open-step listener; `at` defaults to now.
+  void noteStep(std::string_view step, std::optional<std::int64_t> at = std::nullopt);
   void onClosed();
   void answerResume();
   // Gives the phone and its voice to `next`; false without a phone.

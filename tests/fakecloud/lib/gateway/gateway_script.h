@@ -3,10 +3,14 @@
 // What a gateway announces and which faults it plays, set by a test before the viewer connects.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "phone/fake_phone.h"
@@ -57,8 +61,14 @@ struct GatewayScript {
   // The first this many "clipboard_get" of a connection are refused with the error "clipboard_failed".
   int clipboardRefusals = 0;
   PhoneOptions phone;
+  // Screens running ahead of any viewer, by phone id (`GatewayServer::runScreen`): that phone's connections take
+  // their pictures from it instead of starting a screen at the first offer.
+  std::map<std::string, std::shared_ptr<PhoneScreen>> screens;
   // Hears each text message the built-in phone receives on "input", with the phone's id.
   std::function<void(const std::string& deviceId, const std::string& message)> onInput;
+  // Hears each step of an open as the double sees it ("ticket", "offer", "answer" and the phone's own), with the
+  // monotonic time it happened at, in microseconds: the benchmark lines them up with the viewer's steps.
+  std::function<void(const std::string& deviceId, std::string_view step, std::int64_t atMicros)> onOpenStep;
   // Offers and candidates go to this outside phone instead of the built-in one; it must outlive the connections.
   PhoneRelay* relay = nullptr;
 };

@@ -28,6 +28,7 @@ std::optional<std::string> queryValue(SoupServerMessage* message, const char* na
 }  // namespace
 
 GatewayServer::GatewayServer(SoupServer* server, TicketCheck check) : server_(server), check_(std::move(check)) {
+  FakePhone::prepareCertificate();
   soup_server_add_websocket_handler(server_, kPath, nullptr, nullptr, &GatewayServer::onConnect, this, nullptr);
   soup_server_add_early_handler(server_, kPath, &GatewayServer::onEarly, this, nullptr);
 }
@@ -52,6 +53,12 @@ void GatewayServer::broadcast(std::string_view type, const nlohmann::json& paylo
       peer->send(type, payload);
     }
   }
+}
+
+void GatewayServer::runScreen(const std::string& deviceId) {
+  if (script_.screens.contains(deviceId)) return;
+  script_.screens[deviceId] =
+      std::make_shared<PhoneScreen>(script_.phone.width, script_.phone.height, script_.phone.fps);
 }
 
 void GatewayServer::onConnect(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,10 @@ class GatewayServer {
 
   // Upgrades answered with the scripted HTTP status.
   int refusedUpgrades() const { return refusedUpgrades_; }
+
+  // Starts the phone's screen now, as a real phone's is produced whether anyone watches or not: its connections'
+  // offers are then answered without building a capture and an encoder first. Throws when it does not start.
+  void runScreen(const std::string& deviceId);
 
   // Called when a connection's ticket was accepted.
   std::function<void(GatewayPeer&)> onAccepted;

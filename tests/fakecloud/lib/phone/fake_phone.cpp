@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <utility>
 
 #include "core/util/async/main_context.h"
-#include "phone/frame_stamp.h"
 #include "phone/loopback_ice.h"
 #include "phone/still_picture.h"
 #include "phone/offered_codecs.h"
@@ -36,15 +36,6 @@ using SharedChannel = std::shared_ptr<GstWebRTCDataChannel>;
 SharedChannel shareChannel(GstWebRTCDataChannel* channel) {
   return SharedChannel(static_cast<GstWebRTCDataChannel*>(g_object_ref(channel)),
                        [](GstWebRTCDataChannel* c) { g_object_unref(c); });
-}
-
-std::string videoEncoder(int fps) {
-  const std::string keyInterval = std::to_string(fps);
-  if (GstElementFactory* x264 = gst_element_factory_find("x264enc")) {
-    gst_object_unref(x264);
-    return "x264enc name=venc tune=zerolatency speed-preset=ultrafast bitrate=2500 key-int-max=" + keyInterval;
-  }
-  return "openh264enc name=venc complexity=low bitrate=2500000 gop-size=" + keyInterval;
 }
 
 // Holds a promise until the main context reads its reply.
@@ -77,6 +68,7 @@ FakePhone::FakePhone(PhoneOptions options, PhoneEvents events)
 FakePhone::~FakePhone() {
   if (framesOpening_ != 0) g_source_remove(framesOpening_);
   if (stillsTimer_ != 0) g_source_remove(stillsTimer_);
+  if (screen_ && screenInput_ != nullptr) screen_->detach(screenInput_);
   if (pipeline_) {
     releaseMedia();
     // Stops every streaming and signalling thread before the guard goes, so nothing posts afterwards.
@@ -96,8 +88,9 @@ void FakePhone::handleOffer(const std::string& sdp) {
     queuedOffers_.push_back(sdp);
     return;
   }
-  if (!pipeline_ && !buildPipeline(sdp)) {
-    return;
+  if (!pipeline_) {
+    if (!buildPipeline(sdp)) return;
+    if (events_.step) events_.step("built", g_get_monotonic_time());
   }
   receiveNewSections(sdp);
   negotiating_ = true;
@@ -116,12 +109,19 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
   do {
     ownSsrcs_.audio = g_random_int_range(1, G_MAXINT32);
   } while (ownSsrcs_.audio == ownSsrcs_.video);
+  // A phone whose screen is not running yet (none was started ahead) starts it now, as the old double did.
+  screen_ = options_.screen;
+  if (!screen_) {
+    try {
+      screen_ = std::make_shared<PhoneScreen>(options_.width, options_.height, options_.fps);
+    } catch (const std::exception& error) {
+      fail(error.what());
+      return false;
+    }
+  }
   std::string description =
       "webrtcbin name=phone bundle-policy=max-bundle latency=0 "
-      "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" +
-      std::to_string(options_.width) + ",height=" + std::to_string(options_.height) +
-      ",framerate=" + std::to_string(options_.fps) + "/1 ! " + videoEncoder(options_.fps) +
-      " ! video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 aggregate-mode=zero-latency pt=" +
+      "appsrc name=screen is-live=true format=time ! rtph264pay config-interval=-1 aggregate-mode=zero-latency pt=" +
       videoPt + " ssrc=" + std::to_string(ownSsrcs_.video) + " ! application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload=" + videoPt +
       " ! phone. ";
   sendsSound_ = options_.sound && codecs.opus;
@@ -151,15 +151,49 @@ bool FakePhone::buildPipeline(const std::string& sdp) {
   sendOnly(codecs);
   holdMedia();
 
-  GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_.get()), "venc");
-  GstPad* encoderInput = gst_element_get_static_pad(encoder, "sink");
-  gst_pad_add_probe(encoderInput, GST_PAD_PROBE_TYPE_BUFFER, &FakePhone::stampProbe, this, nullptr);
-  gst_object_unref(encoderInput);
-  gst_object_unref(encoder);
+  screenInput_ = gst_bin_get_by_name(GST_BIN(pipeline_.get()), "screen");
+  gst_object_unref(screenInput_);  // the pipeline keeps it alive
+  if (events_.step) {
+    // Streaming thread: the time is taken there, the report goes to the loop.
+    GstPad* sent = gst_element_get_static_pad(screenInput_, "src");
+    gst_pad_add_probe(
+        sent, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer self) {
+          auto* phone = static_cast<FakePhone*>(self);
+          const std::int64_t at = g_get_monotonic_time();
+          postToMain(phone->postingWatch_, [phone, at] { phone->events_.step("sent", at); });
+          return GST_PAD_PROBE_REMOVE;
+        },
+        this, nullptr);
+    gst_object_unref(sent);
+  }
 
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(&FakePhone::onIceCandidate), this);
   g_signal_connect(webrtc_, "on-data-channel", G_CALLBACK(&FakePhone::onDataChannel), this);
   g_signal_connect(webrtc_, "pad-added", G_CALLBACK(&FakePhone::onPadAdded), this);
+  g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self) {
+                     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+                     g_object_get(webrtc, "connection-state", &state, nullptr);
+                     if (state != GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) return;
+                     auto* phone = static_cast<FakePhone*>(self);
+                     postToMain(phone->postingWatch_, [phone] {
+                       phone->connected_ = true;
+                       phone->feedWhenConnected();
+                     });
+                   }),
+                   this);
+  // A viewer's key frame request (picture loss) reaches the payloader's input as an upstream event.
+  GstPad* requests = gst_element_get_static_pad(screenInput_, "src");
+  gst_pad_add_probe(
+      requests, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+        if (gst_video_event_is_force_key_unit(GST_PAD_PROBE_INFO_EVENT(info))) {
+          static_cast<FakePhone*>(self)->screen_->askKeyFrame();
+        }
+        return GST_PAD_PROBE_OK;
+      },
+      this, nullptr);
+  gst_object_unref(requests);
 
   if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     fail("the phone's pipeline did not start");
@@ -210,6 +244,22 @@ void FakePhone::holdMedia() {
       heldPads_.emplace_back(GPtr<GstPad>(peer), probe);
     }
   });
+}
+
+void FakePhone::prepareCertificate() {
+  static std::once_flag made;
+  // The first DTLS element of the process generates the certificate every later connection shares; a real phone
+  // has its own long before a viewer comes.
+  std::call_once(made, [] {
+    if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(gst_object_ref_sink(dtls));
+  });
+}
+
+void FakePhone::feedWhenConnected() {
+  if (!answered_ || !connected_ || std::exchange(watched_, true)) return;
+  // A picture sent before the connection is up is lost, and the viewer would wait for the next key frame: the
+  // screen feeds the connection from a key frame asked for now.
+  screen_->attach(screenInput_);
 }
 
 void FakePhone::releaseMedia() {
@@ -353,7 +403,11 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
       [](GstPromise*, gpointer self) {  // webrtcbin's thread
         auto* phone = static_cast<FakePhone*>(self);
         postToMain(phone->postingWatch_, [phone] {
-          if (!phone->options_.mediaHeld) phone->releaseMedia();
+          if (!phone->options_.mediaHeld) {
+            phone->releaseMedia();
+            phone->answered_ = true;
+            phone->feedWhenConnected();
+          }
           if (phone->options_.stillsEvery && phone->stillsTimer_ == 0) phone->startStills();
         });
       },
@@ -600,27 +654,6 @@ void FakePhone::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
   gst_pad_link(pad, sinkPad);
   gst_object_unref(sinkPad);
-}
-
-GstPadProbeReturn FakePhone::stampProbe(GstPad* pad, GstPadProbeInfo* info, gpointer) {
-  // Streaming thread. The stamp is taken as late as possible, just before the encoder.
-  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-  GST_PAD_PROBE_INFO_DATA(info) = buffer;
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  GstVideoInfo video;
-  if (caps != nullptr && gst_video_info_from_caps(&video, caps)) {
-    GstVideoFrame frame;
-    if (gst_video_frame_map(&frame, &video, buffer, GST_MAP_WRITE)) {
-      writeStamp(static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                 GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                 stampNow());
-      gst_video_frame_unmap(&frame);
-    }
-  }
-  if (caps != nullptr) {
-    gst_caps_unref(caps);
-  }
-  return GST_PAD_PROBE_OK;
 }
 
 }  // namespace zelvo::fakecloud

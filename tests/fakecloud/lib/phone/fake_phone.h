@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -24,6 +25,7 @@
 #include "core/util/async/alive_guard.h"
 #include "phone/glib_handles.h"
 #include "phone/offered_codecs.h"
+#include "phone/phone_screen.h"
 #include "phone/webrtc_api.h"
 
 namespace zelvo::fakecloud {
@@ -41,6 +43,8 @@ struct PhoneOptions {
   std::pair<int, int> stillSize{90, 160};
   // Bytes of picture per "frames" chunk (the 12-byte header comes on top).
   std::size_t frameChunkSize = 16 * 1024;
+  // The phone's screen, already captured and encoded before the offer; none builds one at the first offer.
+  std::shared_ptr<PhoneScreen> screen;
 };
 
 struct PhoneEvents {
@@ -51,6 +55,9 @@ struct PhoneEvents {
   std::function<void(const std::string& reason)> failed;
   // A text message arrived on "input".
   std::function<void(const std::string& message)> input;
+  // A step of the first negotiation and when it happened (monotonic microseconds): "screen" (capture and encoder
+  // running), "rtp" (the first picture's packets go to the viewer).
+  std::function<void(std::string_view step, std::int64_t atMicros)> step;
 };
 
 // Every method runs on the main context; webrtcbin's threads only post to it.
@@ -60,6 +67,9 @@ class FakePhone {
   ~FakePhone();
   FakePhone(const FakePhone&) = delete;
   FakePhone& operator=(const FakePhone&) = delete;
+
+  // Makes the process's DTLS certificate now instead of at the first offer.
+  static void prepareCertificate();
 
   // The first offer builds the sending chain with the offer's payload types; later offers renegotiate.
   void handleOffer(const std::string& sdp);
@@ -87,6 +97,8 @@ class FakePhone {
   // offer and the answer make it link a transceiver that has no transport yet, and GStreamer 1.22 aborts on that.
   void holdMedia();
   void releaseMedia();
+  // Once answered and connected, the screen starts feeding the connection.
+  void feedWhenConnected();
   void receiveNewSections(const std::string& sdp);
   void setRemoteOffer(const std::string& sdp);
   void matchOwnVideoProfile(GstSDPMessage* message);
@@ -104,12 +116,16 @@ class FakePhone {
   static void onIceCandidate(GstElement* webrtc, guint mline, gchar* candidate, gpointer self);
   static void onDataChannel(GstElement* webrtc, GstWebRTCDataChannel* channel, gpointer self);
   static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
-  static GstPadProbeReturn stampProbe(GstPad* pad, GstPadProbeInfo* info, gpointer self);
 
   PhoneOptions options_;
   PhoneEvents events_;
   GPtr<GstElement> pipeline_;
   GstElement* webrtc_ = nullptr;  // owned by the pipeline
+  std::shared_ptr<PhoneScreen> screen_;
+  GstElement* screenInput_ = nullptr;  // the appsrc the screen feeds, owned by the pipeline
+  bool answered_ = false;   // the first answer is applied
+  bool connected_ = false;  // the peer connection is up (ICE and DTLS)
+  bool watched_ = false;    // the screen feeds this phone's connection
   GPtr<GstWebRTCDataChannel> input_;
   GPtr<GstWebRTCDataChannel> frames_;
   bool remoteSet_ = false;
