@@ -75,6 +75,7 @@ struct Stage {
   std::optional<BrowserPage> phone;
 
   Stage() {
+    relay.candidates = fakecloud::CandidateNetwork::privateNetwork;
     gateway.script().relay = &relay;
     phone.emplace(BrowserPage::pageUrl("phone.html") + "?relay=" + cloud.websocketBase() + PhoneRelay::kPath);
     if (!runLoopUntil([&] { return relay.isConnected(); }, 30s)) {
@@ -92,7 +93,7 @@ Ramp measureOurs(const Options& options) {
   auto link = api::GatewayConnection::pending();
   PictureRamp sink;
   auto session = std::make_unique<api::WebRtcSession>(
-      *link, sink, api::WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
+      *link, sink, api::WebRtcOptions{.keepIceOnAddress = fakecloud::kPrivateAddress, .audioSink = "fakesink"});
   bool connected = false;
   spawn(
       "bench", "connect",
@@ -130,7 +131,11 @@ Ramp measureBrowser(const Options& options) {
     return report.has_value();
   };
   if (!runLoopUntil(reported, std::chrono::seconds(options.limitSeconds + 40))) {
-    throw std::runtime_error("the browser viewer reported nothing:\n" + viewer.output());
+    std::string said;
+    for (const auto& peer : stage.gateway.peers()) {
+      for (const auto& message : peer->received()) said += " " + message.value("type", "?");
+    }
+    throw std::runtime_error("the browser viewer reported nothing (it said:" + said + ")\n" + viewer.output());
   }
   const auto fullSize = report->find("full_size_ms");
   if (fullSize == report->end() || !fullSize->is_number()) return std::nullopt;
@@ -178,9 +183,9 @@ int run(const Options& options) {
 }  // namespace zelvo::bench
 
 int main(int argc, char** argv) {
-  // Both receivers and the phone page meet on loopback in a network of their own, as in the interop test: the
-  // double relays loopback candidates only. First, while no thread exists.
-  if (!zelvo::fakecloud::isolateOnLoopback()) {
+  // Both receivers and the phone page meet in a private network of their own (browsers gather no candidate on
+  // loopback), and the double relays candidates of that network only. First, while no thread exists.
+  if (!zelvo::fakecloud::isolateOnPrivateNetwork()) {
     std::fprintf(stderr, "ramp_bench: needs a network namespace of its own (run it as root)\n");
     return 1;
   }
