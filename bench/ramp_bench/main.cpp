@@ -39,6 +39,8 @@ using fakecloud::PictureRamp;
 struct Options {
   int rounds = 3;
   int limitSeconds = 30;
+  // Print the phone page's account of its encoder (size, target rate, what limits it) each second.
+  bool verbose = false;
 };
 
 // Milliseconds from the first picture to the first full-size one; none when not reached within the limit.
@@ -74,7 +76,13 @@ struct Stage {
   GatewayServer gateway{cloud.server(), [this](std::string_view ticket) { return cloud.deviceForTicket(ticket); }};
   std::optional<BrowserPage> phone;
 
-  Stage() {
+  explicit Stage(const Options& options) {
+    if (options.verbose) {
+      relay.onLog = [start = Steady::now()](const std::string& text) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
+        std::fprintf(stderr, "  phone +%lld ms: %s\n", static_cast<long long>(at), text.c_str());
+      };
+    }
     relay.candidates = fakecloud::CandidateNetwork::privateNetwork;
     gateway.script().relay = &relay;
     phone.emplace(BrowserPage::pageUrl("phone.html") + "?relay=" + cloud.websocketBase() + PhoneRelay::kPath);
@@ -89,7 +97,7 @@ struct Stage {
 };
 
 Ramp measureOurs(const Options& options) {
-  Stage stage;
+  Stage stage(options);
   auto link = api::GatewayConnection::pending();
   PictureRamp sink;
   auto session = std::make_unique<api::WebRtcSession>(
@@ -113,7 +121,7 @@ Ramp measureOurs(const Options& options) {
 }
 
 Ramp measureBrowser(const Options& options) {
-  Stage stage;
+  Stage stage(options);
   const std::string gatewayAddress =
       stage.cloud.websocketBase() + "/v1/connect?ticket=" + stage.cloud.issueTicket("ph_work");
   gchar* escaped = g_uri_escape_string(gatewayAddress.c_str(), nullptr, FALSE);
@@ -195,13 +203,16 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       options.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--verbose") {
+      options.verbose = true;
     } else if (arg == "--limit" && i + 1 < argc) {
       options.limitSeconds = std::max(1, std::atoi(argv[++i]));
     } else {
       std::fprintf(stderr,
-                   "usage: ramp_bench [--rounds N] [--limit S]\n"
+                   "usage: ramp_bench [--rounds N] [--limit S] [--verbose]\n"
                    "  --rounds N  measurements of each receiver (default 3)\n"
-                   "  --limit S   longest wait for the full-size picture, in seconds (default 30)\n");
+                   "  --limit S   longest wait for the full-size picture, in seconds (default 30)\n"
+                   "  --verbose   the phone page's encoder each second: size, target rate, what limits it\n");
       return 2;
     }
   }
