@@ -39,6 +39,8 @@ using fakecloud::PictureRamp;
 struct Options {
   int rounds = 3;
   int limitSeconds = 30;
+  // Print the phone page's account of its encoder (size, target rate, what limits it) each second.
+  bool verbose = false;
 };
 
 // Milliseconds from the first picture to the first full-size one; none when not reached within the limit.
@@ -74,7 +76,14 @@ struct Stage {
   GatewayServer gateway{cloud.server(), [this](std::string_view ticket) { return cloud.deviceForTicket(ticket); }};
   std::optional<BrowserPage> phone;
 
-  Stage() {
+  explicit Stage(const Options& options) {
+    if (options.verbose) {
+      relay.onLog = [start = Steady::now()](const std::string& text) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
+        std::fprintf(stderr, "  phone +%lld ms: %s\n", static_cast<long long>(at), text.c_str());
+      };
+    }
+    relay.candidates = fakecloud::CandidateNetwork::privateNetwork;
     gateway.script().relay = &relay;
     phone.emplace(BrowserPage::pageUrl("phone.html") + "?relay=" + cloud.websocketBase() + PhoneRelay::kPath);
     if (!runLoopUntil([&] { return relay.isConnected(); }, 30s)) {
@@ -88,11 +97,11 @@ struct Stage {
 };
 
 Ramp measureOurs(const Options& options) {
-  Stage stage;
+  Stage stage(options);
   auto link = api::GatewayConnection::pending();
   PictureRamp sink;
   auto session = std::make_unique<api::WebRtcSession>(
-      *link, sink, api::WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
+      *link, sink, api::WebRtcOptions{.keepIceOnAddress = fakecloud::kPrivateAddress, .audioSink = "fakesink"});
   bool connected = false;
   spawn(
       "bench", "connect",
@@ -112,7 +121,7 @@ Ramp measureOurs(const Options& options) {
 }
 
 Ramp measureBrowser(const Options& options) {
-  Stage stage;
+  Stage stage(options);
   const std::string gatewayAddress =
       stage.cloud.websocketBase() + "/v1/connect?ticket=" + stage.cloud.issueTicket("ph_work");
   gchar* escaped = g_uri_escape_string(gatewayAddress.c_str(), nullptr, FALSE);
@@ -130,7 +139,11 @@ Ramp measureBrowser(const Options& options) {
     return report.has_value();
   };
   if (!runLoopUntil(reported, std::chrono::seconds(options.limitSeconds + 40))) {
-    throw std::runtime_error("the browser viewer reported nothing:\n" + viewer.output());
+    std::string said;
+    for (const auto& peer : stage.gateway.peers()) {
+      for (const auto& message : peer->received()) said += " " + message.value("type", "?");
+    }
+    throw std::runtime_error("the browser viewer reported nothing (it said:" + said + ")\n" + viewer.output());
   }
   const auto fullSize = report->find("full_size_ms");
   if (fullSize == report->end() || !fullSize->is_number()) return std::nullopt;
@@ -178,9 +191,9 @@ int run(const Options& options) {
 }  // namespace zelvo::bench
 
 int main(int argc, char** argv) {
-  // Both receivers and the phone page meet on loopback in a network of their own, as in the interop test: the
-  // double relays loopback candidates only. First, while no thread exists.
-  if (!zelvo::fakecloud::isolateOnLoopback()) {
+  // Both receivers and the phone page meet in a private network of their own (browsers gather no candidate on
+  // loopback), and the double relays candidates of that network only. First, while no thread exists.
+  if (!zelvo::fakecloud::isolateOnPrivateNetwork()) {
     std::fprintf(stderr, "ramp_bench: needs a network namespace of its own (run it as root)\n");
     return 1;
   }
@@ -190,13 +203,16 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       options.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--verbose") {
+      options.verbose = true;
     } else if (arg == "--limit" && i + 1 < argc) {
       options.limitSeconds = std::max(1, std::atoi(argv[++i]));
     } else {
       std::fprintf(stderr,
-                   "usage: ramp_bench [--rounds N] [--limit S]\n"
+                   "usage: ramp_bench [--rounds N] [--limit S] [--verbose]\n"
                    "  --rounds N  measurements of each receiver (default 3)\n"
-                   "  --limit S   longest wait for the full-size picture, in seconds (default 30)\n");
+                   "  --limit S   longest wait for the full-size picture, in seconds (default 30)\n"
+                   "  --verbose   the phone page's encoder each second: size, target rate, what limits it\n");
       return 2;
     }
   }

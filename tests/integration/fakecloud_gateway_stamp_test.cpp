@@ -95,5 +95,36 @@ TEST(LoopbackIce, KeepsOnlyCandidatesOn127001) {
   EXPECT_FALSE(isLoopbackCandidate(""));
 }
 
+// What the relay passes: loopback for the interop test, the private network alone for the benchmark's pages.
+TEST(LoopbackIce, RelayedCandidatesStayInTheirNetwork) {
+  const auto line = [](const char* address) {
+    return std::string("candidate:1 1 udp 2113937151 ") + address + " 40242 typ host generation 0";
+  };
+  struct Case {
+    std::string candidate;
+    bool loopback;
+    bool privateNetwork;
+  };
+  const std::vector<Case> cases = {
+      {line("127.0.0.1"), true, false},
+      {line("127.0.1.1"), true, false},
+      {line("::1"), true, false},
+      {line(kPrivateAddress), false, true},
+      {line("10.47.0.200"), false, true},
+      {line("10.47.1.1"), false, false},
+      {line("10.0.0.1"), false, false},
+      {line("192.168.1.4"), false, false},
+      {line("fe80::1"), false, false},
+      {line("host.local"), false, false},
+      {"candidate:4 1 UDP 10.47.0.1", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.candidate);
+    EXPECT_EQ(isCandidateIn(c.candidate, CandidateNetwork::loopback), c.loopback);
+    EXPECT_EQ(isCandidateIn(c.candidate, CandidateNetwork::privateNetwork), c.privateNetwork);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::fakecloud

@@ -46,7 +46,9 @@ GstWebRTCRTPTransceiver* addReceiver(GstElement* webrtc, GstCaps* caps) {
   return transceiver;
 }
 
-bool isLoopbackCandidate(std::string_view candidate) { return candidate.find(" 127.0.0.1 ") != std::string_view::npos; }
+bool isCandidateOn(std::string_view candidate, const std::string& address) {
+  return candidate.find(" " + address + " ") != std::string_view::npos;
+}
 
 std::string encodingOf(GstPad* pad) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -108,12 +110,12 @@ void WebRtcSession::build(const nlohmann::json& servers) {
   // Minimal jitter buffer: the picture is interactive, late beats smooth.
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", 0, nullptr);
   gst_bin_add(GST_BIN(pipeline_.get()), webrtc_);
-  if (options_.keepIceOnLoopback) {
+  if (!options_.keepIceOnAddress.empty()) {
     GObject* agent = nullptr;
     g_object_get(webrtc_, "ice-agent", &agent, nullptr);
     if (agent != nullptr) {
       gboolean added = FALSE;
-      g_signal_emit_by_name(agent, "add-local-ip-address", "127.0.0.1", &added);
+      g_signal_emit_by_name(agent, "add-local-ip-address", options_.keepIceOnAddress.c_str(), &added);
       g_object_set(agent, "ice-tcp", FALSE, nullptr);
       g_object_unref(agent);
     }
@@ -287,7 +289,7 @@ void WebRtcSession::addRemoteCandidate(const nlohmann::json& payload) {
     remoteCandidateSeen_ = true;
     iceLog("first remote candidate (" + candidateType(text) + ")");
   }
-  if (options_.keepIceOnLoopback && !isLoopbackCandidate(text)) return;
+  if (!options_.keepIceOnAddress.empty() && !isCandidateOn(text, options_.keepIceOnAddress)) return;
   // A number taken by its integer part; webrtcbin bundles everything, so none means the first section.
   unsigned mline = 0;
   if (const auto index = payload.find("sdpMLineIndex"); index != payload.end() && index->is_number()) {
@@ -299,7 +301,7 @@ void WebRtcSession::addRemoteCandidate(const nlohmann::json& payload) {
 
 void WebRtcSession::onLocalCandidate(unsigned mline, const std::string& candidate) {
   if (candidate.empty() || disposed_) return;
-  if (options_.keepIceOnLoopback && !isLoopbackCandidate(candidate)) return;
+  if (!options_.keepIceOnAddress.empty() && !isCandidateOn(candidate, options_.keepIceOnAddress)) return;
   const std::string type = candidateType(candidate);
   if (localCandidateTypes_.insert(type).second) iceLog("first " + type + " candidate");
   link_.sendIce({{"candidate", candidate}, {"sdpMid", nullptr}, {"sdpMLineIndex", mline}});

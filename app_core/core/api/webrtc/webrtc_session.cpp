@@ -90,6 +90,7 @@ WebRtcSession::WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOpt
   // A service on this machine (the local double) has its phones on loopback: other candidates would only reach
   // out of the machine for nothing.
   if (ApiConfig::serviceOnThisMachine()) options_.keepIceOnLoopback = true;
+  if (options_.keepIceOnLoopback && options_.keepIceOnAddress.empty()) options_.keepIceOnAddress = "127.0.0.1";
   shared_->watch = alive_.watch();
   shared_->session = this;
   shared_->audioSink = options_.audioSink;

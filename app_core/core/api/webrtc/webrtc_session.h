@@ -44,6 +44,8 @@ class GatewayConnection;
 struct WebRtcOptions {
   // Gather and accept only 127.0.0.1 candidates, no TCP (tests on one machine).
   bool keepIceOnLoopback = false;
+  // The same on this one address instead (a private network of tests).
+  std::string keepIceOnAddress;
   // The element description the sound ends in.
   std::string audioSink = "autoaudiosink";
   // The viewer's low-latency audio preference (the audio configuration has no effect on this platform).

@@ -1,27 +1,8 @@
 #include "gateway/phone_relay.h"
 
-#include <set>
-#include <sstream>
-
 #include "gateway/gateway_peer.h"
 
 namespace zelvo::fakecloud {
-namespace {
-
-// Whether a candidate names a loopback address: nothing the double relays may point a peer anywhere else, not even
-// at this machine's other interfaces. A browser peer is reached through the checks it sends to ours instead.
-bool isLoopbackCandidate(const nlohmann::json& payload) {
-  const auto found = payload.find("candidate");
-  if (found == payload.end() || !found->is_string()) return false;
-  // "candidate:<foundation> <component> <transport> <priority> <address> <port> typ …"
-  std::istringstream words{found->get<std::string>()};
-  std::string address;
-  for (int field = 0; field < 5 && words >> address; ++field) {
-  }
-  return address == "::1" || address.rfind("127.", 0) == 0;
-}
-
-}  // namespace
 
 PhoneRelay::PhoneRelay(SoupServer* server) : server_(server) {
   soup_server_add_websocket_handler(server_, kPath, nullptr, nullptr, &PhoneRelay::onConnect, this, nullptr);
@@ -74,9 +55,14 @@ void PhoneRelay::toPhone(std::string_view type, const nlohmann::json& payload) {
   }
 }
 
+bool PhoneRelay::passes(const nlohmann::json& payload) const {
+  const auto found = payload.find("candidate");
+  return found != payload.end() && found->is_string() && isCandidateIn(found->get<std::string>(), candidates);
+}
+
 void PhoneRelay::fromViewer(GatewayPeer& viewer, std::string_view type, const nlohmann::json& payload) {
   viewer_ = &viewer;
-  if (type == "ice" && !isLoopbackCandidate(payload)) return;
+  if (type == "ice" && !passes(payload)) return;
   toPhone(type, payload);
 }
 
@@ -98,7 +84,7 @@ void PhoneRelay::fromPhone(const nlohmann::json& message) {
   if (viewer_ == nullptr) return;
   if (type == "answer" && payload.contains("sdp") && payload["sdp"].is_string()) {
     viewer_->answer(payload["sdp"].get<std::string>());
-  } else if (type == "ice" && isLoopbackCandidate(payload)) {
+  } else if (type == "ice" && passes(payload)) {
     viewer_->send("ice", payload);
   }
 }

@@ -4,7 +4,8 @@
 // "/v1/phone-relay" on the same server and answers the viewers' offers in place of the built-in phone. Messages both
 // ways are the gateway's own shape, {"type", "payload"}: the phone gets "offer" and "ice" from the viewer and "bye"
 // when the viewer leaves; it sends "answer" ({"sdp"}), "ice" and "log" ({"text"}, printed by the program).
-// Candidates pass both ways only when they name an address of this machine, so that nothing is sent out of it.
+// Candidates pass both ways only when they name a loopback address (or, when told, one of the private network of
+// isolateOnPrivateNetwork), so that nothing is sent out of the machine, nor to its other interfaces.
 
 #include <libsoup/soup.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "phone/glib_handles.h"
+#include "phone/loopback_ice.h"
 
 namespace zelvo::fakecloud {
 
@@ -41,6 +43,9 @@ class PhoneRelay {
   // The viewer's socket ended: the phone is told, and nothing goes to that viewer any more.
   void viewerGone(GatewayPeer& viewer);
 
+  // The network whose candidates pass (loopback unless set).
+  CandidateNetwork candidates = CandidateNetwork::loopback;
+
   // Every "log" text of the phone, in order; also handed to `onLog`.
   const std::vector<std::string>& logs() const { return logs_; }
   std::function<void(const std::string&)> onLog;
@@ -51,6 +56,8 @@ class PhoneRelay {
   void toPhone(std::string_view type, const nlohmann::json& payload);
   void fromPhone(const nlohmann::json& message);
   void dropPhone();
+  // Whether a candidate message may pass: nothing the double relays may point a peer outside its network.
+  bool passes(const nlohmann::json& payload) const;
 
   SoupServer* server_;
   GPtr<SoupWebsocketConnection> phone_;

@@ -3,7 +3,7 @@
 // A page of Debian's headless Chromium, as a WebRTC peer of another stack than ours: the phone that answers through
 // the gateway's relay (pages/phone.html) or a browser viewer (pages/viewer.html). Chromium runs in a process group
 // of its own with a throw-away profile; no name resolves but 127.0.0.1, and the relay passes on only candidates of
-// this machine's own addresses, so nothing leaves the machine.
+// loopback or of the private test network, so nothing leaves the machine.
 
 #include <gio/gio.h>
 

@@ -18,4 +18,18 @@ bool isLoopbackCandidate(std::string_view candidate);
 // threads made later inherit it. Needs the right to make namespaces (root); false when it could not.
 bool isolateOnLoopback();
 
+// The one address of the private network below, and its prefix length.
+inline constexpr const char* kPrivateAddress = "10.47.0.1";
+inline constexpr int kPrivatePrefix = 24;
+
+// Like isolateOnLoopback, with a private network beside loopback: a pair of virtual Ethernet interfaces, one
+// holding kPrivateAddress (IPv4 only), and the default route into the pair. Browsers gather on it, so browser pages
+// reach each other where they cannot on loopback alone; nothing outside the namespace is reachable from it (nothing
+// answers behind the pair). Same conditions as above.
+bool isolateOnPrivateNetwork();
+
+// Where the address of an ICE candidate line lies.
+enum class CandidateNetwork { loopback, privateNetwork };
+bool isCandidateIn(std::string_view candidate, CandidateNetwork network);
+
 }  // namespace zelvo::fakecloud
