@@ -134,8 +134,7 @@ class CloudPhoneApi {
   ApiException typed(int status, const nlohmann::json& body);
 
   // ---- Stream sessions (stream_session_endpoints.cpp) ----------------------------------------------------------
-  [[nodiscard]] Task<ApiStreamSession> createStreamSession(std::string phoneId);
-  [[nodiscard]] Task<ApiStreamSession> createBackgroundStreamSession(std::string phoneId);
+  // New stream sessions are asked only through StreamTicketKeeper::ask (private below).
   // The view always names `sessionId`, whatever the answer says.
   [[nodiscard]] Task<ApiStreamSession> reissueStreamTicket(std::string sessionId);
   [[nodiscard]] Task<nlohmann::json> closeStreamSession(std::string sessionId);
@@ -434,6 +433,10 @@ class CloudPhoneApi {
   // ---- end of sign-in and session endpoints ----
 
  private:
+  friend class StreamTicketKeeper;
+  [[nodiscard]] Task<ApiStreamSession> createStreamSession(std::string phoneId);
+  [[nodiscard]] Task<ApiStreamSession> createBackgroundStreamSession(std::string phoneId);
+
   enum class RefreshOutcome { refreshed, tookOver, declined, refused, lost, failed };
   struct Exchange {
     int status = 0;

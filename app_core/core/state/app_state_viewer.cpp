@@ -8,6 +8,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/local_store.h"
 #include "core/api/socket_prewarm.h"
+#include "core/api/webrtc/stream_ticket_keeper.h"
 #include "core/platform/host.h"
 #include "core/platform/web_address.h"
 #include "core/state/app_state.h"
@@ -97,7 +98,7 @@ void AppState::askSessionEarly(const std::string& deviceId) {
     const MonotonicTime started = appClock().monotonicNow();
     std::exception_ptr failure;
     try {
-      api::ApiStreamSession session = co_await api.createStreamSession(id);
+      api::ApiStreamSession session = co_await api::StreamTicketKeeper::ask(api, id);
       const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().monotonicNow() - started);
       debugLog("viewer", "viewer[session]: early, answered in " + std::to_string(took.count()) + " ms");
       answer.complete(std::move(session));

@@ -154,6 +154,7 @@ void PhoneWarmups::open(const models::CloudPhone& phone, WarmStage stage) {
   warm->deviceId = phone.id;
   warm->stage = stage;
   warm->startedAt = clock_.monotonicNow();
+  warm->tickets = std::make_unique<api::StreamTicketKeeper>(host_.api(), clock_);
   warm->connection = api::GatewayConnection::pending();
   warm->connection->park();
   auto options = mediaOptions;
@@ -215,7 +216,7 @@ void PhoneWarmups::askSession(const std::shared_ptr<WarmPhone>& warm) {
   const std::string& id = warm->deviceId;
   sessions_.spend(id, clock_.now());
   warm->media->releaseOffer();
-  auto background = started(host_.api().createBackgroundStreamSession(id), alive_.token());
+  auto background = started(warm->tickets->ask(id, api::StreamSessionKind::background), alive_.token());
   warm->backgroundSession = background;
   warm->connecting =
       started(connectOn(background, id, host_.api().baseUrl(), warm->connection.get(), warm->media.get()), alive_.token());
@@ -223,12 +224,16 @@ void PhoneWarmups::askSession(const std::shared_ptr<WarmPhone>& warm) {
     warm->starting = started(startAfter(*warm->connecting, background, warm->media.get()), alive_.token());
   }
   auto noteArrival = [](Future<ApiStreamSession> session, std::weak_ptr<WarmPhone> weak, Clock* clock) -> Task<void> {
+    std::optional<ApiStreamSession> arrived;
     try {
-      co_await session;
+      arrived = co_await session;
     } catch (const std::exception&) {
       co_return;  // the follow step judges the failure
     }
-    if (auto held = weak.lock()) held->sessionAt = clock->now();
+    auto held = weak.lock();
+    if (!held) co_return;
+    held->sessionAt = clock->now();
+    if (!held->tickets->held()) held->tickets->hold(std::move(*arrived), held->sessionAt);
   };
   spawn("warm", "noting the session", noteArrival(background, warm, &clock_), alive_.token());
   debugLog(area(id), "asking for a background session");

@@ -10,6 +10,7 @@
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/webrtc/frame_sink.h"
+#include "core/api/webrtc/stream_ticket_keeper.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/desktop/app_lifecycle.h"
 #include "core/state/warmup_host.h"
@@ -51,6 +52,8 @@ struct WarmPhone {
   std::unique_ptr<api::GatewayConnection> connection;
   std::unique_ptr<api::WebRtcSession> media;
   std::optional<Future<api::ApiStreamSession>> backgroundSession;
+  // Asks for the background session and holds it once it arrives; the viewer's keeper takes it over on promotion.
+  std::unique_ptr<api::StreamTicketKeeper> tickets;
   std::optional<Future<void>> connecting;
   std::optional<Future<void>> starting;
   WarmStage stage = WarmStage::press;

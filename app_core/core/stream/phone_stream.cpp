@@ -183,6 +183,7 @@ Task<StreamOpened> PhoneStream::run(StreamOpen how, int generation) {
     letGoAbandoned(sessionWait);
     co_return StreamOpened::stale;
   }
+  if (background) tickets_.takeFrom(*warm->tickets);
   if (!tickets_.held() || tickets_.held()->sessionId() != session.sessionId()) {
     tickets_.hold(session, warm ? warm->sessionAt : std::nullopt);
   }
@@ -286,7 +287,7 @@ Task<ApiStreamSession> PhoneStream::newSession(std::optional<std::string> guess)
     co_await beforeNewSession();
     if (!alive) throw Cancelled();
   }
-  co_return co_await api_.createStreamSession(deviceId_);
+  co_return co_await tickets_.ask(deviceId_);
 }
 
 Future<ApiStreamSession> PhoneStream::ticketFor(bool asked) {

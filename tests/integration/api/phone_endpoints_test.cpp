@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/api/webrtc/stream_ticket_keeper.h"
 #include "core/util/debug_log.h"
 #include "endpoint_fixture.h"
 
@@ -13,8 +14,8 @@ using fakecloud::Answer;
 using nlohmann::json;
 
 TEST_F(Endpoints, StreamSessionsCarryFreshKeysAndEncodedIds) {
-  ApiStreamSession first = run(api->createStreamSession("ph_work"));
-  ApiStreamSession second = run(api->createStreamSession("ph_work"));
+  ApiStreamSession first = run(StreamTicketKeeper::ask(*api, "ph_work"));
+  ApiStreamSession second = run(StreamTicketKeeper::ask(*api, "ph_work"));
   EXPECT_NE(first.sessionId(), second.sessionId());
   auto sent = cloud.requestsTo("POST", "/v1/devices/{phone}/sessions");
   ASSERT_EQ(sent.size(), 2u);
@@ -22,12 +23,12 @@ TEST_F(Endpoints, StreamSessionsCarryFreshKeysAndEncodedIds) {
   ASSERT_TRUE(sent[0].header("idempotency-key"));
   EXPECT_NE(sent[0].header("idempotency-key"), sent[1].header("idempotency-key"));
 
-  ApiStreamSession background = run(api->createBackgroundStreamSession("ph_work"));
+  ApiStreamSession background = run(StreamTicketKeeper::ask(*api, "ph_work", StreamSessionKind::background));
   EXPECT_EQ(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").back().json(), json({{"background", true}}));
   EXPECT_TRUE(cloud.streams().find(background.sessionId())->background);
 
   cloud.script("POST", "/v1/devices/{phone}/sessions", Answer::json({{"session_id", "s"}}), 1);
-  run(api->createStreamSession("a/b"));
+  run(StreamTicketKeeper::ask(*api, "a/b"));
   EXPECT_EQ(cloud.requests().back().path, "/v1/devices/a%2Fb/sessions");
 }
 
@@ -43,7 +44,7 @@ TEST_F(Endpoints, ReissuedTicketNamesTheSessionAskedFor) {
     EXPECT_EQ(cloud.requests().back().path, "/v1/sessions/s%201%2Fx/ticket");
     EXPECT_FALSE(cloud.requests().back().header("idempotency-key"));
   }
-  ApiStreamSession held = run(api->createStreamSession("ph_work"));
+  ApiStreamSession held = run(StreamTicketKeeper::ask(*api, "ph_work"));
   EXPECT_NO_THROW(run(api->closeStreamSession(held.sessionId())));
   EXPECT_EQ(failureOf(api->reissueStreamTicket(held.sessionId())).code(), "not_found");
 }

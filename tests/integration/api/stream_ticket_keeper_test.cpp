@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 class TicketKeeper : public Endpoints {
  protected:
-  TicketKeeper() { session = run(api->createStreamSession("ph_work")); }
+  TicketKeeper() { session = run(keeper.ask("ph_work")); }
 
   std::optional<ApiStreamSession> renew() { return run(awaitFuture(keeper.reissue())); }
   std::size_t renewals() const { return cloud.requestsTo("POST", "/v1/sessions/{session}/ticket").size(); }
@@ -55,6 +55,28 @@ TEST_F(TicketKeeper, AClosedStreamsTicketLivesThirtySecondsAndThenIsNotAskedFor)
   EXPECT_FALSE(keeper.reusable());
   EXPECT_FALSE(renew());
   EXPECT_EQ(renewals(), 0u);
+}
+
+TEST_F(TicketKeeper, ATakenOverTicketKeepsItsIssueTimeAndLeavesTheOtherKeeperEmpty) {
+  StreamTicketKeeper warm(*api, time.clock);
+  warm.hold(*session);
+  time.clock.advance(40s);
+  keeper.takeFrom(warm);
+  EXPECT_FALSE(warm.held());
+  ASSERT_TRUE(keeper.held());
+  EXPECT_EQ(keeper.held()->sessionId(), session->sessionId());
+  keeper.opened();
+  time.clock.advance(14s);
+  EXPECT_TRUE(keeper.reusable());
+  time.clock.advance(1s);
+  EXPECT_FALSE(keeper.reusable()) << "55 s after the first keeper's hold, not after the take-over";
+  EXPECT_TRUE(keeper.live());
+
+  warm.hold(*session);
+  warm.gone();
+  keeper.takeFrom(warm);
+  EXPECT_FALSE(keeper.live()) << "a spent ticket stays spent";
+  EXPECT_FALSE(keeper.reusable());
 }
 
 TEST_F(TicketKeeper, ConcurrentRenewalsShareOneRequest) {

@@ -112,6 +112,9 @@ TEST_F(PhoneStreamOnFakeCloud, AWarmPhoneIsTakenOverWithoutAskingAnotherSession)
   EXPECT_TRUE(logged("viewer[open]: taking over a load"));
   EXPECT_TRUE(stream->warmAge().has_value());
   EXPECT_EQ(warmups->current(), nullptr) << "handed over";
+  ASSERT_TRUE(stream->tickets().held()) << "the background session passed to the stream's keeper";
+  EXPECT_EQ(stream->tickets().held()->sessionId(), *stream->sessionId());
+  EXPECT_TRUE(stream->tickets().live());
   stream->close();
   expectNothingLeft();
 }

@@ -12,6 +12,21 @@ constexpr const char* kArea = "viewer[ticket]";
 
 StreamTicketKeeper::StreamTicketKeeper(CloudPhoneApi& api, Clock& clock) : api_(api), clock_(clock) {}
 
+Task<ApiStreamSession> StreamTicketKeeper::ask(CloudPhoneApi& api, std::string deviceId, StreamSessionKind kind) {
+  if (kind == StreamSessionKind::background) return api.createBackgroundStreamSession(std::move(deviceId));
+  return api.createStreamSession(std::move(deviceId));
+}
+
+void StreamTicketKeeper::takeFrom(StreamTicketKeeper& other) {
+  if (&other == this) return;
+  stopRefresh();
+  held_ = other.held_;
+  issuedAt_ = other.issuedAt_;
+  open_ = other.open_;
+  liveFrom_ = other.liveFrom_;
+  other.forget();
+}
+
 void StreamTicketKeeper::hold(ApiStreamSession session, std::optional<Instant> issuedAt) {
   Instant at = issuedAt.value_or(clock_.now());
   bool same = held_ && held_->sessionId() == session.sessionId();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "core/api/cloud_phone_api.h"
 #include "core/api/dto/stream_session_views.h"
@@ -11,6 +12,9 @@
 #include "core/util/clock.h"
 
 namespace zelvo::api {
+
+// A stream session for viewing now, or one made ahead in the background that the viewer promotes later.
+enum class StreamSessionKind { foreground, background };
 
 // Holds one viewer's stream session so that a reconnect reuses its ticket while the ticket is good, renews the
 // ticket every 45 s while the stream is open, and sorts the service's refusals of a renewal into: try later (none),
@@ -26,6 +30,17 @@ class StreamTicketKeeper {
   StreamTicketKeeper(const StreamTicketKeeper&) = delete;
   StreamTicketKeeper& operator=(const StreamTicketKeeper&) = delete;
 
+  // Asks the service for a new stream session for a phone. Every new stream session of the app is asked here: the
+  // viewer's, the warm-up's background one and a viewer window's early one. The caller holds the answer.
+  [[nodiscard]] static Task<ApiStreamSession> ask(CloudPhoneApi& api, std::string deviceId,
+                                                  StreamSessionKind kind = StreamSessionKind::foreground);
+  [[nodiscard]] Task<ApiStreamSession> ask(std::string deviceId, StreamSessionKind kind = StreamSessionKind::foreground) {
+    return ask(api_, std::move(deviceId), kind);
+  }
+  // Takes over what `other` holds, with its issue time and open state; `other` is left empty. A warm phone's
+  // background session passes to the viewer's keeper this way.
+  void takeFrom(StreamTicketKeeper& other);
+
   // Keeps `session`, issued at `issuedAt` (default now). A renewed ticket of the held session keeps its open state.
   void hold(ApiStreamSession session, std::optional<Instant> issuedAt = std::nullopt);
   void opened();
@@ -40,6 +55,7 @@ class StreamTicketKeeper {
   // The held session while its ticket may be used again, else none.
   std::optional<ApiStreamSession> reusable() const;
   const std::optional<ApiStreamSession>& held() const { return held_; }
+  const std::optional<Instant>& issuedAt() const { return issuedAt_; }
 
   // Renews the held ticket; concurrent callers share one request. Yields none when nothing could be renewed; fails
   // with the service's "not_found" or "device_not_running".
