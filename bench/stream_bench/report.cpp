@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -10,25 +9,48 @@
 namespace zelvo::bench {
 namespace {
 
-struct Row {
-  const char* label;
-  std::function<double(const RoundResult&)> value;
-  const char* goal;  // for the ratio ours / baseline; empty when there is none
-};
+double openMs(const RoundResult& r) { return r.openMs; }
 
-std::string cell(const Spread& spread) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%8.2f [%.2f-%.2f]", spread.median, spread.low, spread.high);
-  return text;
-}
-
-Spread spreadFor(const Rounds& rounds, const std::function<double(const RoundResult&)>& value) {
+Spread spreadFor(const Rounds& rounds, double (*measure)(const RoundResult&)) {
   std::vector<double> values;
-  for (const auto& round : rounds) values.push_back(value(round));
+  for (const auto& round : rounds) values.push_back(measure(round));
   return spreadOf(std::move(values));
 }
 
 }  // namespace
+
+std::string spreadCell(const std::optional<Spread>& spread) {
+  if (!spread) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%8.2f [%.2f-%.2f]", spread->median, spread->low, spread->high);
+  return text;
+}
+
+std::string ratioCell(const std::optional<Spread>& mine, const std::optional<Spread>& theirs) {
+  if (!mine || !theirs || theirs->median <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", mine->median / theirs->median);
+  return text;
+}
+
+const std::vector<Measure>& measures() {
+  static const std::vector<Measure> all = {
+      {"latency p50 (ms)", [](const RoundResult& r) { return r.latencyP50Ms; }, "<= 1.05"},
+      {"latency p95 (ms)", [](const RoundResult& r) { return r.latencyP95Ms; }, ""},
+      {"cold open (ms)", &openMs, "<= 0.85"},
+      {"CPU s per video s", [](const RoundResult& r) { return r.cpuPerVideoSecond; }, "<= 1.00"},
+      {"peak RSS (MB)", [](const RoundResult& r) { return r.peakRssMb; }, ""},
+      {"pictures per s", [](const RoundResult& r) { return r.fps; }, ""},
+  };
+  return all;
+}
+
+std::optional<Spread> spreadIn(const std::map<std::string, Rounds>& results, const std::string& name,
+                               const Measure& measure) {
+  const auto found = results.find(name);
+  if (found == results.end() || found->second.empty()) return std::nullopt;
+  return spreadFor(found->second, measure.value);
+}
 
 Spread spreadOf(std::vector<double> values) {
   if (values.empty()) return {};
@@ -39,44 +61,20 @@ Spread spreadOf(std::vector<double> values) {
 }
 
 void printReport(const std::map<std::string, Rounds>& results) {
-  static const Row rows[] = {
-      {"latency p50 (ms)", [](const RoundResult& r) { return r.latencyP50Ms; }, "<= 1.05"},
-      {"latency p95 (ms)", [](const RoundResult& r) { return r.latencyP95Ms; }, ""},
-      {"cold open (ms)", [](const RoundResult& r) { return r.openMs; }, "<= 0.85"},
-      {"CPU s per video s", [](const RoundResult& r) { return r.cpuPerVideoSecond; }, "<= 1.00"},
-      {"peak RSS (MB)", [](const RoundResult& r) { return r.peakRssMb; }, ""},
-      {"pictures per s", [](const RoundResult& r) { return r.fps; }, ""},
-  };
-  const auto ours = results.find("ours");
-  const auto baseline = results.find("baseline");
   std::printf("\n%-18s  %-28s  %-28s  %-13s  %s\n", "median [min-max]", "ours", "baseline", "ours/baseline", "goal");
-  for (const Row& row : rows) {
-    std::string oursCell = "-", baselineCell = "-", ratio = "-";
-    Spread mine, theirs;
-    if (ours != results.end() && !ours->second.empty()) {
-      mine = spreadFor(ours->second, row.value);
-      oursCell = cell(mine);
-    }
-    if (baseline != results.end() && !baseline->second.empty()) {
-      theirs = spreadFor(baseline->second, row.value);
-      baselineCell = cell(theirs);
-    }
-    if (oursCell != "-" && baselineCell != "-" && theirs.median > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.2f", mine.median / theirs.median);
-      ratio = text;
-    }
-    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", row.label, oursCell.c_str(), baselineCell.c_str(), ratio.c_str(),
-                row.goal);
+  for (const Measure& row : measures()) {
+    const auto mine = spreadIn(results, "ours", row);
+    const auto theirs = spreadIn(results, "baseline", row);
+    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", row.label, spreadCell(mine).c_str(), spreadCell(theirs).c_str(),
+                ratioCell(mine, theirs).c_str(), row.goal);
   }
-  // A warmed open is measured on our side only; its goal is absolute.
-  if (const auto warmed = results.find("ours-warmed"); warmed != results.end() && !warmed->second.empty()) {
-    const Spread open = spreadFor(warmed->second, [](const RoundResult& r) { return r.openMs; });
-    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", "warmed open (ms)", cell(open).c_str(), "-", "-", "<= 150 ms");
-  }
-  if (const auto promoted = results.find("ours-promoted"); promoted != results.end() && !promoted->second.empty()) {
-    const Spread open = spreadFor(promoted->second, [](const RoundResult& r) { return r.openMs; });
-    std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", "promoted open (ms)", cell(open).c_str(), "-", "-", "<= 150 ms");
+  // Warmed opens are measured on our side only; their goal is absolute.
+  const Measure open{"", &openMs, ""};
+  for (const auto& [name, label] :
+       {std::pair{"ours-warmed", "warmed open (ms)"}, std::pair{"ours-promoted", "promoted open (ms)"}}) {
+    if (const auto spread = spreadIn(results, name, open)) {
+      std::printf("%-18s  %-28s  %-28s  %-13s  %s\n", label, spreadCell(spread).c_str(), "-", "-", "<= 150 ms");
+    }
   }
   printOpenSteps(results);
 }
@@ -105,8 +103,10 @@ void printOpenSteps(const std::map<std::string, Rounds>& results) {
     if (!rounds.empty()) names.push_back(name);
   }
   if (names.empty()) return;
-  std::printf("\nopen steps, ms after \"open this phone\": median of the time reached (+ median time since the step "
-              "before it); negative: done ahead\n%-27s", "");
+  std::printf(
+      "\nopen steps, ms after \"open this phone\": median of the time reached (+ median time since the step "
+      "before it); negative: done ahead\n%-27s",
+      "");
   for (const auto& name : names) std::printf("  %-17s", name.c_str());
   std::printf("\n");
   for (const auto& [key, label] : steps) {
