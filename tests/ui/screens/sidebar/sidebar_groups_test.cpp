@@ -70,6 +70,14 @@ class SidebarGroupsTest : public AppWindowFixture {
     ASSERT_TRUE(runLoopUntil([&] { return !row(name).chevronTurning(); }));
     test::settle(window);
   }
+  // The same on the test's frames: the whole unfolding, 120 ms, stepped through.
+  void unfoldOn(test::SteppedFrames& frames, const std::string& name) {
+    row(name).chevron().options().onTap();
+    sidebar_->phoneList()->rebuildNow();
+    frames.step(std::chrono::milliseconds(0));
+    frames.step(std::chrono::milliseconds(120));
+    refresh();
+  }
   std::vector<std::string> groupNames() {
     std::vector<std::string> names;
     for (auto* row : sidebar_->phoneList()->groupRows()) names.push_back(row->look().name);
@@ -364,11 +372,7 @@ TEST_F(SidebarGroupsTest, AFoldWaitsWithTheRebuildWhileARowIsHeld) {
   withGroups();
   test::SteppedFrames frames;
   auto& list = open();
-  row("Work").chevron().options().onTap();
-  list.rebuildNow();
-  frames.step(milliseconds(0));
-  frames.step(milliseconds(120));
-  refresh();
+  unfoldOn(frames, "Work");
   ASSERT_EQ(list.phoneRows().size(), 2u);
   const int full = list.foldOf("g-work")->fullHeight();
   ui::SidebarDevice& held = *list.phoneRows()[0];
@@ -463,11 +467,7 @@ TEST_F(SidebarGroupsTest, RowColoursChangeOver120ms) {
   withGroups();
   test::SteppedFrames frames;
   auto& list = open();
-  row("Work").chevron().options().onTap();
-  list.rebuildNow();
-  frames.step(milliseconds(0));
-  frames.step(milliseconds(120));
-  refresh();
+  unfoldOn(frames, "Work");
   ASSERT_EQ(list.phoneRows().size(), 2u);
   ui::SidebarDevice* phone = list.phoneRows()[0];
   ui::SidebarGroupRow* lab = &row("Lab");
