@@ -60,11 +60,24 @@ bool writeEnvFile(const std::string& path, const zelvo::fakecloud::FakeCloud& cl
 
 // One line per message, {"device": id, "message": the message as received}, flushed at once so that a reader sees
 // it as soon as the phone has it.
+using LogFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// A log of JSON lines appended to `path`; none, said on stderr, when it cannot be opened.
+LogFile openLineLog(const std::string& path) {
+  LogFile file(std::fopen(path.c_str(), "a"), &std::fclose);
+  if (!file) std::fprintf(stderr, "fakecloud: cannot open %s\n", path.c_str());
+  return file;
+}
+
+void appendLine(std::FILE* log, const nlohmann::json& line) {
+  std::fprintf(log, "%s\n", line.dump().c_str());
+  std::fflush(log);
+}
+
 void appendInput(std::FILE* log, const std::string& deviceId, const std::string& message) {
   nlohmann::json line = {{"device", deviceId}, {"message", nlohmann::json::parse(message, nullptr, false)}};
   if (line["message"].is_discarded()) line["message"] = message;
-  std::fprintf(log, "%s\n", line.dump().c_str());
-  std::fflush(log);
+  appendLine(log, line);
 }
 
 gboolean quit(gpointer loop) {
@@ -152,29 +165,21 @@ int main(int argc, char** argv) {
         return zelvo::fakecloud::Answer::json(std::move(body));
       });
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, &std::fclose);
+    LogFile inputFile(nullptr, &std::fclose);
     if (!inputLog.empty()) {
-      inputFile.reset(std::fopen(inputLog.c_str(), "a"));
-      if (!inputFile) {
-        std::fprintf(stderr, "fakecloud: cannot open %s\n", inputLog.c_str());
-        return 1;
-      }
+      inputFile = openLineLog(inputLog);
+      if (!inputFile) return 1;
       gateway.script().onInput = [log = inputFile.get()](const std::string& device, const std::string& message) {
         appendInput(log, device, message);
       };
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> openFile(nullptr, &std::fclose);
+    LogFile openFile(nullptr, &std::fclose);
     if (!openLog.empty()) {
-      openFile.reset(std::fopen(openLog.c_str(), "a"));
-      if (!openFile) {
-        std::fprintf(stderr, "fakecloud: cannot open %s\n", openLog.c_str());
-        return 1;
-      }
+      openFile = openLineLog(openLog);
+      if (!openFile) return 1;
       gateway.script().onOpenStep = [log = openFile.get()](const std::string& device, std::string_view step,
                                                            std::int64_t at) {
-        const nlohmann::json line = {{"device", device}, {"step", step}, {"at_us", at}};
-        std::fprintf(log, "%s\n", line.dump().c_str());
-        std::fflush(log);
+        appendLine(log, {{"device", device}, {"step", step}, {"at_us", at}});
       };
     }
     for (const std::string& id : screensAhead) gateway.runScreen(id);
