@@ -85,7 +85,7 @@ class SignedInApp {
       throw std::runtime_error("the first loads did not come");
     }
     // The getting-started tour stands over the first phone after a sign-in; a returning user has seen it.
-    runToEnd(state_.markViewerTourSeen(), 10s);
+    runToEnd(state_.viewerSupport().markViewerTourSeen(), 10s);
     prepareMediaLikeTheApp();
     window_.set_default_size(kWindowWidth, kWindowHeight);
     window_.add(*root_);

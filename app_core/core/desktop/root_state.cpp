@@ -109,7 +109,7 @@ void RootState::runForegroundList() {
   if (!state_.signedIn()) return;
   const bool supportOnly = state_.supportOnly();
   runStep(state_, "fresh access", state_.api().ensureFreshAccess());
-  if (!supportOnly) state_.warmForOpen();
+  if (!supportOnly) state_.viewerSupport().warmForOpen();
   if (foregroundSteps.checkoutResumed) runStep(state_, "checkout", foregroundSteps.checkoutResumed());
   if (supportOnly) {
     spawn("foreground", "support-only recheck", state_.recheckSupportOnly(), state_.scope().token());

@@ -12,7 +12,6 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
   // Until the service's catalogue arrives the built-in one serves.
   api_->setCallbacks(this);
   catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };
-  followRealtime();
   followPhonesForGroups();
   filesFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) {
     files_.forgetPhone(gone.id);
@@ -51,7 +50,7 @@ void AppState::dispose() {
   phones_.dispose();
   wallet_.dispose();
   files_.dispose();
-  pictureWaitTimer_.cancel();
+  viewerSupport_.dispose();
 }
 
 void AppState::reloadWallet() {

@@ -41,6 +41,7 @@
 #include "core/state/session_scope.h"
 #include "core/state/sharing_store.h"
 #include "core/state/suspension_record.h"
+#include "core/state/viewer_support_store.h"
 #include "core/state/wallet_store.h"
 #include "core/state/warmup_host.h"
 #include "core/util/async/alive_guard.h"
@@ -56,12 +57,11 @@ class PhoneWarmups;
 
 // The root of a window process's state: it holds the session scope (generation, life, the session's start and end)
 // and owns one store per area, handing them out (`phones()`, `catalogue()`, …); each store publishes its own typed
-// notices. The session and accounts, support-only mode, viewer support and the realtime channel are its own still,
+// notices. The session and accounts, support-only mode and the realtime channel are its own still,
 // told to listeners of the state itself. Answers that arrive after the session they belong to ended
 // (sessionGeneration), after sign-out or after dispose are dropped.
 class AppState : public Listenable,
                  private api::SessionCallbacks,
-                 private ViewerActivity,
                  private PhonesHost,
                  private WalletHost,
                  private RenewalsHost {
@@ -235,46 +235,8 @@ class AppState : public Listenable,
   [[nodiscard]] Task<void> fetchAvatar();
   AccountCards& cards() { return cards_; }
 
-  // ---- Viewer support ------------------------------------------------------------------------------------------
-  // Warms what opening a phone needs: the service connection (at most once per 20 s) and up to two gateway hosts.
-  void warmForOpen(bool api = true, std::optional<std::string> deviceId = std::nullopt);
-  // The address a phone's gateway is warmed through: its last gateway's "/ping", else its region's probe.
-  std::optional<std::string> gatewayToWarm(const models::CloudPhone& phone) const;
-  void askSessionEarly(const std::string& deviceId);
-  // The early session when it is for this phone and at most 30 s old; an older one is closed on the service.
-  std::optional<Future<api::ApiStreamSession>> takeEarlySession(const std::string& deviceId);
-  void dropEarlySession(const std::string& deviceId);
+  // A viewer window's start on the main window's session: the catalogue, the phone list and the preferences.
   [[nodiscard]] Task<void> bootstrapForViewer(bool seeded);
-
-  void viewerOpen(bool open);
-  // The route of each phone's open viewer (a route id of the root navigator), by phone id.
-  std::map<std::string, std::uint64_t> viewerRoutes;
-  void viewerPictured();
-  int openViewers() const override { return openViewers_; }
-  // Background loads that would compete with a first picture wait on this (at most 8 s); ready when none.
-  [[nodiscard]] Task<void> pictureWait() override;
-
-  StreamQualityChoice streamQualityMode(const std::string& deviceId) const;
-  const std::map<std::string, StreamQualityChoice>& manualQuality() const { return local_.manualQuality; }
-  [[nodiscard]] Task<void> setStreamQualityMode(std::string deviceId, StreamQualityChoice choice);
-  [[nodiscard]] Task<void> releaseQualityCeiling(std::string deviceId);
-
-  bool viewerTourSeen() const;
-  [[nodiscard]] Task<void> markViewerTourSeen();
-  void resetViewerTour();
-  bool fullscreenPhone() const { return local_.fullscreenPhone.value_or(false); }
-  [[nodiscard]] Task<void> setFullscreenPhone(bool on);
-
-  [[nodiscard]] Task<api::ApiBiometricState> loadFingerprint(std::string deviceId);
-  [[nodiscard]] Task<void> enrollFingerprint(std::string deviceId);
-  [[nodiscard]] Task<bool> setFingerprintUnlock(std::string deviceId, bool on);
-  [[nodiscard]] Task<api::ApiBiometricLog> fingerprintLog(std::string deviceId, std::optional<std::string> before);
-  [[nodiscard]] Task<void> wakeForFingerprint(std::string deviceId);
-  [[nodiscard]] Task<void> confirmFingerprint(std::string deviceId, std::string promptId);
-  const std::map<std::string, int>& fingerprintChanges() const { return fingerprintChanges_; }
-  void setPasskeyAuthenticator(std::shared_ptr<const api::PasskeyAuthenticator> authenticator) {
-    passkeys_ = std::move(authenticator);
-  }
 
   // ---- Realtime --------------------------------------------------------------------------------------------------
   bool realtimeConnected() const { return realtimeConnected_; }
@@ -307,6 +269,8 @@ class AppState : public Listenable,
   NotificationSettingsStore& notificationSettings() { return notificationSettings_; }
   SupportStore& support() { return support_; }
   const SupportStore& support() const { return support_; }
+  ViewerSupportStore& viewerSupport() { return viewerSupport_; }
+  const ViewerSupportStore& viewerSupport() const { return viewerSupport_; }
   // The phone warm-up over this app state, made at first use.
   PhoneWarmups& warmups();
   // The session's account events, one stream per kind.
@@ -363,11 +327,11 @@ class AppState : public Listenable,
   void shareLeft(const std::string& shareId) override;
   [[nodiscard]] Task<void> refreshBeside() override;
   void localNotice(models::AppNotification row) override { notifications_.addLocal(std::move(row)); }
+  // Background loads that would compete with a first picture wait on the viewers.
+  [[nodiscard]] Task<void> pictureWait() override { return viewerSupport_.pictureWait(); }
 
   // Realtime.
   [[nodiscard]] Task<void> handleSessionRevoked();
-  // The account events the session follows itself.
-  void followRealtime();
 
 
   api::CloudPhoneApi* api_;
@@ -408,7 +372,25 @@ class AppState : public Listenable,
   AccountCards cards_;
   std::unique_ptr<api::SessionCallbacks> parkedCallbacks_;
 
-  CatalogueStore catalogue_{scope_, roles_, *this};
+  // What the viewer support lends of the session (app_state_hosts.cpp).
+  class ViewerView final : public ViewerSupportHost {
+   public:
+    explicit ViewerView(AppState& state) : state_(state) {}
+    bool supportOnly() const override { return state_.supportOnly(); }
+    const models::CloudPhone* deviceOrNull(const std::string& id) const override;
+    const std::vector<models::CloudPhone>& devices() const override;
+    const std::vector<models::Region>& regions() const override;
+    Task<void> updateDeviceStream(std::string phoneId, api::StreamSettingsChange change) override;
+    void unlocked(const std::string& phoneId) override;
+    std::shared_ptr<const api::PasskeyAuthenticator> defaultPasskeys() const override;
+
+   private:
+    AppState& state_;
+  };
+  ViewerView viewerView_{*this};
+  ViewerSupportStore viewerSupport_{scope_, roles_, viewerView_, preferences_, local_, realtimeStreams_};
+
+  CatalogueStore catalogue_{scope_, roles_, viewerSupport_};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
   WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
   RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
@@ -467,24 +449,6 @@ class AppState : public Listenable,
   SharingView sharingView_{*this};
   SharingStore sharing_{scope_, roles_, sharingView_, realtimeStreams_};
   ScopedConnection sharingFollow_;
-
-  // Viewer support.
-  struct EarlySession {
-    MonotonicTime askedAt;
-    std::string deviceId;
-    Future<api::ApiStreamSession> session;
-  };
-  [[nodiscard]] static Task<void> closeWhenAnswered(api::CloudPhoneApi& api, Future<api::ApiStreamSession> session);
-  void saveQualityModes();
-
-  std::optional<MonotonicTime> lastApiWarm_;
-  std::optional<EarlySession> earlySession_;
-  int openViewers_ = 0;
-  std::optional<Completer<void>> pictureWait_;
-  Timer pictureWaitTimer_;
-  bool tourSeen_ = false;
-  std::map<std::string, int> fingerprintChanges_;
-  std::shared_ptr<const api::PasskeyAuthenticator> passkeys_;
 
   bool realtimeConnected_ = true;
   std::unique_ptr<api::RealtimeChannel> realtime_;

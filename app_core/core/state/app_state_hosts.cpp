@@ -1,5 +1,5 @@
-// What the app state lends its groups and its phone warm-up: views of the session, and the three moments the
-// warm-up is told of (the end of a session, a sign-out that continues, dispose).
+// What the app state lends its groups, its viewer support and its phone warm-up: views of the session, and the
+// three moments the warm-up is told of (the end of a session, a sign-out that continues, dispose).
 #include "core/state/app_state_warmup_view.h"
 
 #include <algorithm>
@@ -36,6 +36,24 @@ std::optional<models::CloudPhone> AppState::WarmupView::deviceOrNull(const std::
 
 ScopedConnection AppState::WarmupView::listen(std::function<void()> changed) {
   return state_.phones_.changes().listen([changed = std::move(changed)](const PhonesChanged&) { changed(); });
+}
+
+const models::CloudPhone* AppState::ViewerView::deviceOrNull(const std::string& id) const {
+  return state_.phones_.deviceOrNull(id);
+}
+
+const std::vector<models::CloudPhone>& AppState::ViewerView::devices() const { return state_.phones_.devices(); }
+
+const std::vector<models::Region>& AppState::ViewerView::regions() const { return state_.catalogue_.regions(); }
+
+Task<void> AppState::ViewerView::updateDeviceStream(std::string phoneId, api::StreamSettingsChange change) {
+  co_await state_.phones_.updateDeviceStream(std::move(phoneId), std::move(change));
+}
+
+void AppState::ViewerView::unlocked(const std::string& phoneId) { state_.phones_.unlocked(phoneId); }
+
+std::shared_ptr<const api::PasskeyAuthenticator> AppState::ViewerView::defaultPasskeys() const {
+  return defaultPasskeyAuthenticator(state_.accountEmail_);
 }
 
 const models::CloudPhone* AppState::SharingView::deviceOrNull(const std::string& id) const {

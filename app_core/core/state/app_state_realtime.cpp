@@ -1,7 +1,5 @@
-// Realtime: the session's channel, whose account events reach the stores as typed streams, and the events the
-// session itself follows: a phone's fingerprint switched by its owner.
+// Realtime: the session's channel, whose account events reach the stores as typed streams.
 #include "core/state/app_state.h"
-#include "core/state/realtime_effects.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -44,16 +42,6 @@ Task<void> AppState::handleSessionRevoked() {
 void AppState::handleRealtimeEvent(const api::RealtimeEvent& event) {
   if (!scope_.signedIn() || scope_.disposed()) return;
   realtimeStreams_.publish(event);
-}
-
-void AppState::followRealtime() {
-  realtimeFollows_.push_back(realtimeStreams_.notifications().listen([this](const api::NotificationEvent& event) {
-    if (supportOnly() || event.kind != "share.biometric_allowed") return;
-    if (const std::optional<std::string> phoneId = payloadDeviceId(event.payload)) {
-      ++fingerprintChanges_[*phoneId];
-      notifyListeners();
-    }
-  }));
 }
 
 }  // namespace zelvo

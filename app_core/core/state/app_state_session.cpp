@@ -316,7 +316,6 @@ Task<void> AppState::endSession(bool forget) {
   co_await endRealtime();
   // The session's other data resets here by area: transfers and installs. Stores that follow the scope's end
   // (proxies, notifications and their settings, sharing, support) drop theirs.
-  tourSeen_ = false;
   passkeyList_.reset();
   avatar_.reset();
   avatarShownEtag_.reset();

@@ -13,7 +13,7 @@ class AppState::WarmupView final : public WarmupHost {
   bool signedIn() const override { return state_.signedIn(); }
   std::optional<models::CloudPhone> deviceOrNull(const std::string& id) const override;
   bool phoneSettled(const models::CloudPhone& phone) const override { return state_.phones_.phoneSettled(phone); }
-  int openViewers() const override { return state_.openViewers(); }
+  int openViewers() const override { return state_.viewerSupport_.openViewers(); }
   bool hasFrameReport(const std::string& id) const override {
     return state_.phones_.frameDiagnoses().count(id) > 0;
   }

@@ -10,6 +10,7 @@
 #include "core/state/catalogue.h"
 #include "core/state/phone_merge.h"
 #include "core/state/session_scope.h"
+#include "core/state/viewer_activity.h"
 #include "core/util/async/single_flight.h"
 #include "core/util/async/task.h"
 #include "core/util/event_stream.h"
@@ -25,13 +26,6 @@ class CatalogueService {
   [[nodiscard]] virtual Task<std::vector<api::ApiOffer>> offers() = 0;
   // Hands the ICE servers the last regions answer carried to the media sessions made from now on.
   virtual void seedIceServers() = 0;
-};
-
-// Whether phones are being viewed: their streams need the network more than the store's latency figures do.
-class ViewerActivity {
- public:
-  virtual ~ViewerActivity() = default;
-  virtual int openViewers() const = 0;
 };
 
 // Which part of the catalogue changed.

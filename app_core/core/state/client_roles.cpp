@@ -1,6 +1,7 @@
 #include "core/state/client_roles.h"
 
 #include "core/api/cloud_phone_api.h"
+#include "core/api/webrtc/stream_ticket_keeper.h"
 #include "core/api/webrtc/webrtc_session.h"
 
 namespace zelvo {
@@ -349,6 +350,44 @@ Task<std::optional<std::vector<std::uint8_t>>> ClientRoles::supportDocument(std:
                                                                             std::string attachmentId,
                                                                             std::string address) {
   co_return co_await api_.supportDocument(std::move(ticketId), std::move(attachmentId), std::move(address));
+}
+
+bool ClientRoles::hasTokens() const { return api_.currentTokens().has_value(); }
+
+Task<void> ClientRoles::warmConnection() { co_await api_.warmConnection(); }
+
+Task<api::ApiStreamSession> ClientRoles::askStreamSession(std::string phoneId) {
+  co_return co_await api::StreamTicketKeeper::ask(api_, std::move(phoneId));
+}
+
+Task<void> ClientRoles::closeStreamSession(std::string sessionId) {
+  (void)co_await api_.closeStreamSession(std::move(sessionId));
+}
+
+Task<api::ApiBiometricState> ClientRoles::biometric(std::string phoneId) {
+  co_return co_await api_.biometric(std::move(phoneId));
+}
+
+Task<bool> ClientRoles::setBiometric(std::string phoneId, bool enabled) {
+  co_return co_await api_.setBiometric(std::move(phoneId), enabled);
+}
+
+Task<void> ClientRoles::enrollBiometric(std::string phoneId) {
+  (void)co_await api_.enrollBiometric(std::move(phoneId));
+}
+
+Task<api::ApiBiometricLog> ClientRoles::biometricLog(std::string phoneId, std::optional<std::string> before) {
+  co_return co_await api_.biometricLog(std::move(phoneId), std::move(before));
+}
+
+Task<void> ClientRoles::biometricWake(std::string phoneId) { (void)co_await api_.biometricWake(std::move(phoneId)); }
+
+Task<api::ApiBiometricChallenge> ClientRoles::biometricChallenge(std::string phoneId, std::string promptId) {
+  co_return co_await api_.biometricChallenge(std::move(phoneId), std::move(promptId));
+}
+
+Task<void> ClientRoles::biometricTouch(std::string phoneId, std::string challengeId, nlohmann::json credential) {
+  (void)co_await api_.biometricTouch(std::move(phoneId), std::move(challengeId), std::move(credential));
 }
 
 }  // namespace zelvo

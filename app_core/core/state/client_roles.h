@@ -11,6 +11,7 @@
 #include "core/state/sharing_store.h"
 #include "core/state/renewals_store.h"
 #include "core/state/support_store.h"
+#include "core/state/viewer_support_store.h"
 #include "core/state/wallet_store.h"
 
 namespace zelvo::api {
@@ -31,7 +32,8 @@ class ClientRoles final : public ReleaseService,
                           public RenewalsService,
                           public NotificationService,
                           public NotificationSettingsService,
-                          public SupportService {
+                          public SupportService,
+                          public ViewerService {
  public:
   explicit ClientRoles(api::CloudPhoneApi& api) : api_(api) {}
 
@@ -140,6 +142,17 @@ class ClientRoles final : public ReleaseService,
                                                                    std::string address) override;
   Task<std::optional<std::vector<std::uint8_t>>> supportDocument(std::string ticketId, std::string attachmentId,
                                                                  std::string address) override;
+  bool hasTokens() const override;
+  Task<void> warmConnection() override;
+  Task<api::ApiStreamSession> askStreamSession(std::string phoneId) override;
+  Task<void> closeStreamSession(std::string sessionId) override;
+  Task<api::ApiBiometricState> biometric(std::string phoneId) override;
+  Task<bool> setBiometric(std::string phoneId, bool enabled) override;
+  Task<void> enrollBiometric(std::string phoneId) override;
+  Task<api::ApiBiometricLog> biometricLog(std::string phoneId, std::optional<std::string> before) override;
+  Task<void> biometricWake(std::string phoneId) override;
+  Task<api::ApiBiometricChallenge> biometricChallenge(std::string phoneId, std::string promptId) override;
+  Task<void> biometricTouch(std::string phoneId, std::string challengeId, nlohmann::json credential) override;
 
  private:
   api::CloudPhoneApi& api_;

@@ -42,17 +42,23 @@ std::optional<std::string> passkeyProblemMessage(const std::exception_ptr& error
 FingerprintPrompts::FingerprintPrompts(std::string deviceId, std::function<void()> onMayTouch, AppState& app,
                                        Clock& clock)
     : deviceId_(std::move(deviceId)), onMayTouch_(std::move(onMayTouch)), app_(app), clock_(clock) {
-  auto count = app_.fingerprintChanges().find(deviceId_);
-  revision_ = count == app_.fingerprintChanges().end() ? 0 : count->second;
+  auto count = app_.viewerSupport().fingerprintChanges().find(deviceId_);
+  revision_ = count == app_.viewerSupport().fingerprintChanges().end() ? 0 : count->second;
   lockedHere_ = lockedNow();
-  appWatch_ = app_.addListener([this] { onAppState(); });
+  fingerprintWatch_ = app_.viewerSupport().changes().listen([this](const ViewerSupportChanged& change) {
+    if (change.topic == ViewerSupportChanged::Topic::fingerprint) onAppState();
+  });
+  phonesWatch_ = app_.phones().changes().listen([this](const PhonesChanged& change) {
+    if (change.concerns(deviceId_)) onAppState();
+  });
 }
 
 FingerprintPrompts::~FingerprintPrompts() { dispose(); }
 
 void FingerprintPrompts::dispose() {
   disposed_ = true;
-  appWatch_.disconnect();
+  fingerprintWatch_.disconnect();
+  phonesWatch_.disconnect();
   subscription_.disconnect();
   wakeTimer_.cancel();
   pinHintTimer_.cancel();
@@ -86,7 +92,7 @@ Task<std::optional<api::ApiBiometricState>> FingerprintPrompts::read() {
   if (disposed_) co_return std::nullopt;
   auto alive = alive_.watch();
   try {
-    api::ApiBiometricState state = co_await app_.loadFingerprint(deviceId_);
+    api::ApiBiometricState state = co_await app_.viewerSupport().loadFingerprint(deviceId_);
     if (!alive || disposed_) co_return std::nullopt;
     co_return state;
   } catch (const api::ApiException&) {
@@ -185,7 +191,7 @@ Task<void> FingerprintPrompts::unlock() {
   changed();
   auto alive = alive_.watch();
   try {
-    co_await app_.wakeForFingerprint(deviceId_);
+    co_await app_.viewerSupport().wakeForFingerprint(deviceId_);
   } catch (const api::ApiException& failure) {
     if (!alive || disposed_) co_return;
     waking_ = false;
@@ -222,7 +228,7 @@ Task<void> FingerprintPrompts::confirm() {
   };
   std::exception_ptr other;
   try {
-    co_await app_.confirmFingerprint(deviceId_, id);
+    co_await app_.viewerSupport().confirmFingerprint(deviceId_, id);
     if (alive && !disposed_) {
       clearIfStanding();
       endWake();
@@ -265,8 +271,8 @@ void FingerprintPrompts::putAwayOffHint() {
 
 void FingerprintPrompts::onAppState() {
   if (disposed_) return;
-  auto count = app_.fingerprintChanges().find(deviceId_);
-  const int revision = count == app_.fingerprintChanges().end() ? 0 : count->second;
+  auto count = app_.viewerSupport().fingerprintChanges().find(deviceId_);
+  const int revision = count == app_.viewerSupport().fingerprintChanges().end() ? 0 : count->second;
   if (revision != revision_) {
     revision_ = revision;
     spawn("viewer", "fingerprint recheck", recheck(), alive_.token());

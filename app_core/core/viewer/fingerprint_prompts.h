@@ -80,6 +80,7 @@ class FingerprintPrompts : public Listenable {
  private:
   Task<std::optional<api::ApiBiometricState>> read();
   void adopt(const api::ApiBiometricState& state, bool eventMeanwhile);
+  // A fingerprint switch or a lock of the phone may have changed what shows.
   void onAppState();
   void endWake();
   void forgetLock();
@@ -107,7 +108,8 @@ class FingerprintPrompts : public Listenable {
   Timer wakeTimer_;
   Timer pinHintTimer_;
   ScopedConnection subscription_;
-  ScopedConnection appWatch_;
+  ScopedConnection fingerprintWatch_;
+  ScopedConnection phonesWatch_;
   bool disposed_ = false;
   AliveGuard alive_;
 };

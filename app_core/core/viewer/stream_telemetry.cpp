@@ -184,7 +184,7 @@ bool StreamTelemetry::mayStep() const {
   if (host_.hidden && host_.hidden()) return false;
   api::GatewayConnection* link = host_.link ? host_.link() : nullptr;
   if (link && link->qualityFromGateway()) return false;
-  if (app_->streamQualityMode(deviceId_) != StreamQualityChoice::automatic) return false;
+  if (app_->viewerSupport().streamQualityMode(deviceId_) != StreamQualityChoice::automatic) return false;
   const models::CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
   return phone && !phone->sharedFrom && app_->phones().serviceCarriesStream();
 }
@@ -227,7 +227,7 @@ void StreamTelemetry::gatewayLevel(StreamQualityChoice level, const std::string&
   if (!previous && app_) {
     auto release = [](AppState* app, std::string id) -> Task<void> {
       try {
-        co_await app->releaseQualityCeiling(std::move(id));
+        co_await app->viewerSupport().releaseQualityCeiling(std::move(id));
       } catch (const std::exception&) {
         // the gateway's level holds either way
       }

@@ -51,7 +51,7 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   // The app's warm phone, when this is the phone it warmed, is taken over rather than dialled afresh.
   if (!options_.warmups) options_.warmups = &app_->warmups();
   stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
-  stream_->takeEarlySession = [this] { return app_->takeEarlySession(deviceId_); };
+  stream_->takeEarlySession = [this] { return app_->viewerSupport().takeEarlySession(deviceId_); };
   // A dropped stream comes back by itself: the recovery decides between a resume and a new attempt.
   recovery_ = std::make_unique<StreamRecovery>(static_cast<RecoveryHost&>(*this), *stream_, clock_);
   pictureWatch_ = std::make_unique<PictureWatch>(
@@ -154,7 +154,7 @@ ViewerSession::~ViewerSession() {
   pictureWatch_.reset();
   recovery_.reset();
   if (!stream_) return;
-  if (started_) app_->viewerOpen(false);
+  if (started_) app_->viewerSupport().viewerOpen(false);
   if (std::optional<std::string> closed = stream_->close()) app_->phones().previewSyncAfterStream(deviceId_);
 }
 
@@ -163,7 +163,7 @@ void ViewerSession::start() {
   started_ = true;
   spawn("viewer", "opening picture", app_->phones().ensureOpeningPicture(deviceId_, sessionSettled_.future()),
         alive_.token());
-  app_->viewerOpen(true);
+  app_->viewerSupport().viewerOpen(true);
   maintenanceTimer_ = clock_.startTimer(kMaintenanceEvery, [this] { checkMaintenance(); });
   checkMaintenance();
   pictureWatch_->start();
@@ -462,7 +462,7 @@ void ViewerSession::pictureArrived(bool first) {
     phoneBusy_ = false;
     busyKind_.reset();
     loaderNote_.reset();
-    app_->viewerPictured();
+    app_->viewerSupport().viewerPictured();
     clipboard_->firstPicture();
     if (timeOpening_ && app_->phones().deviceOrNull(deviceId_)) {
       timeOpening_ = false;
@@ -712,7 +712,7 @@ void ViewerSession::pickQuality(StreamQualityChoice choice) {
   auto change = [](ViewerSession* self, AliveWatch alive, StreamQualityChoice choice) -> Task<void> {
     std::optional<std::string> refused;
     try {
-      co_await self->app_->setStreamQualityMode(self->deviceId_, choice);
+      co_await self->app_->viewerSupport().setStreamQualityMode(self->deviceId_, choice);
     } catch (const api::ApiException& error) {
       refused = error.status() == 403 ? "This phone's owner sets what it streams at" : "Couldn't change the quality";
     } catch (const std::exception&) {
@@ -728,7 +728,7 @@ void ViewerSession::startInSaver() {
   if (!app_) return;
   auto saver = [](ViewerSession* self, AliveWatch alive) -> Task<void> {
     try {
-      co_await self->app_->setStreamQualityMode(self->deviceId_, StreamQualityChoice::dataSaver);
+      co_await self->app_->viewerSupport().setStreamQualityMode(self->deviceId_, StreamQualityChoice::dataSaver);
     } catch (const std::exception& error) {
       debugLog("viewer[quality]", std::string("saver refused (") + error.what() + ")");
     }

@@ -118,7 +118,7 @@ Task<void> ViewerWindowState::_boot() {
 
     state_ = std::make_unique<AppState>(*api_);
     state_->beginSession(std::nullopt);
-    if (handoff.earlySession) state_->askSessionEarly(handoff.deviceId);
+    if (handoff.earlySession) state_->viewerSupport().askSessionEarly(handoff.deviceId);
     bool seeded = false;
     if (handoff.phone) {
       const auto id = handoff.phone->find("id");
@@ -140,7 +140,7 @@ Task<void> ViewerWindowState::_boot() {
     step("account loaded");
     if (!alive) co_return;
     if (!state_->phones().deviceOrNull(handoff.deviceId)) {
-      state_->dropEarlySession(handoff.deviceId);
+      state_->viewerSupport().dropEarlySession(handoff.deviceId);
       rebuildWithError(kPhoneGone);
       booted_.complete();
       co_return;
@@ -155,7 +155,7 @@ Task<void> ViewerWindowState::_boot() {
   }
 
   debugLog("viewer window", "boot failed: " + *failure);
-  if (handoff_ && state_) state_->dropEarlySession(handoff_->deviceId);
+  if (handoff_ && state_) state_->viewerSupport().dropEarlySession(handoff_->deviceId);
   if (shown) rebuildWithError(kCouldNotReach);
   if (shown || (handoff_ && handoff_->earlySession)) co_await sleepFor(kFailedPause, *clock_);
   nlohmann::ordered_json failed;

@@ -133,9 +133,10 @@ TEST_F(AppStatePreferences, LocalSettingsAreReadAtStart) {
   ASSERT_EQ(state->preferences().groupCache().at("acc").size(), 1u);
   EXPECT_EQ(state->preferences().groupCache().at("acc")[0].devices, std::vector<std::string>{"p1"});
   EXPECT_EQ(state->phones().hiddenRenewals(), (std::set<std::string>{"p1", "7"}));
-  EXPECT_EQ(state->fullscreenPhone(), false);
-  EXPECT_EQ(state->manualQuality(), (std::map<std::string, StreamQualityChoice>{
-                                        {"p1", StreamQualityChoice::high}, {"p4", StreamQualityChoice::dataSaver}}));
+  EXPECT_EQ(state->viewerSupport().fullscreenPhone(), false);
+  EXPECT_EQ(state->viewerSupport().manualQuality(),
+            (std::map<std::string, StreamQualityChoice>{{"p1", StreamQualityChoice::high},
+                                                        {"p4", StreamQualityChoice::dataSaver}}));
 }
 
 TEST_F(AppStatePreferences, ThemeAndDeveloperSwitchesAreKeptOnThisComputer) {

@@ -114,7 +114,7 @@ TEST_F(AppStateRealtime, AFailedSetUpThatRemovedThePhoneTakesItOutAtOnce) {
                                                     .payload = {{"device_id", "live"}}});
   state->handleRealtimeEvent(api::NotificationEvent{.kind = "share.biometric_allowed",
                                                     .payload = {{"device_id", "live"}}});
-  EXPECT_EQ(state->fingerprintChanges().at("live"), 2);
+  EXPECT_EQ(state->viewerSupport().fingerprintChanges().at("live"), 2);
 }
 
 TEST_F(AppStateRealtime, AFailedSetUpIsRecordedAndToldToWhoWatchesThePhone) {

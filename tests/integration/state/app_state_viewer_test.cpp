@@ -29,17 +29,17 @@ TEST_F(AppStateViewer, WarmingTwiceWithinTwentySecondsWarmsTheServiceConnectionO
   VirtualClock& time = virtualTime();
   const std::size_t before = count("GET", "/healthz");
 
-  state->warmForOpen();
+  state->viewerSupport().warmForOpen();
   EXPECT_TRUE(runLoopUntil([&] { return count("GET", "/healthz") == before + 1; }));
   time.advance(std::chrono::seconds(19));
-  state->warmForOpen();
+  state->viewerSupport().warmForOpen();
   time.advance(std::chrono::milliseconds(999));
-  state->warmForOpen(false);
+  state->viewerSupport().warmForOpen(false);
   settle();
   EXPECT_EQ(count("GET", "/healthz"), before + 1);
 
   time.advance(std::chrono::milliseconds(1));
-  state->warmForOpen();
+  state->viewerSupport().warmForOpen();
   EXPECT_TRUE(runLoopUntil([&] { return count("GET", "/healthz") == before + 2; }));
   settle();  // the warm-up reads its answer to the end
 }
@@ -49,7 +49,7 @@ TEST_F(AppStateViewer, WarmingIsOffUnderTest) {
   test::ScopedEnv env;
   env.set(Host::kTestModeVariable, Host::kTestModeValue);
   const std::size_t before = count("GET", "/healthz");
-  state->warmForOpen();
+  state->viewerSupport().warmForOpen();
   settle();
   EXPECT_EQ(count("GET", "/healthz"), before);
 }
@@ -58,11 +58,11 @@ TEST_F(AppStateViewer, GatewayToWarmPrefersTheLastGatewayThenTheRegionProbe) {
   load();
   auto& last = api::GatewayConnection::lastGatewayFor();
   last["ph_work"] = "wss://gw-7.example.test:8443/v1/stream?ticket=secret";
-  EXPECT_EQ(state->gatewayToWarm(state->phones().device("ph_work")),
+  EXPECT_EQ(state->viewerSupport().gatewayToWarm(state->phones().device("ph_work")),
             std::optional<std::string>("https://gw-7.example.test:8443/ping"));
   last.erase("ph_work");
   // Without a last gateway, a region without a probe address gives nothing.
-  EXPECT_EQ(state->gatewayToWarm(state->phones().device("ph_test")), std::nullopt);
+  EXPECT_EQ(state->viewerSupport().gatewayToWarm(state->phones().device("ph_test")), std::nullopt);
 }
 
 TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder) {
@@ -76,14 +76,14 @@ TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder)
     SCOPED_TRACE(c.age.count());
     const std::size_t asked = count("POST", "/v1/devices/{phone}/sessions");
     const std::size_t closed = count("DELETE", "/v1/sessions/{session}");
-    state->askSessionEarly("ph_work");
+    state->viewerSupport().askSessionEarly("ph_work");
     ASSERT_TRUE(runLoopUntil([&] { return count("POST", "/v1/devices/{phone}/sessions") == asked + 1; }));
     time.advance(c.age);
 
-    EXPECT_FALSE(state->takeEarlySession("ph_social")) << "another phone's session stays";
-    std::optional<Future<api::ApiStreamSession>> session = state->takeEarlySession("ph_work");
+    EXPECT_FALSE(state->viewerSupport().takeEarlySession("ph_social")) << "another phone's session stays";
+    std::optional<Future<api::ApiStreamSession>> session = state->viewerSupport().takeEarlySession("ph_work");
     EXPECT_EQ(session.has_value(), c.served);
-    EXPECT_FALSE(state->takeEarlySession("ph_work")) << "taken once";
+    EXPECT_FALSE(state->viewerSupport().takeEarlySession("ph_work")) << "taken once";
     if (c.served) {
       api::ApiStreamSession taken = runTask(awaitFuture(*session));
       EXPECT_FALSE(taken.sessionId().empty());
@@ -97,44 +97,44 @@ TEST_F(AppStateViewer, AnEarlySessionServesForThirtySecondsAndIsClosedWhenOlder)
 TEST_F(AppStateViewer, ThePictureWaitEndsWithThePictureOrAfterEightSeconds) {
   VirtualClock& time = virtualTime();
   auto waiting = [&] {
-    auto running = std::make_unique<test::RunningTask<void>>(state->pictureWait());
+    auto running = std::make_unique<test::RunningTask<void>>(state->viewerSupport().pictureWait());
     return running;
   };
   EXPECT_TRUE(waiting()->done()) << "no phone opening: nothing to wait for";
 
-  state->viewerOpen(true);
+  state->viewerSupport().viewerOpen(true);
   auto first = waiting();
   time.advance(std::chrono::seconds(5));
-  state->viewerOpen(true);  // a second phone restarts the 8 s but keeps the one wait
+  state->viewerSupport().viewerOpen(true);  // a second phone restarts the 8 s but keeps the one wait
   time.advance(std::chrono::seconds(7));
   EXPECT_FALSE(first->done());
   time.advance(std::chrono::seconds(1));
   runLoopUntil([&] { return first->done(); });
   EXPECT_TRUE(first->done());
 
-  state->viewerOpen(true);
+  state->viewerSupport().viewerOpen(true);
   auto second = waiting();
-  state->viewerOpen(false);
+  state->viewerSupport().viewerOpen(false);
   runLoopUntil([&] { return second->done(); });
   EXPECT_TRUE(second->done());
-  for (int i = 0; i < 5; ++i) state->viewerOpen(false);
-  EXPECT_EQ(state->openViewers(), 0);
+  for (int i = 0; i < 5; ++i) state->viewerSupport().viewerOpen(false);
+  EXPECT_EQ(state->viewerSupport().openViewers(), 0);
 }
 
 TEST_F(AppStateViewer, AutomaticQualityOverAServiceChoiceResetsItAndManualChoicesAreStored) {
   load();
   ASSERT_EQ(state->phones().device("ph_games_1").stream.quality, StreamQualityChoice::balanced);
 
-  runTask(state->setStreamQualityMode("ph_games_1", StreamQualityChoice::automatic));
+  runTask(state->viewerSupport().setStreamQualityMode("ph_games_1", StreamQualityChoice::automatic));
   auto sent = cloud.requestsTo("PATCH", "/v1/devices/{phone}");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].json(), json({{"stream_quality", nullptr}}));
 
-  runTask(state->setStreamQualityMode("ph_work", StreamQualityChoice::high));
+  runTask(state->viewerSupport().setStreamQualityMode("ph_work", StreamQualityChoice::high));
   sent = cloud.requestsTo("PATCH", "/v1/devices/{phone}");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].json(), json({{"stream_quality", "high"}}));
-  EXPECT_EQ(state->streamQualityMode("ph_work"), StreamQualityChoice::high);
+  EXPECT_EQ(state->viewerSupport().streamQualityMode("ph_work"), StreamQualityChoice::high);
   settle();
   EXPECT_EQ(runTask(api::LocalStore::read("stream_quality_manual")), std::optional<std::string>(R"({"ph_work":"high"})"));
 }
@@ -181,13 +181,13 @@ TEST_F(AppStateViewer, ASeededViewerPhoneIsListedAndAnUnusableRowIsNot) {
 
 TEST_F(AppStateViewer, FingerprintChangesCountOnlyAnEnabledAnswer) {
   load();
-  EXPECT_TRUE(runTask(state->setFingerprintUnlock("ph_work", true)));
-  EXPECT_EQ(state->fingerprintChanges().at("ph_work"), 1);
-  EXPECT_FALSE(runTask(state->setFingerprintUnlock("ph_work", false)));
-  EXPECT_EQ(state->fingerprintChanges().at("ph_work"), 1);
+  EXPECT_TRUE(runTask(state->viewerSupport().setFingerprintUnlock("ph_work", true)));
+  EXPECT_EQ(state->viewerSupport().fingerprintChanges().at("ph_work"), 1);
+  EXPECT_FALSE(runTask(state->viewerSupport().setFingerprintUnlock("ph_work", false)));
+  EXPECT_EQ(state->viewerSupport().fingerprintChanges().at("ph_work"), 1);
 
   cloud.script("GET", "/v1/devices/{phone}/biometric", Answer::empty(404));
-  api::ApiBiometricState unavailable = runTask(state->loadFingerprint("ph_work"));
+  api::ApiBiometricState unavailable = runTask(state->viewerSupport().loadFingerprint("ph_work"));
   EXPECT_FALSE(unavailable.available());
 }
 

@@ -45,8 +45,8 @@ class FingerprintPromptsTest : public test::AppStateFixture {
   }
 
   void fingerprintOn() {
-    test::runTask(state->enrollFingerprint(kPhone));
-    EXPECT_TRUE(test::runTask(state->setFingerprintUnlock(kPhone, true)));
+    test::runTask(state->viewerSupport().enrollFingerprint(kPhone));
+    EXPECT_TRUE(test::runTask(state->viewerSupport().setFingerprintUnlock(kPhone, true)));
   }
   static json opened(const std::string& id, const std::string& reason = "app") {
     return {{"prompt_id", id}, {"reason", reason}, {"open", true}};
@@ -93,10 +93,10 @@ TEST_F(FingerprintPromptsTest, APromptSeenTwiceIsOneSheetSetAsideStaysAsideAndOn
 
 TEST_F(FingerprintPromptsTest, TheLockScreenPromptShowsThePillWhoseTapConfirmsAtOnce) {
   fingerprintOn();
-  state->setPasskeyAuthenticator(std::make_shared<FingerprintTestAuthenticator>());
+  state->viewerSupport().setPasskeyAuthenticator(std::make_shared<FingerprintTestAuthenticator>());
   ASSERT_TRUE(test::runTask(state->phones().lock(kPhone)));
   // The phone asks on its lock screen (the service's wake opens that prompt): the state read on connecting adopts it.
-  test::runTask(state->wakeForFingerprint(kPhone));
+  test::runTask(state->viewerSupport().wakeForFingerprint(kPhone));
   test::runTask(prompts->connected());
   ASSERT_TRUE(prompts->lockScreenAsking());
   EXPECT_FALSE(prompts->sheetPrompt()) << "the lock screen never gets the sheet";
@@ -109,7 +109,7 @@ TEST_F(FingerprintPromptsTest, TheLockScreenPromptShowsThePillWhoseTapConfirmsAt
   EXPECT_FALSE(prompts->confirming());
   EXPECT_EQ(state->phones().lockedDevices().count(kPhone), 0u);
   EXPECT_FALSE(prompts->showsUnlock());
-  const auto log = test::runTask(state->fingerprintLog(kPhone, std::nullopt));
+  const auto log = test::runTask(state->viewerSupport().fingerprintLog(kPhone, std::nullopt));
   ASSERT_EQ(log.entries().size(), 1u);
   EXPECT_EQ(log.entries().front().result(), "approved");
 }
@@ -129,8 +129,8 @@ TEST_F(FingerprintPromptsTest, ConfirmationFailuresSayWhyAndAGonePromptIsDropped
       {std::make_shared<FingerprintTestAuthenticator>("aborted"), "Confirmation failed: the key was pulled out"},
   };
   for (const Case& c : cases) {
-    state->setPasskeyAuthenticator(c.authenticator);
-    test::runTask(state->wakeForFingerprint(kPhone));
+    state->viewerSupport().setPasskeyAuthenticator(c.authenticator);
+    test::runTask(state->viewerSupport().wakeForFingerprint(kPhone));
     test::runTask(prompts->recheck());
     ASSERT_TRUE(prompts->prompt());
     test::runTask(prompts->confirm());

@@ -278,7 +278,7 @@ TEST_F(StreamTelemetryOnFakeCloud, RefusedManualChoicesSayWhy) {
   ASSERT_TRUE(test::runLoopUntil([&] { return toasts.size() == 2; }, 10s));
   EXPECT_EQ(toasts, (std::vector<std::string>{"This phone's owner sets what it streams at",
                                               "Couldn't change the quality"}));
-  EXPECT_EQ(state->streamQualityMode("ph_work"), StreamQualityChoice::balanced) << "the mode is not rolled back";
+  EXPECT_EQ(state->viewerSupport().streamQualityMode("ph_work"), StreamQualityChoice::balanced) << "the mode is not rolled back";
   viewer->pickQuality(StreamQualityChoice::high);
   ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().deviceOrNull("ph_work")->stream.quality ==
                                               StreamQualityChoice::high; }, 10s));

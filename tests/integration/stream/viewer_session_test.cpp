@@ -68,7 +68,7 @@ TEST_F(ViewerSessionOnFakeCloud, TheFirstPictureIsTimedAndTheEndClosesTheSession
   ASSERT_TRUE(test::runLoopUntil([&] { return session.videoShown() && sink.frames > 2; }, 30s));
   EXPECT_FALSE(session.opening());
   EXPECT_EQ(session.problem(), std::nullopt);
-  EXPECT_EQ(state->openViewers(), 1);
+  EXPECT_EQ(state->viewerSupport().openViewers(), 1);
 
   // In order: the session, the dial, the negotiation, then the timed picture with its steps.
   std::vector<std::string> order;
@@ -92,7 +92,7 @@ TEST_F(ViewerSessionOnFakeCloud, TheFirstPictureIsTimedAndTheEndClosesTheSession
 
   const auto readsBefore = cloud.requestsTo("GET", "/v1/devices/{phone}").size();
   viewer.reset();
-  EXPECT_EQ(state->openViewers(), 0);
+  EXPECT_EQ(state->viewerSupport().openViewers(), 0);
   ASSERT_TRUE(test::runLoopUntil([&] { return sessionsClosed() == 1; }, 10s));
   time.clock.advance(3s);  // the list picture is refreshed 2 s after the stream
   EXPECT_TRUE(test::runLoopUntil(

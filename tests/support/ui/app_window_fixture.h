@@ -47,14 +47,14 @@ class AppWindowFixture : public AppStateFixture {
   }
   Glib::RefPtr<Gdk::Pixbuf> screenshot(const std::string& name) { return saveScreenshot(window, name); }
   // The viewer's getting-started tour stands over the first phone opened after a sign-in; here it counts as seen
-  // unless a test asks for it (`state->resetViewerTour()`).
+  // unless a test asks for it (`state->viewerSupport().resetViewerTour()`).
   void signInDemo() {
     AppStateFixture::signInDemo();
-    runTask(state->markViewerTourSeen());
+    runTask(state->viewerSupport().markViewerTourSeen());
   }
   void signIn(const std::string& email, const std::string& password) {
     AppStateFixture::signIn(email, password);
-    if (state->signedIn()) runTask(state->markViewerTourSeen());
+    if (state->signedIn()) runTask(state->viewerSupport().markViewerTourSeen());
   }
 
   Gtk::Window window;

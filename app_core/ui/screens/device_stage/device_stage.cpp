@@ -67,11 +67,18 @@ void StageStatusBar::setPhone(const models::CloudPhone& phone) {
 
 // ---- DeviceStage
 
-DeviceStage::DeviceStage(std::string phoneId) : phoneId_(std::move(phoneId)) {
+struct DeviceStage::ListedWatch {
+  std::optional<AppScope::Selected<PhonesChanged, bool>> watch;
+};
+
+DeviceStage::DeviceStage(std::string phoneId) : phoneId_(std::move(phoneId)), listed_(std::make_unique<ListedWatch>()) {
   set_name("device-stage");
   set_visible_window(false);
   set_app_paintable(true);
-  watch_.emplace(*this, [this] { rebuild(); });
+  // Another app state (or none) found above, or the phone coming into or going out of its list.
+  listed_->watch.emplace(AppScope::select<PhonesChanged>(
+      *this, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
+      [id = phoneId_](AppState& app) { return app.phones().deviceOrNull(id) != nullptr; }, [this] { rebuild(); }));
   paletteWatch_ = onPaletteChanged([this] { rebuild(); });
   rebuild();
 }
@@ -81,7 +88,7 @@ DeviceStage::~DeviceStage() {
   emptying_.disconnect();
   paletteWatch_.disconnect();
   phonesWatch_.disconnect();
-  watch_.reset();
+  listed_.reset();
   // The viewer goes before the scope that marks it.
   if (viewerHost_ && viewer_) viewerHost_->remove();
   viewer_.reset();
@@ -90,7 +97,7 @@ DeviceStage::~DeviceStage() {
 void DeviceStage::rebuild() {
   AppState* state = AppScope::read(*this);
   if (state != watched_) {
-    // The phone's own changes come as the list's notices, not always through the app state's.
+    // The phone's own changes show on its bar.
     watched_ = state;
     phonesWatch_ = state ? state->phones().changes().listen([this](const PhonesChanged& changed) {
       if (changed.concerns(phoneId_)) rebuild();
@@ -99,7 +106,7 @@ void DeviceStage::rebuild() {
   }
   const models::CloudPhone* phone = state ? state->phones().deviceOrNull(phoneId_) : nullptr;
   if (!phone) {
-    // Not inside the app state's notice that told of it: the viewer it takes down listens to that state too.
+    // Not inside the list's notice that told of it: the viewer it takes down listens to that list too.
     if (column_ && !emptying_.connected()) {
       emptying_ = Glib::signal_idle().connect([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.expired()) return false;

@@ -66,7 +66,9 @@ class DeviceStage : public Gtk::EventBox {
   void empty();
 
   std::string phoneId_;
-  std::optional<AppScope::Watch> watch_;
+  // Whether the phone is listed in the app state found now (held apart: the header stays light).
+  struct ListedWatch;
+  std::unique_ptr<ListedWatch> listed_;
   std::unique_ptr<Gtk::Box> column_;
   std::unique_ptr<StageStatusBar> bar_;
   std::unique_ptr<Gtk::EventBox> viewerHost_;

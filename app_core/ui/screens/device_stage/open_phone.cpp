@@ -28,8 +28,8 @@ Future<void> done() {
 
 // The viewer of `id` that the app state names, when it still stands on the root navigator.
 bool returnToRootViewer(Navigator& root, AppState& state, const std::string& id) {
-  auto entry = state.viewerRoutes.find(id);
-  if (entry == state.viewerRoutes.end() || !root.stack().contains(entry->second)) return false;
+  auto entry = state.viewerSupport().viewerRoutes.find(id);
+  if (entry == state.viewerSupport().viewerRoutes.end() || !root.stack().contains(entry->second)) return false;
   const navigation::RouteId wanted = entry->second;
   root.popUntil([wanted](const Route& route) { return route.id() == wanted; });
   return true;

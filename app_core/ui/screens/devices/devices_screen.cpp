@@ -66,7 +66,7 @@ class DevicesScreen::PollHost final : public devices::ListPollHost {
     AppState* state = AppScope::read(screen_);
     if (!state) return;
     spawn("devices", "stale pictures", state->phones().refreshStalePreviews(), state->scope().token());
-    state->warmForOpen(false);
+    state->viewerSupport().warmForOpen(false);
   }
 
  private:
@@ -124,7 +124,7 @@ DevicesScreen::DevicesScreen(devices::ListChoices& choices)
     // Resting on a tile warms what opening that phone needs, once per tile rested on.
     if (AppState* state = AppScope::read(*this); state && id != warmedFor_) {
       warmedFor_ = id;
-      state->warmForOpen(true, id);
+      state->viewerSupport().warmForOpen(true, id);
     }
     return deviceRingActions(*this, id);
   };
@@ -354,7 +354,7 @@ void DevicesScreen::on_realize() {
   // After the first frame: warm the service connection for the phone about to be opened.
   Glib::signal_idle().connect_once([this, alive] {
     if (!alive) return;
-    if (AppState* state = AppScope::read(*this)) state->warmForOpen();
+    if (AppState* state = AppScope::read(*this)) state->viewerSupport().warmForOpen();
   });
   spawn("devices", "saved choices", [](devices::ListChoices& choices, AliveWatch watch, DevicesScreen* screen) -> Task<void> {
     const bool arrived = co_await choices.readOnce();

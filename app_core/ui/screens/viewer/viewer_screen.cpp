@@ -54,6 +54,61 @@ constexpr int kUnderCloseGap = 8;
 
 }  // namespace
 
+namespace {
+
+// What the screen shows of its phone's row and of the list.
+struct ShownPhone {
+  bool known = false;
+  std::string name;
+  std::string region;
+  models::StreamPreference stream;
+  std::size_t listed = 0;
+  bool operator==(const ShownPhone&) const = default;
+};
+
+}  // namespace
+
+struct ViewerScreen::AppWatches {
+  std::optional<AppScope::Selected<PhonesChanged, ShownPhone>> phone;
+  std::optional<AppScope::Selected<PreferencesChanged, models::Preferences>> preferences;
+  std::optional<AppScope::Selected<CatalogueChanged, std::optional<models::RegionLatency>>> latency;
+  std::optional<AppScope::Selected<ViewerSupportChanged, StreamQualityChoice>> quality;
+
+  AppWatches(Gtk::Widget& screen, const std::string& deviceId, const std::function<void()>& changed) {
+    phone.emplace(AppScope::select<PhonesChanged>(
+        screen, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
+        [deviceId](AppState& app) {
+          ShownPhone shown{.listed = app.phones().devices().size()};
+          if (const models::CloudPhone* row = app.phones().deviceOrNull(deviceId)) {
+            shown.known = true;
+            shown.name = row->name;
+            shown.region = row->region.code;
+            shown.stream = row->stream;
+          }
+          return shown;
+        },
+        changed));
+    preferences.emplace(AppScope::select<PreferencesChanged>(
+        screen, [](AppState& app) -> EventStream<PreferencesChanged>& { return app.preferences().changes(); },
+        [](AppState& app) { return app.preferences().preferences(); }, changed));
+    latency.emplace(AppScope::select<CatalogueChanged>(
+        screen, [](AppState& app) -> EventStream<CatalogueChanged>& { return app.catalogue().changes(); },
+        [deviceId](AppState& app) -> std::optional<models::RegionLatency> {
+          const models::CloudPhone* row = app.phones().deviceOrNull(deviceId);
+          if (!row) return std::nullopt;
+          const auto& latency = app.catalogue().regionLatency();
+          auto found = latency.find(row->region.code);
+          if (found == latency.end()) return std::nullopt;
+          return found->second;
+        },
+        changed, [](const CatalogueChanged& change) { return change.topic == CatalogueChanged::Topic::latency; }));
+    quality.emplace(AppScope::select<ViewerSupportChanged>(
+        screen, [](AppState& app) -> EventStream<ViewerSupportChanged>& { return app.viewerSupport().changes(); },
+        [deviceId](AppState& app) { return app.viewerSupport().streamQualityMode(deviceId); }, changed,
+        [](const ViewerSupportChanged& change) { return change.topic == ViewerSupportChanged::Topic::quality; }));
+  }
+};
+
 ViewerScreen::ViewerScreen(std::string deviceId, Options options)
     : deviceId_(std::move(deviceId)), options_(std::move(options)) {
   set_name("viewer-screen");
@@ -190,11 +245,12 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
 
   add(layers_);
   layers_.show_all();
-  appWatch_.emplace(*this, [this] { rebuild(); });
+  appWatches_ = std::make_unique<AppWatches>(*this, deviceId_, [this] { rebuild(); });
 }
 
 ViewerScreen::~ViewerScreen() {
   *alive_ = false;
+  appWatches_.reset();
   if (proxySwitch_) proxySwitch_->dispose();
   // A long press still held sends no release once the viewer goes.
   if (input_) input_->close();
@@ -216,8 +272,9 @@ ViewerScreen::~ViewerScreen() {
   }
   if (app_ && ownRoute_ && ownRoute_->id()) {
     // Only its own entry: a newer viewer of the same phone keeps its own.
-    auto found = app_->viewerRoutes.find(deviceId_);
-    if (found != app_->viewerRoutes.end() && found->second == *ownRoute_->id()) app_->viewerRoutes.erase(found);
+    auto found = app_->viewerSupport().viewerRoutes.find(deviceId_);
+    if (found != app_->viewerSupport().viewerRoutes.end() && found->second == *ownRoute_->id())
+      app_->viewerSupport().viewerRoutes.erase(found);
   }
   session_.reset();
   if (fullscreen_) spawn("viewer", "leave full screen", [](bool) -> Task<void> {
@@ -271,7 +328,7 @@ void ViewerScreen::firstFrame() {
       _dismissOne();
       return false;
     });
-    if (app && route->id()) app->viewerRoutes[deviceId_] = *route->id();
+    if (app && route->id()) app->viewerSupport().viewerRoutes[deviceId_] = *route->id();
     if (Navigator* navigator = route->navigator()) {
       subscriptions_.push_back(navigator->observe([this, route](const RouteEvent& event) {
         if (!session_) return;
@@ -285,7 +342,7 @@ void ViewerScreen::firstFrame() {
   placeCaptureChips();
   if (!has_focus() && get_focus_child() == nullptr) grab_focus();
   rebuild();
-  if (app && app->fullscreenPhone()) setFullscreen(true);
+  if (app && app->viewerSupport().fullscreenPhone()) setFullscreen(true);
   session_->start();
   // Shown while the account has not seen it.
   _considerTour();

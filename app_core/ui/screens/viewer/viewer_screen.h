@@ -222,7 +222,9 @@ class ViewerScreen : public Gtk::EventBox {
   std::unique_ptr<SecondaryButton> close_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
   Glib::RefPtr<Gtk::GestureMultiPress> doubleTap_;
-  std::optional<AppScope::Watch> appWatch_;
+  // What the screen shows of the app state's stores, each woken only when its value changes.
+  struct AppWatches;
+  std::unique_ptr<AppWatches> appWatches_;
   std::vector<ScopedConnection> subscriptions_;
   viewer::KeepAwake::Hold keepAwake_;
   bool keepAwakeOn_ = false;

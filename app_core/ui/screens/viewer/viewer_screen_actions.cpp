@@ -206,7 +206,7 @@ void ViewerScreen::updateTelemetry() {
   }
   if (picker_ && app && phone) {
     PickerFacts facts;
-    facts.mode = app->streamQualityMode(deviceId_);
+    facts.mode = app->viewerSupport().streamQualityMode(deviceId_);
     facts.current = session_ ? session_->qualityInEffect() : phone->stream.quality;
     for (const auto& preset : viewer::quickStreamSizes()) facts.sizes.push_back(preset);
     facts.width = phone->stream.width;
@@ -248,7 +248,7 @@ void ViewerScreen::updatePanel(const viewer::RightColumn& column, bool shown) {
   data.facts.renewOffered = !phone->sharedFrom || phone->canRenew.value_or(false);
   data.facts.hideOffered = inWindow;
   data.facts.proxy = proxyFor(*app, *phone);
-  data.picker.mode = app->streamQualityMode(deviceId_);
+  data.picker.mode = app->viewerSupport().streamQualityMode(deviceId_);
   data.picker.current = session_ ? session_->qualityInEffect() : phone->stream.quality;
   for (const auto& preset : viewer::quickStreamSizes()) data.picker.sizes.push_back(preset);
   data.picker.width = phone->stream.width;
@@ -292,7 +292,7 @@ void ViewerScreen::_considerTour() {
     Future<void> loaded = app->preferences().ensurePreferences();
     co_await loaded;
     auto held = alive.lock();
-    if (!held || !*held || !self->get_mapped() || app->viewerTourSeen()) co_return;
+    if (!held || !*held || !self->get_mapped() || app->viewerSupport().viewerTourSeen()) co_return;
     // Shown the first time a phone is opened, as the developer settings promise.
     self->touring_ = true;
     const models::Preferences& preferences = app->preferences().preferences();
@@ -331,7 +331,8 @@ void ViewerScreen::_finishTour() {
     Glib::signal_idle().connect_once([gone = std::shared_ptr<ViewerTour>(std::move(tour_))] {});
   }
   rebuild();
-  if (AppState* app = app_ ? app_ : AppScope::read(*this)) spawn("viewer", "record the tour", app->markViewerTourSeen());
+  if (AppState* app = app_ ? app_ : AppScope::read(*this))
+    spawn("viewer", "record the tour", app->viewerSupport().markViewerTourSeen());
   grab_focus();
 }
 

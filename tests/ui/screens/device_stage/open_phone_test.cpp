@@ -64,7 +64,7 @@ class OpenPhoneTest : public AppWindowFixture {
     return placed;
   }
   void awaitViewerRoute(const std::string& id) {
-    ASSERT_TRUE(runLoopUntil([&] { return state->viewerRoutes.contains(id); }, 10s));
+    ASSERT_TRUE(runLoopUntil([&] { return state->viewerSupport().viewerRoutes.contains(id); }, 10s));
   }
   std::string address() const { return WebAddress::current() ? WebAddress::current()->address : ""; }
   std::string toastText() const {
@@ -142,7 +142,7 @@ TEST_F(OpenPhoneTest, OverTheWholeWindowTheViewerCoversTheAddressOnceAndIsReturn
   navigator.pop();
   ASSERT_TRUE(runLoopUntil([&] { return closed.isReady(); }));
   EXPECT_EQ(WebAddress::coverCount(), covers) << "the cover goes with the viewer";
-  runLoopUntil([&] { return !state->viewerRoutes.contains("ph_work"); });
+  runLoopUntil([&] { return !state->viewerSupport().viewerRoutes.contains("ph_work"); });
 }
 
 TEST_F(OpenPhoneTest, AnUnknownPhoneIsCoveredAsPhoneWithItsIdAsOneSegmentAndAnyEndUncovers) {

@@ -104,8 +104,8 @@ TEST_F(FingerprintOverlayInWindow, TheLockScreenShowsThePillAndAFailureSaysWhy) 
   EXPECT_EQ(test::findAccessible(window, "Unlock with your fingerprint, face or screen lock"), nullptr);
 
   // Locked from here with fingerprint unlock on: the pill wakes the phone; no prompt within 2 s brings the PIN words.
-  test::runTask(state->enrollFingerprint("ph_work"));
-  ASSERT_TRUE(test::runTask(state->setFingerprintUnlock("ph_work", true)));
+  test::runTask(state->viewerSupport().enrollFingerprint("ph_work"));
+  ASSERT_TRUE(test::runTask(state->viewerSupport().setFingerprintUnlock("ph_work", true)));
   ASSERT_TRUE(test::runTask(state->phones().lock("ph_work")));
   test::runTask(prompts->connected());
   test::settle(window);
@@ -173,17 +173,17 @@ class FingerprintOverlayInViewer : public test::ViewerWindowFixture {
 
 TEST_F(FingerprintOverlayInViewer, TheLockScreenPillStandsTopCentreOverThePictureAndSaysWhyThisComputerCannotConfirm) {
   signInDemo();
-  test::runTask(state->enrollFingerprint("ph_work"));
-  ASSERT_TRUE(test::runTask(state->setFingerprintUnlock("ph_work", true)));
+  test::runTask(state->viewerSupport().enrollFingerprint("ph_work"));
+  ASSERT_TRUE(test::runTask(state->viewerSupport().setFingerprintUnlock("ph_work", true)));
   // This desktop's own authenticator: it has no passkeys.
-  state->setPasskeyAuthenticator(std::shared_ptr<const api::PasskeyAuthenticator>(
+  state->viewerSupport().setPasskeyAuthenticator(std::shared_ptr<const api::PasskeyAuthenticator>(
       std::shared_ptr<void>(), &api::UnavailablePasskeyAuthenticator::instance()));
   ViewerScreen& viewer = openViewer();
   ASSERT_NE(viewer.fingerprintOverlay(), nullptr);
   EXPECT_EQ(test::findAccessible(viewer, "Hide this"), nullptr) << "fingerprint unlock is on: no off hint";
 
   // The phone's lock screen asks (the service's first prompt), and the gateway tells the viewer.
-  test::runTask(state->wakeForFingerprint("ph_work"));
+  test::runTask(state->viewerSupport().wakeForFingerprint("ph_work"));
   phone.gateway.broadcast("biometric", {{"prompt_id", "pr_1"}, {"reason", "lockscreen"}, {"open", true}});
   Gtk::Widget* pill = shown(viewer, kPill);
   ASSERT_NE(pill, nullptr);

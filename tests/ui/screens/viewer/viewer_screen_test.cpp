@@ -58,8 +58,8 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   letTheLoaderGo(viewer);
   EXPECT_TRUE(logged("viewer[open]: steps {session: "));
   EXPECT_TRUE(logged("viewer[open]: picture after "));
-  EXPECT_EQ(state->viewerRoutes.count("ph_work"), 1u);
-  EXPECT_EQ(state->openViewers(), 1);
+  EXPECT_EQ(state->viewerSupport().viewerRoutes.count("ph_work"), 1u);
+  EXPECT_EQ(state->viewerSupport().openViewers(), 1);
 
   // Wide: the panel beside the picture; the picture contained in its area at the phone's shape.
   const viewer::Box box = viewer.pictureBox();
@@ -102,11 +102,11 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   test::pressKey(window, GDK_KEY_Escape);
   ASSERT_TRUE(test::runLoopUntil([&] { return viewerGone(); }, 10s));
   // The page goes after its leaving transition, which a loaded machine draws late.
-  ASSERT_TRUE(test::runLoopUntil([&] { return state->openViewers() == 0; }, 10s));
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->viewerSupport().openViewers() == 0; }, 10s));
   test::runLoopFor(200ms);
   EXPECT_EQ(windowCalls, (std::vector<std::string>{R"(keepAwake {"on":true})", R"(keepAwake {"on":false})"}));
-  EXPECT_EQ(state->openViewers(), 0);
-  EXPECT_EQ(state->viewerRoutes.count("ph_work"), 0u);
+  EXPECT_EQ(state->viewerSupport().openViewers(), 0);
+  EXPECT_EQ(state->viewerSupport().viewerRoutes.count("ph_work"), 0u);
   ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo("DELETE", "/v1/sessions/{session}").size() == 1; }));
   EXPECT_EQ(cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").size(), 1u);
   time.clock.advance(11s);

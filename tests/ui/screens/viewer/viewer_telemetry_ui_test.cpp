@@ -33,7 +33,7 @@ class ViewerTelemetryInWindow : public test::ViewerWindowFixture {
 
   ViewerScreen& openLive(int width = 1240, bool tourUnseen = false) {
     signInDemo();
-    if (tourUnseen) state->resetViewerTour();
+    if (tourUnseen) state->viewerSupport().resetViewerTour();
     resize(width, 900);
     ViewerScreen& viewer = openViewer();
     EXPECT_TRUE(picturesDrawn(viewer, 3));
@@ -108,7 +108,7 @@ TEST_F(ViewerTelemetryInWindow, StatsLinesPillStreamLabelAndTheTraysPicker) {
   screenshot("viewer_tray_picker_sizes");
   clickOn(*test::findAccessible(window, "Picture: Data saver"));
   ASSERT_TRUE(
-      test::runLoopUntil([&] { return state->streamQualityMode("ph_work") == StreamQualityChoice::dataSaver; }, 10s));
+      test::runLoopUntil([&] { return state->viewerSupport().streamQualityMode("ph_work") == StreamQualityChoice::dataSaver; }, 10s));
   clickOn(*test::findAccessible(window, "Picture size: 720p"));
   ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().deviceOrNull("ph_work")->stream.width == 720; }, 10s));
   test::settle(window);
@@ -310,13 +310,13 @@ TEST_F(ViewerTelemetryInWindow, TheTourSpotlightsTheOrbGoesOnAndIsRecordedAsSeen
   EXPECT_TRUE(tour.cardAtTop());
   test::settle(window);
   screenshot("viewer_tour_back_step");
-  EXPECT_FALSE(state->viewerTourSeen());
+  EXPECT_FALSE(state->viewerSupport().viewerTourSeen());
 
   // Escape ends the tour instead of leaving, and records it.
   const std::size_t depth = navigator.depth();
   test::pressKey(window, GDK_KEY_Escape);
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.tour() == nullptr; }, 5s));
-  EXPECT_TRUE(state->viewerTourSeen());
+  EXPECT_TRUE(state->viewerSupport().viewerTourSeen());
   test::runLoopFor(100ms);
   EXPECT_EQ(navigator.depth(), depth) << "the viewer stays";
 }
