@@ -13,8 +13,9 @@ void AppState::startRealtime() {
   callbacks.token = [client](bool forceRefresh) { return client->realtimeToken(forceRefresh); };
   callbacks.onConnectionChanged = [this](bool connected) {
     if (scope_.disposed()) return;
+    if (realtimeConnected_ == connected) return;
     realtimeConnected_ = connected;
-    notifyListeners();
+    notify(SessionChanged::Topic::realtime);
   };
   // Events missed while the socket was down are made up by reloading what they would have changed.
   callbacks.onReconnected = [this] { realtimeStreams_.reconnected().emit(RealtimeReconnected{}); };
@@ -51,7 +52,7 @@ void AppState::followRealtime() {
     if (supportOnly() || event.kind != "share.biometric_allowed") return;
     if (const std::optional<std::string> phoneId = payloadDeviceId(event.payload)) {
       ++fingerprintChanges_[*phoneId];
-      notifyListeners();
+      notify(SessionChanged::Topic::viewer);
     }
   }));
 }

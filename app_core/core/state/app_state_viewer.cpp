@@ -161,7 +161,7 @@ Task<void> AppState::bootstrapForViewer(bool seeded) {
     co_await catalogue;
     (void)preferences_.ensurePreferences();
   }
-  notifyListeners();
+  notify(SessionChanged::Topic::viewer);
 }
 
 // ---- Open viewers and the picture wait -----------------------------------------------------------------------------
@@ -203,7 +203,7 @@ Task<void> AppState::setStreamQualityMode(std::string deviceId, StreamQualityCho
   } else {
     local_.manualQuality[deviceId] = choice;
   }
-  notifyListeners();
+  notify(SessionChanged::Topic::viewer);
   saveQualityModes();
   const CloudPhone& phone = phones_.device(deviceId);
   api::StreamSettingsChange change;
@@ -247,7 +247,7 @@ bool AppState::viewerTourSeen() const {
 Task<void> AppState::markViewerTourSeen() {
   if (viewerTourSeen()) co_return;
   tourSeen_ = true;
-  notifyListeners();
+  notify(SessionChanged::Topic::viewer);
   try {
     std::function<void(models::Preferences&)> mark = [](models::Preferences& preferences) {
       preferences.extras["viewer_tour"] = 1;
@@ -262,12 +262,12 @@ void AppState::resetViewerTour() {
   tourSeen_ = false;
   // Only the copy held here: a later load from the service brings the mark back.
   preferences_.changeLocally([](models::Preferences& preferences) { preferences.extras.erase("viewer_tour"); });
-  notifyListeners();
+  notify(SessionChanged::Topic::viewer);
 }
 
 Task<void> AppState::setFullscreenPhone(bool on) {
   local_.fullscreenPhone = on;
-  notifyListeners();
+  notify(SessionChanged::Topic::viewer);
   co_await api::LocalStore::write(std::string(kFullscreenKey), on ? "1" : "0");
 }
 
@@ -289,7 +289,7 @@ Task<bool> AppState::setFingerprintUnlock(std::string deviceId, bool on) {
   const bool enabled = co_await api_->setBiometric(deviceId, on);
   if (enabled && alive) {
     ++fingerprintChanges_[deviceId];
-    notifyListeners();
+    notify(SessionChanged::Topic::viewer);
   }
   co_return enabled;
 }
@@ -306,7 +306,7 @@ Task<void> AppState::confirmFingerprint(std::string deviceId, std::string prompt
   api::ApiBiometricChallenge challenge = co_await api_->biometricChallenge(deviceId, promptId);
   if (!alive) throw Cancelled();
   std::shared_ptr<const api::PasskeyAuthenticator> passkeys = passkeys_;
-  if (!passkeys) passkeys = defaultPasskeyAuthenticator(accountEmail_);
+  if (!passkeys) passkeys = AccountStore::defaultPasskeyAuthenticator(account_.accountEmail());
   const api::PasskeyAuthenticator& authenticator = *passkeys;
   nlohmann::json options = *challenge.options();
   nlohmann::json credential = co_await authenticator.getAssertion(std::move(options));

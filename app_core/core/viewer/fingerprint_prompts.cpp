@@ -45,7 +45,7 @@ FingerprintPrompts::FingerprintPrompts(std::string deviceId, std::function<void(
   auto count = app_.fingerprintChanges().find(deviceId_);
   revision_ = count == app_.fingerprintChanges().end() ? 0 : count->second;
   lockedHere_ = lockedNow();
-  appWatch_ = app_.addListener([this] { onAppState(); });
+  appWatch_ = app_.sessionChanges().listen([this](const SessionChanged&) { onAppState(); });
 }
 
 FingerprintPrompts::~FingerprintPrompts() { dispose(); }

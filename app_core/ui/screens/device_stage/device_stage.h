@@ -66,7 +66,9 @@ class DeviceStage : public Gtk::EventBox {
   void empty();
 
   std::string phoneId_;
-  std::optional<AppScope::Watch> watch_;
+  // Woken by every notice of the session (the viewer's settings among them).
+  struct AnySessionNotice {};
+  std::optional<SessionWatch<AnySessionNotice>> watch_;
   std::unique_ptr<Gtk::Box> column_;
   std::unique_ptr<StageStatusBar> bar_;
   std::unique_ptr<Gtk::EventBox> viewerHost_;

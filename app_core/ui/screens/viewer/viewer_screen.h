@@ -222,7 +222,9 @@ class ViewerScreen : public Gtk::EventBox {
   std::unique_ptr<SecondaryButton> close_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
   Glib::RefPtr<Gtk::GestureMultiPress> doubleTap_;
-  std::optional<AppScope::Watch> appWatch_;
+  // Woken by every notice of the session (the viewer's settings among them).
+  struct AnySessionNotice {};
+  std::optional<SessionWatch<AnySessionNotice>> appWatch_;
   std::vector<ScopedConnection> subscriptions_;
   viewer::KeepAwake::Hold keepAwake_;
   bool keepAwakeOn_ = false;
