@@ -89,8 +89,8 @@ Task<void> AccountStore::applyAccount(api::ApiAccount account) {
     host_.accountKnown(id);
     co_await api_->tagAccount(id);
     if (!alive) co_return;
-    const bool parked = std::any_of(others_.begin(), others_.end(),
-                                    [&id](const api::ParkedAccount& other) { return other.id == id; });
+    const bool parked =
+        std::any_of(others_.begin(), others_.end(), [&id](const api::ParkedAccount& other) { return other.id == id; });
     if (parked) {
       // Signed in again directly: the account is no longer parked.
       co_await vault_->take(id);

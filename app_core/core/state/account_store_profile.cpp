@@ -80,7 +80,7 @@ Task<void> AccountStore::removeAvatar() {
 }
 
 Task<void> AccountStore::beginEmailChange(std::string newEmail, std::string password, std::optional<std::string> code,
-                                      std::optional<std::string> currentEmailCode) {
+                                          std::optional<std::string> currentEmailCode) {
   std::string address(trimWhitespace(newEmail));
   // An account without a password sends none, not an empty one.
   std::optional<std::string> given;
@@ -101,7 +101,7 @@ Task<void> AccountStore::confirmEmailChange(std::string code) {
 }
 
 Task<api::ApiAccountDeletion> AccountStore::deleteAccount(std::optional<std::string> code,
-                                                      std::optional<std::string> password) {
+                                                          std::optional<std::string> password) {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   api::IdentityProof proof{std::move(password), std::move(code)};
@@ -186,7 +186,7 @@ Task<api::DeviceLoginStatus> AccountStore::pollDeviceLogin(api::ApiDeviceLoginSt
 std::shared_ptr<const api::PasskeyAuthenticator> AccountStore::defaultPasskeyAuthenticator(std::string email) {
   if (Host::underTest()) return std::make_shared<api::DevPasskeyAuthenticator>(std::move(email));
   return std::shared_ptr<const api::PasskeyAuthenticator>(std::shared_ptr<void>(),
-                                                         &api::UnavailablePasskeyAuthenticator::instance());
+                                                          &api::UnavailablePasskeyAuthenticator::instance());
 }
 
 }  // namespace zelvo

@@ -30,7 +30,8 @@ class UpdateRequiredRelay final : public api::SessionCallbacks {
 };
 
 std::optional<ParkedAccount> entryOf(const std::vector<ParkedAccount>& accounts, const std::string& id) {
-  auto it = std::find_if(accounts.begin(), accounts.end(), [&id](const ParkedAccount& entry) { return entry.id == id; });
+  auto it =
+      std::find_if(accounts.begin(), accounts.end(), [&id](const ParkedAccount& entry) { return entry.id == id; });
   if (it == accounts.end()) return std::nullopt;
   return *it;
 }

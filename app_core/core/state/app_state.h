@@ -14,20 +14,20 @@
 #include "core/api/account_vault.h"
 #include "core/api/app_links.h"
 #include "core/api/cloud_phone_api.h"
-#include "core/api/passkey_authenticator.h"
-#include "core/api/session_callbacks.h"
 #include "core/api/dto/sign_in_views.h"
+#include "core/api/passkey_authenticator.h"
 #include "core/api/realtime/realtime_channel.h"
+#include "core/api/session_callbacks.h"
 #include "core/desktop/desktop_updater.h"
 #include "core/models/app_notification.h"
 #include "core/models/app_release.h"
 #include "core/models/cloud_phone.h"
 #include "core/models/phone_condition.h"
 #include "core/models/plan.h"
-#include "core/models/restart_schedule.h"
-#include "core/models/stream_quality_choice.h"
 #include "core/models/preferences.h"
 #include "core/models/region.h"
+#include "core/models/restart_schedule.h"
+#include "core/models/stream_quality_choice.h"
 #include "core/state/account_store.h"
 #include "core/state/catalogue_store.h"
 #include "core/state/client_roles.h"
@@ -408,7 +408,6 @@ class AppState : private api::SessionCallbacks,
   // Last, so it goes first: a warm phone may still hold what the stores above lend it.
   std::unique_ptr<WarmupView> warmupView_;
   std::unique_ptr<PhoneWarmups> warmups_;
-
 };
 
 }  // namespace zelvo

@@ -10,9 +10,9 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
-#include "core/viewer_window/viewer_host.h"
 #include "core/util/debug_log.h"
 #include "core/util/failure_text.h"
+#include "core/viewer_window/viewer_host.h"
 
 namespace zelvo {
 
@@ -163,7 +163,8 @@ Task<void> AppState::bootstrap() {
   }
   const CancellationToken token = scope_.token();
   // The flags refresh and ensurePreferences start beside the first group.
-  std::vector<Future<void>> first{started("session", phones_.loadDevices(), token), started("session", account_.loadAccount(), token),
+  std::vector<Future<void>> first{started("session", phones_.loadDevices(), token),
+                                  started("session", account_.loadAccount(), token),
                                   started("session", catalogue_.loadCatalog(), token)};
   spawn("flags", "refresh", preferences_.flags().refresh(), token);
   (void)preferences_.ensurePreferences();

@@ -1,6 +1,8 @@
 // The account store alone over the service double and a recording stand-in for the session around it: each change
 // of the account tells one notice of its topic, the session's end drops what was read in it, and answers that come
 // after it ended change nothing.
+#include "core/state/account_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/state/account_store.h"
 #include "core/state/session_scope.h"
 #include "integration/state/app_state_fixture.h"
 
@@ -27,7 +28,9 @@ class RecordingHost final : public AccountHost {
   bool supportOnly() const override { return false; }
   void accountKnown(const std::string& id) override { known.push_back(id); }
   void accountTagged() override {}
-  void accountRead(std::optional<api::ApiSuspension> suspension) override { suspended.push_back(suspension.has_value()); }
+  void accountRead(std::optional<api::ApiSuspension> suspension) override {
+    suspended.push_back(suspension.has_value());
+  }
   Task<void> sessionResumed(std::string accountId) override {
     resumed.push_back(accountId);
     scope_.begin();

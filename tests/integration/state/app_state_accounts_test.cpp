@@ -138,7 +138,8 @@ TEST_F(AppStateAccounts, ALostSessionContinuesWithTheNextAccount) {
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
   runTask(state->account().reloadOthers());
   runTask(client->forceSignOut());
-  test::runLoopUntil([&] { return state->account().accountId() == std::optional<std::string>(kBo) && state->signedIn(); });
+  test::runLoopUntil(
+      [&] { return state->account().accountId() == std::optional<std::string>(kBo) && state->signedIn(); });
   EXPECT_EQ(logins, 0);
   EXPECT_EQ(homes.back(), "Signed out of Demo User. Now Bo");
   EXPECT_FALSE(stored("account_cards").value_or(json::object())["cards"].contains(std::string(fakecloud::kDemoAccountId)));

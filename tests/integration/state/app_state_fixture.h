@@ -65,7 +65,8 @@ class AppStateFixture : public ::testing::Test {
   void signInDemo() { signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)); }
   // Runs the loop until the session's first loads have answered.
   void settle() {
-    runLoopUntil([&] { return !state->signedIn() || (state->phones().devicesLoaded() && state->account().accountLoaded()); });
+    runLoopUntil(
+        [&] { return !state->signedIn() || (state->phones().devicesLoaded() && state->account().accountLoaded()); });
     drainLoop();  // unawaited writes land
   }
   // Tokens the service accepts for `account`, as a parked entry.

@@ -59,35 +59,51 @@ TEST_F(AccountActions, EachActionSendsItsRequestChangesItsFieldsAndNotifiesOnce)
          notices = 0;
          runTask(state->account().setDateOfBirth(CivilTime{1990, 3, 1}));
        },
-       "PUT", "/v1/account/date-of-birth", {{"date_of_birth", "1990-03-01"}},
+       "PUT",
+       "/v1/account/date-of-birth",
+       {{"date_of_birth", "1990-03-01"}},
        [&] {
          EXPECT_FALSE(state->account().dateOfBirthRequired());
          EXPECT_EQ(demo().extra["date_of_birth"], "1990-03-01");
        }},
       {"the name goes out trimmed",
-       [&] { EXPECT_TRUE(runTask(state->account().updateProfileName("  Ada Lovelace "))); }, "PATCH", "/v1/account",
+       [&] { EXPECT_TRUE(runTask(state->account().updateProfileName("  Ada Lovelace "))); },
+       "PATCH",
+       "/v1/account",
        {{"name", "Ada Lovelace"}},
        [&] {
          EXPECT_EQ(state->account().accountName(), "Ada Lovelace");
          EXPECT_EQ(demo().name, "Ada Lovelace");
        }},
-      {"authenticator on", [&] { runTask(state->account().enableTwoFactor("123456")); }, "POST", "/v1/account/2fa/enable",
+      {"authenticator on",
+       [&] { runTask(state->account().enableTwoFactor("123456")); },
+       "POST",
+       "/v1/account/2fa/enable",
        {{"code", "123456"}},
        [&] {
          EXPECT_TRUE(state->account().twoFactorEnabled());
          EXPECT_EQ(demo().extra["twofactor_enabled"], true);
        }},
-      {"authenticator off", [&] { runTask(state->account().disableTwoFactor("123456")); }, "POST", "/v1/account/2fa/disable",
+      {"authenticator off",
+       [&] { runTask(state->account().disableTwoFactor("123456")); },
+       "POST",
+       "/v1/account/2fa/disable",
        {{"code", "123456"}},
        [&] {
          EXPECT_FALSE(state->account().twoFactorEnabled());
          EXPECT_EQ(demo().extra["twofactor_enabled"], false);
        }},
-      {"e-mailed codes on", [&] { runTask(state->account().enableEmailTwoFactor("123456")); }, "POST",
-       "/v1/account/2fa/email/enable", {{"code", "123456"}},
+      {"e-mailed codes on",
+       [&] { runTask(state->account().enableEmailTwoFactor("123456")); },
+       "POST",
+       "/v1/account/2fa/email/enable",
+       {{"code", "123456"}},
        [&] { EXPECT_TRUE(state->account().emailTwoFactorEnabled()); }},
-      {"e-mailed codes off", [&] { runTask(state->account().disableEmailTwoFactor("123456")); }, "POST",
-       "/v1/account/2fa/email/disable", {{"code", "123456"}},
+      {"e-mailed codes off",
+       [&] { runTask(state->account().disableEmailTwoFactor("123456")); },
+       "POST",
+       "/v1/account/2fa/email/disable",
+       {{"code", "123456"}},
        [&] { EXPECT_FALSE(state->account().emailTwoFactorEnabled()); }},
       {"an e-mail code is only sent", [&] { runTask(state->account().sendEmailTwoFactorCode()); }, "POST",
        "/v1/account/2fa/email/send", nullptr, [] {}, 0},
@@ -96,9 +112,11 @@ TEST_F(AccountActions, EachActionSendsItsRequestChangesItsFieldsAndNotifiesOnce)
        "/v1/account/2fa/setup", nullptr, [] {}, 0},
       {"an e-mail change is asked for with the trimmed address",
        [&] { runTask(state->account().beginEmailChange("  ada@new.test ", "demo-password", "111111", std::nullopt)); },
-       "POST", "/v1/account/email/change",
+       "POST",
+       "/v1/account/email/change",
        {{"new_email", "ada@new.test"}, {"password", "demo-password"}, {"code", "111111"}},
-       [&] { EXPECT_EQ(state->account().accountEmail(), std::string(fakecloud::kDemoEmail)); }, 0},
+       [&] { EXPECT_EQ(state->account().accountEmail(), std::string(fakecloud::kDemoEmail)); },
+       0},
       {"and confirmed by its code",
        [&] {
          demo().extra["email_verified"] = false;
@@ -107,22 +125,27 @@ TEST_F(AccountActions, EachActionSendsItsRequestChangesItsFieldsAndNotifiesOnce)
          notices = 0;
          runTask(state->account().confirmEmailChange("654321"));
        },
-       "POST", "/v1/account/email/change/confirm", {{"code", "654321"}},
+       "POST",
+       "/v1/account/email/change/confirm",
+       {{"code", "654321"}},
        [&] {
          EXPECT_EQ(state->account().accountEmail(), "ada@new.test");
          EXPECT_TRUE(state->account().emailVerified());
        }},
-      {"the password", [&] { runTask(state->account().changePassword("demo-password", "a-new-password")); }, "POST",
-       "/v1/account/password", {{"current_password", "demo-password"}, {"new_password", "a-new-password"}},
-       [&] { EXPECT_EQ(demo().password, "a-new-password"); }, 0},
-      {"the sessions", [&] { EXPECT_EQ(runTask(state->account().loadSessions()).size(), 3u); }, "GET", "/v1/account/sessions",
-       nullptr, [] {}},
+      {"the password",
+       [&] { runTask(state->account().changePassword("demo-password", "a-new-password")); },
+       "POST",
+       "/v1/account/password",
+       {{"current_password", "demo-password"}, {"new_password", "a-new-password"}},
+       [&] { EXPECT_EQ(demo().password, "a-new-password"); },
+       0},
+      {"the sessions", [&] { EXPECT_EQ(runTask(state->account().loadSessions()).size(), 3u); }, "GET",
+       "/v1/account/sessions", nullptr, [] {}},
       {"one session ends", [&] { runTask(state->account().revokeSession("sess_phone")); }, "DELETE",
        "/v1/account/sessions/sess_phone", nullptr, [] {}},
       {"the other sessions end", [&] { EXPECT_EQ(runTask(state->account().revokeOtherSessions()), 1); }, "DELETE",
        "/v1/account/sessions", nullptr, [&] { EXPECT_TRUE(state->signedIn()); }},
-      {"the avatar goes",
-       [&] { runTask(state->account().removeAvatar()); }, "DELETE", "/v1/account/avatar", nullptr,
+      {"the avatar goes", [&] { runTask(state->account().removeAvatar()); }, "DELETE", "/v1/account/avatar", nullptr,
        [&] {
          EXPECT_FALSE(state->account().avatar());
          EXPECT_FALSE(state->account().avatarEtag());
@@ -313,7 +336,8 @@ TEST_F(AccountActions, CancellingADeletionGoesHomeEvenWhenNoneWasScheduled) {
 
   // Any other refusal reaches the caller and stays away from home.
   cloud.script("POST", "/v1/account/deletion/cancel", Answer::error(403, "reauth_required", "Password."), 1);
-  EXPECT_EQ(refusalOf([&] { runTask(state->account().cancelAccountDeletion(std::nullopt, "x")); }).code(), "reauth_required");
+  EXPECT_EQ(refusalOf([&] { runTask(state->account().cancelAccountDeletion(std::nullopt, "x")); }).code(),
+            "reauth_required");
   EXPECT_EQ(homes.size(), 2u);
 }
 

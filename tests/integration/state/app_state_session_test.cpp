@@ -118,7 +118,8 @@ TEST_F(AppStateSession, SignOutWithTheServiceUnreachableEndsWithinThreeSeconds) 
   signingOut.result();
   EXPECT_FALSE(state->signedIn());
   EXPECT_FALSE(client->currentTokens());
-  EXPECT_EQ(state->account().accountEmail(), fakecloud::kDemoEmail);  // the last account's address stays for the sign-in form
+  EXPECT_EQ(state->account().accountEmail(),
+            fakecloud::kDemoEmail);  // the last account's address stays for the sign-in form
   EXPECT_FALSE(stored("account_cards").value_or(json::object())["cards"].contains(std::string(fakecloud::kDemoAccountId)));
   EXPECT_FALSE(stored(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))));
 }

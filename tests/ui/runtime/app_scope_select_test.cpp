@@ -1,7 +1,6 @@
 // Widgets under the app scope of a signed-in state watch single values: a live figure of one phone wakes the widget
 // that shows that phone, and neither one that shows another phone nor one that shows the account.
 #include <gtest/gtest.h>
-
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
@@ -43,7 +42,8 @@ class AccountNameLabel : public Gtk::Label {
     watch_.emplace(AppScope::select<AccountChanged>(
         *this, [](AppState& state) -> EventStream<AccountChanged>& { return state.account().changes(); },
         [](AppState& state) { return state.account().displayName(); }, [this] { ++woken; }));
-    session_.emplace(ui::watchSession(*this, [](AppState& state) { return state.signedIn(); }, [this] { ++woken; }));
+    session_.emplace(ui::watchSession(
+        *this, [](AppState& state) { return state.signedIn(); }, [this] { ++woken; }));
   }
   int woken = 0;
 

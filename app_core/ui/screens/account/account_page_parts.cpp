@@ -125,7 +125,9 @@ Task<void> VerifyEmailCard::confirm() {
   if (!alive) co_return;
   showSending(false);
   if (state.account().emailVerified()) co_return;  // "already_verified": the card leaves the page
-  std::function<Task<void>(std::string)> submit = [&state](std::string code) { return state.account().verifyEmail(std::move(code)); };
+  std::function<Task<void>(std::string)> submit = [&state](std::string code) {
+    return state.account().verifyEmail(std::move(code));
+  };
   std::function<Task<void>()> resend = [&state] { return state.account().resendEmailVerification(); };
   auto sheet = showTwoFactorCodeSheet(*this, auth::verifyEmailMessage(state.account().accountEmail(), std::nullopt),
                                       "Confirm your email", std::move(submit), std::move(resend));

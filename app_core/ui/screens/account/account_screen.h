@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/models/preferences.h"
-#include "core/theme/icons/icon_spec.h"
 #include "core/state/preferences_store.h"
+#include "core/theme/icons/icon_spec.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/account_shown.h"
 #include "ui/widgets/press_scale.h"

@@ -197,8 +197,10 @@ void AccountsSheet::rebuild() {
     line->set_margin_start(4);
     line->set_margin_end(8);
     const bool loading = state->account().identityLoading();
-    auto avatar = std::make_unique<AccountAvatar>(AccountAvatar::Options{
-        .initials = state->account().initials(), .picture = state->account().avatar(), .size = kAvatarSize, .loading = loading});
+    auto avatar = std::make_unique<AccountAvatar>(AccountAvatar::Options{.initials = state->account().initials(),
+                                                                         .picture = state->account().avatar(),
+                                                                         .size = kAvatarSize,
+                                                                         .loading = loading});
     line->pack_start(*avatar, false, false);
     parts_.push_back(std::move(avatar));
     const std::string label(trimWhitespace(state->account().displayName()));

@@ -247,13 +247,13 @@ void ProfileScreen::refresh() {
     emailShown_ = shown;
     for (Gtk::Widget* child : emailSlot_.get_children()) emailSlot_.remove(*child);
     emailGroup_.reset();
-    emailRow_ = std::make_unique<SettingsRow>(SettingsRow::Options{
-        .title = app->account().accountEmail(),
-        .value = std::string("Change"),
-        .subtitle = subtitle,
-        .icon = &icons::send,
-        .onTap = [this] { spawn("profile", "email change", changeEmail()); },
-        .chevron = true});
+    emailRow_ = std::make_unique<SettingsRow>(
+        SettingsRow::Options{.title = app->account().accountEmail(),
+                             .value = std::string("Change"),
+                             .subtitle = subtitle,
+                             .icon = &icons::send,
+                             .onTap = [this] { spawn("profile", "email change", changeEmail()); },
+                             .chevron = true});
     emailGroup_ = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {emailRow_.get()}});
     emailSlot_.pack_start(*emailGroup_, false, false);
     emailSlot_.show_all();

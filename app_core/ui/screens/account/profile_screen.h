@@ -15,8 +15,8 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
-#include "ui/screens/account/account_shown.h"
 #include "ui/screens/account/account_page_frame.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo::ui {
 

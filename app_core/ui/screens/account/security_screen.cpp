@@ -373,7 +373,8 @@ Task<void> SecurityScreen::emailCodesPrompt(bool wanted, bool resume) {
   if (!alive) co_return;
   keepPendingPrompt({.kind = wanted ? "email_2fa_on" : "email_2fa_off", .issuedAt = appClock().now()});
   std::function<Task<void>(std::string)> submit = [app, wanted](std::string code) {
-    return wanted ? app->account().enableEmailTwoFactor(std::move(code)) : app->account().disableEmailTwoFactor(std::move(code));
+    return wanted ? app->account().enableEmailTwoFactor(std::move(code))
+                  : app->account().disableEmailTwoFactor(std::move(code));
   };
   std::function<Task<void>()> resend = [app] { return app->account().sendEmailTwoFactorCode(); };
   std::string message = "We sent a 6-digit code to " + app->account().accountEmail() + ".";

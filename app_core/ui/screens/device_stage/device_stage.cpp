@@ -71,7 +71,8 @@ DeviceStage::DeviceStage(std::string phoneId) : phoneId_(std::move(phoneId)) {
   set_name("device-stage");
   set_visible_window(false);
   set_app_paintable(true);
-  watch_.emplace(watchSession(*this, [](AppState&) { return AnySessionNotice{}; }, [this] { rebuild(); }));
+  watch_.emplace(watchSession(
+      *this, [](AppState&) { return AnySessionNotice{}; }, [this] { rebuild(); }));
   paletteWatch_ = onPaletteChanged([this] { rebuild(); });
   rebuild();
 }

@@ -347,7 +347,9 @@ Task<void> RegisterScreen::emailFlow(AppState* state, std::string name, std::str
 }
 
 Task<void> RegisterScreen::confirmEmail(AppState* state) {
-  std::function<Task<void>(std::string)> verify = [state](std::string code) { return state->account().verifyEmail(std::move(code)); };
+  std::function<Task<void>(std::string)> verify = [state](std::string code) {
+    return state->account().verifyEmail(std::move(code));
+  };
   std::function<Task<void>()> resend = [state] { return state->account().resendEmailVerification(); };
   // Named, not a temporary of the co_await expression (GCC bug 99576).
   auto sheet = showTwoFactorCodeSheet(*this, "We sent a 6-digit code to " + state->account().accountEmail() + ".",
@@ -395,7 +397,8 @@ Task<void> RegisterScreen::googleFlow(AppState* state, std::optional<std::string
     challenge = co_await state->signInWithGoogle(*token, std::move(agreements));
     if (!alive) co_return;
     // The date goes only while the account still asks for one.
-    if (!challenge && dateOfBirth_ && state->account().dateOfBirthRequired()) co_await state->account().setDateOfBirth(*dateOfBirth_);
+    if (!challenge && dateOfBirth_ && state->account().dateOfBirthRequired())
+      co_await state->account().setDateOfBirth(*dateOfBirth_);
   } catch (const GoogleAuthFailure& failure) {
     if (!alive) co_return;
     busy_ = false;

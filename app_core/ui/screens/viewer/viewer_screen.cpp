@@ -190,7 +190,8 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
 
   add(layers_);
   layers_.show_all();
-  appWatch_.emplace(watchSession(*this, [](AppState&) { return AnySessionNotice{}; }, [this] { rebuild(); }));
+  appWatch_.emplace(watchSession(
+      *this, [](AppState&) { return AnySessionNotice{}; }, [this] { rebuild(); }));
 }
 
 ViewerScreen::~ViewerScreen() {

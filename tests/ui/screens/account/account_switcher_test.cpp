@@ -134,7 +134,8 @@ TEST_F(AccountSwitcherTest, MenuSwitchesToTheParkedAccount) {
   EXPECT_EQ(homes.front(), "Switched to Bo Second");
   EXPECT_EQ(state->account().accountId(), std::optional<std::string>(kBo));
   ASSERT_EQ(state->account().others().size(), 1u);
-  EXPECT_EQ(state->account().others().front().id, fakecloud::kDemoAccountId) << "the account left is parked, not signed out";
+  EXPECT_EQ(state->account().others().front().id, fakecloud::kDemoAccountId)
+      << "the account left is parked, not signed out";
 }
 
 TEST_F(AccountSwitcherTest, ChoosingTheAccountInUseChangesNothing) {
@@ -225,7 +226,8 @@ TEST_F(AccountSwitcherTest, SheetSignsAnotherAccountOutAndTellsTheService) {
   ASSERT_TRUE(runLoopUntil([&] { return !cloud.requestsTo("POST", "/v1/auth/logout").empty(); }));
   drainLoop();
   EXPECT_TRUE(parkedIds().empty());
-  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(fakecloud::kDemoAccountId)) << "the account in use stays";
+  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(fakecloud::kDemoAccountId))
+      << "the account in use stays";
   ASSERT_NE(accountsSheet(), nullptr) << "the sheet follows the app state and stays open";
   EXPECT_TRUE(accountsSheet()->signOutButtons().empty());
   EXPECT_EQ(test::shownToastText(), "Signed out of Bo Second");
