@@ -75,7 +75,6 @@ Task<void> AccountStore::takeAccount(api::ApiAccount account) {
   passkeyCount_ = account.passkeyCount();
   accountLoaded_ = true;
   notify(AccountChanged::Topic::identity);
-  notify(AccountChanged::Topic::security);
   host_.accountRead(account.suspension());
 }
 

@@ -73,7 +73,7 @@ class AccountHost {
 // Which part of the account changed.
 struct AccountChanged {
   enum class Topic {
-    identity,  // id, name, e-mail, number, password, date of birth, loaded, e-mail verified
+    identity,  // id, name, e-mail, number, password, date of birth, e-mail verified; the account read whole
     security,  // second factors, passkeys
     avatar,
     others,    // remembered accounts, an account being added
