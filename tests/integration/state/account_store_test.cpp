@@ -17,7 +17,9 @@
 namespace zelvo {
 namespace {
 
+using fakecloud::Answer;
 using test::runTask;
+using namespace std::chrono_literals;
 using Topic = AccountChanged::Topic;
 
 // The session's side, recorded.
@@ -141,12 +143,16 @@ TEST_F(AccountStoreAlone, TheSessionsEndDropsWhatWasReadInItButKeepsWhoWasSigned
 
 TEST_F(AccountStoreAlone, AnAnswerAfterTheSessionEndedChangesNothing) {
   signedIn();
-  Task<bool> renaming = store->updateProfileName("Too Late");
+  const std::string name = store->accountName();
+  cloud.script("PATCH", "/v1/account",
+               Answer::json({{"account", {{"id", fakecloud::kDemoAccountId}, {"name", "Too Late"}}}}).withDelay(50ms));
+  test::RunningTask renaming(store->updateProfileName("Too Late"));
   scope.advance();
   scope.end(false);
   topics.clear();
-  EXPECT_TRUE(runTask(std::move(renaming)));
-  EXPECT_NE(store->accountName(), "Too Late");
+  ASSERT_TRUE(test::runLoopUntil([&] { return renaming.done(); }));
+  EXPECT_TRUE(renaming.result());
+  EXPECT_EQ(store->accountName(), name);
   EXPECT_TRUE(topics.empty());
 }
 

@@ -74,7 +74,7 @@ SupportOnlyScreen::SupportOnlyScreen() {
         const auto& suspension = state.suspension();
         return SessionFacts{suspension ? std::optional(suspension->message) : std::nullopt,
                             suspension ? std::optional(suspension->supportEmail) : std::nullopt,
-                            state.pendingLink.has_value()};
+                            state.pendingLink};
       },
       [this] { refresh(); }));
   repliesWatch_.emplace(AppScope::select<SupportChanged>(

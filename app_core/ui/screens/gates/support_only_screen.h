@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/api/app_links.h"
 #include "core/state/support_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
@@ -63,8 +64,9 @@ class SupportOnlyScreen : public GatePage {
   bool mailFailed_ = false;
   bool linkScheduled_ = false;
   ScopedConnection linkLater_;
-  // The suspension's message and address, and whether a link waits.
-  using SessionFacts = std::tuple<std::optional<std::string>, std::optional<std::string>, bool>;
+  // The suspension's message and address, and the link that waits.
+  using SessionFacts =
+      std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<api::AppLinkTarget>>;
   std::optional<AccountWatch> watch_;
   std::optional<SessionWatch<SessionFacts>> sessionWatch_;
   std::optional<AppScope::Selected<SupportChanged, int>> repliesWatch_;

@@ -104,7 +104,7 @@ AppShell::AppShell(int tab) {
   }
   // A link kept while signed out, or handed over by a later launch, opens once someone is signed in.
   stateWatch_.emplace(watchSession(
-      *this, [](AppState& state) { return std::pair(state.signedIn(), state.pendingLink.has_value()); },
+      *this, [](AppState& state) { return std::pair(state.signedIn(), state.pendingLink); },
       [this] { followPendingLink(); }));
   showTab();
   publishKeys();
