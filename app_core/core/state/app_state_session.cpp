@@ -1,5 +1,5 @@
-// The session life cycle: restoring at start, signing in, the start of a session and its first loads, reading the
-// account, and ending a session by sign-out or by a change of account.
+// The session life cycle: restoring at start, signing in, the start of a session and its first loads, and ending a
+// session by sign-out or by a change of account.
 #include <algorithm>
 #include <exception>
 
