@@ -369,6 +369,16 @@ TEST_F(GatesTest, SupportOnlySignOutWithNobodyRememberedReachesTheSplash) {
   EXPECT_EQ(mainPage(), "splash");
 }
 
+TEST_F(GatesTest, ASupportReplyShowsOnTheStandingScreen) {
+  signInHeld("held@zelvo.test", "held-password");
+  auto* screen = gateScreen<ui::SupportOnlyScreen>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->repliesLine(), std::nullopt);
+  ASSERT_TRUE(runLoopUntil([&] { return cloud.realtime().authenticatedCount() > 0; }));
+  cloud.support().staffReply("acc_held", "tk_seed", "We are looking into it.");
+  ASSERT_TRUE(runLoopUntil([&] { return screen->repliesLine().has_value(); }));
+}
+
 TEST_F(GatesTest, SupportLinksOpenOverTheScreenAndOtherLinksWait) {
   signInHeld("held@zelvo.test", "held-password");
   ASSERT_NE(gateScreen<ui::SupportOnlyScreen>(), nullptr);
