@@ -81,7 +81,7 @@ class SignedInApp {
     const auto twoFactor =
         runToEnd(state_.signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
     if (twoFactor || !state_.signedIn()) throw std::runtime_error("the sign-in did not end signed in");
-    if (!runLoopUntil([&] { return state_.phones().devicesLoaded() && state_.accountLoaded(); }, 10s)) {
+    if (!runLoopUntil([&] { return state_.phones().devicesLoaded() && state_.account().accountLoaded(); }, 10s)) {
       throw std::runtime_error("the first loads did not come");
     }
     // The getting-started tour stands over the first phone after a sign-in; a returning user has seen it.

@@ -51,7 +51,7 @@ Task<void> PhoneSignInFlow::run(std::uint64_t generation) {
   std::optional<api::ApiDeviceLoginStart> answer;
   std::optional<api::ApiException> refusal;
   try {
-    answer = co_await state_.startDeviceLogin();
+    answer = co_await state_.account().startDeviceLogin();
   } catch (const api::ApiException& error) {
     refusal = error;
   }
@@ -87,7 +87,7 @@ Task<void> PhoneSignInFlow::pollOnce(PhoneSignInFlow* self, AliveWatch alive, Ap
   api::DeviceLoginStatus status = api::DeviceLoginStatus::pending;
   std::optional<api::ApiException> refusal;
   try {
-    status = co_await state.pollDeviceLogin(std::move(start));
+    status = co_await state.account().pollDeviceLogin(std::move(start));
   } catch (const api::ApiException& error) {
     refusal = error;
   }

@@ -142,8 +142,7 @@ void RootState::keepStartLink(const std::optional<api::LinkAddress>& address) {
   if (!target) return;
   // Kept and told: a shell that already shows (a restore faster than the runner's answer) follows it at once.
   if (auto* invite = std::get_if<api::InviteLink>(&*target)) {
-    state_.pendingInvite = invite->code;
-    state_.notifyListeners();
+    state_.inviteLater(invite->code);
     return;
   }
   state_.openLater(std::move(*target));

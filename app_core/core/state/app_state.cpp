@@ -18,6 +18,10 @@ AppState::AppState(api::CloudPhoneApi& api) : api_(&api) {
     notifications_.forgetPhone(gone.id);
   });
   sharingFollow_ = phones_.forgotten().listen([this](const PhoneForgotten& gone) { sharing_.forgetPhone(gone.id); });
+  sessionFollows_.push_back(
+      scope_.started().listen([this](const SessionStarted&) { notify(SessionChanged::Topic::signedIn); }));
+  sessionFollows_.push_back(
+      scope_.ended().listen([this](const SessionEnded&) { notify(SessionChanged::Topic::signedIn); }));
 }
 
 AppState::~AppState() {
@@ -28,13 +32,24 @@ AppState::~AppState() {
   api_->setCallbacks(nullptr);
 }
 
-void AppState::notifyListeners() {
-  if (!scope_.disposed()) Listenable::notifyListeners();
+void AppState::notify(SessionChanged::Topic topic) {
+  if (!scope_.disposed()) sessionChanges_.emit(SessionChanged{topic});
 }
 
 void AppState::openLater(api::AppLinkTarget target) {
   pendingLink = std::move(target);
-  notifyListeners();
+  notify(SessionChanged::Topic::link);
+}
+
+std::optional<api::AppLinkTarget> AppState::takePendingLink() {
+  std::optional<api::AppLinkTarget> taken = std::exchange(pendingLink, std::nullopt);
+  if (taken) notify(SessionChanged::Topic::link);
+  return taken;
+}
+
+void AppState::inviteLater(std::string code) {
+  pendingInvite = std::move(code);
+  notify(SessionChanged::Topic::link);
 }
 
 void AppState::dispose() {
@@ -60,11 +75,14 @@ void AppState::reloadWallet() {
 // A renewal settles the phone's renewal notices.
 void AppState::resolveRenewal(const std::string& phoneId) { notifications_.resolveRenewal(phoneId); }
 
-std::optional<std::string> AppState::savedCardAccount() const { return accountId_ ? accountId_ : tokensAccount(); }
+std::optional<std::string> AppState::savedCardAccount() const {
+  const std::optional<std::string>& id = account_.accountId();
+  return id ? id : tokensAccount();
+}
 
 void AppState::beginSession(std::optional<std::string> account) {
   scope_.begin();
-  accountId_ = std::move(account);
+  account_.setAccountId(std::move(account));
 }
 
 void AppState::incidentsDue(bool force) {
@@ -78,7 +96,8 @@ std::optional<std::string> AppState::tokensAccount() const {
 
 std::optional<std::string> AppState::sessionAccount() const {
   std::optional<std::string> account = tokensAccount();
-  if (!account || (accountId_ && *accountId_ != *account)) return std::nullopt;
+  const std::optional<std::string>& id = account_.accountId();
+  if (!account || (id && *id != *account)) return std::nullopt;
   return account;
 }
 
@@ -93,11 +112,7 @@ void AppState::onSessionLost() { spawn("sign-out", "session lost", loseSession()
 
 void AppState::onSessionChanged() { spawn("sign-out", "session changed", loseSession(), scope_.token()); }
 
-void AppState::onEmailNotVerified() {
-  if (!emailVerified_) return;
-  emailVerified_ = false;
-  notifyListeners();
-}
+void AppState::onEmailNotVerified() { account_.markEmailNotVerified(); }
 
 void AppState::onSuspended(const api::ApiSuspension& suspension, const std::optional<std::string>& accountId) {
   enterSupportOnly(suspension, accountId);
@@ -105,7 +120,7 @@ void AppState::onSuspended(const api::ApiSuspension& suspension, const std::opti
 
 void AppState::onArrived(const std::optional<std::string>& accountId) {
   if (!suspension_ || scope_.disposed()) return;
-  const std::optional<std::string> ours = accountId_ ? accountId_ : tokensAccount();
+  const std::optional<std::string> ours = account_.accountId() ? account_.accountId() : tokensAccount();
   if (accountId && ours && *accountId != *ours) return;
   leaveSupportOnly();
 }
@@ -115,13 +130,13 @@ Task<void> AppState::loseSession() {
   if (borrowedSession()) {
     // A viewer window's session belongs to the main window: only stop using it.
     scope_.leave();
-    notifyListeners();
+    notify(SessionChanged::Topic::signedIn);
     co_return;
   }
-  const std::string name = displayName();
-  if (accountId_) {
-    const std::string account = *accountId_;
-    co_await dropCard(account);
+  const std::string name = account_.displayName();
+  if (const std::optional<std::string> id = account_.accountId()) {
+    const std::string account = *id;
+    co_await account_.dropCard(account);
     suspensionRecord_.remember(account, std::nullopt);
   }
   co_await phones_.forgetDeviceList();

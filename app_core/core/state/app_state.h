@@ -14,21 +14,21 @@
 #include "core/api/account_vault.h"
 #include "core/api/app_links.h"
 #include "core/api/cloud_phone_api.h"
-#include "core/api/passkey_authenticator.h"
-#include "core/api/session_callbacks.h"
 #include "core/api/dto/sign_in_views.h"
+#include "core/api/passkey_authenticator.h"
 #include "core/api/realtime/realtime_channel.h"
+#include "core/api/session_callbacks.h"
 #include "core/desktop/desktop_updater.h"
 #include "core/models/app_notification.h"
 #include "core/models/app_release.h"
 #include "core/models/cloud_phone.h"
 #include "core/models/phone_condition.h"
 #include "core/models/plan.h"
-#include "core/models/restart_schedule.h"
-#include "core/models/stream_quality_choice.h"
 #include "core/models/preferences.h"
 #include "core/models/region.h"
-#include "core/state/account_cards.h"
+#include "core/models/restart_schedule.h"
+#include "core/models/stream_quality_choice.h"
+#include "core/state/account_store.h"
 #include "core/state/catalogue_store.h"
 #include "core/state/client_roles.h"
 #include "core/state/feature_flags.h"
@@ -38,6 +38,7 @@
 #include "core/state/phones_store.h"
 #include "core/state/preferences_store.h"
 #include "core/state/proxies_store.h"
+#include "core/state/session_changed.h"
 #include "core/state/session_scope.h"
 #include "core/state/sharing_store.h"
 #include "core/state/suspension_record.h"
@@ -48,7 +49,6 @@
 #include "core/util/async/completer.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/async/task.h"
-#include "core/util/listenable.h"
 #include "core/util/local_time.h"
 
 namespace zelvo {
@@ -56,12 +56,12 @@ namespace zelvo {
 class PhoneWarmups;
 
 // The root of a window process's state: it holds the session scope (generation, life, the session's start and end)
-// and owns one store per area, handing them out (`phones()`, `catalogue()`, …); each store publishes its own typed
-// notices. The session and accounts, support-only mode and the realtime channel are its own still,
-// told to listeners of the state itself. Answers that arrive after the session they belong to ended
+// and owns one store per area, handing them out (`account()`, `phones()`, `viewerSupport()`, …); each store
+// publishes its own typed notices. The session flows, support-only mode and the realtime channel are its own still,
+// told as `SessionChanged` notices. Answers that arrive after the session they belong to ended
 // (sessionGeneration), after sign-out or after dispose are dropped.
-class AppState : public Listenable,
-                 private api::SessionCallbacks,
+class AppState : private api::SessionCallbacks,
+                 private AccountHost,
                  private PhonesHost,
                  private WalletHost,
                  private RenewalsHost {
@@ -71,8 +71,8 @@ class AppState : public Listenable,
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  // Tells every listener at once; nothing after dispose.
-  void notifyListeners();
+  // The session's own changes; nothing after dispose.
+  EventStream<SessionChanged>& sessionChanges() { return sessionChanges_; }
   void dispose();
 
   api::CloudPhoneApi& api() { return *api_; }
@@ -83,27 +83,6 @@ class AppState : public Listenable,
 
   // ---- Session (app_state_session.cpp) ---------------------------------------------------------------------------
   bool signedIn() const { return scope_.signedIn(); }
-  const std::optional<std::string>& accountId() const override { return accountId_; }
-  const std::string& accountName() const { return accountName_; }
-  const std::string& accountEmail() const { return accountEmail_; }
-  std::optional<std::int64_t> accountNumber() const { return accountNumber_; }
-  bool hasPassword() const { return hasPassword_; }
-  bool twoFactorEnabled() const { return twoFactorEnabled_; }
-  bool emailTwoFactorEnabled() const { return emailTwoFactorEnabled_; }
-  bool emailVerified() const { return emailVerified_; }
-  bool dateOfBirthRequired() const { return dateOfBirthRequired_; }
-  std::int64_t passkeyCount() const { return passkeyCount_; }
-  // The passkey list last read in this session, or none; a screen may put its own copy back (no notice).
-  const std::optional<std::vector<api::ApiPasskey>>& passkeys() const { return passkeyList_; }
-  void keepPasskeys(std::optional<std::vector<api::ApiPasskey>> list) { passkeyList_ = std::move(list); }
-  bool accountLoaded() const { return accountLoaded_; }
-  bool identityLoading() const;
-  bool accountLoading() const { return scope_.signedIn() && !accountLoaded_; }
-  // The trimmed name, else the e-mail address.
-  std::string displayName() const;
-  // Up to two upper-cased first letters of the display name's words; "?" when there are none.
-  std::string initials() const;
-
   // Sign-in family: a service failure reaches the calling screen as ApiException. A password or Google sign-in
   // that needs a second factor gives the challenge; otherwise the session starts.
   [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> signIn(std::string email, std::string password);
@@ -115,72 +94,18 @@ class AppState : public Listenable,
                                            std::vector<std::string> agreements,
                                            std::optional<CivilTime> dateOfBirth);
   [[nodiscard]] Task<void> requestPasswordReset(std::string email);
-  // Confirms the account's address with an e-mailed code ("already_verified" counts as done) and marks it verified.
-  [[nodiscard]] Task<void> verifyEmail(std::string code);
-  // Asks for a new confirmation code; "already_verified" marks the address verified instead of failing.
-  [[nodiscard]] Task<void> resendEmailVerification();
   // The start of a session after any sign-in (the device-login approval ends here too).
-  [[nodiscard]] Task<void> enterSignedIn();
-
-  // ---- Profile and security of the account (app_state_profile.cpp, app_state_security.cpp) ----------------------
-  // Each is one service call, then a small change of the account fields and one notice; a failure reaches the
-  // caller and changes nothing, except where said.
-  [[nodiscard]] Task<void> setDateOfBirth(CivilTime date);
-  // True when the service took the trimmed name; false when it has no name route and the name is kept here only.
-  [[nodiscard]] Task<bool> updateProfileName(std::string name);
-  // Bytes of no known image type fail with "unsupported_image" before anything is sent.
-  [[nodiscard]] Task<void> uploadAvatar(api::Bytes bytes, std::string fileName);
-  [[nodiscard]] Task<void> removeAvatar();
-  [[nodiscard]] Task<void> beginEmailChange(std::string newEmail, std::string password, std::optional<std::string> code,
-                                            std::optional<std::string> currentEmailCode);
-  [[nodiscard]] Task<void> confirmEmailChange(std::string code);
-  // None when the service has no passkey route.
-  [[nodiscard]] Task<std::optional<std::vector<api::ApiPasskey>>> loadPasskeys();
-  [[nodiscard]] Task<void> removePasskey(std::string id);
-  [[nodiscard]] Task<api::TwoFactorSetup> beginTwoFactorSetup();
-  [[nodiscard]] Task<void> enableTwoFactor(std::string code);
-  [[nodiscard]] Task<void> disableTwoFactor(std::string code);
-  [[nodiscard]] Task<void> sendEmailTwoFactorCode();
-  [[nodiscard]] Task<void> enableEmailTwoFactor(std::string code);
-  [[nodiscard]] Task<void> disableEmailTwoFactor(std::string code);
-  [[nodiscard]] Task<void> changePassword(std::string current, std::string next);
-  [[nodiscard]] Task<std::vector<api::ApiAccountSession>> loadSessions();
-  [[nodiscard]] Task<void> revokeSession(std::string id);
-  // How many other sessions ended.
-  [[nodiscard]] Task<std::int64_t> revokeOtherSessions();
-  // Ends every other session, then signs this computer out; true when another remembered account took over.
-  [[nodiscard]] Task<bool> signOutEverywhere();
-  // This computer asks to be signed in by approval from the phone app.
-  [[nodiscard]] Task<api::ApiDeviceLoginStart> startDeviceLogin();
-  // Enters the session once the request was approved.
-  [[nodiscard]] Task<api::DeviceLoginStatus> pollDeviceLogin(api::ApiDeviceLoginStart start);
-  // Another computer's request, seen from this signed-in one.
-  [[nodiscard]] Task<api::ApiDeviceLoginRequest> deviceLoginRequest(std::string id);
-  [[nodiscard]] Task<void> approveDeviceLogin(std::string id, std::string userCode);
-  [[nodiscard]] Task<void> denyDeviceLogin(std::string id);
-  // Signs out here only once the service accepted the deletion; a refusal leaves the session as it was.
-  [[nodiscard]] Task<api::ApiAccountDeletion> deleteAccount(std::optional<std::string> code,
-                                                            std::optional<std::string> password);
-  // "deletion_not_scheduled" reads the account again instead of failing; home once the account is usable.
-  [[nodiscard]] Task<void> cancelAccountDeletion(std::optional<std::string> code, std::optional<std::string> password);
-  // The name this computer gives itself when it asks to be signed in.
-  static std::string deviceLoginName(std::string_view hostName);
-  // Under the exact test-mode value a development authenticator for `email`; else the one that always refuses.
-  static std::shared_ptr<const api::PasskeyAuthenticator> defaultPasskeyAuthenticator(std::string email);
+  [[nodiscard]] Task<void> enterSignedIn() override;
 
   // The stored session, else the first remembered account; true when a session is now active.
   [[nodiscard]] Task<bool> tryRestore();
   [[nodiscard]] Task<void> retryFirstLoad();
-  // GET /v1/account, taken into the fields; failures reach the caller.
-  [[nodiscard]] Task<void> loadAccount();
-  [[nodiscard]] Task<void> takeAccount(api::ApiAccount account);
-
   // Ends the session: raises the generation first, so every load that started earlier drops its answer. With
   // `forget` (a sign-out of this account) its card, kept suspension and stored lists go and the client signs out.
-  [[nodiscard]] Task<void> endSession(bool forget);
-  [[nodiscard]] Task<void> signOutApp(bool sessionEnded = false);
+  [[nodiscard]] Task<void> endSession(bool forget) override;
+  [[nodiscard]] Task<void> signOutApp(bool sessionEnded = false) override;
   // Signs out and continues with the first remembered account; true when one was taken over.
-  [[nodiscard]] Task<bool> signOutAndContinue();
+  [[nodiscard]] Task<bool> signOutAndContinue() override;
   [[nodiscard]] Task<bool> continueWithNextAccount(std::string name);
   // A viewer window's start on a borrowed session; also the tests' way into a session.
   void beginSession(std::optional<std::string> account);
@@ -191,10 +116,14 @@ class AppState : public Listenable,
   std::function<void(std::optional<std::string> message)> toHome;
   std::function<void()> toLogin;
   std::optional<std::string> pendingInvite;
+  // Keeps `code` as the pending invitation and tells the session's listeners.
+  void inviteLater(std::string code);
   // A link to open once the shell shows and someone is signed in; the shell (or the support-only screen) takes it.
   std::optional<api::AppLinkTarget> pendingLink;
-  // Keeps `target` as the pending link and tells the listeners.
+  // Keeps `target` as the pending link and tells the session's listeners.
   void openLater(api::AppLinkTarget target);
+  // Takes the pending link (none when there is none) and tells the session's listeners.
+  std::optional<api::AppLinkTarget> takePendingLink();
 
   // ---- Support-only mode (app_state_support_only.cpp) ------------------------------------------------------------
   const std::optional<api::ApiSuspension>& suspension() const { return suspension_; }
@@ -204,36 +133,8 @@ class AppState : public Listenable,
   void enterSupportOnly(api::ApiSuspension suspension, std::optional<std::string> account = std::nullopt);
   void leaveSupportOnly();
   // The end of a session takes the screen away; the kept record stays.
-  void leaveSupportOnlyScreen();
+  void leaveSupportOnlyScreen() override;
   SuspensionRecord& suspensionRecord() { return suspensionRecord_; }
-
-  // ---- Remembered accounts (app_state_accounts.cpp, app_state_card.cpp) ---------------------------------------
-  static constexpr std::size_t kMaxAccounts = 5;
-  static constexpr std::chrono::hours kTendEvery{72};
-  const std::vector<api::ParkedAccount>& others() const { return others_; }
-  const std::optional<std::string>& addingFrom() const { return addingFrom_; }
-  const std::optional<api::Bytes>& avatar() const { return avatar_; }
-  const std::optional<std::string>& avatarEtag() const { return avatarEtag_; }
-  // The vault of parked accounts; the main window installs the process-wide one. Not owned.
-  void setVault(api::AccountVault& vault) { vault_ = &vault; }
-  api::AccountVault& vault() { return *vault_; }
-  bool canAddAccount() const { return scope_.signedIn() && others_.size() + 1 < kMaxAccounts; }
-  [[nodiscard]] Task<void> switchAccount(std::string id);
-  [[nodiscard]] Task<void> beginAddAccount();
-  [[nodiscard]] Task<void> cancelAddAccount();
-  [[nodiscard]] Task<void> removeOtherAccount(std::string id);
-  [[nodiscard]] Task<void> reloadOthers();
-  // Refreshes the parked accounts that are due (all of them with `all`), each through a client of its own, and
-  // registers `push` (platform, token) for them when given. Runs one at a time.
-  using PushRegistration = std::pair<std::string, std::string>;
-  [[nodiscard]] Task<void> tendOthers(bool all = false, std::optional<PushRegistration> push = std::nullopt);
-  [[nodiscard]] Task<void> registerPushForOthers(std::string platform, std::string token);
-  // Ends when the tending run under way (if any) has ended.
-  Future<void> tendingIdle() const { return tending_.idle(); }
-  // Keeps the signed-in account's card; the profile actions call it after changing the avatar.
-  void saveCard();
-  [[nodiscard]] Task<void> fetchAvatar();
-  AccountCards& cards() { return cards_; }
 
   // A viewer window's start on the main window's session: the catalogue, the phone list and the preferences.
   [[nodiscard]] Task<void> bootstrapForViewer(bool seeded);
@@ -251,6 +152,8 @@ class AppState : public Listenable,
   void handleRealtimeEvent(const api::RealtimeEvent& event);
 
   // ---- Area stores -----------------------------------------------------------------------------------------------
+  AccountStore& account() { return account_; }
+  const AccountStore& account() const { return account_; }
   ReleasesStore& releases() { return releases_; }
   PreferencesStore& preferences() { return preferences_; }
   CatalogueStore& catalogue() { return catalogue_; }
@@ -291,32 +194,28 @@ class AppState : public Listenable,
   void startBootstrap(std::string area);
   [[nodiscard]] Task<void> bootstrapLogged(std::string area);
   [[nodiscard]] Task<void> afterFirstLoad(std::uint64_t generation);
-  [[nodiscard]] Task<void> applyAccount(api::ApiAccount account);
   [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> enterUnlessChallenged(api::LoginResult result);
   [[nodiscard]] Task<void> logoutWithin(std::string area);
   // The push token this computer was handed; a sign-out tells the service to stop pushing to it.
-  std::optional<std::string> heldPushToken() const { return notifications_.heldPushToken(); }
+  std::optional<std::string> heldPushToken() const override { return notifications_.heldPushToken(); }
   std::optional<std::string> tokensAccount() const;
 
   // Support-only mode.
   [[nodiscard]] Task<void> bootstrapSupportOnly();
   [[nodiscard]] Task<void> settleSupportOnly();
 
-  // Remembered accounts.
-  [[nodiscard]] Task<bool> parkCurrent();
-  [[nodiscard]] Task<bool> resume(api::ParkedAccount parked);
-  void forgetIdentity();
-  Future<void> forgetKept(const std::string& account);
-  void tendOthersSoon();
-  [[nodiscard]] Task<void> tendSoon();
-  [[nodiscard]] Task<void> tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done);
-  [[nodiscard]] Task<void> tendOne(api::ParkedAccount entry, std::optional<PushRegistration> push);
-  // A client of its own for a parked account, over an in-memory token store.
-  std::unique_ptr<api::CloudPhoneApi> clientFor();
-  [[nodiscard]] Task<void> tellSignedOut(api::ParkedAccount entry);
-  [[nodiscard]] Task<void> writeCard(std::string account);
-  [[nodiscard]] Task<bool> showCard(std::optional<std::string> account);
-  [[nodiscard]] Task<void> dropCard(std::string account);
+  // What the account asks of the session (app_state_hosts.cpp).
+  const std::optional<std::string>& accountId() const override { return account_.accountId(); }
+  void accountKnown(const std::string& id) override;
+  void accountTagged() override;
+  void accountRead(std::optional<api::ApiSuspension> suspension) override;
+  [[nodiscard]] Task<void> sessionResumed(std::string accountId) override;
+  void goHome(std::string message) override;
+  Future<void> forgetKept(const std::string& account) override;
+  void forgetRemoved(const std::string& account) override;
+  void identityForgotten() override;
+
+  void notify(SessionChanged::Topic topic);
 
   bool borrowedSession() const override;
   void reloadWallet() override;
@@ -344,33 +243,12 @@ class AppState : public Listenable,
   LearnStore learn_{scope_, roles_};
   ProxiesStore proxies_{scope_, roles_};
 
-  std::string accountName_;
-  std::string accountEmail_;
-  std::optional<std::int64_t> accountNumber_;
-  bool hasPassword_ = true;
-  bool twoFactorEnabled_ = false;
-  bool emailTwoFactorEnabled_ = false;
-  bool emailVerified_ = true;
-  bool dateOfBirthRequired_ = false;
-  std::int64_t passkeyCount_ = 0;
-  std::optional<std::vector<api::ApiPasskey>> passkeyList_;
-  bool accountLoaded_ = false;
-  std::optional<std::string> accountId_;
+  EventStream<SessionChanged> sessionChanges_;
+  std::vector<ScopedConnection> sessionFollows_;
+  AccountStore account_{scope_, *api_, *this};
 
   std::optional<api::ApiSuspension> suspension_;
   SuspensionRecord suspensionRecord_;
-
-  SerialChain tending_{"accounts"};
-  api::AccountVault ownVault_;
-  api::AccountVault* vault_ = &ownVault_;
-  std::vector<api::ParkedAccount> others_;
-  std::optional<std::string> addingFrom_;
-  std::optional<api::Bytes> avatar_;
-  std::optional<std::string> avatarEtag_;
-  bool avatarFetching_ = false;
-  std::optional<std::string> avatarShownEtag_;
-  AccountCards cards_;
-  std::unique_ptr<api::SessionCallbacks> parkedCallbacks_;
 
   // What the viewer support lends of the session (app_state_hosts.cpp).
   class ViewerView final : public ViewerSupportHost {
@@ -399,7 +277,7 @@ class AppState : public Listenable,
   class GroupsView final : public GroupsHost {
    public:
     explicit GroupsView(AppState& state) : state_(state) {}
-    const std::optional<std::string>& accountId() const override { return state_.accountId_; }
+    const std::optional<std::string>& accountId() const override { return state_.account_.accountId(); }
     const std::vector<models::CloudPhone>& devices() const override;
     bool devicesAnswered() const override;
 
@@ -461,8 +339,8 @@ class AppState : public Listenable,
   class NotificationsView final : public NotificationsHost {
    public:
     explicit NotificationsView(AppState& state) : state_(state) {}
-    const std::optional<std::string>& accountId() const override { return state_.accountId_; }
-    bool othersRemembered() const override { return !state_.others_.empty(); }
+    const std::optional<std::string>& accountId() const override { return state_.account_.accountId(); }
+    bool othersRemembered() const override { return !state_.account_.others().empty(); }
     bool remembers(const std::string& accountId) const override;
     Task<void> switchAccount(std::string accountId) override;
     void openLater(api::AppLinkTarget target) override { state_.openLater(std::move(target)); }
@@ -494,7 +372,6 @@ class AppState : public Listenable,
   // Last, so it goes first: a warm phone may still hold what the stores above lend it.
   std::unique_ptr<WarmupView> warmupView_;
   std::unique_ptr<PhoneWarmups> warmups_;
-
 };
 
 }  // namespace zelvo

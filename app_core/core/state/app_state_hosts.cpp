@@ -1,5 +1,5 @@
-// What the app state lends its groups, its viewer support and its phone warm-up: views of the session, and the
-// three moments the warm-up is told of (the end of a session, a sign-out that continues, dispose).
+// What the app state lends its account, its groups, its viewer support and its phone warm-up: views of the
+// session, and the three moments the warm-up is told of (the end of a session, a sign-out that continues, dispose).
 #include "core/state/app_state_warmup_view.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ Task<void> AppState::ViewerView::updateDeviceStream(std::string phoneId, api::St
 void AppState::ViewerView::unlocked(const std::string& phoneId) { state_.phones_.unlocked(phoneId); }
 
 std::shared_ptr<const api::PasskeyAuthenticator> AppState::ViewerView::defaultPasskeys() const {
-  return defaultPasskeyAuthenticator(state_.accountEmail_);
+  return AccountStore::defaultPasskeyAuthenticator(state_.account_.accountEmail());
 }
 
 const models::CloudPhone* AppState::SharingView::deviceOrNull(const std::string& id) const {
@@ -96,18 +96,19 @@ void AppState::FilesView::addLocalNotification(models::AppNotification row) {
 }
 
 bool AppState::NotificationsView::remembers(const std::string& accountId) const {
-  return std::any_of(state_.others_.begin(), state_.others_.end(),
+  const std::vector<api::ParkedAccount>& others = state_.account_.others();
+  return std::any_of(others.begin(), others.end(),
                      [&accountId](const api::ParkedAccount& other) { return other.id == accountId; });
 }
 
 Task<void> AppState::NotificationsView::switchAccount(std::string accountId) {
-  co_await state_.switchAccount(std::move(accountId));
+  co_await state_.account_.switchAccount(std::move(accountId));
 }
 
 Task<void> AppState::NotificationsView::openingIdle() { co_await state_.pictureWait(); }
 
 Task<void> AppState::NotificationsView::registerPushForOthers(std::string platform, std::string token) {
-  co_await state_.registerPushForOthers(std::move(platform), std::move(token));
+  co_await state_.account_.registerPushForOthers(std::move(platform), std::move(token));
 }
 
 const models::CloudPhone* AppState::NotificationsView::phone(const std::string& id) const {
@@ -133,6 +134,52 @@ void AppState::SupportView::ticketOpened(const std::string& ticketId) {
   state_.notifications_.resolveNotifications(
       [&ticketId](const models::AppNotification& row) { return row.ticketId == ticketId; });
 }
+
+void AppState::accountKnown(const std::string& id) {
+  phones_.accountKnown(id);
+  groups_.sourcesChanged();
+}
+
+void AppState::accountTagged() {
+  if (notifications_.pushSwitchWaiting()) spawn("push", "switch", notifications_.followPushSwitch(), scope_.token());
+}
+
+void AppState::accountRead(std::optional<api::ApiSuspension> suspension) {
+  if (suspension) {
+    enterSupportOnly(std::move(*suspension));
+  } else if (supportOnly()) {
+    leaveSupportOnly();
+  }
+}
+
+Task<void> AppState::sessionResumed(std::string accountId) {
+  const AliveWatch alive = scope_.watch();
+  const bool wasSuspended = suspension_.has_value();
+  std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(accountId);
+  if (!alive) co_return;
+  suspension_ = std::move(kept);
+  scope_.begin();
+  if (wasSuspended || suspension_) notify(SessionChanged::Topic::supportOnly);
+  co_await phones_.showStoredDevices(accountId);
+  if (!alive) co_return;
+  startBootstrap("accounts");
+}
+
+void AppState::goHome(std::string message) {
+  if (toHome) toHome(std::move(message));
+}
+
+Future<void> AppState::forgetKept(const std::string& account) {
+  api_->forgetAnswers(account);
+  return phones_.forgetKept(account);
+}
+
+void AppState::forgetRemoved(const std::string& account) {
+  suspensionRecord_.remember(account, std::nullopt);
+  wallet_.forgetKeptPress(account);
+}
+
+void AppState::identityForgotten() { notifications_.forgetIdentity(); }
 
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {

@@ -11,8 +11,9 @@ void AppState::startRealtime() {
   callbacks.token = [client](bool forceRefresh) { return client->realtimeToken(forceRefresh); };
   callbacks.onConnectionChanged = [this](bool connected) {
     if (scope_.disposed()) return;
+    if (realtimeConnected_ == connected) return;
     realtimeConnected_ = connected;
-    notifyListeners();
+    notify(SessionChanged::Topic::realtime);
   };
   // Events missed while the socket was down are made up by reloading what they would have changed.
   callbacks.onReconnected = [this] { realtimeStreams_.reconnected().emit(RealtimeReconnected{}); };

@@ -1,5 +1,5 @@
-// The session life cycle: restoring at start, signing in, the start of a session and its first loads, reading the
-// account, and ending a session by sign-out or by a change of account.
+// The session life cycle: restoring at start, signing in, the start of a session and its first loads, and ending a
+// session by sign-out or by a change of account.
 #include <algorithm>
 #include <exception>
 
@@ -10,11 +10,9 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 #include "core/util/async/with_timeout.h"
-#include "core/viewer_window/viewer_host.h"
 #include "core/util/debug_log.h"
 #include "core/util/failure_text.h"
-#include "core/util/initials.h"
-#include "core/util/trim.h"
+#include "core/viewer_window/viewer_host.h"
 
 namespace zelvo {
 
@@ -41,14 +39,6 @@ Task<std::exception_ptr> firstFailureOf(std::vector<Future<void>> loads) {
 }
 
 }  // namespace
-
-bool AppState::identityLoading() const { return scope_.signedIn() && trimWhitespace(accountEmail_).empty(); }
-
-std::string AppState::displayName() const {
-  return trimWhitespace(accountName_).empty() ? accountEmail_ : accountName_;
-}
-
-std::string AppState::initials() const { return initialsOf(displayName()); }
 
 // ---- Signing in ---------------------------------------------------------------------------------------------------
 
@@ -106,7 +96,7 @@ Task<void> AppState::enterSignedIn() {
 // ---- Restoring ----------------------------------------------------------------------------------------------------
 
 Task<bool> AppState::tryRestore() {
-  others_ = co_await vault_->list();
+  co_await account_.reloadOthers();
   bool stored = false;
   std::string failure;
   try {
@@ -119,18 +109,17 @@ Task<bool> AppState::tryRestore() {
     co_return false;
   }
   if (!stored) {
-    if (others_.empty()) co_return false;
-    const bool resumed = co_await resume(others_.front());
+    if (account_.others().empty()) co_return false;
+    const api::ParkedAccount first = account_.others().front();
+    const bool resumed = co_await account_.resume(first);
     co_return resumed;
   }
-  accountName_.clear();
-  accountEmail_.clear();
   const std::optional<std::string> account = tokensAccount();
-  co_await showCard(account);
+  co_await account_.restoreCard(account);
   std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(account);
   suspension_ = std::move(kept);
   scope_.begin();
-  if (suspension_) notifyListeners();
+  if (suspension_) notify(SessionChanged::Topic::supportOnly);
   startBootstrap("restore");
   if (account) co_await phones_.showStoredDevices(*account);
   co_return true;
@@ -138,7 +127,7 @@ Task<bool> AppState::tryRestore() {
 
 Task<void> AppState::retryFirstLoad() {
   phones_.unsettle();
-  notifyListeners();
+  notify(SessionChanged::Topic::firstLoad);
   std::string failure;
   try {
     co_await bootstrap();
@@ -167,14 +156,15 @@ Task<void> AppState::bootstrapLogged(std::string area) {
 Task<void> AppState::bootstrap() {
   scope_.begin();
   spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"));
-  tendOthersSoon();
+  account_.tendOthersSoon();
   if (suspension_) {
     co_await bootstrapSupportOnly();
     co_return;
   }
   const CancellationToken token = scope_.token();
   // The flags refresh and ensurePreferences start beside the first group.
-  std::vector<Future<void>> first{started("session", phones_.loadDevices(), token), started("session", loadAccount(), token),
+  std::vector<Future<void>> first{started("session", phones_.loadDevices(), token),
+                                  started("session", account_.loadAccount(), token),
                                   started("session", catalogue_.loadCatalog(), token)};
   spawn("flags", "refresh", preferences_.flags().refresh(), token);
   (void)preferences_.ensurePreferences();
@@ -203,7 +193,7 @@ Task<void> AppState::bootstrap() {
     if (secondFailure) std::rethrow_exception(secondFailure);
     co_return;
   }
-  notifyListeners();
+  notify(SessionChanged::Topic::firstLoad);
   spawn("session", "after first load", afterFirstLoad(generation), scope_.token());
   if (secondFailure) std::rethrow_exception(secondFailure);
 }
@@ -226,73 +216,6 @@ Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   }
 }
 
-// ---- The account --------------------------------------------------------------------------------------------------
-
-Task<void> AppState::loadAccount() {
-  const std::uint64_t generation = scope_.generation();
-  const AliveWatch alive = scope_.watch();
-  api::ApiAccount account = co_await api_->account();
-  if (!alive || !scope_.stillCurrent(generation)) co_return;
-  co_await takeAccount(std::move(account));
-}
-
-Task<void> AppState::takeAccount(api::ApiAccount account) {
-  const AliveWatch alive = scope_.watch();
-  co_await applyAccount(account);
-  if (!alive) co_return;
-  twoFactorEnabled_ = account.twofactorEnabled();
-  emailTwoFactorEnabled_ = account.twofactorEmailEnabled();
-  emailVerified_ = account.emailVerified();
-  passkeyCount_ = account.passkeyCount();
-  accountLoaded_ = true;
-  if (std::optional<api::ApiSuspension> suspension = account.suspension()) {
-    enterSupportOnly(std::move(*suspension));
-  } else if (!supportOnly()) {
-    notifyListeners();
-  } else {
-    leaveSupportOnly();
-  }
-}
-
-Task<void> AppState::applyAccount(api::ApiAccount account) {
-  const api::Json& object = account.json();
-  auto idAt = object.find("id");
-  const std::string id = idAt != object.end() && idAt->is_string() ? idAt->get<std::string>() : std::string();
-  const AliveWatch alive = scope_.watch();
-  if (!id.empty()) {
-    accountId_ = id;
-    phones_.accountKnown(id);
-    groups_.sourcesChanged();
-    co_await api_->tagAccount(id);
-    if (!alive) co_return;
-    const bool parked = std::any_of(others_.begin(), others_.end(),
-                                    [&id](const api::ParkedAccount& other) { return other.id == id; });
-    if (parked) {
-      // Signed in again directly: the account is no longer parked.
-      co_await vault_->take(id);
-      if (!alive) co_return;
-      co_await reloadOthers();
-      if (!alive) co_return;
-    }
-    if (notifications_.pushSwitchWaiting()) spawn("push", "switch", notifications_.followPushSwitch(), scope_.token());
-  }
-  if (object.contains("email")) accountEmail_ = account.email();
-  if (object.contains("number")) accountNumber_ = account.number();
-  if (object.contains("has_password")) hasPassword_ = account.hasPassword();
-  if (object.contains("date_of_birth_required")) dateOfBirthRequired_ = account.dateOfBirthRequired();
-  if (object.contains("name")) accountName_ = std::string(trimWhitespace(account.name()));
-  const std::optional<std::string> etag = account.avatarEtag();
-  if (etag != avatarEtag_ && !supportOnly() && !account.suspension()) {
-    avatarEtag_ = etag;
-    if (!etag) {
-      avatar_.reset();
-    } else {
-      spawn("account card", "avatar", fetchAvatar(), scope_.token());
-    }
-  }
-  saveCard();
-}
-
 // ---- The end of a session -----------------------------------------------------------------------------------------
 
 Task<void> AppState::endSession(bool forget) {
@@ -302,26 +225,22 @@ Task<void> AppState::endSession(bool forget) {
   // The wallet ends its checkout, resets the payment sheet's customer and drops the cards and both shut markers
   // when the scope ends.
   if (forget) {
-    if (accountId_) {
-      const std::string account = *accountId_;
-      co_await dropCard(account);
+    if (const std::optional<std::string> id = account_.accountId()) {
+      const std::string account = *id;
+      co_await account_.dropCard(account);
       suspensionRecord_.remember(account, std::nullopt);
       co_await wallet_.forgetKeptPress(account);
     }
     co_await phones_.forgetDeviceList();
   }
+  // The account drops what was read in the session.
   scope_.end(forget);
-  accountLoaded_ = false;
   // Viewer windows close here, with their area.
   co_await endRealtime();
   // The session's other data resets here by area: transfers and installs. Stores that follow the scope's end
   // (proxies, notifications and their settings, sharing, support) drop theirs.
-  passkeyList_.reset();
-  avatar_.reset();
-  avatarShownEtag_.reset();
-  avatarEtag_.reset();
   if (forget) co_await api_->signOut();
-  notifyListeners();
+  notify(SessionChanged::Topic::signedIn);
 }
 
 Task<void> AppState::logoutWithin(std::string area) {
@@ -347,7 +266,7 @@ Task<void> AppState::signOutApp(bool sessionEnded) {
 }
 
 Task<bool> AppState::signOutAndContinue() {
-  const std::string name = displayName();
+  const std::string name = account_.displayName();
   spawn("sign-out", "logout", logoutWithin("sign-out"), scope_.token());
   if (warmups_) warmups_->closeAll("signing out");
   co_await endSession(true);
@@ -357,10 +276,10 @@ Task<bool> AppState::signOutAndContinue() {
 }
 
 Task<bool> AppState::continueWithNextAccount(std::string name) {
-  if (others_.empty()) co_return false;
-  api::ParkedAccount next = others_.front();
-  forgetIdentity();
-  co_await resume(next);
+  if (account_.others().empty()) co_return false;
+  api::ParkedAccount next = account_.others().front();
+  account_.forgetIdentity();
+  co_await account_.resume(next);
   if (toHome) toHome("Signed out of " + name + ". Now " + next.label());
   co_return true;
 }

@@ -12,42 +12,42 @@ void AppState::enterSupportOnly(api::ApiSuspension suspension, std::optional<std
   if (scope_.disposed()) return;
   const bool begins = !suspension_;
   suspension_ = suspension;
-  if (!account) account = accountId_ ? accountId_ : tokensAccount();
+  if (!account) account = account_.accountId() ? account_.accountId() : tokensAccount();
   if (account) suspensionRecord_.remember(*account, std::move(suspension));
   if (begins) {
     ViewerHost::instance().closeAll();
     // Viewer windows close here (the app shell's viewer host).
     if (scope_.signedIn() && !borrowedSession()) spawn("support only", "settle", settleSupportOnly(), scope_.token());
   }
-  notifyListeners();
+  notify(SessionChanged::Topic::supportOnly);
 }
 
 void AppState::leaveSupportOnly() {
-  const std::optional<std::string> account = accountId_ ? accountId_ : tokensAccount();
+  const std::optional<std::string> account = account_.accountId() ? account_.accountId() : tokensAccount();
   if (account) suspensionRecord_.remember(*account, std::nullopt);
   suspension_.reset();
   // Preferences not loaded in this session are read afresh by the next ensurePreferences.
   preferences_.dropUnfinishedLoad();
   phones_.unsettle();
-  notifyListeners();
+  notify(SessionChanged::Topic::supportOnly);
   if (scope_.signedIn() && !scope_.disposed()) startBootstrap("support only");
 }
 
 void AppState::leaveSupportOnlyScreen() {
   if (!suspension_) return;
   suspension_.reset();
-  notifyListeners();
+  notify(SessionChanged::Topic::supportOnly);
 }
 
 Task<bool> AppState::recheckSupportOnly() {
-  if (scope_.signedIn()) co_await loadAccount();
+  if (scope_.signedIn()) co_await account_.loadAccount();
   co_return suspension_.has_value();
 }
 
 Task<void> AppState::bootstrapSupportOnly() {
   std::string failure;
   try {
-    co_await loadAccount();
+    co_await account_.loadAccount();
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -70,7 +70,7 @@ Task<void> AppState::settleSupportOnly() {
   if (!suspension_ || !scope_.stillCurrent(generation)) co_return;
   if (!realtimeRunning()) startRealtime();
   spawn("push", "token", notifications_.flushPushToken(), scope_.token());
-  notifyListeners();
+  notify(SessionChanged::Topic::supportOnly);
 }
 
 }  // namespace zelvo

@@ -19,7 +19,7 @@ Task<void> AppState::bootstrapForViewer(bool seeded) {
     co_await catalogue;
     (void)preferences_.ensurePreferences();
   }
-  notifyListeners();
+  notify(SessionChanged::Topic::viewer);
 }
 
 }  // namespace zelvo

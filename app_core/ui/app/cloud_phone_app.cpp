@@ -20,7 +20,7 @@ CloudPhoneApp::CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme,
     : state_(std::make_unique<AppState>(api)), desktop_(desktop) {
   set_name("cloud-phone-app");
   set_visible_window(false);
-  state_->setVault(api::AccountVault::instance());
+  state_->account().setVault(api::AccountVault::instance());
   if (options.updater) state_->releases().setUpdater(std::move(options.updater));
   layout_ = std::make_unique<RootLayout>(*state_);
   add(*layout_);

@@ -37,7 +37,7 @@ class RootStateTest : public AppStateFixture {
     root = std::make_unique<RootState>(
         *state, navigation, lifecycle,
         RootState::Options{.underTest = underTest, .clock = &time.clock, .links = links.get()});
-    notices = state->addListener([this] { ++notified; });
+    notices = state->sessionChanges().listen([this](const SessionChanged&) { ++notified; });
     root->start(models::ThemeChoice::dark);
     drainLoop();
   }

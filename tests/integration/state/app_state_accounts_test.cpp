@@ -18,40 +18,40 @@ class AppStateAccounts : public test::AppStateFixture {
 
 TEST_F(AppStateAccounts, AddingParksTheAccountAndGoingBackResumesIt) {
   signInDemo();
-  runTask(state->beginAddAccount());
+  runTask(state->account().beginAddAccount());
   EXPECT_FALSE(state->signedIn());
-  EXPECT_EQ(state->addingFrom(), std::string(fakecloud::kDemoAccountId));
+  EXPECT_EQ(state->account().addingFrom(), std::string(fakecloud::kDemoAccountId));
   EXPECT_EQ(parkedIds(), std::vector<std::string>{std::string(fakecloud::kDemoAccountId)});
-  EXPECT_EQ(state->accountEmail(), "");
+  EXPECT_EQ(state->account().accountEmail(), "");
   EXPECT_EQ(logouts(), 0u);  // the parked tokens must stay valid
 
-  runTask(state->cancelAddAccount());
+  runTask(state->account().cancelAddAccount());
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountId(), std::string(fakecloud::kDemoAccountId));
-  EXPECT_FALSE(state->addingFrom());
+  EXPECT_EQ(state->account().accountId(), std::string(fakecloud::kDemoAccountId));
+  EXPECT_FALSE(state->account().addingFrom());
   EXPECT_TRUE(parkedIds().empty());
   EXPECT_EQ(homes, std::vector<std::string>{"Back to Demo User"});
   settle();
-  EXPECT_TRUE(state->accountLoaded());  // the resumed tokens still work
+  EXPECT_TRUE(state->account().accountLoaded());  // the resumed tokens still work
 }
 
 TEST_F(AppStateAccounts, SwitchingParksOneAndResumesTheOther) {
   signInDemo();
-  runTask(state->beginAddAccount());
+  runTask(state->account().beginAddAccount());
   signIn("bo@x.test", "bo-password");
-  EXPECT_EQ(state->accountName(), "Bo Second");
-  ASSERT_EQ(state->others().size(), 1u);
+  EXPECT_EQ(state->account().accountName(), "Bo Second");
+  ASSERT_EQ(state->account().others().size(), 1u);
 
-  runTask(state->switchAccount(std::string(fakecloud::kDemoAccountId)));
-  EXPECT_EQ(state->accountId(), std::string(fakecloud::kDemoAccountId));
+  runTask(state->account().switchAccount(std::string(fakecloud::kDemoAccountId)));
+  EXPECT_EQ(state->account().accountId(), std::string(fakecloud::kDemoAccountId));
   EXPECT_EQ(parkedIds(), std::vector<std::string>{kBo});
   EXPECT_EQ(homes, std::vector<std::string>{"Switched to Demo User"});
   settle();
-  EXPECT_EQ(state->accountName(), "Demo User");
+  EXPECT_EQ(state->account().accountName(), "Demo User");
 
   // Signing out continues with the parked account.
   EXPECT_TRUE(runTask(state->signOutAndContinue()));
-  EXPECT_EQ(state->accountId(), std::string(kBo));
+  EXPECT_EQ(state->account().accountId(), std::string(kBo));
   EXPECT_EQ(homes.back(), "Signed out of Demo User. Now Bo Second");
   EXPECT_TRUE(parkedIds().empty());
 }
@@ -59,9 +59,9 @@ TEST_F(AppStateAccounts, SwitchingParksOneAndResumesTheOther) {
 TEST_F(AppStateAccounts, SwitchingToTheAccountInUseDoesNothing) {
   signInDemo();
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
-  runTask(state->reloadOthers());
+  runTask(state->account().reloadOthers());
   const auto tokens = client->currentTokens();
-  runTask(state->switchAccount(std::string(fakecloud::kDemoAccountId)));
+  runTask(state->account().switchAccount(std::string(fakecloud::kDemoAccountId)));
   EXPECT_TRUE(homes.empty());
   EXPECT_EQ(client->currentTokens(), tokens);
   EXPECT_EQ(parkedIds(), std::vector<std::string>{kBo});
@@ -72,29 +72,29 @@ TEST_F(AppStateAccounts, CanAddUpToFiveAccounts) {
   for (int parked = 1; parked <= 4; ++parked) {
     const std::string id = "acc_parked_" + std::to_string(parked);
     runTask(vault.park({id, id + "@x.test", "", {"a" + id, "r" + id, id}, std::nullopt}));
-    runTask(state->reloadOthers());
+    runTask(state->account().reloadOthers());
     SCOPED_TRACE(parked);
-    EXPECT_EQ(state->canAddAccount(), parked < 4);
+    EXPECT_EQ(state->account().canAddAccount(), parked < 4);
   }
-  runTask(state->beginAddAccount());  // no room: nothing happens
+  runTask(state->account().beginAddAccount());  // no room: nothing happens
   EXPECT_TRUE(state->signedIn());
-  EXPECT_FALSE(state->addingFrom());
+  EXPECT_FALSE(state->account().addingFrom());
 }
 
 TEST_F(AppStateAccounts, ABorrowedSessionIsNeverParked) {
   client->adoptBorrowedSession("borrowed-access");
   state->beginSession(std::string(fakecloud::kDemoAccountId));
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
-  runTask(state->reloadOthers());
+  runTask(state->account().reloadOthers());
 
-  runTask(state->beginAddAccount());
+  runTask(state->account().beginAddAccount());
   EXPECT_TRUE(state->signedIn());
-  EXPECT_FALSE(state->addingFrom());
+  EXPECT_FALSE(state->account().addingFrom());
 
   // Switching would drop the borrowed session's tokens without parking them: it stops instead.
-  runTask(state->switchAccount(kBo));
+  runTask(state->account().switchAccount(kBo));
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountId(), std::string(fakecloud::kDemoAccountId));
+  EXPECT_EQ(state->account().accountId(), std::string(fakecloud::kDemoAccountId));
   EXPECT_EQ(client->currentTokens()->accessToken, "borrowed-access");
   EXPECT_EQ(parkedIds(), std::vector<std::string>{kBo});
   EXPECT_TRUE(homes.empty());
@@ -106,29 +106,29 @@ TEST_F(AppStateAccounts, TendingWithNothingDueAsksNothing) {
   runTask(vault.update(kBo, parkedFor(kBo, "bo@x.test", "Bo").tokens));  // refreshed just now
   cloud.clearRequests();
   int notified = 0;
-  ScopedConnection listening = state->addListener([&] { ++notified; });
-  runTask(state->tendOthers());
+  ScopedConnection listening = state->account().changes().listen([&](const AccountChanged&) { ++notified; });
+  runTask(state->account().tendOthers());
   // The phone list's detail reads may still be under way; nothing else may be asked.
   for (const auto& request : cloud.requests()) EXPECT_EQ(request.path.rfind("/v1/devices/", 0), 0u) << request.path;
-  EXPECT_EQ(state->others().size(), 1u);
+  EXPECT_EQ(state->account().others().size(), 1u);
   EXPECT_EQ(notified, 1);
 
   // 72 hours later it is due: read through a client of its own, with the service's name taken.
   time.clock.advance(std::chrono::hours(72) + 1s);
-  runTask(state->tendOthers());
+  runTask(state->account().tendOthers());
   ASSERT_EQ(cloud.requestsTo("GET", "/v1/account").size(), 1u);
-  EXPECT_EQ(state->others().front().name, "Bo Second");
-  EXPECT_EQ(state->others().front().refreshedAt, appClock().now());
-  EXPECT_EQ(state->accountId(), std::string(fakecloud::kDemoAccountId));  // the session in use is untouched
+  EXPECT_EQ(state->account().others().front().name, "Bo Second");
+  EXPECT_EQ(state->account().others().front().refreshedAt, appClock().now());
+  EXPECT_EQ(state->account().accountId(), std::string(fakecloud::kDemoAccountId));  // the session in use is untouched
 }
 
 TEST_F(AppStateAccounts, RemovingAParkedAccountTellsTheServiceWithItsOwnTokens) {
   signInDemo();
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
-  runTask(state->reloadOthers());
+  runTask(state->account().reloadOthers());
   const auto demoTokens = client->currentTokens();
-  runTask(state->removeOtherAccount(kBo));
-  EXPECT_TRUE(state->others().empty());
+  runTask(state->account().removeOtherAccount(kBo));
+  EXPECT_TRUE(state->account().others().empty());
   EXPECT_EQ(logouts(), 1u);
   EXPECT_EQ(client->currentTokens(), demoTokens);
 }
@@ -136,9 +136,10 @@ TEST_F(AppStateAccounts, RemovingAParkedAccountTellsTheServiceWithItsOwnTokens) 
 TEST_F(AppStateAccounts, ALostSessionContinuesWithTheNextAccount) {
   signInDemo();
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
-  runTask(state->reloadOthers());
+  runTask(state->account().reloadOthers());
   runTask(client->forceSignOut());
-  test::runLoopUntil([&] { return state->accountId() == std::optional<std::string>(kBo) && state->signedIn(); });
+  test::runLoopUntil(
+      [&] { return state->account().accountId() == std::optional<std::string>(kBo) && state->signedIn(); });
   EXPECT_EQ(logins, 0);
   EXPECT_EQ(homes.back(), "Signed out of Demo User. Now Bo");
   EXPECT_FALSE(stored("account_cards").value_or(json::object())["cards"].contains(std::string(fakecloud::kDemoAccountId)));
@@ -155,14 +156,14 @@ TEST_F(AppStateAccounts, ForgettingAnAccountTakesItsListPicturesAndLeavesTheOthe
 
   // Removed by the user.
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
-  runTask(state->reloadOthers());
-  runTask(state->removeOtherAccount(kBo));
+  runTask(state->account().reloadOthers());
+  runTask(state->account().removeOtherAccount(kBo));
   EXPECT_FALSE(pictures.read(kBo, "ph_1"));
 
   // Refused by the service while tended: the entry stays, what was kept for it goes.
   runTask(vault.park({dead, "gone@x.test", "Gone", {"no-such-access", "no-such-refresh", dead}, std::nullopt}));
-  runTask(state->reloadOthers());
-  runTask(state->tendOthers(true));
+  runTask(state->account().reloadOthers());
+  runTask(state->account().tendOthers(true));
   EXPECT_EQ(parkedIds(), std::vector<std::string>{dead});
   EXPECT_FALSE(pictures.read(dead, "ph_1"));
 

@@ -145,7 +145,6 @@ TEST_F(AppStateDevices, NothingIsToldAfterDispose) {
   int notifications = 0;
   ScopedConnection listening = state->phones().changes().listen([&](auto&&) { ++notifications; });
   state->dispose();
-  state->notifyListeners();
   runTask(state->phones().loadDevices());
   EXPECT_EQ(notifications, 0);
 }

@@ -51,7 +51,7 @@ class AppStateFixture : public ::testing::Test {
   }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {
     auto made = std::make_unique<AppState>(api);
-    made->setVault(vault);
+    made->account().setVault(vault);
     made->toHome = [this](std::optional<std::string> message) { homes.push_back(message.value_or("")); };
     made->toLogin = [this] { ++logins; };
     return made;
@@ -65,7 +65,8 @@ class AppStateFixture : public ::testing::Test {
   void signInDemo() { signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)); }
   // Runs the loop until the session's first loads have answered.
   void settle() {
-    runLoopUntil([&] { return !state->signedIn() || (state->phones().devicesLoaded() && state->accountLoaded()); });
+    runLoopUntil(
+        [&] { return !state->signedIn() || (state->phones().devicesLoaded() && state->account().accountLoaded()); });
     drainLoop();  // unawaited writes land
   }
   // Tokens the service accepts for `account`, as a parked entry.

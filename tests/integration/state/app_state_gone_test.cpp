@@ -74,9 +74,9 @@ Task<void> phoneRenamed(AppState& state) { return state.phones().rename(kPhone, 
 
 Task<void> phoneRestart(AppState& state) { return state.phones().restart(kPhone); }
 
-Task<void> avatarRemoved(AppState& state) { return state.removeAvatar(); }
+Task<void> avatarRemoved(AppState& state) { return state.account().removeAvatar(); }
 
-Task<void> twoFactorOn(AppState& state) { return state.enableTwoFactor("123456"); }
+Task<void> twoFactorOn(AppState& state) { return state.account().enableTwoFactor("123456"); }
 
 Task<void> ticketsRead(AppState& state) { return state.support().loadSupportTickets(); }
 

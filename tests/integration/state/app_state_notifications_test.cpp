@@ -263,12 +263,12 @@ TEST_F(AppStateNotifications, ThePushTokenIsHeldUntilSignInAndARefusalIsTriedAga
 
 TEST_F(AppStateNotifications, APushOfAParkedAccountSwitchesToItBeforeItsTargetOpens) {
   signInDemo();
-  runTask(state->beginAddAccount());
+  runTask(state->account().beginAddAccount());
   signIn("bo@x.test", "bo-password");
-  ASSERT_EQ(state->accountId(), std::string(kBo));
+  ASSERT_EQ(state->account().accountId(), std::string(kBo));
   std::optional<std::string> accountWhenOpened;
-  ScopedConnection watching = state->addListener([&] {
-    if (state->pendingLink && !accountWhenOpened) accountWhenOpened = state->accountId().value_or("");
+  ScopedConnection watching = state->sessionChanges().listen([&](const SessionChanged&) {
+    if (state->pendingLink && !accountWhenOpened) accountWhenOpened = state->account().accountId().value_or("");
   });
   store().openFromPush(demo, api::AppLinkTarget(api::TicketLink{"tk_1"}));
   ASSERT_TRUE(test::runLoopUntil([&] { return state->pendingLink.has_value(); }));
@@ -280,7 +280,7 @@ TEST_F(AppStateNotifications, APushOfAParkedAccountSwitchesToItBeforeItsTargetOp
   state->pendingLink.reset();
   store().openFromPush("acc_elsewhere", api::AppLinkTarget(api::PhoneLink{"ph_work"}));
   ASSERT_TRUE(test::runLoopUntil([&] { return state->pendingLink.has_value(); }));
-  EXPECT_EQ(state->accountId(), demo);
+  EXPECT_EQ(state->account().accountId(), demo);
   EXPECT_EQ(state->pendingLink, api::AppLinkTarget(api::PhoneLink{"ph_work"}));
 }
 

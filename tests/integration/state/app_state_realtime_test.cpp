@@ -62,8 +62,10 @@ TEST_F(AppStateRealtime, AMetricsTickWakesOnlyWhoWatchesThatPhone) {
   int liveWoken = 0, busyWoken = 0, accountWoken = 0;
   auto live = select(state->phones().changes(), phone("live"), [&] { ++liveWoken; }, about("live"));
   auto busy = select(state->phones().changes(), phone("busy"), [&] { ++busyWoken; }, about("busy"));
-  auto account = select(state->phones().changes(), [this] { return state->accountName(); }, [&] { ++accountWoken; });
-  ScopedConnection session = state->addListener([&] { ++accountWoken; });
+  auto account = select(
+      state->phones().changes(), [this] { return state->account().accountName(); }, [&] { ++accountWoken; });
+  ScopedConnection session = state->sessionChanges().listen([&](const SessionChanged&) { ++accountWoken; });
+  ScopedConnection accountNotices = state->account().changes().listen([&](const AccountChanged&) { ++accountWoken; });
 
   state->handleRealtimeEvent(api::DeviceMetricsEvent{.deviceId = "live", .cpu = 0.5});
   EXPECT_EQ(liveWoken, 1);

@@ -33,9 +33,9 @@ class AppStateSession : public test::AppStateFixture {
 TEST_F(AppStateSession, SignInStartsTheSessionAndKeepsItsCard) {
   signInDemo();
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountId(), std::string(fakecloud::kDemoAccountId));
-  EXPECT_EQ(state->accountName(), "Demo User");
-  EXPECT_EQ(state->initials(), "DU");
+  EXPECT_EQ(state->account().accountId(), std::string(fakecloud::kDemoAccountId));
+  EXPECT_EQ(state->account().accountName(), "Demo User");
+  EXPECT_EQ(state->account().initials(), "DU");
   EXPECT_FALSE(state->phones().devices().empty());
   EXPECT_EQ(store->values["onboarding_seen"], "1");
   const auto cards = stored("account_cards");
@@ -46,8 +46,8 @@ TEST_F(AppStateSession, SignInStartsTheSessionAndKeepsItsCard) {
 
 TEST_F(AppStateSession, InitialsFallBackToTheEmailAddress) {
   signIn("cara@x.test", "cara-password");
-  EXPECT_EQ(state->displayName(), "cara@x.test");
-  EXPECT_EQ(state->initials(), "C");
+  EXPECT_EQ(state->account().displayName(), "cara@x.test");
+  EXPECT_EQ(state->account().initials(), "C");
 }
 
 TEST_F(AppStateSession, AFailedAccountReadAloneMarksTheFirstLoadFailed) {
@@ -61,7 +61,7 @@ TEST_F(AppStateSession, AFailedAccountReadAloneMarksTheFirstLoadFailed) {
   cloud.clearScripts();
   runTask(state->retryFirstLoad());
   EXPECT_FALSE(state->phones().devicesFailed());
-  EXPECT_TRUE(state->accountLoaded());
+  EXPECT_TRUE(state->account().accountLoaded());
 }
 
 TEST_F(AppStateSession, RestoreShowsTheStoredListUntilTheServiceAnswers) {
@@ -69,7 +69,7 @@ TEST_F(AppStateSession, RestoreShowsTheStoredListUntilTheServiceAnswers) {
   cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(200ms));
   EXPECT_TRUE(runTask(state->tryRestore()));
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountName(), "Demo User");  // from the card, before the account answered
+  EXPECT_EQ(state->account().accountName(), "Demo User");  // from the card, before the account answered
   ASSERT_FALSE(state->phones().devices().empty());
   EXPECT_TRUE(anyFromSnapshot());
 
@@ -118,7 +118,8 @@ TEST_F(AppStateSession, SignOutWithTheServiceUnreachableEndsWithinThreeSeconds) 
   signingOut.result();
   EXPECT_FALSE(state->signedIn());
   EXPECT_FALSE(client->currentTokens());
-  EXPECT_EQ(state->accountEmail(), fakecloud::kDemoEmail);  // the last account's address stays for the sign-in form
+  EXPECT_EQ(state->account().accountEmail(),
+            fakecloud::kDemoEmail);  // the last account's address stays for the sign-in form
   EXPECT_FALSE(stored("account_cards").value_or(json::object())["cards"].contains(std::string(fakecloud::kDemoAccountId)));
   EXPECT_FALSE(stored(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))));
 }
@@ -126,11 +127,11 @@ TEST_F(AppStateSession, SignOutWithTheServiceUnreachableEndsWithinThreeSeconds) 
 TEST_F(AppStateSession, AnswersOfAnEndedSessionAreDropped) {
   signInDemo();
   cloud.script("GET", "/v1/account", Answer::json({{"account", {{"id", fakecloud::kDemoAccountId}, {"name", "Late"}}}}).withDelay(50ms));
-  test::RunningTask loading(state->loadAccount());
+  test::RunningTask loading(state->account().loadAccount());
   runTask(state->endSession(false));
   test::runLoopUntil([&] { return loading.done(); });
   loading.result();
-  EXPECT_EQ(state->accountName(), "Demo User");
+  EXPECT_EQ(state->account().accountName(), "Demo User");
   EXPECT_FALSE(state->signedIn());
 }
 

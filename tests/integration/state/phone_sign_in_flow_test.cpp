@@ -46,7 +46,7 @@ class PhoneSignInFlowTest : public test::AppStateFixture {
     approver = newState(*approverClient);
     runTask(approver->signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)));
     const auto& start = *flow->startAnswer();
-    runTask(approver->approveDeviceLogin(start.requestId(), start.userCode()));
+    runTask(approver->account().approveDeviceLogin(start.requestId(), start.userCode()));
   }
 
   std::unique_ptr<PhoneSignInFlow> flow;

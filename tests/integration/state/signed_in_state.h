@@ -27,11 +27,8 @@ class SignedInState : public SignedInAppState {
     SignedInAppState::TearDown();
   }
 
-  // Counts the state's notifications from now on.
-  int* countNotifications() {
-    listening = state->addListener([this] { ++notified; });
-    return &notified;
-  }
+  // Counts the session's own notices from now on.
+  int* countNotifications() { return countNotifications(state->sessionChanges()); }
   // Counts the notices of one store from now on.
   template <class Notice>
   int* countNotifications(EventStream<Notice>& notices) {

@@ -44,13 +44,13 @@ Task<void> switchToAccount(Gtk::Widget& context, std::string id) {
   AppState* state = AppScope::read(context);
   if (!state) co_return;
   Toast::dismiss();
-  co_await state->switchAccount(std::move(id));
+  co_await state->account().switchAccount(std::move(id));
 }
 
 Task<void> addAnotherAccount(Gtk::Widget& context) {
   AppState* state = AppScope::read(context);
   if (!state) co_return;
-  if (!state->canAddAccount()) {
+  if (!state->account().canAddAccount()) {
     toastWarning(context, "Up to 5 accounts can be signed in here. Sign one out first.");
     co_return;
   }
@@ -59,8 +59,8 @@ Task<void> addAnotherAccount(Gtk::Widget& context) {
   if (!root) co_return;
   WidgetWatch rootWatch(root);
   Toast::dismiss();
-  co_await state->beginAddAccount();
-  if (state->signedIn() && !state->addingFrom()) {
+  co_await state->account().beginAddAccount();
+  if (state->signedIn() && !state->account().addingFrom()) {
     // Nothing was parked: a sign-in now would replace this account's tokens and drop it from this computer.
     if (Gtk::Widget* navigator = rootWatch.get()) toastWarning(*navigator, "Something went wrong.");
     co_return;
@@ -73,7 +73,7 @@ Task<void> signOutThisAccount(Gtk::Widget& context) {
   AppState* state = AppScope::read(context);
   if (!state) co_return;
   std::optional<std::string> next;
-  if (!state->others().empty()) next = state->others().front().label();
+  if (!state->account().others().empty()) next = state->account().others().front().label();
   // Made before the wait: GCC 12 mishandles aggregate temporaries inside a co_await expression.
   ConfirmationOptions options;
   options.destructive = true;
@@ -103,7 +103,7 @@ Task<void> signOutOtherAccount(Gtk::Widget& context, api::ParkedAccount account)
       "Sign out", std::move(options));
   const bool confirmed = co_await asked;
   if (!confirmed) co_return;
-  co_await state->removeOtherAccount(account.id);
+  co_await state->account().removeOtherAccount(account.id);
   if (Gtk::Widget* still = watch.shown()) Toast::show(*still, "Signed out of " + label);
 }
 

@@ -28,7 +28,7 @@ AccountNumberGroup::AccountNumberGroup() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   applyTextStyle(note_, AppText::bodyFace(400, 11.5, 11.5 * 1.45, {.color = AppColors::textMuted()}));
   note_.set_text("Share it so anyone can load your wallet at " + account::rechargePageShown(Site::kOrigin) + ".");
   set_no_show_all(true);
-  watch_.emplace(AppScope::of(*this, [this] { update(); }));
+  watch_.emplace(watchAccount(*this, [this] { update(); }));
   update();
 }
 
@@ -41,8 +41,9 @@ AccountNumberGroup::~AccountNumberGroup() {
 }
 
 void AccountNumberGroup::update() {
-  AppState* const* found = watch_ ? watch_->value() : nullptr;
-  const std::optional<std::int64_t> number = found ? (*found)->accountNumber() : std::nullopt;
+  AppState* model = watch_ ? watch_->model() : nullptr;
+  AppState* const* found = model ? &model : nullptr;
+  const std::optional<std::int64_t> number = found ? (*found)->account().accountNumber() : std::nullopt;
   if (number == shown_) return;
   shown_ = number;
   for (Gtk::Widget* child : get_children()) remove(*child);

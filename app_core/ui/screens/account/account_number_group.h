@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo::ui {
 
@@ -32,7 +33,7 @@ class AccountNumberGroup : public Gtk::Box {
   std::unique_ptr<SettingsRow> row_;
   std::unique_ptr<SettingsGroup> group_;
   Gtk::Label note_;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
 };
 
 }  // namespace zelvo::ui

@@ -107,7 +107,7 @@ Task<void> VerifyEmailCard::confirm() {
   AppState& state = state_;
   showSending(true);
   try {
-    co_await state.resendEmailVerification();
+    co_await state.account().resendEmailVerification();
   } catch (const api::ApiException& error) {
     if (!alive) co_return;
     showSending(false);
@@ -124,10 +124,12 @@ Task<void> VerifyEmailCard::confirm() {
   }
   if (!alive) co_return;
   showSending(false);
-  if (state.emailVerified()) co_return;  // "already_verified": the card leaves the page
-  std::function<Task<void>(std::string)> submit = [&state](std::string code) { return state.verifyEmail(std::move(code)); };
-  std::function<Task<void>()> resend = [&state] { return state.resendEmailVerification(); };
-  auto sheet = showTwoFactorCodeSheet(*this, auth::verifyEmailMessage(state.accountEmail(), std::nullopt),
+  if (state.account().emailVerified()) co_return;  // "already_verified": the card leaves the page
+  std::function<Task<void>(std::string)> submit = [&state](std::string code) {
+    return state.account().verifyEmail(std::move(code));
+  };
+  std::function<Task<void>()> resend = [&state] { return state.account().resendEmailVerification(); };
+  auto sheet = showTwoFactorCodeSheet(*this, auth::verifyEmailMessage(state.account().accountEmail(), std::nullopt),
                                       "Confirm your email", std::move(submit), std::move(resend));
   co_await std::move(sheet);
 }

@@ -117,12 +117,12 @@ AccountHeader::~AccountHeader() {
 }
 
 void AccountHeader::update(const AppState& state) {
-  loading_ = state.identityLoading();
+  loading_ = state.account().identityLoading();
   avatar_->setOptions(
-      {.initials = state.initials(), .picture = state.avatar(), .size = 56, .loading = loading_});
-  const bool named = !trimWhitespace(state.accountName()).empty();
-  name_.set_text(loading_ ? std::string() : std::string(trimWhitespace(state.displayName())));
-  line_.set_text(loading_ ? std::string() : named ? state.accountEmail() : std::string("Add your name"));
+      {.initials = state.account().initials(), .picture = state.account().avatar(), .size = 56, .loading = loading_});
+  const bool named = !trimWhitespace(state.account().accountName()).empty();
+  name_.set_text(loading_ ? std::string() : std::string(trimWhitespace(state.account().displayName())));
+  line_.set_text(loading_ ? std::string() : named ? state.account().accountEmail() : std::string("Add your name"));
   texts_.set_visible(!loading_);
   barColumn_.set_visible(loading_);
   if (loading_) {
@@ -163,7 +163,7 @@ AccountScreen::AccountScreen() : column_(std::make_unique<ContentColumn>(kColumn
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   add(scroller_);
   show_all();
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
   preferencesWatch_.emplace(AppScope::select<PreferencesChanged>(
       *this, [](AppState& state) -> EventStream<PreferencesChanged>& { return state.preferences().changes(); },
       [](AppState& state) {
@@ -209,13 +209,14 @@ std::optional<std::string> AccountScreen::valueOf(const std::string& title) cons
 }
 
 void AccountScreen::refresh() {
-  AppState* const* found = watch_ ? watch_->value() : nullptr;
+  AppState* model = watch_ ? watch_->model() : nullptr;
+  AppState* const* found = model ? &model : nullptr;
   if (!found) return;
   AppState& state = **found;
   header_->update(state);
 
   // The reminder keeps its own sending state across rebuilds: only its place changes.
-  const bool remind = state.signedIn() && !state.emailVerified();
+  const bool remind = state.signedIn() && !state.account().emailVerified();
   if (remind && !card_) card_ = std::make_unique<VerifyEmailCard>(state);
   if (card_ && !remind && card_->get_parent()) content_.remove(*card_);
   if (card_ && remind && !card_->get_parent()) {
@@ -257,10 +258,10 @@ void AccountScreen::rebuildSections(AppState& state) {
   };
 
   std::vector<Gtk::Widget*> accountRows;
-  const account::SecurityFacts security{.loading = state.accountLoading(),
-                                        .authenticator = state.twoFactorEnabled(),
-                                        .emailCodes = state.emailTwoFactorEnabled(),
-                                        .passkeys = state.passkeyCount()};
+  const account::SecurityFacts security{.loading = state.account().accountLoading(),
+                                        .authenticator = state.account().twoFactorEnabled(),
+                                        .emailCodes = state.account().emailTwoFactorEnabled(),
+                                        .passkeys = state.account().passkeyCount()};
   addRow(accountRows, {"Sign-in and security", account::securitySummary(security), std::nullopt},
          &icons::shield, [this] { openSettings("security"); });
   addRow(accountRows, {"Where you're signed in", std::nullopt, std::nullopt}, &icons::phone,

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "core/models/preferences.h"
-#include "core/theme/icons/icon_spec.h"
 #include "core/state/preferences_store.h"
+#include "core/theme/icons/icon_spec.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/widgets/press_scale.h"
 
 namespace zelvo {
@@ -107,7 +108,7 @@ class AccountScreen : public Gtk::Bin {
   bool supportDot_ = false;
   std::unique_ptr<AppTextButton> logOut_;
   std::unique_ptr<MakerCredit> maker_;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
   using PreferenceFacts = std::tuple<models::ThemeChoice, models::ControlStyle, models::BackAction, bool>;
   std::optional<AppScope::Selected<PreferencesChanged, PreferenceFacts>> preferencesWatch_;
 };

@@ -127,9 +127,9 @@ Task<void> showAccountSwitcher(Gtk::Widget& anchor) {
   WidgetWatch watch(&anchor);
   AppState* state = AppScope::read(anchor);
   if (!state) co_return;
-  const SwitcherFacts facts{.displayName = std::string(trimWhitespace(state->displayName())),
-                            .parked = state->others(),
-                            .canAdd = state->canAddAccount()};
+  const SwitcherFacts facts{.displayName = std::string(trimWhitespace(state->account().displayName())),
+                            .parked = state->account().others(),
+                            .canAdd = state->account().canAddAccount()};
   const std::optional<SwitcherChoice> choice = co_await openSwitcherMenu(anchor, facts);
   Gtk::Widget* still = watch.shown();
   if (!choice || !still) co_return;
@@ -170,7 +170,7 @@ AccountsSheet::AccountsSheet() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   rows_.set_margin_top(14);
   pack_start(rows_, false, false);
   show_all();
-  watch_.emplace(AppScope::of(*this, [this] { rebuild(); }));
+  watch_.emplace(watchAccount(*this, [this] { rebuild(); }));
   rebuild();
 }
 
@@ -184,7 +184,8 @@ void AccountsSheet::rebuild() {
   parts_.clear();
   tapRows_.clear();
   signOutButtons_.clear();
-  AppState* const* found = watch_ ? watch_->value() : nullptr;
+  AppState* model = watch_ ? watch_->model() : nullptr;
+  AppState* const* found = model ? &model : nullptr;
   AppState* state = found ? *found : nullptr;
   if (!state) return;
 
@@ -195,12 +196,14 @@ void AccountsSheet::rebuild() {
     line->set_margin_bottom(8);
     line->set_margin_start(4);
     line->set_margin_end(8);
-    const bool loading = state->identityLoading();
-    auto avatar = std::make_unique<AccountAvatar>(AccountAvatar::Options{
-        .initials = state->initials(), .picture = state->avatar(), .size = kAvatarSize, .loading = loading});
+    const bool loading = state->account().identityLoading();
+    auto avatar = std::make_unique<AccountAvatar>(AccountAvatar::Options{.initials = state->account().initials(),
+                                                                         .picture = state->account().avatar(),
+                                                                         .size = kAvatarSize,
+                                                                         .loading = loading});
     line->pack_start(*avatar, false, false);
     parts_.push_back(std::move(avatar));
-    const std::string label(trimWhitespace(state->displayName()));
+    const std::string label(trimWhitespace(state->account().displayName()));
     if (loading) {
       auto bar = std::make_unique<SkeletonBlock>(140, 13, 4);
       auto shimmer = std::make_unique<Shimmer>(*bar);
@@ -210,7 +213,7 @@ void AccountsSheet::rebuild() {
       parts_.push_back(std::move(shimmer));  // before its bar, which it lets go of as it goes
       parts_.push_back(std::move(bar));
     } else {
-      auto names = namesColumn(label, state->accountEmail(), parts_);
+      auto names = namesColumn(label, state->account().accountEmail(), parts_);
       line->pack_start(*names, true, true);
       parts_.push_back(std::move(names));
     }
@@ -223,7 +226,7 @@ void AccountsSheet::rebuild() {
     parts_.push_back(std::move(line));
   }
 
-  for (const api::ParkedAccount& account : state->others()) {
+  for (const api::ParkedAccount& account : state->account().others()) {
     const std::string label = account.label();
     auto line = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto inner = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -264,7 +267,7 @@ void AccountsSheet::rebuild() {
   }
 
   // The add row, 6 below the accounts.
-  addEnabled_ = state->canAddAccount();
+  addEnabled_ = state->account().canAddAccount();
   const theme::Color tone = addEnabled_ ? AppColors::accent() : AppColors::textMuted();
   auto inner = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   inner->set_margin_top(8);

@@ -11,6 +11,7 @@
 #include "core/util/async/task.h"
 #include "core/util/listenable.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/widgets/app_menu.h"
 
 namespace zelvo {
@@ -63,7 +64,7 @@ class AccountsSheet : public Gtk::Box {
   std::vector<PressScale*> tapRows_;
   std::vector<PressScale*> signOutButtons_;
   bool addEnabled_ = false;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
 };
 
 }  // namespace zelvo::ui

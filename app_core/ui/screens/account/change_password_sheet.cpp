@@ -79,7 +79,7 @@ void ChangePasswordSheet::submit() {
 Task<void> ChangePasswordSheet::save(std::string current, std::string next) {
   const AliveWatch alive = alive_.watch();
   try {
-    co_await state_.changePassword(std::move(current), std::move(next));
+    co_await state_.account().changePassword(std::move(current), std::move(next));
   } catch (const api::ApiException& error) {
     if (!alive) co_return;
     busy_ = false;

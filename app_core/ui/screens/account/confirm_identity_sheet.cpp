@@ -35,8 +35,8 @@ IdentityRefusal identityRefusal(const std::string& code, const std::string& mess
 ConfirmIdentitySheet::ConfirmIdentitySheet(AppState& state, IdentityRequest request, Action action)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), request_(std::move(request)), action_(std::move(action)) {
   set_name("confirm-identity-sheet");
-  wantsCode_ = request_.forceCode || state.twoFactorEnabled();
-  wantsPassword_ = request_.forcePassword || state.hasPassword();
+  wantsCode_ = request_.forceCode || state.account().twoFactorEnabled();
+  wantsPassword_ = request_.forcePassword || state.account().hasPassword();
   setSheetTitle(title_, "Confirm it's you");
   setSheetText(message_, request_.message);
   pack_start(title_, false, false);

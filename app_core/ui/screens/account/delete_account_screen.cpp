@@ -89,7 +89,7 @@ DeleteAccountScreen::DeleteAccountScreen() : column_(std::make_unique<ContentCol
   const AppState* state = AppScope::read(*this);
   header_ = std::make_unique<ScreenHeader>(ScreenHeader::Options{
       .title = "Delete account",
-      .subtitle = state ? std::optional<std::string>(state->accountEmail()) : std::nullopt,
+      .subtitle = state ? std::optional<std::string>(state->account().accountEmail()) : std::nullopt,
       .onBack = [this] {
         if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
       }});
@@ -179,7 +179,7 @@ DeleteAccountScreen::DeleteAccountScreen() : column_(std::make_unique<ContentCol
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   add(scroller_);
   show_all();
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
   refresh();
 }
 
@@ -244,7 +244,7 @@ Task<bool> DeleteAccountScreen::deleteWithIdentity(AppState& state, Navigator* r
   AppState* target = &state;
   ConfirmIdentitySheet::Action action = [target, answer](std::optional<std::string> password,
                                                          std::optional<std::string> code) -> Task<void> {
-    *answer = co_await target->deleteAccount(std::move(code), std::move(password));
+    *answer = co_await target->account().deleteAccount(std::move(code), std::move(password));
   };
   WidgetWatch rootWatch(root);
   Task<bool> asked = confirmIdentity(*this, state, std::move(request), std::move(action));
@@ -261,7 +261,7 @@ Task<void> DeleteAccountScreen::runConfirm() {
   // Taken before anything is sent: once the account is gone this page is no longer where it was.
   Navigator* root = Navigator::rootOf(*this);
   WidgetWatch rootWatch(root);
-  const std::string email = state->accountEmail();
+  const std::string email = state->account().accountEmail();
   Future<bool> asked = showConfirmationSheet(
       *this, "Delete this account?",
       "The phones on " + email +
@@ -271,7 +271,7 @@ Task<void> DeleteAccountScreen::runConfirm() {
       ConfirmationOptions{.destructive = true, .icon = &icons::trash, .typeToConfirm = email});
   const bool confirmed = co_await asked;
   if (!confirmed || !alive) co_return;
-  if (state->hasPassword() || state->twoFactorEnabled()) {
+  if (state->account().hasPassword() || state->account().twoFactorEnabled()) {
     co_await deleteWithIdentity(*state, root, false);
     co_return;
   }
@@ -281,7 +281,7 @@ Task<void> DeleteAccountScreen::runConfirm() {
   std::optional<api::ApiException> refused;
   bool failed = false;
   try {
-    deletion = co_await state->deleteAccount(std::nullopt, std::nullopt);
+    deletion = co_await state->account().deleteAccount(std::nullopt, std::nullopt);
   } catch (const api::ApiException& error) {
     refused = error;
   } catch (const std::exception& error) {

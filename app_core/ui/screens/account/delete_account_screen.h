@@ -14,6 +14,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo::ui {
 
@@ -56,7 +57,7 @@ class DeleteAccountScreen : public Gtk::Bin {
   Gtk::Box buttonSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<Gtk::Widget> button_;
   bool deleting_ = false;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
   AliveGuard alive_;
 };
 

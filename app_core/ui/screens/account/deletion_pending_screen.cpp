@@ -23,6 +23,15 @@ namespace zelvo::ui {
 using theme::AppColors;
 using theme::AppText;
 
+namespace {
+
+std::optional<Instant> purgeOf(AppState& state) {
+  if (state.suspension() && state.suspension()->deletion) return state.suspension()->deletion->purgeAt;
+  return std::nullopt;
+}
+
+}  // namespace
+
 DeletionPendingScreen::DeletionPendingScreen() {
   set_name("deletion-pending-screen");
   addOwned(roundBadge(icons::clock), 8);
@@ -43,11 +52,19 @@ DeletionPendingScreen::DeletionPendingScreen() {
   accounts_ = &addOwned(std::make_unique<RememberedAccounts>(), 0);
   signedInAs_ = &addText("", AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted()}), 24);
   signedInAs_->set_no_show_all(true);
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
+  purgeWatch_.emplace(watchSession(*this, purgeOf, [this] { refresh(); }));
+  repliesWatch_.emplace(AppScope::select<SupportChanged>(
+      *this, [](AppState& state) -> EventStream<SupportChanged>& { return state.support().changes(); },
+      [](AppState& state) { return shell::supportUnreadCount(state); }, [this] { refresh(); }));
   refresh();
 }
 
-DeletionPendingScreen::~DeletionPendingScreen() { watch_.reset(); }
+DeletionPendingScreen::~DeletionPendingScreen() {
+  repliesWatch_.reset();
+  purgeWatch_.reset();
+  watch_.reset();
+}
 
 std::optional<std::string> DeletionPendingScreen::repliesLine() const {
   if (!replies_->get_visible()) return std::nullopt;
@@ -57,9 +74,7 @@ std::optional<std::string> DeletionPendingScreen::repliesLine() const {
 void DeletionPendingScreen::refresh() {
   AppState* state = AppScope::read(*this);
   if (!state) return;
-  std::optional<Instant> purgeAt;
-  if (state->suspension() && state->suspension()->deletion) purgeAt = state->suspension()->deletion->purgeAt;
-  message_->set_text(account::deletionPendingMessage(purgeAt));
+  message_->set_text(account::deletionPendingMessage(purgeOf(*state)));
   keep_->setOptions({.label = keepLabel(), .onPressed = [this] { keep(); }, .icon = &icons::checkMark,
                      .enabled = !keeping_});
   const auto replies = account::supportReplyNote(shell::supportUnreadCount(*state));
@@ -70,8 +85,8 @@ void DeletionPendingScreen::refresh() {
                                                    .onTap = [this] { spawn("deletion", "sign out", runSignOut()); },
                                                    .color = AppColors::textSecondary()});
   accounts_->update(*state);
-  signedInAs_->set_text("Signed in as " + state->accountEmail());
-  signedInAs_->set_visible(!state->accountEmail().empty());
+  signedInAs_->set_text("Signed in as " + state->account().accountEmail());
+  signedInAs_->set_visible(!state->account().accountEmail().empty());
 }
 
 void DeletionPendingScreen::keep() {
@@ -85,7 +100,7 @@ Task<void> DeletionPendingScreen::runKeep() {
   const AliveWatch alive = alive_.watch();
   AppState* state = AppScope::read(*this);
   if (!state) co_return;
-  if (state->hasPassword() || state->twoFactorEnabled()) {
+  if (state->account().hasPassword() || state->account().twoFactorEnabled()) {
     co_await keepWithIdentity(false, false);
     co_return;
   }
@@ -94,7 +109,7 @@ Task<void> DeletionPendingScreen::runKeep() {
   std::optional<api::ApiException> refused;
   bool failed = false;
   try {
-    co_await state->cancelAccountDeletion(std::nullopt, std::nullopt);
+    co_await state->account().cancelAccountDeletion(std::nullopt, std::nullopt);
   } catch (const api::ApiException& error) {
     refused = error;
   } catch (const std::exception& error) {
@@ -125,7 +140,7 @@ Task<void> DeletionPendingScreen::keepWithIdentity(bool forceCode, bool forcePas
                           .forcePassword = forcePassword};
   ConfirmIdentitySheet::Action action = [state](std::optional<std::string> password,
                                                 std::optional<std::string> code) -> Task<void> {
-    co_await state->cancelAccountDeletion(std::move(code), std::move(password));
+    co_await state->account().cancelAccountDeletion(std::move(code), std::move(password));
   };
   Task<bool> asked = confirmIdentity(*this, *state, std::move(request), std::move(action));
   co_await std::move(asked);

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "core/state/support_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/screens/gates/gate_page.h"
 
 namespace zelvo::ui {
@@ -47,7 +49,9 @@ class DeletionPendingScreen : public GatePage {
   Gtk::Label* signedInAs_ = nullptr;
   bool keeping_ = false;
   bool signingOut_ = false;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
+  std::optional<SessionWatch<std::optional<Instant>>> purgeWatch_;
+  std::optional<AppScope::Selected<SupportChanged, int>> repliesWatch_;
   AliveGuard alive_;
 };
 

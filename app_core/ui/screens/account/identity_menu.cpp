@@ -60,7 +60,7 @@ Task<void> showIdentityMenu(Gtk::Widget& context, double globalX, double globalY
   if (!state) co_return;
   // The wallet read serves the next opening; this one shows what is known now.
   state->wallet().loadWalletSoon();
-  const IdentityFacts facts{.displayName = state->displayName(),
+  const IdentityFacts facts{.displayName = state->account().displayName(),
                             .walletSupported = state->wallet().walletOffered(),
                             .balanceCents = state->wallet().balanceCents(),
                             .supportUnread = shell::supportUnreadCount(*state)};

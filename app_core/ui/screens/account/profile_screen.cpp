@@ -93,7 +93,7 @@ std::unique_ptr<Gtk::Widget> sectionLabel(const char* text) {
 Task<void> confirmNewAddress(AppState* state, std::string code) {
   std::optional<api::ApiException> lapsed;
   try {
-    co_await state->confirmEmailChange(std::move(code));
+    co_await state->account().confirmEmailChange(std::move(code));
   } catch (const api::ApiException& error) {
     lapsed = account::lapsedConfirmation(error);
     if (!lapsed) throw;
@@ -171,7 +171,7 @@ ProfileScreen::ProfileScreen(std::optional<api::PendingPrompt> resume, std::uniq
   }
   content.show_all();
 
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
   nameField_->setOptions({.label = "Your name",
                           .onSubmitted = [this](const std::string&) { spawn("profile", "name", saveName()); },
                           .textCapitalization = TextCapitalization::words});
@@ -206,7 +206,8 @@ ProfileScreen::~ProfileScreen() {
 }
 
 AppState* ProfileScreen::state() {
-  AppState* const* found = watch_ ? watch_->value() : nullptr;
+  AppState* model = watch_ ? watch_->model() : nullptr;
+  AppState* const* found = model ? &model : nullptr;
   return found ? *found : nullptr;
 }
 
@@ -218,15 +219,15 @@ void ProfileScreen::refresh() {
   // Filled once, when the page first finds the account; later changes of the name do not overwrite the field.
   if (!nameFilled_) {
     nameFilled_ = true;
-    name_.setText(app->accountName());
+    name_.setText(app->account().accountName());
   }
-  avatar_->setOptions({.initials = app->initials(),
-                       .picture = app->avatar(),
+  avatar_->setOptions({.initials = app->account().initials(),
+                       .picture = app->account().avatar(),
                        .size = kAvatarSize,
-                       .loading = app->identityLoading()});
+                       .loading = app->account().identityLoading()});
   if (!badge_) setPictureBusy(false);
 
-  const std::string label = app->avatar() ? "Change photo" : "Add a photo";
+  const std::string label = app->account().avatar() ? "Change photo" : "Add a photo";
   if (label != photoLabel_) {
     for (Gtk::Widget* child : photoSlot_.get_children()) photoSlot_.remove(*child);
     photoLabel_ = label;
@@ -240,24 +241,24 @@ void ProfileScreen::refresh() {
     photoSlot_.show_all();
   }
 
-  const std::string subtitle = app->emailVerified() ? "Confirmed · used to sign in" : "Not confirmed yet";
-  const std::string shown = app->accountEmail() + "\n" + subtitle;
+  const std::string subtitle = app->account().emailVerified() ? "Confirmed · used to sign in" : "Not confirmed yet";
+  const std::string shown = app->account().accountEmail() + "\n" + subtitle;
   if (shown != emailShown_) {
     emailShown_ = shown;
     for (Gtk::Widget* child : emailSlot_.get_children()) emailSlot_.remove(*child);
     emailGroup_.reset();
-    emailRow_ = std::make_unique<SettingsRow>(SettingsRow::Options{
-        .title = app->accountEmail(),
-        .value = std::string("Change"),
-        .subtitle = subtitle,
-        .icon = &icons::send,
-        .onTap = [this] { spawn("profile", "email change", changeEmail()); },
-        .chevron = true});
+    emailRow_ = std::make_unique<SettingsRow>(
+        SettingsRow::Options{.title = app->account().accountEmail(),
+                             .value = std::string("Change"),
+                             .subtitle = subtitle,
+                             .icon = &icons::send,
+                             .onTap = [this] { spawn("profile", "email change", changeEmail()); },
+                             .chevron = true});
     emailGroup_ = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {emailRow_.get()}});
     emailSlot_.pack_start(*emailGroup_, false, false);
     emailSlot_.show_all();
   }
-  note_.set_text(account::emailNote(app->hasPassword()));
+  note_.set_text(account::emailNote(app->account().hasPassword()));
   rebuildSave();
 }
 
@@ -276,7 +277,7 @@ void ProfileScreen::setPictureBusy(bool busy) {
 void ProfileScreen::nameEdited() {
   AppState* app = state();
   if (!app) return;
-  const bool now = account::nameChanged(name_.text(), app->accountName());
+  const bool now = account::nameChanged(name_.text(), app->account().accountName());
   if (now == changed_ && !nameError_) return;
   changed_ = now;
   const bool hadError = nameError_.has_value();
@@ -318,7 +319,7 @@ Task<void> ProfileScreen::saveName() {
   AppState* app = state();
   if (!app || saving_) co_return;
   std::string name(trimWhitespace(name_.text()));
-  if (name == app->accountName()) {
+  if (name == app->account().accountName()) {
     changed_ = false;
     rebuildSave();
     co_return;
@@ -338,7 +339,7 @@ Task<void> ProfileScreen::saveName() {
   rebuildSave();
   bool kept = false;
   try {
-    kept = co_await app->updateProfileName(std::move(name));
+    kept = co_await app->account().updateProfileName(std::move(name));
   } catch (const api::ApiException& error) {
     if (!alive) co_return;
     saving_ = false;
@@ -369,13 +370,13 @@ Task<void> ProfileScreen::changeAvatar() {
   const AliveWatch alive = alive_.watch();
   AppState* app = state();
   if (!app || pictureBusy_) co_return;
-  Task<std::optional<AvatarAction>> asked = showAvatarActionSheet(*this, app->avatar().has_value());
+  Task<std::optional<AvatarAction>> asked = showAvatarActionSheet(*this, app->account().avatar().has_value());
   const std::optional<AvatarAction> action = co_await std::move(asked);
   if (!action || !alive) co_return;
   setPictureBusy(true);
   try {
     if (*action == AvatarAction::remove) {
-      co_await app->removeAvatar();
+      co_await app->account().removeAvatar();
       if (!alive) co_return;
       toastDone(*this, "Picture removed", AppColors::online());
     } else {
@@ -383,7 +384,7 @@ Task<void> ProfileScreen::changeAvatar() {
       std::optional<PickedImage> picked = co_await std::move(picking);
       if (!alive) co_return;
       if (picked) {
-        co_await app->uploadAvatar(std::move(picked->bytes), std::move(picked->name));
+        co_await app->account().uploadAvatar(std::move(picked->bytes), std::move(picked->name));
         if (!alive) co_return;
         toastDone(*this, "Picture updated", AppColors::online());
       }
@@ -405,8 +406,8 @@ Task<void> ProfileScreen::changeEmail() {
   const AliveWatch alive = alive_.watch();
   AppState* app = state();
   if (!app) co_return;
-  std::string current = app->accountEmail();
-  Task<std::optional<NewEmailRequest>> asked = showNewEmailSheet(*this, current, app->hasPassword());
+  std::string current = app->account().accountEmail();
+  Task<std::optional<NewEmailRequest>> asked = showNewEmailSheet(*this, current, app->account().hasPassword());
   const std::optional<NewEmailRequest> request = co_await std::move(asked);
   if (!request || !alive) co_return;
 
@@ -418,7 +419,7 @@ Task<void> ProfileScreen::changeEmail() {
   auto proof = std::make_shared<Proof>();
   const std::string address = request->email;
   std::function<Task<void>()> send = [app, address, password = request->password.value_or(""), proof] {
-    return app->beginEmailChange(address, password, proof->code, proof->currentEmailCode);
+    return app->account().beginEmailChange(address, password, proof->code, proof->currentEmailCode);
   };
 
   std::optional<api::ApiException> refused;

@@ -16,6 +16,7 @@
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/account_page_frame.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo::ui {
 
@@ -96,7 +97,7 @@ class ProfileScreen : public AccountPageFrame {
   std::unique_ptr<AccountNumberGroup> number_;
   std::unique_ptr<Gtk::Widget> footer_;
   ScopedConnection nameEdits_;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
   AliveGuard alive_;
 };
 

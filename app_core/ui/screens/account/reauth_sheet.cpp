@@ -52,13 +52,14 @@ ReauthSheet::ReauthSheet(AppState& state, std::string reason, ReauthAction actio
   show_all();
   rebuild();
   // The account's flags may still change while the sheet is open.
-  stateWatch_ = state_.addListener([this] { rebuild(); });
+  stateWatch_ = Selection<AccountChanged, std::pair<bool, bool>>(
+      state_.account().changes(), [this] { return std::pair(wantsPassword(), wantsCode()); }, [this] { rebuild(); });
 }
 
 ReauthSheet::~ReauthSheet() = default;
 
-bool ReauthSheet::wantsPassword() const { return state_.hasPassword(); }
-bool ReauthSheet::wantsCode() const { return state_.twoFactorEnabled(); }
+bool ReauthSheet::wantsPassword() const { return state_.account().hasPassword(); }
+bool ReauthSheet::wantsCode() const { return state_.account().twoFactorEnabled(); }
 
 void ReauthSheet::rebuild() {
   const bool password = wantsPassword();

@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "core/state/account_store.h"
 #include "core/text/text_controller.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
+#include "core/util/selection.h"
 
 namespace zelvo {
 class AppState;
@@ -62,7 +65,7 @@ class ReauthSheet : public Gtk::Box {
   std::unique_ptr<AppTextField> passwordField_;
   std::unique_ptr<AppTextField> codeField_;
   std::unique_ptr<PrimaryButton> continue_;
-  ScopedConnection stateWatch_;
+  Selection<AccountChanged, std::pair<bool, bool>> stateWatch_;
   AliveGuard alive_;
 };
 

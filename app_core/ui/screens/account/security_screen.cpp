@@ -76,7 +76,7 @@ SecurityScreen::SecurityScreen(std::optional<api::PendingPrompt> resume) : resum
       if (alive) started();
     });
   });
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
   refresh();
 }
 
@@ -90,7 +90,8 @@ SecurityScreen::~SecurityScreen() {
 }
 
 AppState* SecurityScreen::state() {
-  AppState* const* found = watch_ ? watch_->value() : nullptr;
+  AppState* model = watch_ ? watch_->model() : nullptr;
+  AppState* const* found = model ? &model : nullptr;
   return found ? *found : nullptr;
 }
 
@@ -131,15 +132,15 @@ void SecurityScreen::refresh() {
   if (!seeded_) {
     // The list read last time shows at once, in place of the spinner, until the new read arrives.
     seeded_ = true;
-    if (auto kept = app->passkeys()) {
+    if (auto kept = app->account().passkeys()) {
       passkeys_ = std::move(kept);
       loading_ = false;
     }
   }
 
-  if (!header_ || headerEmail_ != app->accountEmail()) {
+  if (!header_ || headerEmail_ != app->account().accountEmail()) {
     setHeader(nullptr);
-    headerEmail_ = app->accountEmail();
+    headerEmail_ = app->account().accountEmail();
     header_ = std::make_unique<ScreenHeader>(ScreenHeader::Options{
         .title = "Security", .subtitle = headerEmail_, .onBack = [this] {
           if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
@@ -154,7 +155,7 @@ void SecurityScreen::refresh() {
   countShown_.reset();
   std::vector<std::unique_ptr<Gtk::Widget>> old = std::move(parts_);
   parts_.clear();
-  const bool accountLoading = app->accountLoading();
+  const bool accountLoading = app->account().accountLoading();
 
   auto keep = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget* {
     Gtk::Widget* raw = part.get();
@@ -210,7 +211,7 @@ void SecurityScreen::refresh() {
       trailing = keep(bone(parts_, 44, 26, 13));
     } else {
       auto made = std::make_unique<AppSwitch>(AppSwitch::Options{
-          .value = authenticator ? app->twoFactorEnabled() : app->emailTwoFactorEnabled(),
+          .value = authenticator ? app->account().twoFactorEnabled() : app->account().emailTwoFactorEnabled(),
           .onChanged =
               [this, authenticator](bool) {
                 // The switch's own value is not used: the step acts on the opposite of the account's flag.
@@ -233,7 +234,7 @@ void SecurityScreen::refresh() {
   if (accountLoading) {
     count = keep(bone(parts_, 12, 10, 3));
   } else {
-    auto label = std::make_unique<Gtk::Label>(std::to_string(app->passkeyCount()));
+    auto label = std::make_unique<Gtk::Label>(std::to_string(app->account().passkeyCount()));
     applyTextStyle(*label, AppText::bodyFace(500, 12, 16, {.color = AppColors::textMuted(), .tabular = true}));
     count = keep(std::move(label));
   }
@@ -242,7 +243,7 @@ void SecurityScreen::refresh() {
     Gtk::Widget* spinner = keep(std::make_unique<Spinner>(Spinner::Options{.size = 16}));
     addRow(passkeyRows, {.title = "Loading\u2026", .leading = spinner, .titleColor = AppColors::textMuted()});
   } else if (!passkeys_) {
-    countShown_ = std::to_string(app->passkeyCount());
+    countShown_ = std::to_string(app->account().passkeyCount());
     const theme::TextStyle style =
         AppText::bodyFace(500, 13, 17, {.color = AppColors::textSecondary(), .tabular = true});
     addRow(passkeyRows, {.title = "Registered passkeys", .value = countShown_, .icon = &icons::key, .valueStyle = style});
@@ -278,7 +279,7 @@ Task<void> SecurityScreen::loadPasskeys() {
   if (!app) co_return;
   std::optional<std::vector<api::ApiPasskey>> list;
   try {
-    list = co_await app->loadPasskeys();
+    list = co_await app->account().loadPasskeys();
   } catch (const api::ApiException&) {
     if (!alive) co_return;
     loading_ = false;
@@ -331,13 +332,13 @@ Task<void> SecurityScreen::changePassword() {
 
 Task<void> SecurityScreen::toggleAuthenticator() {
   AppState* app = state();
-  if (!app || app->accountLoading()) co_return;
-  if (!app->twoFactorEnabled()) {
+  if (!app || app->account().accountLoading()) co_return;
+  if (!app->account().twoFactorEnabled()) {
     co_await showTwoFactorSetupSheet(*this, *app);
     co_return;
   }
   std::function<Task<void>(std::string)> submit = [app](std::string code) {
-    return app->disableTwoFactor(std::move(code));
+    return app->account().disableTwoFactor(std::move(code));
   };
   std::string message = "Enter the current code from your authenticator app to confirm.";
   std::string title = "Turn off the authenticator";
@@ -346,9 +347,9 @@ Task<void> SecurityScreen::toggleAuthenticator() {
 
 Task<void> SecurityScreen::toggleEmailCodes() {
   AppState* app = state();
-  if (!app || app->accountLoading()) co_return;
-  const bool wanted = !app->emailTwoFactorEnabled();
-  if (wanted && !app->emailVerified()) {
+  if (!app || app->account().accountLoading()) co_return;
+  const bool wanted = !app->account().emailTwoFactorEnabled();
+  if (wanted && !app->account().emailVerified()) {
     toastProblem(*this, kConfirmEmailFirst, AppColors::warning());
     co_return;
   }
@@ -361,7 +362,7 @@ Task<void> SecurityScreen::emailCodesPrompt(bool wanted, bool resume) {
   if (!app) co_return;
   if (!resume) {
     try {
-      co_await app->sendEmailTwoFactorCode();
+      co_await app->account().sendEmailTwoFactorCode();
     } catch (const api::ApiException& error) {
       if (!alive) co_return;
       toastProblem(*this, error.isEmailNotVerified() ? std::string(kConfirmEmailFirst) : error.message(),
@@ -372,10 +373,11 @@ Task<void> SecurityScreen::emailCodesPrompt(bool wanted, bool resume) {
   if (!alive) co_return;
   keepPendingPrompt({.kind = wanted ? "email_2fa_on" : "email_2fa_off", .issuedAt = appClock().now()});
   std::function<Task<void>(std::string)> submit = [app, wanted](std::string code) {
-    return wanted ? app->enableEmailTwoFactor(std::move(code)) : app->disableEmailTwoFactor(std::move(code));
+    return wanted ? app->account().enableEmailTwoFactor(std::move(code))
+                  : app->account().disableEmailTwoFactor(std::move(code));
   };
-  std::function<Task<void>()> resend = [app] { return app->sendEmailTwoFactorCode(); };
-  std::string message = "We sent a 6-digit code to " + app->accountEmail() + ".";
+  std::function<Task<void>()> resend = [app] { return app->account().sendEmailTwoFactorCode(); };
+  std::string message = "We sent a 6-digit code to " + app->account().accountEmail() + ".";
   std::string title = wanted ? "Turn on email codes" : "Turn off email codes";
   const auth::TwoFactorPromptResult result =
       co_await showTwoFactorCodeSheet(*this, std::move(message), std::move(title), std::move(submit), std::move(resend));
@@ -397,14 +399,14 @@ Task<void> SecurityScreen::removePasskey(api::ApiPasskey passkey) {
   if (!confirmed || !alive) co_return;
   const std::string id = passkey.id();
   try {
-    co_await app->removePasskey(id);
+    co_await app->account().removePasskey(id);
   } catch (const api::ApiException& error) {
     if (alive) toastProblem(*this, error.message(), AppColors::error());
     co_return;
   }
   if (!alive) co_return;
   if (passkeys_) std::erase_if(*passkeys_, [&id](const api::ApiPasskey& shown) { return shown.id() == id; });
-  if (AppState* now = state()) now->keepPasskeys(passkeys_);
+  if (AppState* now = state()) now->account().keepPasskeys(passkeys_);
   refresh();
   Toast::show(*this, "Passkey removed", {.accent = AppColors::online(), .icon = &icons::checkMark});
 }

@@ -14,6 +14,7 @@
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/account_page_frame.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo {
 class AppState;
@@ -73,7 +74,7 @@ class SecurityScreen : public AccountPageFrame {
   std::vector<std::pair<std::string, SettingsRow*>> rows_;
   std::vector<std::pair<std::string, AppSwitch*>> switches_;
   std::vector<std::string> notes_;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
   AliveGuard alive_;
 };
 

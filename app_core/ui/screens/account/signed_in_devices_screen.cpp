@@ -288,7 +288,7 @@ Task<void> SignedInDevicesScreen::load() {
   refresh();
   std::vector<api::ApiAccountSession> read;
   try {
-    read = co_await state->loadSessions();
+    read = co_await state->account().loadSessions();
   } catch (const api::ApiException& error) {
     if (!alive) co_return;
     loading_ = false;
@@ -316,7 +316,7 @@ Task<void> SignedInDevicesScreen::revoke(api::ApiAccountSession session) {
   if (!confirmed || !alive) co_return;
   const std::string id = session.id();
   try {
-    co_await state->revokeSession(id);
+    co_await state->account().revokeSession(id);
   } catch (const api::ApiException& error) {
     if (alive) toastRefusal(*this, error);
     co_return;
@@ -340,7 +340,7 @@ Task<void> SignedInDevicesScreen::revokeOthers() {
   if (!confirmed || !alive) co_return;
   std::int64_t revoked = 0;
   try {
-    revoked = co_await state->revokeOtherSessions();
+    revoked = co_await state->account().revokeOtherSessions();
   } catch (const api::ApiException& error) {
     if (alive) toastRefusal(*this, error);
     co_return;
@@ -367,7 +367,7 @@ Task<void> SignedInDevicesScreen::signOutEverywhere() {
   WidgetWatch root(Navigator::rootOf(*this));
   bool continued = false;
   try {
-    continued = co_await state->signOutEverywhere();
+    continued = co_await state->account().signOutEverywhere();
   } catch (const api::ApiException& error) {
     if (alive) toastRefusal(*this, error);
     co_return;

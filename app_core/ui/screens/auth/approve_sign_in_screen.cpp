@@ -94,7 +94,7 @@ Task<void> ApproveSignInScreen::load() {
   std::optional<api::ApiDeviceLoginRequest> loaded;
   std::optional<std::string> problem;
   try {
-    loaded = co_await state->deviceLoginRequest(requestId_);
+    loaded = co_await state->account().deviceLoginRequest(requestId_);
   } catch (const api::ApiException& error) {
     problem = auth::explainSignInRequest(error);
   }
@@ -117,9 +117,9 @@ Task<void> ApproveSignInScreen::answer(bool approve) {
   std::optional<std::string> problem;
   try {
     if (approve) {
-      co_await state->approveDeviceLogin(requestId_, request_->userCode());
+      co_await state->account().approveDeviceLogin(requestId_, request_->userCode());
     } else {
-      co_await state->denyDeviceLogin(requestId_);
+      co_await state->account().denyDeviceLogin(requestId_);
     }
   } catch (const api::ApiException& error) {
     problem = auth::explainSignInRequest(error);

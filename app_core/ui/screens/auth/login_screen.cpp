@@ -110,7 +110,7 @@ LoginScreen::LoginScreen(Options options)
   add(*column_);
   show_all();
 
-  stateWatch_.emplace(AppScope::of(*this, [this] { updateBackTo(); }));
+  stateWatch_.emplace(watchAccount(*this, [this] { updateBackTo(); }));
   if (options_.pendingPrompt && options_.pendingPrompt->challenge)
     email_.setText(options_.pendingPrompt->email.value_or(""));
   refresh();
@@ -200,9 +200,9 @@ std::optional<std::string> LoginScreen::backToLabel() const { return backToShown
 
 void LoginScreen::updateBackTo() {
   std::optional<std::string> label;
-  if (const AppState* state = AppScope::read(*this); state && state->addingFrom()) {
-    for (const auto& parked : state->others())
-      if (parked.id == *state->addingFrom()) label = parked.label();
+  if (const AppState* state = AppScope::read(*this); state && state->account().addingFrom()) {
+    for (const auto& parked : state->account().others())
+      if (parked.id == *state->account().addingFrom()) label = parked.label();
   }
   if (label == backToShown_) return;
   backToShown_ = label;
@@ -210,7 +210,7 @@ void LoginScreen::updateBackTo() {
   backTo_.reset();
   if (!label) return;
   backTo_ = std::make_unique<AppTextButton>(AppTextButton::Options{.label = "Back to " + *label, .onTap = [this] {
-    if (AppState* state = appState()) spawn("accounts", "back to parked account", state->cancelAddAccount());
+    if (AppState* state = appState()) spawn("accounts", "back to parked account", state->account().cancelAddAccount());
   }});
   backTo_->set_halign(Gtk::ALIGN_START);
   backTo_->set_margin_bottom(14);

@@ -16,6 +16,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/screens/auth/google_browser_sheet.h"
 
 namespace zelvo {
@@ -117,7 +118,7 @@ class LoginScreen : public Gtk::Bin {
   std::unique_ptr<AppTextField> passwordField_;
   std::unique_ptr<AppTextButton> forgot_;
   std::unique_ptr<Gtk::Widget> phoneAction_;
-  std::optional<AppScope::Watch> stateWatch_;
+  std::optional<AccountWatch> stateWatch_;
   AliveGuard alive_;
 };
 

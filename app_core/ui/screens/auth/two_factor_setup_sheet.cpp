@@ -139,7 +139,7 @@ void TwoFactorSetupSheet::submit() {
 Task<void> TwoFactorSetupSheet::enable(std::string code) {
   const AliveWatch alive = alive_.watch();
   try {
-    co_await state_.enableTwoFactor(std::move(code));
+    co_await state_.account().enableTwoFactor(std::move(code));
   } catch (const api::ApiException& error) {
     if (!alive) co_return;
     busy_ = false;
@@ -163,7 +163,7 @@ Task<void> showTwoFactorSetupSheet(Gtk::Widget& context, AppState& state, std::o
   std::optional<api::TwoFactorSetup> setup = std::move(resume);
   if (!setup) {
     try {
-      setup = co_await state.beginTwoFactorSetup();
+      setup = co_await state.account().beginTwoFactorSetup();
     } catch (const api::ApiException& error) {
       if (Gtk::Widget* still = view.shown())
         Toast::show(*still, error.message(), {.accent = AppColors::error(), .icon = &icons::warningMark});

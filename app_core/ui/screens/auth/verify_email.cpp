@@ -24,10 +24,10 @@ using theme::AppText;
 Task<bool> showVerifyEmailSheet(Gtk::Widget& context, AliveWatch view, std::optional<std::string> reason, bool resume) {
   AppState* state = AppScope::read(context);
   if (!state) co_return false;
-  if (state->emailVerified()) co_return true;
+  if (state->account().emailVerified()) co_return true;
   if (!resume) {
     try {
-      co_await state->resendEmailVerification();
+      co_await state->account().resendEmailVerification();
     } catch (const api::ApiException& error) {
       if (!error.isCodeRecentlySent()) {
         if (view)
@@ -37,15 +37,15 @@ Task<bool> showVerifyEmailSheet(Gtk::Widget& context, AliveWatch view, std::opti
     }
   }
   if (!view) co_return false;
-  if (state->emailVerified()) co_return true;  // the resend found it confirmed already
+  if (state->account().emailVerified()) co_return true;  // the resend found it confirmed already
 
   keepPendingPrompt({.kind = "verify_email", .issuedAt = appClock().now()});
   // Named, not temporaries of the co_await expression: GCC 12 destroys those twice (GCC bug 99576).
   std::function<Task<void>(std::string)> submit = [state](std::string code) {
-    return state->verifyEmail(std::move(code));
+    return state->account().verifyEmail(std::move(code));
   };
-  std::function<Task<void>()> resend = [state] { return state->resendEmailVerification(); };
-  auto sheet = showTwoFactorCodeSheet(context, auth::verifyEmailMessage(state->accountEmail(), reason),
+  std::function<Task<void>()> resend = [state] { return state->account().resendEmailVerification(); };
+  auto sheet = showTwoFactorCodeSheet(context, auth::verifyEmailMessage(state->account().accountEmail(), reason),
                                       "Confirm your email", std::move(submit), std::move(resend));
   const TwoFactorPromptResult result = co_await std::move(sheet);
   dropPendingPrompt();
@@ -80,7 +80,7 @@ VerifyEmailBanner::VerifyEmailBanner(std::string reason) : Gtk::Box(Gtk::ORIENTA
   row_.set_margin_bottom(12);
   pack_start(row_, false, false);
   show_all();
-  watch_.emplace(AppScope::of(*this, [this] { update(); }));
+  watch_.emplace(watchAccount(*this, [this] { update(); }));
   update();
 }
 
@@ -88,12 +88,12 @@ VerifyEmailBanner::~VerifyEmailBanner() = default;
 
 void VerifyEmailBanner::update() {
   const AppState* state = AppScope::read(*this);
-  showing_ = state && !state->emailVerified();
+  showing_ = state && !state->account().emailVerified();
   row_.set_visible(showing_);
   if (!showing_) return;
   line_.set_text(auth::verifyEmailBannerLine(reason_));
   applyTextStyle(line_, AppText::bodyFace(600, 13.5, 18, {.color = AppColors::warning()}));
-  address_.set_text("A code goes to " + state->accountEmail() + ".");
+  address_.set_text("A code goes to " + state->account().accountEmail() + ".");
   applyTextStyle(address_, AppText::bodyFace(400, 12.5, 17, {.color = AppColors::textMuted()}));
   buttonLabel_.set_text(busy_ ? "Sending\u2026" : "Verify");
   applyTextStyle(buttonLabel_, AppText::bodyFace(600, 13.5, 18, {.color = AppColors::warning()}));

@@ -12,6 +12,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo::ui {
 
@@ -63,7 +64,7 @@ class VerifyEmailBanner : public Gtk::Box {
   Gtk::Label address_;
   Gtk::Label buttonLabel_;
   std::unique_ptr<PressScale> button_;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
   AliveGuard alive_;
 };
 

@@ -194,7 +194,9 @@ void DevicesScreen::tileMenu(const std::string& id, double x, double y) {
 // ---- Scopes and holders
 
 void DevicesScreen::watchScopes() {
-  appWatch_.emplace(AppScope::of(*this, [this] { rebuildSoon(); }));
+  appWatch_.emplace(watchSession(
+      *this, [](AppState& state) { return std::pair(state.signedIn(), state.supportOnly()); },
+      [this] { rebuildSoon(); }));
   listScope_.emplace(DeviceListScope::maybeOf(*this, [this] { rebuildSoon(); }));
   groupScope_.emplace(DeviceGroupScope::maybeOf(*this, [this] { rebuildSoon(); }));
   searchScope_.emplace(DeviceSearchScope::maybeOf(*this, [this] {

@@ -133,7 +133,7 @@ class DevicesScreen : public Gtk::Box {
   ScopedConnection searchListening_;
   ScopedConnection groupListening_;
 
-  std::optional<AppScope::Watch> appWatch_;
+  std::optional<SessionWatch<std::pair<bool, bool>>> appWatch_;
   ScopedConnection phonesListening_;
   ScopedConnection sharingListening_;
   ScopedConnection preferencesListening_;

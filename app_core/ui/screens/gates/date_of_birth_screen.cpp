@@ -33,7 +33,7 @@ DateOfBirthScreen::DateOfBirthScreen() {
   signOut_ = &addOwned(std::move(signOut), 12);
   footer_ = &addText("", AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted()}), 24);
   footer_->set_no_show_all(true);
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
   refresh();
 }
 
@@ -49,7 +49,7 @@ void DateOfBirthScreen::refresh() {
                                                    .onTap = [this] { spawn("date of birth", "sign out", runSignOut()); },
                                                    .color = AppColors::textSecondary()});
   AppState* state = AppScope::read(*this);
-  const std::string email = state ? state->accountEmail() : std::string();
+  const std::string email = state ? state->account().accountEmail() : std::string();
   footer_->set_text("Signed in as " + email);
   footer_->set_visible(!email.empty());
 }
@@ -78,7 +78,7 @@ Task<void> DateOfBirthScreen::send(CivilTime date) {
   if (!state) co_return;
   try {
     // On success the gate lets the pages through; the screen stays "Saving…" until it goes.
-    co_await state->setDateOfBirth(date);
+    co_await state->account().setDateOfBirth(date);
   } catch (const api::ApiException& refusal) {
     if (!alive) co_return;
     saving_ = false;

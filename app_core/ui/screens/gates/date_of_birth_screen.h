@@ -10,6 +10,7 @@
 #include "core/util/async/task.h"
 #include "core/util/local_time.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/screens/gates/gate_page.h"
 
 namespace zelvo::ui {
@@ -48,7 +49,7 @@ class DateOfBirthScreen : public GatePage {
   std::optional<std::string> error_;
   bool saving_ = false;
   bool signingOut_ = false;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<AccountWatch> watch_;
   AliveGuard alive_;
 };
 

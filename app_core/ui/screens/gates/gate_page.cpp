@@ -95,7 +95,7 @@ RememberedAccounts::~RememberedAccounts() {
 
 void RememberedAccounts::update(AppState& state) {
   std::vector<std::string> shown;
-  for (const api::ParkedAccount& other : state.others()) {
+  for (const api::ParkedAccount& other : state.account().others()) {
     shown.push_back(other.id + '\n' + other.label() + '\n' + other.email);
   }
   if (shown == shown_) return;
@@ -103,12 +103,12 @@ void RememberedAccounts::update(AppState& state) {
   for (Gtk::Widget* child : get_children()) remove(*child);
   lines_.clear();
   parts_.clear();
-  if (state.others().empty()) return;
+  if (state.account().others().empty()) return;
   auto label = std::make_unique<SectionLabel>("Also signed in here");
   label->set_margin_top(28);
   pack_start(*label, false, false);
   std::vector<Gtk::Widget*> children;
-  for (const api::ParkedAccount& other : state.others()) {
+  for (const api::ParkedAccount& other : state.account().others()) {
     const std::string title = other.label();
     const std::optional<std::string> subtitle =
         other.email == title ? std::nullopt : std::optional<std::string>(other.email);

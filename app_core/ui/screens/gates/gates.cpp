@@ -63,7 +63,7 @@ GateStack::GateStack(Navigator& main) : main_(main) {
   gates_[dateOfBirth] = std::make_unique<Gate>(
       "date-of-birth-gate", main_,
       [](AppState& state) -> Gate::Kind {
-        if (state.signedIn() && state.dateOfBirthRequired()) return 0;
+        if (state.signedIn() && state.account().dateOfBirthRequired()) return 0;
         return std::nullopt;
       },
       [](int) { return ownNavigator(std::make_unique<DateOfBirthScreen>()); });
@@ -86,7 +86,11 @@ GateStack::GateStack(Navigator& main) : main_(main) {
       [](int) { return std::make_unique<UpdateRequiredScreen>(); });
   add(*gates_[update]);
   show_all();
-  watch_.emplace(AppScope::of(*this, [this] { sync(); }));
+  auto kinds = [this](AppState& state) { return kindsOf(state); };
+  accountWatch_.emplace(AppScope::select<AccountChanged>(
+      *this, [](AppState& state) -> EventStream<AccountChanged>& { return state.account().changes(); }, kinds,
+      [this] { sync(); }));
+  sessionWatch_.emplace(watchSession(*this, kinds, [this] { sync(); }));
   releaseWatch_.emplace(AppScope::select<ReleasesChanged>(
       *this, [](AppState& state) -> EventStream<ReleasesChanged>& { return state.releases().changes(); },
       [](AppState& state) { return ReleaseFacts{state.releases().updateRequired(), state.releases().release()}; },
@@ -96,7 +100,8 @@ GateStack::GateStack(Navigator& main) : main_(main) {
 
 GateStack::~GateStack() {
   releaseWatch_.reset();
-  watch_.reset();
+  sessionWatch_.reset();
+  accountWatch_.reset();
   remove();
   // Inner first: each gate lets go of the view it holds.
   for (auto& gate : gates_) {
@@ -111,14 +116,19 @@ std::optional<GateStack::Which> GateStack::standing() const {
   return std::nullopt;
 }
 
+GateStack::Kinds GateStack::kindsOf(AppState& state) const {
+  Kinds kinds;
+  for (Which which : {update, supportOnly, dateOfBirth}) kinds[which] = gates_[which]->choose(state);
+  return kinds;
+}
+
 void GateStack::sync() {
   AppState* state = AppScope::read(*this);
   // Without the state (before it is found, or while the layout goes) the gates stay as they are.
   if (!state) return;
   std::optional<Which> outer;
-  std::array<Gate::Kind, 3> kinds;
+  const Kinds kinds = kindsOf(*state);
   for (Which which : {update, supportOnly, dateOfBirth}) {
-    kinds[which] = gates_[which]->choose(*state);
     if (kinds[which] && !outer) outer = which;
   }
   // Gates inside the one that stands let go of their screens, so they start afresh when it goes.

@@ -13,6 +13,7 @@
 #include "core/state/releases_store.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 
 namespace zelvo {
 class AppState;
@@ -76,7 +77,10 @@ class GateStack : public Gtk::Bin {
   Navigator& main_;
   std::array<std::unique_ptr<Gate>, 3> gates_;
   bool covered_ = false;
-  std::optional<AppScope::Watch> watch_;
+  using Kinds = std::array<Gate::Kind, 3>;
+  Kinds kindsOf(AppState& state) const;
+  std::optional<AppScope::Selected<AccountChanged, Kinds>> accountWatch_;
+  std::optional<SessionWatch<Kinds>> sessionWatch_;
   std::optional<AppScope::Selected<ReleasesChanged, ReleaseFacts>> releaseWatch_;
 };
 

@@ -67,12 +67,26 @@ SupportOnlyScreen::SupportOnlyScreen() {
   signedInAs_ = &addText("", AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted()}), 24);
   signedInAs_->set_no_show_all(true);
 
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchAccount(*this, [this] { refresh(); }));
+  sessionWatch_.emplace(watchSession(
+      *this,
+      [](AppState& state) {
+        const auto& suspension = state.suspension();
+        return SessionFacts{suspension ? std::optional(suspension->message) : std::nullopt,
+                            suspension ? std::optional(suspension->supportEmail) : std::nullopt,
+                            state.pendingLink};
+      },
+      [this] { refresh(); }));
+  repliesWatch_.emplace(AppScope::select<SupportChanged>(
+      *this, [](AppState& state) -> EventStream<SupportChanged>& { return state.support().changes(); },
+      [](AppState& state) { return shell::supportUnreadCount(state); }, [this] { refresh(); }));
   refresh();
 }
 
 SupportOnlyScreen::~SupportOnlyScreen() {
   linkLater_.disconnect();
+  repliesWatch_.reset();
+  sessionWatch_.reset();
   watch_.reset();
 }
 
@@ -105,8 +119,8 @@ void SupportOnlyScreen::refresh() {
   note_->set_text(checkNote_.value_or(""));
   note_->set_visible(checkNote_.has_value());
   accounts_->update(*state);
-  signedInAs_->set_text("Signed in as " + state->accountEmail());
-  signedInAs_->set_visible(!state->accountEmail().empty());
+  signedInAs_->set_text("Signed in as " + state->account().accountEmail());
+  signedInAs_->set_visible(!state->account().accountEmail().empty());
   takeSupportLink();
 }
 
@@ -131,8 +145,7 @@ void SupportOnlyScreen::takeSupportLink() {
     linkScheduled_ = false;
     AppState* now = AppScope::read(*this);
     if (!now || !now->pendingLink || !get_mapped()) return false;
-    api::AppLinkTarget target = std::move(*now->pendingLink);
-    now->pendingLink.reset();
+    api::AppLinkTarget target = std::move(*now->takePendingLink());
     if (const auto* ticket = std::get_if<api::TicketLink>(&target)) {
       Pages::run(ActionKey::openSupportThread, {.from = this, .code = ticket->ticketId});
     } else if (std::holds_alternative<api::SupportLink>(target)) {

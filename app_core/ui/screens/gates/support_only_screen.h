@@ -5,12 +5,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/api/app_links.h"
+#include "core/state/support_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/screens/gates/gate_page.h"
 
 namespace zelvo::ui {
@@ -60,7 +64,12 @@ class SupportOnlyScreen : public GatePage {
   bool mailFailed_ = false;
   bool linkScheduled_ = false;
   ScopedConnection linkLater_;
-  std::optional<AppScope::Watch> watch_;
+  // The suspension's message and address, and the link that waits.
+  using SessionFacts =
+      std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<api::AppLinkTarget>>;
+  std::optional<AccountWatch> watch_;
+  std::optional<SessionWatch<SessionFacts>> sessionWatch_;
+  std::optional<AppScope::Selected<SupportChanged, int>> repliesWatch_;
   AliveGuard alive_;
 };
 

@@ -71,7 +71,8 @@ UpdateRequiredScreen::UpdateRequiredScreen() {
   signOut_->set_no_show_all(true);
   footer_ = &addText("", AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted()}), 28);
 
-  watch_.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watch_.emplace(watchSession(
+      *this, [](AppState& state) { return state.signedIn(); }, [this] { refresh(); }));
   releaseWatch_.emplace(AppScope::select<ReleasesChanged>(
       *this, [](AppState& state) -> EventStream<ReleasesChanged>& { return state.releases().changes(); },
       [](AppState& state) {

@@ -12,6 +12,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_shown.h"
 #include "ui/screens/gates/gate_page.h"
 
 namespace zelvo::ui {
@@ -59,7 +60,7 @@ class UpdateRequiredScreen : public GatePage {
   bool cannotOpen_ = false;
   bool downloadFailed_ = false;
   bool signingOut_ = false;
-  std::optional<AppScope::Watch> watch_;
+  std::optional<SessionWatch<bool>> watch_;
   std::optional<AppScope::Selected<ReleasesChanged, ReleaseFacts>> releaseWatch_;
   AliveGuard alive_;
 };

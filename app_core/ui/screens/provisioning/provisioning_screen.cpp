@@ -98,7 +98,6 @@ artwork::DeviceArtwork plainArtwork(const Scale& scale, artwork::ArtworkDetail d
 }  // namespace
 
 struct ProvisioningScreen::Seen {
-  std::optional<AppScope::Watch> state;
   std::optional<AppScope::Selected<PhonesChanged, Snapshot>> phone;
 };
 
@@ -148,7 +147,6 @@ struct ProvisioningScreen::Form {
 ProvisioningScreen::ProvisioningScreen(std::string id) : id_(std::move(id)), seen_(std::make_unique<Seen>()) {
   set_name("provisioning-screen");
   set_app_paintable(true);
-  seen_->state.emplace(AppScope::of(*this, [this] { update(); }));
   seen_->phone.emplace(AppScope::select<PhonesChanged>(
       *this, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); },
       [id = id_](AppState& state) { return snapshotOf(state, id); }, [this] { update(); },

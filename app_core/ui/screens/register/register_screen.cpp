@@ -335,22 +335,24 @@ Task<void> RegisterScreen::emailFlow(AppState* state, std::string name, std::str
   // service has no name route. A failure here costs only the name.
   if (!name.empty()) {
     try {
-      (void)co_await state->updateProfileName(std::move(name));
+      (void)co_await state->account().updateProfileName(std::move(name));
     } catch (const std::exception& error) {
       debugLog("registration", std::string("name not kept: ") + error.what());
     }
   }
   if (!alive) co_return;
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
-  if (!state->emailVerified()) co_await confirmEmail(state);
+  if (!state->account().emailVerified()) co_await confirmEmail(state);
   if (alive) enter();
 }
 
 Task<void> RegisterScreen::confirmEmail(AppState* state) {
-  std::function<Task<void>(std::string)> verify = [state](std::string code) { return state->verifyEmail(std::move(code)); };
-  std::function<Task<void>()> resend = [state] { return state->resendEmailVerification(); };
+  std::function<Task<void>(std::string)> verify = [state](std::string code) {
+    return state->account().verifyEmail(std::move(code));
+  };
+  std::function<Task<void>()> resend = [state] { return state->account().resendEmailVerification(); };
   // Named, not a temporary of the co_await expression (GCC bug 99576).
-  auto sheet = showTwoFactorCodeSheet(*this, "We sent a 6-digit code to " + state->accountEmail() + ".",
+  auto sheet = showTwoFactorCodeSheet(*this, "We sent a 6-digit code to " + state->account().accountEmail() + ".",
                                       "Confirm your email", std::move(verify), std::move(resend));
   (void)co_await std::move(sheet);
 }
@@ -395,7 +397,8 @@ Task<void> RegisterScreen::googleFlow(AppState* state, std::optional<std::string
     challenge = co_await state->signInWithGoogle(*token, std::move(agreements));
     if (!alive) co_return;
     // The date goes only while the account still asks for one.
-    if (!challenge && dateOfBirth_ && state->dateOfBirthRequired()) co_await state->setDateOfBirth(*dateOfBirth_);
+    if (!challenge && dateOfBirth_ && state->account().dateOfBirthRequired())
+      co_await state->account().setDateOfBirth(*dateOfBirth_);
   } catch (const GoogleAuthFailure& failure) {
     if (!alive) co_return;
     busy_ = false;

@@ -103,7 +103,9 @@ AppShell::AppShell(int tab) {
     }));
   }
   // A link kept while signed out, or handed over by a later launch, opens once someone is signed in.
-  stateWatch_.emplace(*this, [this] { followPendingLink(); });
+  stateWatch_.emplace(watchSession(
+      *this, [](AppState& state) { return std::pair(state.signedIn(), state.pendingLink); },
+      [this] { followPendingLink(); }));
   showTab();
   publishKeys();
   row_.show_all();

@@ -231,7 +231,7 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   void releaseSeat();
   void seatLeft(Route* route);
   void seatCovered(Route* route);
-  std::optional<AppScope::Watch> stateWatch_;
+  std::optional<SessionWatch<std::pair<bool, std::optional<api::AppLinkTarget>>>> stateWatch_;
   std::vector<ScopedConnection> listening_;
   ScopedConnection addressHook_;
   ScopedConnection paneWatch_;

@@ -122,8 +122,7 @@ void AppShell::followPendingLink() {
       followingLink_ = false;
       return;
     }
-    api::AppLinkTarget target = std::move(*now->pendingLink);
-    now->pendingLink.reset();
+    api::AppLinkTarget target = std::move(*now->takePendingLink());
     spawn("shell", "open a link", followLink(std::move(target)));
   });
 }

@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include <tuple>
+
 #include "core/app_info.h"
 #include "core/shell/shell_icons.h"
 #include "core/shell/shell_tab.h"
@@ -35,6 +37,14 @@ std::pair<bool, bool> phonesFacts(AppState& state) {
   return {!state.phones().devices().empty(), state.phones().devicesLoading()};
 }
 
+// Who the identity row shows: initials, picture, whether it still loads, the name.
+using IdentityFacts = std::tuple<std::string, std::optional<api::Bytes>, bool, std::string>;
+
+IdentityFacts identityOf(AppState& state) {
+  const AccountStore& account = state.account();
+  return {account.initials(), account.avatar(), account.identityLoading(), account.displayName()};
+}
+
 shell::UpdateNotice noticeOf(AppState& state) {
   auto& releases = state.releases();
   return shell::updateNotice(releases.downloadProgress(), releases.downloadedVersion(), releases.restarting());
@@ -43,7 +53,7 @@ shell::UpdateNotice noticeOf(AppState& state) {
 }  // namespace
 
 struct AppSidebar::Watches {
-  std::optional<AppScope::Watch> state;
+  std::optional<AppScope::Selected<AccountChanged, IdentityFacts>> account;
   std::optional<AppScope::Selected<PhonesChanged, std::pair<bool, bool>>> phones;
   std::optional<AppScope::Selected<ReleasesChanged, shell::UpdateNotice>> releases;
   std::optional<AppScope::Selected<SupportChanged, int>> support;
@@ -56,7 +66,9 @@ AppSidebar::AppSidebar(Inputs inputs) : inputs_(std::move(inputs)), watches_(std
   set_name("app-sidebar");
   set_visible_window(true);
   set_hexpand(false);
-  watches_->state.emplace(AppScope::of(*this, [this] { refresh(); }));
+  watches_->account.emplace(AppScope::select<AccountChanged>(
+      *this, [](AppState& state) -> EventStream<AccountChanged>& { return state.account().changes(); }, identityOf,
+      [this] { refresh(); }));
   watches_->phones.emplace(AppScope::select<PhonesChanged>(
       *this, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); }, phonesFacts,
       [this] { refresh(); }));
@@ -309,10 +321,10 @@ void AppSidebar::refresh() {
                          [this] { restartToUpdate(); });
     railRestart_->set_visible(notice.railShows());
   }
-  const IdentityRow::Look identity{.initials = app ? app->initials() : std::string("?"),
-                                   .picture = app ? app->avatar() : std::nullopt,
-                                   .loading = app && app->identityLoading(),
-                                   .text = app ? app->displayName() : std::string()};
+  const IdentityRow::Look identity{.initials = app ? app->account().initials() : std::string("?"),
+                                   .picture = app ? app->account().avatar() : std::nullopt,
+                                   .loading = app && app->account().identityLoading(),
+                                   .text = app ? app->account().displayName() : std::string()};
   if (identity_) identity_->update(identity);
   if (railAvatar_) {
     railAvatar_->setOptions(

@@ -113,7 +113,7 @@ class AccountDeletionTest : public AppWindowFixture {
   // A held account's session never loads its phones: wait for the hold instead.
   void signInHeld(const std::string& email, const std::string& password) {
     EXPECT_FALSE(runTask(state->signIn(email, password)));
-    runLoopUntil([&] { return state->suspension().has_value() && state->accountLoaded(); });
+    runLoopUntil([&] { return state->suspension().has_value() && state->account().accountLoaded(); });
     showAndWaitForDraw(window);
   }
   std::string toastText() {
@@ -180,7 +180,7 @@ TEST_F(AccountDeletionTest, APasswordAccountConfirmsItsPasswordAndEndsAtSignInWi
 TEST_F(AccountDeletionTest, WithoutProofItIsDeletedAtOnceUnlessTheServiceAsksForACode) {
   cloud.accounts().find(kCara)->extra["has_password"] = false;
   signIn("cara@x.test", "cara-password");
-  ASSERT_FALSE(state->hasPassword());
+  ASSERT_FALSE(state->account().hasPassword());
   auto page = std::make_unique<ui::DeleteAccountScreen>();
   ui::DeleteAccountScreen& screen = *page;
   openPage(std::move(page));

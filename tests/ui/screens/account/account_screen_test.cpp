@@ -102,9 +102,9 @@ TEST_F(AccountScreenTest, SecuritySummaryFollowsTheAccountsSecondFactors) {
   auto* demo = cloud.accounts().find(fakecloud::kDemoAccountId);
   demo->extra["twofactor_enabled"] = true;
   demo->extra["twofactor_email_enabled"] = true;
-  runTask(state->loadAccount());
+  runTask(state->account().loadAccount());
   drainLoop();
-  const std::int64_t passkeys = state->passkeyCount();
+  const std::int64_t passkeys = state->account().passkeyCount();
   std::string expected = "Authenticator · Email codes";
   if (passkeys > 0) expected += " · " + std::to_string(passkeys) + (passkeys == 1 ? " passkey" : " passkeys");
   EXPECT_EQ(page.subtitleOf("Sign-in and security"), expected);
@@ -145,7 +145,7 @@ TEST_F(AccountScreenTest, ReminderLeavesWhenTheServiceSaysTheAddressIsConfirmed)
   ASSERT_TRUE(runLoopUntil([&] { return page.reminder() == nullptr; }));
   drainLoop();
   EXPECT_EQ(onTop<ui::TwoFactorCodeSheet>(), nullptr);
-  EXPECT_TRUE(state->emailVerified());
+  EXPECT_TRUE(state->account().emailVerified());
 }
 
 TEST_F(AccountScreenTest, ReminderFailuresToastAndLeaveItUsable) {

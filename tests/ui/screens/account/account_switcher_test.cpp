@@ -80,9 +80,9 @@ class AccountSwitcherTest : public AppWindowFixture {
   // Bo parked, the demo account in use.
   void boParkedDemoInUse() {
     signIn("bo@x.test", "bo-password");
-    runTask(state->beginAddAccount());
+    runTask(state->account().beginAddAccount());
     signInDemo();
-    ASSERT_EQ(state->others().size(), 1u);
+    ASSERT_EQ(state->account().others().size(), 1u);
   }
   void openPageWithAnchor() {
     auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -132,9 +132,10 @@ TEST_F(AccountSwitcherTest, MenuSwitchesToTheParkedAccount) {
   chooseRow(2);  // Bo
   ASSERT_TRUE(runLoopUntil([&] { return !homes.empty(); }));
   EXPECT_EQ(homes.front(), "Switched to Bo Second");
-  EXPECT_EQ(state->accountId(), std::optional<std::string>(kBo));
-  ASSERT_EQ(state->others().size(), 1u);
-  EXPECT_EQ(state->others().front().id, fakecloud::kDemoAccountId) << "the account left is parked, not signed out";
+  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(kBo));
+  ASSERT_EQ(state->account().others().size(), 1u);
+  EXPECT_EQ(state->account().others().front().id, fakecloud::kDemoAccountId)
+      << "the account left is parked, not signed out";
 }
 
 TEST_F(AccountSwitcherTest, ChoosingTheAccountInUseChangesNothing) {
@@ -143,7 +144,7 @@ TEST_F(AccountSwitcherTest, ChoosingTheAccountInUseChangesNothing) {
   chooseRow(1);
   drainLoop();
   EXPECT_TRUE(homes.empty());
-  EXPECT_EQ(state->accountId(), std::optional<std::string>(fakecloud::kDemoAccountId));
+  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(fakecloud::kDemoAccountId));
   EXPECT_EQ(stage(), nullptr);
 }
 
@@ -153,14 +154,14 @@ TEST_F(AccountSwitcherTest, AddParksTheAccountAndOpensSignInThenBackReturns) {
   chooseRow(2);  // "Add account"
   ASSERT_TRUE(runLoopUntil([&] { return entries == 1; }));
   EXPECT_FALSE(state->signedIn());
-  EXPECT_EQ(state->addingFrom(), std::optional<std::string>(fakecloud::kDemoAccountId));
+  EXPECT_EQ(state->account().addingFrom(), std::optional<std::string>(fakecloud::kDemoAccountId));
   EXPECT_EQ(parkedIds(), std::vector<std::string>{std::string(fakecloud::kDemoAccountId)});
 
-  runTask(state->cancelAddAccount());
+  runTask(state->account().cancelAddAccount());
   settle();
   ASSERT_EQ(homes.size(), 1u);
   EXPECT_EQ(homes.front(), "Back to Demo User");
-  EXPECT_EQ(state->accountId(), std::optional<std::string>(fakecloud::kDemoAccountId));
+  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(fakecloud::kDemoAccountId));
 }
 
 TEST_F(AccountSwitcherTest, AddStaysWhenTheAccountInUseCannotBeParked) {
@@ -184,9 +185,9 @@ TEST_F(AccountSwitcherTest, FourParkedAccountsReachTheLimitEverywhere) {
     runTask(vault.park(parkedFor(id, email, name)));
   }
   signInDemo();
-  runTask(state->reloadOthers());
-  ASSERT_EQ(state->others().size(), 4u);
-  EXPECT_FALSE(state->canAddAccount());
+  runTask(state->account().reloadOthers());
+  ASSERT_EQ(state->account().others().size(), 4u);
+  EXPECT_FALSE(state->account().canAddAccount());
 
   openSwitcher();
   const auto& rows = stage()->surface().content().rows;
@@ -207,7 +208,7 @@ TEST_F(AccountSwitcherTest, FourParkedAccountsReachTheLimitEverywhere) {
   EXPECT_EQ(test::shownToastText(), "Up to 5 accounts can be signed in here. Sign one out first.");
   EXPECT_EQ(entries, 0);
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->others().size(), 4u);
+  EXPECT_EQ(state->account().others().size(), 4u);
 }
 
 TEST_F(AccountSwitcherTest, SheetSignsAnotherAccountOutAndTellsTheService) {
@@ -221,11 +222,12 @@ TEST_F(AccountSwitcherTest, SheetSignsAnotherAccountOutAndTellsTheService) {
   ASSERT_TRUE(runLoopUntil([&] { return (confirm = onTop<ui::ConfirmationSheet>()) != nullptr; }));
   test::settle(window);
   clickMiddleOf(window, confirm->confirmButton());
-  ASSERT_TRUE(runLoopUntil([&] { return state->others().empty(); }));
+  ASSERT_TRUE(runLoopUntil([&] { return state->account().others().empty(); }));
   ASSERT_TRUE(runLoopUntil([&] { return !cloud.requestsTo("POST", "/v1/auth/logout").empty(); }));
   drainLoop();
   EXPECT_TRUE(parkedIds().empty());
-  EXPECT_EQ(state->accountId(), std::optional<std::string>(fakecloud::kDemoAccountId)) << "the account in use stays";
+  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(fakecloud::kDemoAccountId))
+      << "the account in use stays";
   ASSERT_NE(accountsSheet(), nullptr) << "the sheet follows the app state and stays open";
   EXPECT_TRUE(accountsSheet()->signOutButtons().empty());
   EXPECT_EQ(test::shownToastText(), "Signed out of Bo Second");

@@ -125,14 +125,14 @@ TEST_F(IdentityMenuTest, LogOutWithoutAnotherAccountLeavesForTheEntry) {
 
 TEST_F(IdentityMenuTest, LogOutMovesOnToTheParkedAccount) {
   signIn("bo@x.test", "bo-password");
-  runTask(state->beginAddAccount());
+  runTask(state->account().beginAddAccount());
   signInDemo();
-  ASSERT_EQ(state->others().size(), 1u);
+  ASSERT_EQ(state->account().others().size(), 1u);
   logOut();
   ASSERT_TRUE(runLoopUntil([&] { return !homes.empty(); }));
   EXPECT_EQ(entries, 0);
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountId(), std::optional<std::string>(kBo));
+  EXPECT_EQ(state->account().accountId(), std::optional<std::string>(kBo));
   EXPECT_NE(homes.front().find("Now Bo Second"), std::string::npos) << homes.front();
 }
 

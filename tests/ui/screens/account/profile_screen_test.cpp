@@ -124,7 +124,7 @@ TEST_F(ProfileScreenTest, TheNameIsCheckedThenSaved) {
     EXPECT_EQ(page.showsSaveButton(), c.error.has_value());
   }
   EXPECT_EQ(demo().name, "Ada Lovelace");
-  EXPECT_EQ(state->accountName(), "Ada Lovelace");
+  EXPECT_EQ(state->account().accountName(), "Ada Lovelace");
 
   // Typing clears a shown error.
   page.name().setText("");
@@ -185,13 +185,13 @@ TEST_F(ProfileScreenTest, APictureIsAddedRefusedAndRemoved) {
     write("me.png", c.bytes);
     pick();
     EXPECT_EQ(toastText(), c.toast);
-    EXPECT_FALSE(state->avatar());
+    EXPECT_FALSE(state->account().avatar());
   }
 
   write("me.png", kOnePixelPng);
   pick();
   EXPECT_EQ(toastText(), "Picture updated");
-  EXPECT_EQ(state->avatar(), kOnePixelPng);
+  EXPECT_EQ(state->account().avatar(), kOnePixelPng);
   EXPECT_EQ(page.photoButtonLabel(), "Change photo");
   drawnScreenshot(window, "profile_page_with_picture");
 
@@ -204,7 +204,7 @@ TEST_F(ProfileScreenTest, APictureIsAddedRefusedAndRemoved) {
   runLoopUntil([&] { return removal.done(); });
   drainLoop();
   EXPECT_EQ(toastText(), "Picture removed");
-  EXPECT_FALSE(state->avatar());
+  EXPECT_FALSE(state->account().avatar());
   EXPECT_EQ(page.photoButtonLabel(), "Add a photo");
 }
 
@@ -246,7 +246,7 @@ TEST_F(ProfileScreenTest, TheNewAddressSheetChecksBeforeAnythingIsSent) {
 
   // Without a password: no password field, the error under the address, Enter in it submits, none is sent.
   demo().extra["has_password"] = false;
-  runTask(state->loadAccount());
+  runTask(state->account().loadAccount());
   drainLoop();
   EXPECT_EQ(page.noteShown(),
             "To change it we send a code to the new address. Your phones and everything on them stay exactly as they "
@@ -293,8 +293,8 @@ TEST_F(ProfileScreenTest, APlainChangeIsConfirmedByTheNewAddressesCode) {
   runLoopUntil([&] { return change.done(); });
   drainLoop();
   EXPECT_EQ(toastText(), "Your email is now ada@new.test");
-  EXPECT_EQ(state->accountEmail(), "ada@new.test");
-  EXPECT_TRUE(state->emailVerified());
+  EXPECT_EQ(state->account().accountEmail(), "ada@new.test");
+  EXPECT_TRUE(state->account().emailVerified());
   EXPECT_NE(page.emailRow(), nullptr);
   EXPECT_TRUE(drawsText(page, "ada@new.test"));
   EXPECT_TRUE(drawsText(page, "Confirmed · used to sign in"));
@@ -337,7 +337,7 @@ TEST_F(ProfileScreenTest, ACodeToTheCurrentAddressComesFirstAndItsResendIsNoErro
   second->code().setText("661188");
   second->submit();
   runLoopUntil([&] { return change.done(); });
-  EXPECT_EQ(state->accountEmail(), "ada@new.test");
+  EXPECT_EQ(state->account().accountEmail(), "ada@new.test");
   for (const char* secret : {"551177", "661188", kProfilePassword}) EXPECT_FALSE(log.mentions(secret)) << secret;
 }
 
@@ -363,7 +363,7 @@ TEST_F(ProfileScreenTest, AnAuthenticatorsCodeIsAskedWithoutResend) {
   second->submit();
   runLoopUntil([&] { return !second->busy(); });
   EXPECT_EQ(second->error(), "That code expired. Send a new one");
-  EXPECT_EQ(state->accountEmail(), std::string(fakecloud::kDemoEmail));
+  EXPECT_EQ(state->account().accountEmail(), std::string(fakecloud::kDemoEmail));
 
   // A lapsed challenge ends the sheet with the advice to start again.
   cloud.script("POST", kConfirmPath, Answer::error(400, "invalid_challenge", "Gone."), 1);
@@ -376,7 +376,7 @@ TEST_F(ProfileScreenTest, AnAuthenticatorsCodeIsAskedWithoutResend) {
 
 TEST_F(ProfileScreenTest, AnEarlierRunsPromptAsksForTheCodeWithoutResend) {
   signInDemo();
-  runTask(state->beginEmailChange("ada@new.test", kProfilePassword, std::nullopt, std::nullopt));
+  runTask(state->account().beginEmailChange("ada@new.test", kProfilePassword, std::nullopt, std::nullopt));
   const std::size_t sent = cloud.requestsTo("POST", kChangePath).size();
 
   // Another kind, or one without an address, is left alone.
@@ -395,7 +395,7 @@ TEST_F(ProfileScreenTest, AnEarlierRunsPromptAsksForTheCodeWithoutResend) {
   drainLoop();
   EXPECT_EQ(toastText(), "Your email is now ada@new.test");
   EXPECT_EQ(cloud.requestsTo("POST", kChangePath).size(), sent) << "no new code is asked for";
-  EXPECT_EQ(state->accountEmail(), "ada@new.test");
+  EXPECT_EQ(state->account().accountEmail(), "ada@new.test");
   (void)page;
 }
 

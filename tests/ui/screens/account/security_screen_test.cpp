@@ -94,7 +94,7 @@ TEST_F(SecurityScreenTest, PasskeysLoadAndOneIsRemoved) {
   drainLoop();
   EXPECT_EQ(page.passkeysShown()->size(), 1u);
   EXPECT_EQ(page.row("Laptop"), nullptr);
-  EXPECT_EQ(state->passkeyCount(), 1);
+  EXPECT_EQ(state->account().passkeyCount(), 1);
   EXPECT_EQ(test::shownToastText(), "Passkey removed");
 
   // The page opened again shows the list kept in this session at once, with the removal, while it reads anew.
@@ -174,7 +174,7 @@ TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithTheGroupedKeyAndTurnedOffW
   signInDemo();
   auto& page = open();
   waitLoaded(page);
-  ASSERT_FALSE(state->twoFactorEnabled());
+  ASSERT_FALSE(state->account().twoFactorEnabled());
   RunningTask setup(page.toggleAuthenticator());
   auto* sheet = waitForSheet<ui::TwoFactorSetupSheet>(navigator);
   ASSERT_NE(sheet, nullptr);
@@ -193,7 +193,7 @@ TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithTheGroupedKeyAndTurnedOffW
   EXPECT_FALSE(sheet->error()) << "typing clears the error";
   sheet->code().setText("123456");
   runLoopUntil([&] { return setup.done(); });
-  EXPECT_TRUE(state->twoFactorEnabled());
+  EXPECT_TRUE(state->account().twoFactorEnabled());
   EXPECT_EQ(requests("POST", "/v1/account/2fa/setup"), 1u);
   drainLoop();
   EXPECT_TRUE(page.switchOf("Authenticator app")->value());
@@ -204,7 +204,7 @@ TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithTheGroupedKeyAndTurnedOffW
   EXPECT_EQ(code->resendButton(), nullptr) << "an authenticator's code is not resent";
   code->code().setText("654321");
   runLoopUntil([&] { return off.done(); });
-  EXPECT_FALSE(state->twoFactorEnabled());
+  EXPECT_FALSE(state->account().twoFactorEnabled());
   EXPECT_FALSE(log.mentions("JBSWY3DPEHPK3PXP"));
   EXPECT_FALSE(log.mentions("654321"));
 }
@@ -235,22 +235,22 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
 
   // Unconfirmed: a warning, and no code is sent.
   cloud.accounts().find(fakecloud::kDemoAccountId)->extra["email_verified"] = false;
-  runTask(state->loadAccount());
-  ASSERT_FALSE(state->emailVerified());
+  runTask(state->account().loadAccount());
+  ASSERT_FALSE(state->account().emailVerified());
   runTask(page.toggleEmailCodes());
   EXPECT_EQ(test::shownToastText(), "Confirm your email address first");
   EXPECT_EQ(requests("POST", "/v1/account/2fa/email/send"), 0u);
 
   // The service's own refusal of the code.
   cloud.accounts().find(fakecloud::kDemoAccountId)->extra["email_verified"] = true;
-  runTask(state->loadAccount());
+  runTask(state->account().loadAccount());
   cloud.script("POST", "/v1/account/2fa/email/send", Answer::error(403, "email_not_verified", "Confirm first."), 1);
   ui::Toast::dismiss();
   runTask(page.toggleEmailCodes());
   EXPECT_EQ(test::shownToastText(), "Confirm your email address first");
-  EXPECT_FALSE(state->emailVerified()) << "the service's answer marks the address unconfirmed";
-  runTask(state->loadAccount());
-  ASSERT_TRUE(state->emailVerified());
+  EXPECT_FALSE(state->account().emailVerified()) << "the service's answer marks the address unconfirmed";
+  runTask(state->account().loadAccount());
+  ASSERT_TRUE(state->account().emailVerified());
 
   // Cancelled: no toast, still off.
   ui::Toast::dismiss();
@@ -260,7 +260,7 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
   navigator.maybePop();
   runLoopUntil([&] { return cancelled.done(); });
   EXPECT_EQ(ui::Toast::current(), nullptr);
-  EXPECT_FALSE(state->emailTwoFactorEnabled());
+  EXPECT_FALSE(state->account().emailTwoFactorEnabled());
 
   // Confirmed with a code.
   RunningTask on(page.toggleEmailCodes());
@@ -268,7 +268,7 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
   ASSERT_NE(sheet, nullptr);
   sheet->code().setText("123456");
   runLoopUntil([&] { return on.done(); });
-  EXPECT_TRUE(state->emailTwoFactorEnabled());
+  EXPECT_TRUE(state->account().emailTwoFactorEnabled());
   EXPECT_EQ(test::shownToastText(), "Email codes are on");
 
   // A resumed prompt sends no new code.
@@ -342,7 +342,7 @@ TEST_F(ReauthSheetTest, FieldsFollowTheAccountAndTheProofReachesTheAction) {
   EXPECT_EQ(proofs[1].code, std::nullopt);
 
   // Both: an empty password is reported before a short code; the code goes trimmed.
-  runTask(state->enableTwoFactor("123456"));
+  runTask(state->account().enableTwoFactor("123456"));
   proofs.clear();
   RunningTask<std::optional<int>> both(ui::showReauthSheet<int>(context, *state, "To share this phone.", action()));
   sheet = waitForSheet<ui::ReauthSheet>(navigator);

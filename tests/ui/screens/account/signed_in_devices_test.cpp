@@ -198,7 +198,7 @@ TEST_F(SignedInDevicesTest, SigningOutEverywhereEndsAtSignInOrMovesToTheParkedAc
   // With a parked account the app state moves on with its own words; the page adds none.
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo Second")));
   signInDemo();
-  runTask(state->reloadOthers());
+  runTask(state->account().reloadOthers());
   auto& again = open();
   RunningTask moved(again.signOutEverywhere());
   sheet = waitForSheet<ui::ConfirmationSheet>(navigator);
@@ -207,7 +207,7 @@ TEST_F(SignedInDevicesTest, SigningOutEverywhereEndsAtSignInOrMovesToTheParkedAc
   runLoopUntil([&] { return moved.done(); });
   drainLoop();
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountEmail(), "bo@x.test");
+  EXPECT_EQ(state->account().accountEmail(), "bo@x.test");
   ASSERT_EQ(homes.size(), 1u);
   EXPECT_NE(test::shownToastText(), "Signed out everywhere");
 }

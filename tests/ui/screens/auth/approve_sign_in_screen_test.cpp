@@ -37,7 +37,7 @@ class ApproveSignInTest : public ShellFixture {
   }
 
   // The other computer asks: a signed-out client of the double starts a request.
-  api::ApiDeviceLoginStart computerAsks() { return runTask(computer->startDeviceLogin()); }
+  api::ApiDeviceLoginStart computerAsks() { return runTask(computer->account().startDeviceLogin()); }
   ui::ApproveSignInScreen& open(const std::string& id) {
     auto page = std::make_unique<ui::ApproveSignInScreen>(id);
     ui::ApproveSignInScreen& made = *page;
@@ -70,7 +70,7 @@ TEST_F(ApproveSignInTest, TheRequestIsShownAndAnApprovalSignsTheOtherComputerIn)
 
   const auto& lines = shown.linesShown();
   EXPECT_TRUE(contains(lines, "A computer is asking to sign in to your account."));
-  EXPECT_TRUE(contains(lines, AppState::deviceLoginName(g_get_host_name())));
+  EXPECT_TRUE(contains(lines, AccountStore::deviceLoginName(g_get_host_name())));
   EXPECT_TRUE(contains(lines, "Linux \u00b7 " + std::string(ZELVO_VERSION)));
   EXPECT_TRUE(contains(lines, "Lisbon, Portugal \u00b7 127.0.0.1"));
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Asked "); }));
@@ -83,7 +83,7 @@ TEST_F(ApproveSignInTest, TheRequestIsShownAndAnApprovalSignsTheOtherComputerIn)
   EXPECT_EQ(findWidget<ui::ApproveSignInScreen>(*root), nullptr) << "the page closed";
 
   // The computer's next poll takes the session of the approving account.
-  EXPECT_EQ(runTask(computer->pollDeviceLogin(start)), api::DeviceLoginStatus::approved);
+  EXPECT_EQ(runTask(computer->account().pollDeviceLogin(start)), api::DeviceLoginStatus::approved);
   EXPECT_TRUE(computer->signedIn());
 }
 
@@ -109,7 +109,7 @@ TEST_F(ApproveSignInTest, ARefusalSaysSoAndTheComputerIsDenied) {
   auto& page = open(start.requestId());
   answer(page, false);
   EXPECT_EQ(toastText(), "Sign-in refused");
-  EXPECT_EQ(runTask(computer->pollDeviceLogin(start)), api::DeviceLoginStatus::denied);
+  EXPECT_EQ(runTask(computer->account().pollDeviceLogin(start)), api::DeviceLoginStatus::denied);
   EXPECT_EQ(cloud.requestsTo("POST", "/v1/auth/device/{request}/approve").size(), 0u);
 }
 
@@ -175,7 +175,7 @@ TEST_F(ApproveSignInTest, ARefusedAnswerReplacesTheRequestWithTheProblem) {
   std::unique_ptr<api::CloudPhoneApi> elsewhere = newClient();
   auto phone = newState(*elsewhere);
   runTask(phone->signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)));
-  runTask(phone->approveDeviceLogin(other.requestId(), other.userCode()));
+  runTask(phone->account().approveDeviceLogin(other.requestId(), other.userCode()));
   answer(late, false);
   EXPECT_EQ(late.errorText(), kAnswered);
   runLoopFor(50ms);

@@ -71,13 +71,13 @@ TEST_F(AuthPagesTest, TheTableBuildsTheSignInPageAndAddAccountModeLeadsBack) {
   ASSERT_NE(dynamic_cast<ui::LoginScreen*>(built.get()), nullptr);
 
   signInDemo();
-  runTask(state->beginAddAccount());
-  ASSERT_TRUE(state->addingFrom());
+  runTask(state->account().beginAddAccount());
+  ASSERT_TRUE(state->account().addingFrom());
   auto* page = static_cast<ui::LoginScreen*>(built.get());
   openPage(std::move(built));
   runLoopUntil([&] { return page->backToLabel().has_value(); });
   EXPECT_EQ(page->backToLabel(), "Demo User");
-  runTask(state->cancelAddAccount());
+  runTask(state->account().cancelAddAccount());
   runLoopUntil([&] { return !page->backToLabel(); });
   EXPECT_EQ(homes, std::vector<std::string>{"Back to Demo User"});
 }

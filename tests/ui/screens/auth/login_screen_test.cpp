@@ -123,7 +123,7 @@ TEST_F(LoginScreenTest, TheDemoAccountSignsInWithTheButtonAndLandsHome) {
   clickAt(window, x, y);
   runLoopUntil([&] { return wentHome == 1; });
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountEmail(), fakecloud::kDemoEmail);
+  EXPECT_EQ(state->account().accountEmail(), fakecloud::kDemoEmail);
   const auto sent = cloud.requestsTo("POST", kLoginPath);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].json()["email"].get<std::string>(), std::string(fakecloud::kDemoEmail)) << "sent trimmed";
@@ -210,7 +210,7 @@ TEST_F(LoginScreenTest, ASecondFactorAccountPassesItsCodeAndReachesHome) {
   sheet->code().setText("123456");
   runLoopUntil([&] { return wentHome == 1; });
   EXPECT_TRUE(state->signedIn());
-  EXPECT_EQ(state->accountEmail(), fakecloud::kTwoFactorEmail);
+  EXPECT_EQ(state->account().accountEmail(), fakecloud::kTwoFactorEmail);
 }
 
 TEST_F(LoginScreenTest, AnAuthenticatorOnlyChallengeHasNoResendAndClosingLeavesThePageIdle) {
@@ -285,7 +285,7 @@ TEST_F(LoginScreenTest, GoogleCancelIsSilentAndAResultClosesTheSheetAndRaisesThe
   runLoopUntil([&] { return wentHome == 1; });
   EXPECT_EQ(raised, 1);
   EXPECT_EQ(topSheetOf<ui::GoogleBrowserSheet>(navigator), nullptr);
-  EXPECT_EQ(state->accountEmail(), fakecloud::kDemoEmail);
+  EXPECT_EQ(state->account().accountEmail(), fakecloud::kDemoEmail);
 
   // "Open the page again" once the attempt has ended opens nothing.
   const std::size_t openedBefore = opened.size();
@@ -302,7 +302,7 @@ TEST_F(LoginScreenTest, AGoogleSignInOfASecondFactorAccountAsksForItsCode) {
   EXPECT_FALSE(page->busy());
   sheet->code().setText("123456");
   runLoopUntil([&] { return wentHome == 1; });
-  EXPECT_EQ(state->accountEmail(), fakecloud::kTwoFactorEmail);
+  EXPECT_EQ(state->account().accountEmail(), fakecloud::kTwoFactorEmail);
 }
 
 TEST_F(LoginScreenTest, ACoveredGoogleSheetStaysUntilClosedAndItsOpenAgainDoesNothingOnceEnded) {

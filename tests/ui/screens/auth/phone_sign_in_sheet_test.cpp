@@ -76,7 +76,7 @@ TEST_F(PhoneSignInSheetTest, TheSheetShowsTheCodeAndThePhonesApprovalLandsHome) 
   std::unique_ptr<api::CloudPhoneApi> phone = newClient();
   auto approver = newState(*phone);
   runTask(approver->signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)));
-  runTask(approver->approveDeviceLogin(start.requestId(), start.userCode()));
+  runTask(approver->account().approveDeviceLogin(start.requestId(), start.userCode()));
   time.clock.advance(2s);
   ASSERT_TRUE(runLoopUntil([&] { return wentHome == 1; }));
   EXPECT_TRUE(state->signedIn());

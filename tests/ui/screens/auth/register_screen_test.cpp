@@ -252,8 +252,8 @@ TEST_F(RegisterScreenTest, AnEmailSignUpConfirmsTheAddressKeepsTheNameAndGoesHom
   EXPECT_EQ(wentHome, 0);
   sheet->code().setText("123456");
   runLoopUntil([&] { return wentHome == 1; });
-  EXPECT_TRUE(state->emailVerified());
-  EXPECT_EQ(state->accountName(), "Ada Lovelace");
+  EXPECT_TRUE(state->account().emailVerified());
+  EXPECT_EQ(state->account().accountName(), "Ada Lovelace");
 }
 
 TEST_F(RegisterScreenTest, WithoutANameRouteTheNameStaysOnThisComputer) {
@@ -266,7 +266,7 @@ TEST_F(RegisterScreenTest, WithoutANameRouteTheNameStaysOnThisComputer) {
   page->create();
   auto* sheet = waitForSheet<ui::TwoFactorCodeSheet>(navigator);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(state->accountName(), "Bo");
+  EXPECT_EQ(state->account().accountName(), "Bo");
   navigator.maybePop();  // closing the code sheet still opens the shell
   runLoopUntil([&] { return wentHome == 1; });
 }
@@ -286,7 +286,7 @@ TEST_F(RegisterScreenTest, AGoogleSignUpNeedsTheBoxesNotADateAndSendsTheDateOnly
   const auto dates = cloud.requestsTo("PUT", "/v1/account/date-of-birth");
   ASSERT_EQ(dates.size(), 1u);
   EXPECT_EQ(dates[0].json()["date_of_birth"], "1990-03-01");
-  EXPECT_FALSE(state->dateOfBirthRequired());
+  EXPECT_FALSE(state->account().dateOfBirthRequired());
   EXPECT_TRUE(cloud.requestsTo("POST", "/v1/auth/verify-email").empty()) << "no code for a Google sign-up";
 }
 

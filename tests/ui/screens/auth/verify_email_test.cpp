@@ -59,7 +59,7 @@ TEST_F(VerifyEmailTest, AConfirmedCodeRunsTheStepOnceMore) {
   RunningTask running(gate(viewLife.watch()));
   auto* sheet = waitForSheet<ui::TwoFactorCodeSheet>(navigator);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_FALSE(state->emailVerified());
+  EXPECT_FALSE(state->account().emailVerified());
   EXPECT_EQ(resends(), 1u);
   EXPECT_EQ(runs, 1);
   screenshot("verify_email_sheet");
@@ -67,7 +67,7 @@ TEST_F(VerifyEmailTest, AConfirmedCodeRunsTheStepOnceMore) {
   runLoopUntil([&] { return running.done(); });
   EXPECT_TRUE(running.result().has_value());
   EXPECT_EQ(runs, 2);
-  EXPECT_TRUE(state->emailVerified());
+  EXPECT_TRUE(state->account().emailVerified());
   const auto confirmations = cloud.requestsTo("POST", "/v1/auth/verify-email");
   ASSERT_EQ(confirmations.size(), 1u);
   EXPECT_EQ(confirmations[0].json()["email"].get<std::string>(), std::string(fakecloud::kDemoEmail));
@@ -123,7 +123,7 @@ TEST_F(VerifyEmailTest, AlreadyVerifiedRerunsWithoutASheetAndARefusedResendToast
   runLoopUntil([&] { return running.done(); });
   EXPECT_TRUE(running.result());
   EXPECT_EQ(runs, 2);
-  EXPECT_TRUE(state->emailVerified());
+  EXPECT_TRUE(state->account().emailVerified());
 
   // "code_recently_sent" still opens the sheet.
   runs = 0;

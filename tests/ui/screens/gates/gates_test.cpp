@@ -84,7 +84,7 @@ class GatesTest : public AppWindowFixture {
   // A held account's session never loads its phones: wait for the hold instead.
   void signInHeld(const std::string& email, const std::string& password) {
     EXPECT_FALSE(runTask(state->signIn(email, password)));
-    runLoopUntil([&] { return state->suspension().has_value() && state->accountLoaded(); });
+    runLoopUntil([&] { return state->suspension().has_value() && state->account().accountLoaded(); });
     drainLoop();
   }
   std::string toastText() {
@@ -100,7 +100,7 @@ class GatesTest : public AppWindowFixture {
 
 TEST_F(GatesTest, TheOutermostConditionWinsAndTheAppStartsOverWhenTheLastGoes) {
   signIn("newcomer@zelvo.test", "newcomer-password");
-  ASSERT_TRUE(state->dateOfBirthRequired());
+  ASSERT_TRUE(state->account().dateOfBirthRequired());
   EXPECT_EQ(gates().standing(), GateStack::dateOfBirth);
   EXPECT_NE(gateScreen<ui::DateOfBirthScreen>(), nullptr);
   EXPECT_EQ(mainPage(), "") << "the pages under a gate are taken down";
@@ -316,7 +316,7 @@ TEST_F(GatesTest, SupportOnlyScreenTextsAndRememberedAccounts) {
 
   runTask(vault.park(parkedFor(kCara, "cara@x.test", "  ")));
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo Second")));
-  runTask(state->reloadOthers());
+  runTask(state->account().reloadOthers());
   drainLoop();
   ASSERT_EQ(screen->accountRows().size(), 2u);
   for (const auto& line : screen->accountRows()) {
@@ -367,6 +367,16 @@ TEST_F(GatesTest, SupportOnlySignOutWithNobodyRememberedReachesTheSplash) {
   ASSERT_TRUE(runLoopUntil([&] { return !gates().standing(); }));
   EXPECT_FALSE(state->signedIn());
   EXPECT_EQ(mainPage(), "splash");
+}
+
+TEST_F(GatesTest, ASupportReplyShowsOnTheStandingScreen) {
+  signInHeld("held@zelvo.test", "held-password");
+  auto* screen = gateScreen<ui::SupportOnlyScreen>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->repliesLine(), std::nullopt);
+  ASSERT_TRUE(runLoopUntil([&] { return cloud.realtime().authenticatedCount() > 0; }));
+  cloud.support().staffReply("acc_held", "tk_seed", "We are looking into it.");
+  ASSERT_TRUE(runLoopUntil([&] { return screen->repliesLine().has_value(); }));
 }
 
 TEST_F(GatesTest, SupportLinksOpenOverTheScreenAndOtherLinksWait) {

@@ -59,7 +59,7 @@ TEST_F(ShellLinksTest, AKeptLinkOpensOnceAfterSignInEvenWhenTheStateChangesTwice
   auto& shell = openShell();
   // The wallet toggles beside the sidebar: opened twice it would be gone again.
   state->openLater(api::SectionLink{"wallet", {}});
-  state->notifyListeners();
+  state->sessionChanges().emit(SessionChanged{SessionChanged::Topic::realtime});
   ASSERT_TRUE(runLoopUntil([&] { return !state->pendingLink && shell.swapColumn()->shown(); }));
   drainLoop();
   EXPECT_EQ(shell.swapColumn()->shown(), ShellTab::wallet);

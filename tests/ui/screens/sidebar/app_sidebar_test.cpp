@@ -192,7 +192,7 @@ TEST_F(AppSidebarTest, WithoutPhonesTheNoticeAndIdentityStayAtTheBottom) {
 TEST_F(AppSidebarTest, WhileTheAccountLoadsItShowsPlaceholders) {
   state->beginSession(std::string(fakecloud::kDemoAccountId));
   auto& sidebar = open(inputs());
-  EXPECT_TRUE(state->identityLoading());
+  EXPECT_TRUE(state->account().identityLoading());
   EXPECT_TRUE(sidebar.identity()->placeholderShown());
   EXPECT_EQ(sidebar.identity()->avatar().look(), shell::AvatarLook::shimmer);
   EXPECT_EQ(sidebar.listArea(), shell::SidebarListArea::skeletons);

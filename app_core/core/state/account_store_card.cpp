@@ -1,17 +1,19 @@
 // The account card: the name, e-mail and avatar of each remembered account, kept on this computer so that the
 // start of a session shows who is signed in before the service answers.
-#include "core/state/app_state.h"
+#include "core/state/account_store.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/state/session_scope.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo {
 
-void AppState::saveCard() {
+void AccountStore::saveCard() {
   if (!scope_.signedIn() || !accountId_) return;
   spawn("account card", "keep", writeCard(*accountId_), scope_.token());
 }
 
-Task<void> AppState::writeCard(std::string account) {
+Task<void> AccountStore::writeCard(std::string account) {
   std::string failure;
   const AliveWatch alive = scope_.watch();
   try {
@@ -27,7 +29,7 @@ Task<void> AppState::writeCard(std::string account) {
   if (!failure.empty()) debugLog("account card", "not kept (" + failure + ")");
 }
 
-Task<bool> AppState::showCard(std::optional<std::string> account) {
+Task<bool> AccountStore::showCard(std::optional<std::string> account) {
   const AliveWatch alive = scope_.watch();
   co_await cards_.read();
   if (!alive) co_return false;
@@ -40,11 +42,12 @@ Task<bool> AppState::showCard(std::optional<std::string> account) {
   avatarShownEtag_ = card->etag;
   avatarEtag_ = card->etag;
   avatar_ = std::move(card->avatar);
-  notifyListeners();
+  notify(AccountChanged::Topic::identity);
+  notify(AccountChanged::Topic::avatar);
   co_return true;
 }
 
-Task<void> AppState::dropCard(std::string account) {
+Task<void> AccountStore::dropCard(std::string account) {
   std::string failure;
   try {
     co_await cards_.drop(std::move(account));
@@ -54,7 +57,7 @@ Task<void> AppState::dropCard(std::string account) {
   if (!failure.empty()) debugLog("account card", "not dropped (" + failure + ")");
 }
 
-Task<void> AppState::fetchAvatar() {
+Task<void> AccountStore::fetchAvatar() {
   if (avatarFetching_) co_return;
   avatarFetching_ = true;
   const AliveWatch alive = scope_.watch();
@@ -72,7 +75,13 @@ Task<void> AppState::fetchAvatar() {
   avatar_ = std::move(bytes);
   avatarShownEtag_ = etag;
   saveCard();
-  notifyListeners();
+  notify(AccountChanged::Topic::avatar);
+}
+
+Task<void> AccountStore::restoreCard(std::optional<std::string> account) {
+  accountName_.clear();
+  accountEmail_.clear();
+  co_await showCard(std::move(account));
 }
 
 }  // namespace zelvo

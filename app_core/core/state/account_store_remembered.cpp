@@ -2,8 +2,10 @@
 // a parked account, and keeping parked accounts fresh, each through a service client of its own.
 #include <algorithm>
 
+#include "core/api/cloud_phone_api.h"
 #include "core/api/token_store.h"
-#include "core/state/app_state.h"
+#include "core/state/account_store.h"
+#include "core/state/session_scope.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
@@ -28,14 +30,15 @@ class UpdateRequiredRelay final : public api::SessionCallbacks {
 };
 
 std::optional<ParkedAccount> entryOf(const std::vector<ParkedAccount>& accounts, const std::string& id) {
-  auto it = std::find_if(accounts.begin(), accounts.end(), [&id](const ParkedAccount& entry) { return entry.id == id; });
+  auto it =
+      std::find_if(accounts.begin(), accounts.end(), [&id](const ParkedAccount& entry) { return entry.id == id; });
   if (it == accounts.end()) return std::nullopt;
   return *it;
 }
 
 }  // namespace
 
-Task<bool> AppState::parkCurrent() {
+Task<bool> AccountStore::parkCurrent() {
   const std::optional<api::AuthTokens> tokens = api_->currentTokens();
   // A borrowed session (no refresh token) belongs to another window.
   if (!tokens || tokens->refreshToken.empty()) co_return false;
@@ -46,7 +49,7 @@ Task<bool> AppState::parkCurrent() {
   co_return true;
 }
 
-Task<bool> AppState::resume(ParkedAccount parked) {
+Task<bool> AccountStore::resume(ParkedAccount parked) {
   // Each step may end after the state went with its window.
   const AliveWatch alive = scope_.watch();
   co_await vault_->take(parked.id);
@@ -59,21 +62,15 @@ Task<bool> AppState::resume(ParkedAccount parked) {
   accountId_ = parked.id;
   accountEmail_ = parked.email;
   accountName_ = parked.name;
+  notify(AccountChanged::Topic::identity);
+  notify(AccountChanged::Topic::others);
   co_await showCard(parked.id);
   if (!alive) co_return false;
-  const bool wasSuspended = suspension_.has_value();
-  std::optional<api::ApiSuspension> kept = co_await suspensionRecord_.recall(parked.id);
-  if (!alive) co_return false;
-  suspension_ = std::move(kept);
-  scope_.begin();
-  if (wasSuspended || suspension_) notifyListeners();
-  co_await phones_.showStoredDevices(parked.id);
-  if (!alive) co_return false;
-  startBootstrap("accounts");
-  co_return true;
+  co_await host_.sessionResumed(parked.id);
+  co_return static_cast<bool>(alive);
 }
 
-Task<void> AppState::switchAccount(std::string id) {
+Task<void> AccountStore::switchAccount(std::string id) {
   if (accountId_ == id) co_return;
   const AliveWatch alive = scope_.watch();
   co_await tending_.idle();
@@ -92,20 +89,20 @@ Task<void> AppState::switchAccount(std::string id) {
     co_return;
   }
   addingFrom_.reset();
-  co_await endSession(false);
+  co_await host_.endSession(false);
   if (!alive) co_return;
   forgetIdentity();
   co_await resume(*entry);
-  if (alive && toHome) toHome("Switched to " + entry->label());
+  if (alive) host_.goHome("Switched to " + entry->label());
 }
 
-Task<void> AppState::beginAddAccount() {
+Task<void> AccountStore::beginAddAccount() {
   if (!canAddAccount()) co_return;
   const std::optional<std::string> from = accountId_ ? accountId_ : tokensAccount();
   const AliveWatch alive = scope_.watch();
   const bool parked = co_await parkCurrent();
   if (!parked || !alive) co_return;
-  co_await endSession(false);
+  co_await host_.endSession(false);
   if (!alive) co_return;
   // The service is not told: the parked tokens stay valid.
   co_await api_->detachSession();
@@ -115,21 +112,21 @@ Task<void> AppState::beginAddAccount() {
   if (!alive) co_return;
   others_ = std::move(listed);
   addingFrom_ = from;
-  suspension_.reset();
-  notifyListeners();
+  notify(AccountChanged::Topic::others);
+  host_.leaveSupportOnlyScreen();
 }
 
-Task<void> AppState::cancelAddAccount() {
+Task<void> AccountStore::cancelAddAccount() {
   if (!addingFrom_) co_return;
   const std::string from = *std::exchange(addingFrom_, std::nullopt);
   const std::optional<ParkedAccount> entry = entryOf(others_, from);
   if (!entry) co_return;
   const AliveWatch alive = scope_.watch();
   co_await resume(*entry);
-  if (alive && toHome) toHome("Back to " + entry->label());
+  if (alive) host_.goHome("Back to " + entry->label());
 }
 
-Task<void> AppState::removeOtherAccount(std::string id) {
+Task<void> AccountStore::removeOtherAccount(std::string id) {
   const AliveWatch alive = scope_.watch();
   co_await tending_.idle();
   if (!alive) co_return;
@@ -137,20 +134,19 @@ Task<void> AppState::removeOtherAccount(std::string id) {
   if (!alive) co_return;
   co_await reloadOthers();
   if (!alive) co_return;
-  suspensionRecord_.remember(id, std::nullopt);
-  forgetKept(id);
-  wallet_.forgetKeptPress(id);
+  host_.forgetRemoved(id);
+  host_.forgetKept(id);
   if (taken) co_await tellSignedOut(std::move(*taken));
 }
 
-Task<void> AppState::tellSignedOut(ParkedAccount entry) {
+Task<void> AccountStore::tellSignedOut(ParkedAccount entry) {
   std::unique_ptr<api::CloudPhoneApi> client = clientFor();
   const AliveWatch alive = scope_.watch();
   std::string failure;
   try {
     co_await client->resumeSession(entry.tokens.withAccount(entry.id));
     // Without the state no push token is known to drop.
-    std::optional<std::string> pushToken = alive ? heldPushToken() : std::nullopt;
+    std::optional<std::string> pushToken = alive ? host_.heldPushToken() : std::nullopt;
     co_await withTimeout(kLogoutLimit, client->logout(std::move(pushToken)));
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
@@ -162,38 +158,34 @@ Task<void> AppState::tellSignedOut(ParkedAccount entry) {
   if (!failure.empty()) debugLog("accounts", entry.label() + " not told of the sign-out (" + failure + ")");
 }
 
-Task<void> AppState::reloadOthers() {
+Task<void> AccountStore::reloadOthers() {
   const AliveWatch alive = scope_.watch();
   std::vector<ParkedAccount> listed = co_await vault_->list();
   if (!alive) co_return;
   others_ = std::move(listed);
-  notifyListeners();
+  notify(AccountChanged::Topic::others);
 }
 
-void AppState::forgetIdentity() {
+void AccountStore::forgetIdentity() {
   accountId_.reset();
   accountLoaded_ = false;
   dateOfBirthRequired_ = false;
   accountName_.clear();
   accountEmail_.clear();
   accountNumber_.reset();
-  notifications_.forgetIdentity();
-}
-
-Future<void> AppState::forgetKept(const std::string& account) {
-  api_->forgetAnswers(account);
-  return phones_.forgetKept(account);
+  host_.identityForgotten();
+  notify(AccountChanged::Topic::identity);
 }
 
 // ---- Tending parked accounts --------------------------------------------------------------------------------------
 
-void AppState::tendOthersSoon() {
+void AccountStore::tendOthersSoon() {
   if (others_.empty()) return;
   spawn("accounts", "tending", tendSoon(), scope_.token());
 }
 
-Task<void> AppState::tendSoon() {
-  co_await pictureWait();
+Task<void> AccountStore::tendSoon() {
+  co_await host_.pictureWait();
   try {
     co_await tendOthers();
   } catch (const std::exception&) {
@@ -201,11 +193,11 @@ Task<void> AppState::tendSoon() {
   }
 }
 
-Task<void> AppState::registerPushForOthers(std::string platform, std::string token) {
+Task<void> AccountStore::registerPushForOthers(std::string platform, std::string token) {
   co_await tendOthers(true, PushRegistration{std::move(platform), std::move(token)});
 }
 
-Task<void> AppState::tendOthers(bool all, std::optional<PushRegistration> push) {
+Task<void> AccountStore::tendOthers(bool all, std::optional<PushRegistration> push) {
   Completer<void> done;
   Future<void> finished = done.future();
   auto step = [this, all, push, done] { return tendRun(all, push, done); };
@@ -213,7 +205,7 @@ Task<void> AppState::tendOthers(bool all, std::optional<PushRegistration> push) 
   co_await finished;
 }
 
-Task<void> AppState::tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done) {
+Task<void> AccountStore::tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done) {
   const AliveWatch alive = scope_.watch();
   try {
     const std::vector<ParkedAccount> entries = co_await vault_->list();
@@ -227,7 +219,7 @@ Task<void> AppState::tendRun(bool all, std::optional<PushRegistration> push, Com
       std::vector<ParkedAccount> listed = co_await vault_->list();
       if (alive) {
         others_ = std::move(listed);
-        notifyListeners();
+        notify(AccountChanged::Topic::others);
       }
     }
     done.complete();
@@ -236,7 +228,7 @@ Task<void> AppState::tendRun(bool all, std::optional<PushRegistration> push, Com
   }
 }
 
-Task<void> AppState::tendOne(ParkedAccount entry, std::optional<PushRegistration> push) {
+Task<void> AccountStore::tendOne(ParkedAccount entry, std::optional<PushRegistration> push) {
   std::unique_ptr<api::CloudPhoneApi> client = clientFor();
   const AliveWatch alive = scope_.watch();
   std::string failure;
@@ -265,14 +257,14 @@ Task<void> AppState::tendOne(ParkedAccount entry, std::optional<PushRegistration
     if (held->refreshToken != entry.tokens.refreshToken) co_await vault_->update(entry.id, held->withAccount(entry.id));
   } else {
     // The service refused the account: what is kept for it goes, the entry stays for the user to sign in again.
-    forgetKept(entry.id);
+    host_.forgetKept(entry.id);
   }
 }
 
-std::unique_ptr<api::CloudPhoneApi> AppState::clientFor() {
+std::unique_ptr<api::CloudPhoneApi> AccountStore::clientFor() {
   if (!parkedCallbacks_) {
     parkedCallbacks_ = std::make_unique<UpdateRequiredRelay>(
-        [this](const api::ApiException& error) { onUpdateRequired(error); });
+        [this](const api::ApiException& error) { host_.onUpdateRequired(error); });
   }
   api::CloudPhoneApi::Options options;
   options.tokens = std::make_unique<api::InMemoryTokenStore>();

@@ -2,7 +2,10 @@
 // sign-in of another computer.
 #include <algorithm>
 
-#include "core/state/app_state.h"
+#include "core/state/account_store.h"
+
+#include "core/api/cloud_phone_api.h"
+#include "core/state/session_scope.h"
 
 namespace zelvo {
 
@@ -12,7 +15,7 @@ constexpr std::int64_t kMostPasskeys = 999;
 
 }  // namespace
 
-Task<std::optional<std::vector<api::ApiPasskey>>> AppState::loadPasskeys() {
+Task<std::optional<std::vector<api::ApiPasskey>>> AccountStore::loadPasskeys() {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   std::vector<api::ApiPasskey> passkeys;
@@ -25,103 +28,103 @@ Task<std::optional<std::vector<api::ApiPasskey>>> AppState::loadPasskeys() {
   if (alive && scope_.stillCurrent(generation)) {
     passkeyCount_ = static_cast<std::int64_t>(passkeys.size());
     passkeyList_ = passkeys;
-    notifyListeners();
+    notify(AccountChanged::Topic::security);
   }
   co_return passkeys;
 }
 
-Task<void> AppState::removePasskey(std::string id) {
+Task<void> AccountStore::removePasskey(std::string id) {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   co_await api_->deletePasskey(std::move(id));
   if (!alive || !scope_.stillCurrent(generation)) co_return;
   passkeyCount_ = std::clamp<std::int64_t>(passkeyCount_ - 1, 0, kMostPasskeys);
-  notifyListeners();
+  notify(AccountChanged::Topic::security);
 }
 
-Task<api::TwoFactorSetup> AppState::beginTwoFactorSetup() { co_return co_await api_->setupTwoFactor(); }
+Task<api::TwoFactorSetup> AccountStore::beginTwoFactorSetup() { co_return co_await api_->setupTwoFactor(); }
 
-Task<void> AppState::enableTwoFactor(std::string code) {
+Task<void> AccountStore::enableTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   co_await api_->enableTwoFactor(std::move(code));
   if (!alive || !scope_.stillCurrent(generation)) co_return;
   twoFactorEnabled_ = true;
-  notifyListeners();
+  notify(AccountChanged::Topic::security);
 }
 
-Task<void> AppState::disableTwoFactor(std::string code) {
+Task<void> AccountStore::disableTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   co_await api_->disableTwoFactor(std::move(code));
   if (!alive || !scope_.stillCurrent(generation)) co_return;
   twoFactorEnabled_ = false;
-  notifyListeners();
+  notify(AccountChanged::Topic::security);
 }
 
-Task<void> AppState::sendEmailTwoFactorCode() { co_await api_->sendEmailTwoFactorCode(); }
+Task<void> AccountStore::sendEmailTwoFactorCode() { co_await api_->sendEmailTwoFactorCode(); }
 
-Task<void> AppState::enableEmailTwoFactor(std::string code) {
+Task<void> AccountStore::enableEmailTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   co_await api_->enableEmailTwoFactor(std::move(code));
   if (!alive || !scope_.stillCurrent(generation)) co_return;
   emailTwoFactorEnabled_ = true;
-  notifyListeners();
+  notify(AccountChanged::Topic::security);
 }
 
-Task<void> AppState::disableEmailTwoFactor(std::string code) {
+Task<void> AccountStore::disableEmailTwoFactor(std::string code) {
   const std::uint64_t generation = scope_.generation();
   const AliveWatch alive = scope_.watch();
   co_await api_->disableEmailTwoFactor(std::move(code));
   if (!alive || !scope_.stillCurrent(generation)) co_return;
   emailTwoFactorEnabled_ = false;
-  notifyListeners();
+  notify(AccountChanged::Topic::security);
 }
 
-Task<void> AppState::changePassword(std::string current, std::string next) {
+Task<void> AccountStore::changePassword(std::string current, std::string next) {
   co_await api_->changePassword(std::move(current), std::move(next));
 }
 
 // ---- Sessions -----------------------------------------------------------------------------------------------------
 
-Task<std::vector<api::ApiAccountSession>> AppState::loadSessions() {
+Task<std::vector<api::ApiAccountSession>> AccountStore::loadSessions() {
   const AliveWatch alive = scope_.watch();
   std::vector<api::ApiAccountSession> sessions = co_await api_->accountSessions();
-  if (alive) notifyListeners();
+  if (alive) notify(AccountChanged::Topic::sessions);
   co_return sessions;
 }
 
-Task<void> AppState::revokeSession(std::string id) {
+Task<void> AccountStore::revokeSession(std::string id) {
   const AliveWatch alive = scope_.watch();
   co_await api_->revokeSession(std::move(id));
-  if (alive) notifyListeners();
+  if (alive) notify(AccountChanged::Topic::sessions);
 }
 
-Task<std::int64_t> AppState::revokeOtherSessions() {
+Task<std::int64_t> AccountStore::revokeOtherSessions() {
   const AliveWatch alive = scope_.watch();
   const std::int64_t revoked = co_await api_->revokeOtherSessions();
-  if (alive) notifyListeners();
+  if (alive) notify(AccountChanged::Topic::sessions);
   co_return revoked;
 }
 
-Task<bool> AppState::signOutEverywhere() {
+Task<bool> AccountStore::signOutEverywhere() {
   const AliveWatch alive = scope_.watch();
   co_await revokeOtherSessions();
   if (!alive) co_return false;
-  co_return co_await signOutAndContinue();
+  co_return co_await host_.signOutAndContinue();
 }
 
 // ---- Another computer's sign-in -----------------------------------------------------------------------------------
 
-Task<api::ApiDeviceLoginRequest> AppState::deviceLoginRequest(std::string id) {
+Task<api::ApiDeviceLoginRequest> AccountStore::deviceLoginRequest(std::string id) {
   co_return co_await api_->deviceLoginRequest(std::move(id));
 }
 
-Task<void> AppState::approveDeviceLogin(std::string id, std::string userCode) {
+Task<void> AccountStore::approveDeviceLogin(std::string id, std::string userCode) {
   co_await api_->approveDeviceLogin(std::move(id), std::move(userCode));
 }
 
-Task<void> AppState::denyDeviceLogin(std::string id) { co_await api_->denyDeviceLogin(std::move(id)); }
+Task<void> AccountStore::denyDeviceLogin(std::string id) { co_await api_->denyDeviceLogin(std::move(id)); }
 
 }  // namespace zelvo

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace zelvo {
+
+// Which part of the session changed.
+struct SessionChanged {
+  enum class Topic {
+    signedIn,     // a session began or ended
+    firstLoad,    // the session's first loads ended, or are tried again
+    supportOnly,  // support-only mode began or ended
+    link,         // a link or invitation waits to be opened
+    realtime,     // the realtime channel connected or lost its connection
+    viewer,       // viewer support: tour, full screen, picture quality, fingerprint
+  };
+  Topic topic;
+};
+
+}  // namespace zelvo
