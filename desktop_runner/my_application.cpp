@@ -140,7 +140,12 @@ void MyApplication::onFirstFrame() {
   if (presentOnFirstFrame_) window_->present();
   debugLog("runner", "first frame shown");
   // Made once per process, after the window is up and before any phone opens.
-  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareCertificate(); }, nullptr);
+  g_idle_add_once(
+      [](gpointer) {
+        api::WebRtcSession::prepareCertificate();
+        api::WebRtcSession::prepareDecoders();
+      },
+      nullptr);
 }
 
 }  // namespace zelvo::runner

@@ -9,6 +9,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <atomic>
+#include <mutex>
 #include <string_view>
 
 #include "core/api/gateway/gateway_connection.h"
@@ -102,6 +103,28 @@ void reportOften(GstElement* webrtc) {
 }
 
 }  // namespace
+
+// The decode branch linked to a received stream of `encoding`: empty when the session does not decode it.
+std::string WebRtcSession::branchFor(const std::string& encoding, const std::string& audioSink) {
+  if (encoding == "H264") return std::string("rtph264depay ! avdec_h264 name=decoder ! ") + kVideoBranch;
+  if (encoding == "H265") return std::string("rtph265depay ! avdec_h265 name=decoder ! ") + kVideoBranch;
+  if (encoding == "OPUS") return std::string(kAudioBranch) + audioSink;
+  return {};
+}
+
+void WebRtcSession::prepareDecoders() {
+  static std::once_flag made;
+  std::call_once(made, [] {
+    gst_init(nullptr, nullptr);
+    for (const char* encoding : {"H264", "H265", "OPUS"}) {
+      const std::string description = branchFor(encoding, "fakesink");
+      GError* error = nullptr;
+      GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+      g_clear_error(&error);
+      if (branch != nullptr) gst_object_unref(gst_object_ref_sink(branch));
+    }
+  });
+}
 
 void WebRtcSession::build(const nlohmann::json& servers) {
   pipeline_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("media-session"))));
@@ -313,19 +336,10 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   auto* shared = static_cast<Shared*>(data);
   const std::string encoding = encodingOf(pad);
   noteStream(shared, pad, encoding);
-  std::string description;
-  bool video = false;
-  bool audio = false;
-  if (encoding == "H264" || encoding == "H265") {
-    const std::string depay = encoding == "H264" ? "rtph264depay ! avdec_h264" : "rtph265depay ! avdec_h265";
-    description = depay + " name=decoder ! " + kVideoBranch;
-    video = true;
-  } else if (encoding == "OPUS") {
-    description = std::string(kAudioBranch) + shared->audioSink;
-    audio = true;
-  } else {
-    description = "fakesink sync=false";
-  }
+  const bool video = encoding == "H264" || encoding == "H265";
+  const bool audio = encoding == "OPUS";
+  std::string description = branchFor(encoding, shared->audioSink);
+  if (description.empty()) description = "fakesink sync=false";
   GError* error = nullptr;
   GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
   if (branch == nullptr) {
