@@ -32,6 +32,9 @@ constexpr const char* kOpusCaps =
 constexpr const char* kFallbackVideoCaps =
     "application/x-rtp,media=video,encoding-name=H264,payload=96,clock-rate=90000,"
     "packetization-mode=(string)1,profile-level-id=(string)42e01f,rtcp-fb-nack-pli=true";
+// One decoding thread: starting the decoder's thread pool cost 20-30 ms before the first picture, and a live stream
+// is decoded without frame threads, so more threads only help pictures cut in several slices.
+constexpr const char* kDecoderSettings = " name=decoder max-threads=1 ! ";
 constexpr const char* kVideoBranch =
     "videoconvert ! video/x-raw,format=BGRx ! appsink name=picture sync=false max-buffers=1 drop=true";
 // Sound starts muted; the main thread turns it on when the session is not parked.
@@ -102,12 +105,25 @@ void reportOften(GstElement* webrtc) {
   g_object_unref(rtp);
 }
 
+// libnice paces connectivity checks 20 ms apart; with the few candidates of a receiver, checks and nomination then
+// took 60-70 ms even on one machine. 5 ms is the least pace ICE allows.
+void paceChecks(GObject* ice) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") == nullptr) return;
+  GObject* nice = nullptr;
+  g_object_get(ice, "agent", &nice, nullptr);
+  if (nice == nullptr) return;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(nice), "stun-pacing-timer") != nullptr) {
+    g_object_set(nice, "stun-pacing-timer", 5U, nullptr);
+  }
+  g_object_unref(nice);
+}
+
 }  // namespace
 
 // The decode branch linked to a received stream of `encoding`: empty when the session does not decode it.
 std::string WebRtcSession::branchFor(const std::string& encoding, const std::string& audioSink) {
-  if (encoding == "H264") return std::string("rtph264depay ! avdec_h264 name=decoder ! ") + kVideoBranch;
-  if (encoding == "H265") return std::string("rtph265depay ! avdec_h265 name=decoder ! ") + kVideoBranch;
+  if (encoding == "H264") return std::string("rtph264depay ! avdec_h264") + kDecoderSettings + kVideoBranch;
+  if (encoding == "H265") return std::string("rtph265depay ! avdec_h265") + kDecoderSettings + kVideoBranch;
   if (encoding == "OPUS") return std::string(kAudioBranch) + audioSink;
   return {};
 }
@@ -133,15 +149,16 @@ void WebRtcSession::build(const nlohmann::json& servers) {
   // Minimal jitter buffer: the picture is interactive, late beats smooth.
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", 0, nullptr);
   gst_bin_add(GST_BIN(pipeline_.get()), webrtc_);
-  if (!options_.keepIceOnAddress.empty()) {
-    GObject* agent = nullptr;
-    g_object_get(webrtc_, "ice-agent", &agent, nullptr);
-    if (agent != nullptr) {
+  GObject* agent = nullptr;
+  g_object_get(webrtc_, "ice-agent", &agent, nullptr);
+  if (agent != nullptr) {
+    paceChecks(agent);
+    if (!options_.keepIceOnAddress.empty()) {
       gboolean added = FALSE;
       g_signal_emit_by_name(agent, "add-local-ip-address", options_.keepIceOnAddress.c_str(), &added);
       g_object_set(agent, "ice-tcp", FALSE, nullptr);
-      g_object_unref(agent);
     }
+    g_object_unref(agent);
   }
   try {
     applyIceUris(servers);
