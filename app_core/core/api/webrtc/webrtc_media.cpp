@@ -355,6 +355,11 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   noteStream(shared, pad, encoding);
   const bool video = encoding == "H264" || encoding == "H265";
   const bool audio = encoding == "OPUS";
+  if (video) {
+    // Taken before the branch is built, so that building it counts towards the first decoded picture.
+    std::int64_t none = 0;
+    shared->firstVideoMicros.compare_exchange_strong(none, g_get_monotonic_time());
+  }
   std::string description = branchFor(encoding, shared->audioSink);
   if (description.empty()) description = "fakesink sync=false";
   GError* error = nullptr;
@@ -398,11 +403,7 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   gst_pad_link(pad, sinkPad);
   gst_object_unref(sinkPad);
   gst_element_sync_state_with_parent(branch);
-  if (video) {
-    std::int64_t none = 0;
-    shared->firstVideoMicros.compare_exchange_strong(none, g_get_monotonic_time());
-    shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
-  }
+  if (video) shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
   if (audio) shared->post([](WebRtcSession& self) { self.onAudioTrack(); });
 }
 

@@ -160,7 +160,8 @@ class WebRtcSession {
   // When the first picture left the decoder, and when the peer connection first reported connected (ICE and DTLS
   // done); for the benchmark's account of an open.
   std::optional<MonotonicTime> firstDecodedAt() const;
-  // When the video stream's first packet came out of webrtcbin (its library thread, before the "track" step).
+  // When the video stream's first packet came out of webrtcbin (its library thread, before its decode branch is
+  // built and before the "track" step).
   std::optional<MonotonicTime> firstVideoPacketAt() const;
   std::optional<MonotonicTime> connectedAt() const { return connectedAt_; }
   int framesShown() const { return framesShown_; }
