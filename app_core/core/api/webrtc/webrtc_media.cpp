@@ -32,8 +32,8 @@ constexpr const char* kOpusCaps =
 constexpr const char* kFallbackVideoCaps =
     "application/x-rtp,media=video,encoding-name=H264,payload=96,clock-rate=90000,"
     "packetization-mode=(string)1,profile-level-id=(string)42e01f,rtcp-fb-nack-pli=true";
-// One decoding thread: starting the decoder's thread pool cost 20-30 ms before the first picture, and a live stream
-// is decoded without frame threads, so more threads only help pictures cut in several slices.
+// One decoding thread: a live stream is decoded without frame threads, so more only help pictures cut in slices,
+// and starting the pool put up to 30 ms before the first picture on a loaded machine (and ~10 % more CPU).
 constexpr const char* kDecoderSettings = " name=decoder max-threads=1 ! ";
 constexpr const char* kVideoBranch =
     "videoconvert ! video/x-raw,format=BGRx ! appsink name=picture sync=false max-buffers=1 drop=true";
