@@ -136,7 +136,10 @@ void WebRtcSession::prepareDecoders() {
       const std::string description = branchFor(encoding, "fakesink");
       GError* error = nullptr;
       GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-      g_clear_error(&error);
+      if (error != nullptr) {
+        debugLog(kArea, std::string("the ") + encoding + " branch was not prepared: " + error->message);
+        g_clear_error(&error);
+      }
       if (branch != nullptr) gst_object_unref(gst_object_ref_sink(branch));
     }
   });
