@@ -140,12 +140,9 @@ void MyApplication::onFirstFrame() {
   if (presentOnFirstFrame_) window_->present();
   debugLog("runner", "first frame shown");
   // Made once per process, after the window is up and before any phone opens.
-  g_idle_add_once(
-      [](gpointer) {
-        api::WebRtcSession::prepareCertificate();
-        api::WebRtcSession::prepareDecoders();
-      },
-      nullptr);
+  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareCertificate(); }, nullptr);
+  // A turn of its own, so that input waiting meanwhile is handled between the two.
+  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareDecoders(); }, nullptr);
 }
 
 }  // namespace zelvo::runner
