@@ -141,6 +141,8 @@ void MyApplication::onFirstFrame() {
   debugLog("runner", "first frame shown");
   // Made once per process, after the window is up and before any phone opens.
   g_idle_add_once([](gpointer) { api::WebRtcSession::prepareCertificate(); }, nullptr);
+  // A turn of its own, so that input waiting meanwhile is handled between the two.
+  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareDecoders(); }, nullptr);
 }
 
 }  // namespace zelvo::runner

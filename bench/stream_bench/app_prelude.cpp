@@ -21,6 +21,7 @@ std::vector<api::CodecCapability> h264Only(std::string_view kind) {
 
 void prepareMediaLikeTheApp() {
   api::WebRtcSession::prepareCertificate();
+  api::WebRtcSession::prepareDecoders();
   api::VideoCodecChoice::setReceiverCapabilities(h264Only);
   runToEnd(api::VideoCodecChoice::current(), 10s);
 }

@@ -33,7 +33,7 @@ constexpr const char* kVideoCaps =
 constexpr const char* kAudioCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 constexpr const char* kVideoBranch =
-    "rtph264depay ! avdec_h264 name=decoder ! videoconvert ! video/x-raw,format=BGRx ! "
+    "rtph264depay ! avdec_h264 name=decoder max-threads=1 ! videoconvert ! video/x-raw,format=BGRx ! "
     "appsink name=picture sync=false max-buffers=1 drop=true";
 constexpr const char* kAudioBranch = "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! fakesink";
 

@@ -1,5 +1,6 @@
 // The media session's own rules before any phone answers: element check, parking, time-out and disposal.
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +82,20 @@ TEST_F(WebRtcSessionAlone, StartNamesEveryMissingElement) {
   session = std::make_unique<WebRtcSession>(*link, sink, options);
   starting.emplace(session->open());
   EXPECT_EQ(startError(), "missing GStreamer elements: zelvonosuchsink");
+}
+
+TEST_F(WebRtcSessionAlone, DecodersPreparedAtStartUpAreLoadedBeforeAnyStream) {
+  // Loading the decoder library inside webrtcbin's streaming thread held the first picture back by ~90 ms.
+  WebRtcSession::prepareDecoders();
+  for (const char* name : {"rtph264depay", "avdec_h264", "rtpopusdepay", "opusdec", "videoconvert", "appsink"}) {
+    GstElementFactory* factory = gst_element_factory_find(name);
+    ASSERT_NE(factory, nullptr) << name;
+    GstPlugin* plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
+    EXPECT_TRUE(plugin != nullptr && gst_plugin_is_loaded(plugin)) << name;
+    if (plugin != nullptr) gst_object_unref(plugin);
+    gst_object_unref(factory);
+  }
+  EXPECT_FALSE(logged("was not prepared")) << "every branch the session builds parses as written";
 }
 
 TEST_F(WebRtcSessionAlone, NoAnswerWithinFifteenSecondsFailsTheStart) {

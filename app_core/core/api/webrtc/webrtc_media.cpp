@@ -9,6 +9,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <atomic>
+#include <mutex>
 #include <string_view>
 
 #include "core/api/gateway/gateway_connection.h"
@@ -31,6 +32,9 @@ constexpr const char* kOpusCaps =
 constexpr const char* kFallbackVideoCaps =
     "application/x-rtp,media=video,encoding-name=H264,payload=96,clock-rate=90000,"
     "packetization-mode=(string)1,profile-level-id=(string)42e01f,rtcp-fb-nack-pli=true";
+// One decoding thread: a live stream is decoded without frame threads, so more only help pictures cut in slices,
+// and starting the pool put up to 30 ms before the first picture on a loaded machine (and ~10 % more CPU).
+constexpr const char* kDecoderSettings = " name=decoder max-threads=1 ! ";
 constexpr const char* kVideoBranch =
     "videoconvert ! video/x-raw,format=BGRx ! appsink name=picture sync=false max-buffers=1 drop=true";
 // Sound starts muted; the main thread turns it on when the session is not parked.
@@ -101,7 +105,45 @@ void reportOften(GstElement* webrtc) {
   g_object_unref(rtp);
 }
 
+// libnice paces connectivity checks 20 ms apart; with the few candidates of a receiver, checks and nomination then
+// took 60-70 ms even on one machine. 5 ms is the least pace ICE allows.
+void paceChecks(GObject* ice) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") == nullptr) return;
+  GObject* nice = nullptr;
+  g_object_get(ice, "agent", &nice, nullptr);
+  if (nice == nullptr) return;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(nice), "stun-pacing-timer") != nullptr) {
+    g_object_set(nice, "stun-pacing-timer", 5U, nullptr);
+  }
+  g_object_unref(nice);
+}
+
 }  // namespace
+
+// The decode branch linked to a received stream of `encoding`: empty when the session does not decode it.
+std::string WebRtcSession::branchFor(const std::string& encoding, const std::string& audioSink) {
+  if (encoding == "H264") return std::string("rtph264depay ! avdec_h264") + kDecoderSettings + kVideoBranch;
+  if (encoding == "H265") return std::string("rtph265depay ! avdec_h265") + kDecoderSettings + kVideoBranch;
+  if (encoding == "OPUS") return std::string(kAudioBranch) + audioSink;
+  return {};
+}
+
+void WebRtcSession::prepareDecoders() {
+  static std::once_flag made;
+  std::call_once(made, [] {
+    gst_init(nullptr, nullptr);
+    for (const char* encoding : {"H264", "H265", "OPUS"}) {
+      const std::string description = branchFor(encoding, "fakesink");
+      GError* error = nullptr;
+      GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+      if (error != nullptr) {
+        debugLog(kArea, std::string("the ") + encoding + " branch was not prepared: " + error->message);
+        g_clear_error(&error);
+      }
+      if (branch != nullptr) gst_object_unref(gst_object_ref_sink(branch));
+    }
+  });
+}
 
 void WebRtcSession::build(const nlohmann::json& servers) {
   pipeline_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("media-session"))));
@@ -110,15 +152,16 @@ void WebRtcSession::build(const nlohmann::json& servers) {
   // Minimal jitter buffer: the picture is interactive, late beats smooth.
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", 0, nullptr);
   gst_bin_add(GST_BIN(pipeline_.get()), webrtc_);
-  if (!options_.keepIceOnAddress.empty()) {
-    GObject* agent = nullptr;
-    g_object_get(webrtc_, "ice-agent", &agent, nullptr);
-    if (agent != nullptr) {
+  GObject* agent = nullptr;
+  g_object_get(webrtc_, "ice-agent", &agent, nullptr);
+  if (agent != nullptr) {
+    paceChecks(agent);
+    if (!options_.keepIceOnAddress.empty()) {
       gboolean added = FALSE;
       g_signal_emit_by_name(agent, "add-local-ip-address", options_.keepIceOnAddress.c_str(), &added);
       g_object_set(agent, "ice-tcp", FALSE, nullptr);
-      g_object_unref(agent);
     }
+    g_object_unref(agent);
   }
   try {
     applyIceUris(servers);
@@ -313,19 +356,15 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   auto* shared = static_cast<Shared*>(data);
   const std::string encoding = encodingOf(pad);
   noteStream(shared, pad, encoding);
-  std::string description;
-  bool video = false;
-  bool audio = false;
-  if (encoding == "H264" || encoding == "H265") {
-    const std::string depay = encoding == "H264" ? "rtph264depay ! avdec_h264" : "rtph265depay ! avdec_h265";
-    description = depay + " name=decoder ! " + kVideoBranch;
-    video = true;
-  } else if (encoding == "OPUS") {
-    description = std::string(kAudioBranch) + shared->audioSink;
-    audio = true;
-  } else {
-    description = "fakesink sync=false";
+  const bool video = encoding == "H264" || encoding == "H265";
+  const bool audio = encoding == "OPUS";
+  if (video) {
+    // Taken before the branch is built, so that building it counts towards the first decoded picture.
+    std::int64_t none = 0;
+    shared->firstVideoMicros.compare_exchange_strong(none, g_get_monotonic_time());
   }
+  std::string description = branchFor(encoding, shared->audioSink);
+  if (description.empty()) description = "fakesink sync=false";
   GError* error = nullptr;
   GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
   if (branch == nullptr) {
@@ -367,11 +406,7 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   gst_pad_link(pad, sinkPad);
   gst_object_unref(sinkPad);
   gst_element_sync_state_with_parent(branch);
-  if (video) {
-    std::int64_t none = 0;
-    shared->firstVideoMicros.compare_exchange_strong(none, g_get_monotonic_time());
-    shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
-  }
+  if (video) shared->post([](WebRtcSession& self) { self.onVideoTrack(); });
   if (audio) shared->post([](WebRtcSession& self) { self.onAudioTrack(); });
 }
 

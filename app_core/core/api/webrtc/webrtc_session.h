@@ -81,6 +81,10 @@ class WebRtcSession {
   // Makes the process's DTLS certificate (a few hundred ms of work, once per process) so that the first `start`
   // does not pay for it. Called at start-up; later calls do nothing.
   static void prepareCertificate();
+  // Loads and builds once the decoding elements of every stream the session can receive (the first use of the
+  // decoder library in a process takes tens of ms), so that the first picture's branch is made without that wait.
+  // Called at start-up; later calls do nothing.
+  static void prepareDecoders();
 
   // Negotiates the whole connection with the stream session's ICE servers (unless `updateIceServers` gave some):
   // the offer with the chosen video codec goes through the link and the answer is applied. Fails when an element
@@ -156,7 +160,8 @@ class WebRtcSession {
   // When the first picture left the decoder, and when the peer connection first reported connected (ICE and DTLS
   // done); for the benchmark's account of an open.
   std::optional<MonotonicTime> firstDecodedAt() const;
-  // When the video stream's first packet came out of webrtcbin (its library thread, before the "track" step).
+  // When the video stream's first packet came out of webrtcbin (its library thread, before its decode branch is
+  // built and before the "track" step).
   std::optional<MonotonicTime> firstVideoPacketAt() const;
   std::optional<MonotonicTime> connectedAt() const { return connectedAt_; }
   int framesShown() const { return framesShown_; }
@@ -201,6 +206,7 @@ class WebRtcSession {
   void warmAudioUp();
   void setAudioEnabled(bool enabled);
   static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
+  static std::string branchFor(const std::string& encoding, const std::string& audioSink);
   static void noteStream(Shared* shared, GstPad* pad, const std::string& encoding);
 
   // Statistics and the ICE account (webrtc_session_stats.cpp).
