@@ -19,7 +19,7 @@ Task<void> AppState::bootstrapForViewer(bool seeded) {
     co_await catalogue;
     (void)preferences_.ensurePreferences();
   }
-  notify(SessionChanged::Topic::viewer);
+  notify(SessionChanged::Topic::firstLoad);
 }
 
 }  // namespace zelvo
