@@ -11,7 +11,7 @@ class Widget;
 
 namespace zelvo::ui {
 
-// A ticker on the frame clock of `widget`'s window: it ticks only while the widget is realized and mapped, and
+// A ticker on the frame clock of `widget`'s window: it ticks only while the widget is mapped, and
 // stops for good when the widget is destroyed.
 std::unique_ptr<animation::Ticker> frameTicker(Gtk::Widget& widget);
 
@@ -23,6 +23,10 @@ void overrideFrameTickers(TickerSource make);
 // A controller for `widget` on its frame clock that honours reduced motion (transitions jump to their end).
 std::unique_ptr<animation::AnimationController> makeAnimation(Gtk::Widget& widget,
                                                               animation::AnimationController::Options options);
+// The same for a small mark that repeats without end (a pulse, a spinning ring): it moves on the frames the window
+// paints anyway and keeps no frame clock running of its own beyond 25 frames a second.
+std::unique_ptr<animation::AnimationController> makeAmbientAnimation(Gtk::Widget& widget,
+                                                                     animation::AnimationController::Options options);
 std::unique_ptr<animation::AnimationController> makeUnboundedAnimation(Gtk::Widget& widget);
 
 }  // namespace zelvo::ui

@@ -55,8 +55,9 @@ void paintRing(cairo_t* cr, double size, double stroke, std::optional<theme::Col
   }
 }
 
-std::unique_ptr<animation::AnimationController> turning(Gtk::Widget& widget, std::chrono::milliseconds period) {
-  auto controller = makeAnimation(widget, {.duration = period});
+std::unique_ptr<animation::AnimationController> turning(Gtk::Widget& widget, std::chrono::milliseconds period,
+                                                        bool ambient = false) {
+  auto controller = ambient ? makeAmbientAnimation(widget, {.duration = period}) : makeAnimation(widget, {.duration = period});
   controller->repeat();
   return controller;
 }
@@ -114,7 +115,7 @@ void StatusDot::setPulse(bool pulse) {
   if (isPulsing()) return;
   if (!pulse_) {
     // The period is taken at the first pulse.
-    pulse_ = makeAnimation(*this, {.duration = options_.period});
+    pulse_ = makeAmbientAnimation(*this, {.duration = options_.period});
     pulseConnection_ = pulse_->onValue([this] { queue_draw(); });
   }
   pulse_->repeat(std::nullopt, std::nullopt, true);
@@ -387,7 +388,7 @@ void PhoneConditionIndicator::follow() {
   const auto mark = theme::conditionMarkOf(phone_, AppColors::palette(), appClock().now());
   const bool spins = mark.kind == theme::ConditionMark::Kind::spinningRing || mark.spins;
   if (spins && !turn_) {
-    turn_ = turning(*this, 900ms);
+    turn_ = turning(*this, 900ms, true);
     turnConnection_ = turn_->onValue([this] { queue_draw(); });
   } else if (!spins && turn_) {
     turnConnection_ = {};

@@ -81,5 +81,61 @@ TEST_F(FrameClockAnimation, ControllerOutlivingItsWidgetIsHarmless) {
   EXPECT_EQ(controller->value(), 0);
 }
 
+// A hidden widget's animation asks the window for no frames and moves on once shown again.
+TEST_F(FrameClockAnimation, AHiddenWidgetAsksForNoFrames) {
+  overrideReducedMotion(false);
+  window.remove();
+  Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+  Gtk::DrawingArea mark;
+  mark.set_size_request(10, 10);
+  column.pack_start(area, Gtk::PACK_EXPAND_WIDGET);
+  column.pack_start(mark, Gtk::PACK_SHRINK);
+  window.add(column);
+  column.show_all();
+  for (bool ambient : {false, true}) {
+    SCOPED_TRACE(ambient ? "ambient" : "frame-paced");
+    auto controller = ambient ? makeAmbientAnimation(mark, {.duration = milliseconds(300)})
+                              : makeAnimation(mark, {.duration = milliseconds(300)});
+    int ticks = 0;
+    auto counting = controller->onValue([&] { ++ticks; });
+    controller->repeat();
+    ASSERT_TRUE(test::runLoopUntil([&] { return ticks > 2; }));
+    mark.hide();
+    test::drainLoop();
+    GdkFrameClock* clock = window.get_frame_clock()->gobj();
+    const gint64 frames = gdk_frame_clock_get_frame_counter(clock);
+    const int ticksHidden = ticks;
+    test::runLoopFor(milliseconds(200));
+    EXPECT_EQ(ticks, ticksHidden);
+    EXPECT_LE(gdk_frame_clock_get_frame_counter(clock), frames + 1);
+    mark.show();
+    EXPECT_TRUE(test::runLoopUntil([&] { return ticks > ticksHidden + 2; }));
+    controller->stop();
+  }
+}
+
+// An ambient mark alone asks for a frame only after 40 ms without one; beside a frame-paced animation it moves on
+// that animation's frames.
+TEST_F(FrameClockAnimation, AnAmbientMarkFollowsTheWindowsFrames) {
+  overrideReducedMotion(false);
+  auto mark = makeAmbientAnimation(area, {.duration = milliseconds(900)});
+  std::vector<gint64> frameTimes;
+  GdkFrameClock* clock = area.get_frame_clock()->gobj();
+  auto counting = mark->onValue([&] { frameTimes.push_back(gdk_frame_clock_get_frame_time(clock)); });
+  mark->repeat();
+  ASSERT_TRUE(test::runLoopUntil([&] { return frameTimes.size() > 8; }));
+  // Frame times fall on the clock's 16.7 ms grid: never two neighbouring steps of it.
+  for (std::size_t i = 2; i < frameTimes.size(); ++i) EXPECT_GE(frameTimes[i] - frameTimes[i - 1], 33'000);
+
+  auto paced = makeAnimation(area, {.duration = milliseconds(400)});
+  int pacedTicks = 0;
+  auto pacedCounting = paced->onValue([&] { ++pacedTicks; });
+  frameTimes.clear();
+  paced->forward();
+  ASSERT_TRUE(test::runLoopUntil([&] { return paced->status() == AnimationStatus::completed; }));
+  EXPECT_GE(static_cast<int>(frameTimes.size()), pacedTicks - 1);
+  mark->stop();
+}
+
 }  // namespace
 }  // namespace zelvo::ui

@@ -588,8 +588,11 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
   if ((animating_ || refreshing_) && !tickCallback_) {
     tickCallback_ = area_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
       // Paced to the display, as every animation: a slow X server would otherwise queue frames without end.
-      if (displayKeepsUp(clock->gobj())) area_.queue_draw();
-      if (animating_ || refreshing_) return true;
+      // Hidden, it asks for no frames: the paint that shows it again starts the ticks anew.
+      if ((animating_ || refreshing_) && area_.get_mapped()) {
+        if (displayKeepsUp(clock->gobj())) area_.queue_draw();
+        return true;
+      }
       tickCallback_ = 0;
       return false;
     });

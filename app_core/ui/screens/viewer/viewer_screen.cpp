@@ -294,10 +294,13 @@ void ViewerScreen::on_map() {
   if (proxySwitch_ && proxySwitch_->loaded()) spawn("viewer", "read the proxy", proxySwitch_->refresh());
   if (firstFrameDone_) return;
   firstFrameDone_ = true;
-  // After the first frame, as the screen's own start would be.
-  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (auto held = alive.lock(); held && *held) firstFrame();
-  });
+  // Once the push has returned, yet ahead of the page's first layout and paint: the stream's network work then
+  // runs while the page is laid out and drawn, not after it.
+  Glib::signal_idle().connect_once(
+      [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto held = alive.lock(); held && *held) firstFrame();
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void ViewerScreen::firstFrame() {
