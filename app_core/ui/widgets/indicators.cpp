@@ -57,7 +57,8 @@ void paintRing(cairo_t* cr, double size, double stroke, std::optional<theme::Col
 
 std::unique_ptr<animation::AnimationController> turning(Gtk::Widget& widget, std::chrono::milliseconds period,
                                                         bool ambient = false) {
-  auto controller = ambient ? makeAmbientAnimation(widget, {.duration = period}) : makeAnimation(widget, {.duration = period});
+  auto controller =
+      ambient ? makeAmbientAnimation(widget, {.duration = period}) : makeAnimation(widget, {.duration = period});
   controller->repeat();
   return controller;
 }
