@@ -5,6 +5,5 @@ namespace zelvo::api {
 
 class ApiCore;
 class BytesClient;
-struct RequestOptions;
 
 }  // namespace zelvo::api
