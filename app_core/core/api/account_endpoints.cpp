@@ -1,8 +1,11 @@
 // The signed-in account: profile, avatar, preferences, security, passkeys and legal texts.
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/account_client.h"
+#include "core/api/clients/bytes_client.h"
 #include "core/api/endpoint_helpers.h"
+#include "core/api/path_segment.h"
 
 namespace zelvo::api {
 namespace {
@@ -50,168 +53,168 @@ RequestOptions emptyBody() { return withBody(OrderedJson::object()); }
 
 // ---- The account ---------------------------------------------------------------------------------------------------
 
-Task<ApiAccount> CloudPhoneApi::account() {
+Task<ApiAccount> AccountClient::account() {
   RequestOptions options;
-  co_return mergedAccount(co_await request("GET", "/v1/account", options));
+  co_return mergedAccount(co_await core_.request("GET", "/v1/account", options));
 }
 
-Task<ApiAccount> CloudPhoneApi::updateAccount(std::string name) {
+Task<ApiAccount> AccountClient::updateAccount(std::string name) {
   RequestOptions options = withBody({{"name", name}});
-  co_return accountOf(co_await request("PATCH", "/v1/account", options));
+  co_return accountOf(co_await core_.request("PATCH", "/v1/account", options));
 }
 
-Task<ApiAccount> CloudPhoneApi::setDateOfBirth(std::string dateOfBirth) {
+Task<ApiAccount> AccountClient::setDateOfBirth(std::string dateOfBirth) {
   RequestOptions options = withBody({{"date_of_birth", dateOfBirth}});
-  co_return accountOf(co_await request("PUT", "/v1/account/date-of-birth", options));
+  co_return accountOf(co_await core_.request("PUT", "/v1/account/date-of-birth", options));
 }
 
-Task<ApiAccountDeletion> CloudPhoneApi::deleteAccount(IdentityProof proof) {
+Task<ApiAccountDeletion> AccountClient::deleteAccount(IdentityProof proof) {
   RequestOptions options = proofOptions(proof);
-  co_return ApiAccountDeletion(co_await request("DELETE", "/v1/account", options));
+  co_return ApiAccountDeletion(co_await core_.request("DELETE", "/v1/account", options));
 }
 
-Task<ApiAccount> CloudPhoneApi::cancelAccountDeletion(IdentityProof proof) {
+Task<ApiAccount> AccountClient::cancelAccountDeletion(IdentityProof proof) {
   RequestOptions options = proofOptions(proof);
-  co_return mergedAccount(co_await request("POST", "/v1/account/deletion/cancel", options));
+  co_return mergedAccount(co_await core_.request("POST", "/v1/account/deletion/cancel", options));
 }
 
-Task<std::optional<Bytes>> CloudPhoneApi::avatar() {
-  ImageFetch how;
+Task<std::optional<Bytes>> AccountClient::avatar() {
+  BytesClient::ImageFetch how;
   how.needsBytes = true;
-  co_return co_await fetchImage(kAvatarKey, baseUrl_ + "/v1/account/avatar", how);
+  co_return co_await bytes_.fetchImage(kAvatarKey, core_.baseUrl() + "/v1/account/avatar", how);
 }
 
-Task<ApiAccount> CloudPhoneApi::uploadAvatar(UploadSource source, std::string contentType) {
+Task<ApiAccount> AccountClient::uploadAvatar(UploadSource source, std::string contentType) {
   // Dropped first: even a failed upload may have replaced the picture.
-  images_.erase(kAvatarKey);
-  UploadOptions options;
+  bytes_.images_.erase(kAvatarKey);
+  BytesClient::UploadOptions options;
   options.contentType = std::move(contentType);
-  co_return accountOf(co_await upload("/v1/account/avatar", "avatar", std::move(source), std::move(options)));
+  co_return accountOf(co_await bytes_.upload("/v1/account/avatar", "avatar", std::move(source), std::move(options)));
 }
 
-Task<Json> CloudPhoneApi::deleteAvatar() {
-  images_.erase(kAvatarKey);
+Task<Json> AccountClient::deleteAvatar() {
+  bytes_.images_.erase(kAvatarKey);
   RequestOptions options;
-  co_return co_await request("DELETE", "/v1/account/avatar", options);
+  co_return co_await core_.request("DELETE", "/v1/account/avatar", options);
 }
 
-Task<Json> CloudPhoneApi::preferences() {
+Task<Json> AccountClient::preferences() {
   RequestOptions options;
   options.revalidate = true;
-  co_return co_await request("GET", "/v1/account/preferences", options);
+  co_return co_await core_.request("GET", "/v1/account/preferences", options);
 }
 
-Task<Json> CloudPhoneApi::updatePreferences(Json preferences) {
+Task<Json> AccountClient::updatePreferences(Json preferences) {
   RequestOptions options;
   options.body = std::move(preferences);
-  co_return co_await request("PATCH", "/v1/account/preferences", options);
+  co_return co_await core_.request("PATCH", "/v1/account/preferences", options);
 }
 
-Task<ApiNotificationSettings> CloudPhoneApi::notificationSettings() {
+Task<ApiNotificationSettings> AccountClient::notificationSettings() {
   RequestOptions options;
-  co_return ApiNotificationSettings(co_await request("GET", "/v1/account/notification-settings", options));
+  co_return ApiNotificationSettings(co_await core_.request("GET", "/v1/account/notification-settings", options));
 }
 
-Task<ApiNotificationSettings> CloudPhoneApi::updateNotificationSettings(Json settings) {
+Task<ApiNotificationSettings> AccountClient::updateNotificationSettings(Json settings) {
   RequestOptions options;
   options.body = std::move(settings);
-  co_return ApiNotificationSettings(co_await request("PATCH", "/v1/account/notification-settings", options));
+  co_return ApiNotificationSettings(co_await core_.request("PATCH", "/v1/account/notification-settings", options));
 }
 
-Task<Json> CloudPhoneApi::registerPushToken(std::string platform, std::string token) {
+Task<Json> AccountClient::registerPushToken(std::string platform, std::string token) {
   RequestOptions options = withBody({{"platform", platform}, {"token", token}});
-  co_return co_await request("POST", "/v1/push-tokens", options);
+  co_return co_await core_.request("POST", "/v1/push-tokens", options);
 }
 
-Task<std::vector<ApiLegalDocument>> CloudPhoneApi::legalDocuments() {
+Task<std::vector<ApiLegalDocument>> AccountClient::legalDocuments() {
   RequestOptions options = endpoint::publicRequest();
-  JsonReader answer(co_await request("GET", "/v1/legal", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/legal", options));
   co_return answer.readEachView<ApiLegalDocument>("documents");
 }
 
 // ---- Security and signed-in devices --------------------------------------------------------------------------------
 
-Task<std::vector<ApiAccountSession>> CloudPhoneApi::accountSessions() {
+Task<std::vector<ApiAccountSession>> AccountClient::accountSessions() {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", "/v1/account/sessions", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/account/sessions", options));
   co_return answer.readEachView<ApiAccountSession>("sessions");
 }
 
-Task<Json> CloudPhoneApi::revokeSession(std::string sessionId) {
+Task<Json> AccountClient::revokeSession(std::string sessionId) {
   RequestOptions options;
-  co_return co_await request("DELETE", "/v1/account/sessions/" + pathSegment(sessionId), options);
+  co_return co_await core_.request("DELETE", "/v1/account/sessions/" + pathSegment(sessionId), options);
 }
 
-Task<std::int64_t> CloudPhoneApi::revokeOtherSessions() {
+Task<std::int64_t> AccountClient::revokeOtherSessions() {
   RequestOptions options;
-  JsonReader answer(co_await request("DELETE", "/v1/account/sessions", options));
+  JsonReader answer(co_await core_.request("DELETE", "/v1/account/sessions", options));
   co_return answer.readInt("revoked");
 }
 
-Task<Json> CloudPhoneApi::changePassword(std::string currentPassword, std::string newPassword) {
+Task<Json> AccountClient::changePassword(std::string currentPassword, std::string newPassword) {
   RequestOptions options = withBody({{"current_password", currentPassword}, {"new_password", newPassword}});
-  co_return co_await request("POST", "/v1/account/password", options);
+  co_return co_await core_.request("POST", "/v1/account/password", options);
 }
 
-Task<Json> CloudPhoneApi::requestEmailChange(std::string newEmail, IdentityProof proof,
+Task<Json> AccountClient::requestEmailChange(std::string newEmail, IdentityProof proof,
                                              std::optional<std::string> currentEmailCode) {
   OrderedJson body{{"new_email", newEmail}};
   if (proof.password) body["password"] = *proof.password;
   if (proof.code) body["code"] = *proof.code;
   if (currentEmailCode) body["current_email_code"] = *currentEmailCode;
   RequestOptions options = withBody(std::move(body));
-  co_return co_await request("POST", "/v1/account/email/change", options);
+  co_return co_await core_.request("POST", "/v1/account/email/change", options);
 }
 
-Task<ApiAccount> CloudPhoneApi::confirmEmailChange(std::string code) {
+Task<ApiAccount> AccountClient::confirmEmailChange(std::string code) {
   RequestOptions options = codeBody(code);
-  co_return accountOf(co_await request("POST", "/v1/account/email/change/confirm", options));
+  co_return accountOf(co_await core_.request("POST", "/v1/account/email/change/confirm", options));
 }
 
-Task<Json> CloudPhoneApi::resendEmailVerification() {
+Task<Json> AccountClient::resendEmailVerification() {
   RequestOptions options = emptyBody();
-  co_return co_await request("POST", "/v1/account/verify-email/resend", options);
+  co_return co_await core_.request("POST", "/v1/account/verify-email/resend", options);
 }
 
-Task<TwoFactorSetup> CloudPhoneApi::setupTwoFactor() {
+Task<TwoFactorSetup> AccountClient::setupTwoFactor() {
   RequestOptions options = emptyBody();
-  co_return TwoFactorSetup(co_await request("POST", "/v1/account/2fa/setup", options));
+  co_return TwoFactorSetup(co_await core_.request("POST", "/v1/account/2fa/setup", options));
 }
 
-Task<Json> CloudPhoneApi::enableTwoFactor(std::string code) {
+Task<Json> AccountClient::enableTwoFactor(std::string code) {
   RequestOptions options = codeBody(code);
-  co_return co_await request("POST", "/v1/account/2fa/enable", options);
+  co_return co_await core_.request("POST", "/v1/account/2fa/enable", options);
 }
 
-Task<Json> CloudPhoneApi::disableTwoFactor(std::string code) {
+Task<Json> AccountClient::disableTwoFactor(std::string code) {
   RequestOptions options = codeBody(code);
-  co_return co_await request("POST", "/v1/account/2fa/disable", options);
+  co_return co_await core_.request("POST", "/v1/account/2fa/disable", options);
 }
 
-Task<Json> CloudPhoneApi::sendEmailTwoFactorCode() {
+Task<Json> AccountClient::sendEmailTwoFactorCode() {
   RequestOptions options = emptyBody();
-  co_return co_await request("POST", "/v1/account/2fa/email/send", options);
+  co_return co_await core_.request("POST", "/v1/account/2fa/email/send", options);
 }
 
-Task<Json> CloudPhoneApi::enableEmailTwoFactor(std::string code) {
+Task<Json> AccountClient::enableEmailTwoFactor(std::string code) {
   RequestOptions options = codeBody(code);
-  co_return co_await request("POST", "/v1/account/2fa/email/enable", options);
+  co_return co_await core_.request("POST", "/v1/account/2fa/email/enable", options);
 }
 
-Task<Json> CloudPhoneApi::disableEmailTwoFactor(std::string code) {
+Task<Json> AccountClient::disableEmailTwoFactor(std::string code) {
   RequestOptions options = codeBody(code);
-  co_return co_await request("POST", "/v1/account/2fa/email/disable", options);
+  co_return co_await core_.request("POST", "/v1/account/2fa/email/disable", options);
 }
 
-Task<std::vector<ApiPasskey>> CloudPhoneApi::passkeys() {
+Task<std::vector<ApiPasskey>> AccountClient::passkeys() {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", "/v1/account/passkeys", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/account/passkeys", options));
   co_return answer.readEachView<ApiPasskey>("passkeys");
 }
 
-Task<Json> CloudPhoneApi::deletePasskey(std::string passkeyId) {
+Task<Json> AccountClient::deletePasskey(std::string passkeyId) {
   RequestOptions options;
-  co_return co_await request("DELETE", "/v1/account/passkeys/" + pathSegment(passkeyId), options);
+  co_return co_await core_.request("DELETE", "/v1/account/passkeys/" + pathSegment(passkeyId), options);
 }
 
 }  // namespace zelvo::api

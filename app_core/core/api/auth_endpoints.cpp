@@ -2,8 +2,9 @@
 #include <utility>
 #include <variant>
 
+#include "core/api/api_core.h"
 #include "core/api/client_identity.h"
-#include "core/api/cloud_phone_api.h"
+#include "core/api/clients/sign_in_client.h"
 #include "core/api/path_segment.h"
 
 namespace zelvo::api {
@@ -34,8 +35,7 @@ using SignInAnswer = std::variant<AuthSession, LoginRequiresTwoFactor>;
 
 // The sign-in routes' one step: the request, then the answer's session read whole and adopted. With
 // `secondFactorMayFollow`, an answer that asks for a second factor is given back instead and nothing is taken.
-Task<SignInAnswer> signInThrough(CloudPhoneApi* api, std::string path, RequestOptions options,
-                                 bool secondFactorMayFollow) {
+Task<SignInAnswer> signInThrough(ApiCore* api, std::string path, RequestOptions options, bool secondFactorMayFollow) {
   Json answer = co_await api->request("POST", std::move(path), std::move(options));
   if (auto flag = answer.find("requires_2fa");
       secondFactorMayFollow && flag != answer.end() && flag->is_boolean() && flag->get<bool>())
@@ -52,91 +52,91 @@ LoginResult signedInOrAsked(SignInAnswer answer) {
 
 }  // namespace
 
-Task<LoginResult> CloudPhoneApi::login(std::string email, std::string password) {
+Task<LoginResult> SignInClient::login(std::string email, std::string password) {
   RequestOptions options = publicWith(OrderedJson{{"email", std::move(email)}, {"password", std::move(password)}});
-  co_return signedInOrAsked(co_await signInThrough(this, "/v1/auth/login", std::move(options), true));
+  co_return signedInOrAsked(co_await signInThrough(&core_, "/v1/auth/login", std::move(options), true));
 }
 
-Task<LoginResult> CloudPhoneApi::loginWithGoogle(std::string idToken, std::vector<std::string> agreements) {
+Task<LoginResult> SignInClient::loginWithGoogle(std::string idToken, std::vector<std::string> agreements) {
   OrderedJson body{{"id_token", std::move(idToken)}};
   addAgreements(body, agreements);
-  co_return signedInOrAsked(co_await signInThrough(this, "/v1/auth/google", publicWith(std::move(body)), true));
+  co_return signedInOrAsked(co_await signInThrough(&core_, "/v1/auth/google", publicWith(std::move(body)), true));
 }
 
-Task<AuthSession> CloudPhoneApi::verifyTwoFactor(std::string challenge, std::string code) {
+Task<AuthSession> SignInClient::verifyTwoFactor(std::string challenge, std::string code) {
   RequestOptions options = publicWith(OrderedJson{{"challenge", std::move(challenge)}, {"code", std::move(code)}});
-  co_return std::get<AuthSession>(co_await signInThrough(this, "/v1/auth/2fa/verify", std::move(options), false));
+  co_return std::get<AuthSession>(co_await signInThrough(&core_, "/v1/auth/2fa/verify", std::move(options), false));
 }
 
-Task<void> CloudPhoneApi::sendTwoFactorCode(std::string challenge) {
+Task<void> SignInClient::sendTwoFactorCode(std::string challenge) {
   RequestOptions options = publicWith(OrderedJson{{"challenge", std::move(challenge)}});
-  co_await request("POST", "/v1/auth/2fa/send-code", std::move(options));
+  co_await core_.request("POST", "/v1/auth/2fa/send-code", std::move(options));
 }
 
-Task<AuthSession> CloudPhoneApi::registerAccount(std::string email, std::string password,
-                                                 std::vector<std::string> agreements,
-                                                 std::optional<std::string> dateOfBirth) {
+Task<AuthSession> SignInClient::registerAccount(std::string email, std::string password,
+                                                std::vector<std::string> agreements,
+                                                std::optional<std::string> dateOfBirth) {
   OrderedJson body{{"email", std::move(email)}, {"password", std::move(password)}};
   addAgreements(body, agreements);
   if (dateOfBirth) body["date_of_birth"] = std::move(*dateOfBirth);
   co_return std::get<AuthSession>(
-      co_await signInThrough(this, "/v1/auth/register", publicWith(std::move(body)), false));
+      co_await signInThrough(&core_, "/v1/auth/register", publicWith(std::move(body)), false));
 }
 
-Task<void> CloudPhoneApi::requestPasswordReset(std::string email) {
+Task<void> SignInClient::requestPasswordReset(std::string email) {
   RequestOptions options = publicWith(OrderedJson{{"email", std::move(email)}});
-  co_await request("POST", "/v1/auth/password-reset", std::move(options));
+  co_await core_.request("POST", "/v1/auth/password-reset", std::move(options));
 }
 
-Task<void> CloudPhoneApi::verifyEmail(std::string email, std::string code) {
+Task<void> SignInClient::verifyEmail(std::string email, std::string code) {
   RequestOptions options = publicWith(OrderedJson{{"email", std::move(email)}, {"code", std::move(code)}});
-  co_await request("POST", "/v1/auth/verify-email", std::move(options));
+  co_await core_.request("POST", "/v1/auth/verify-email", std::move(options));
 }
 
-Task<ApiDeviceLoginStart> CloudPhoneApi::startDeviceLogin(std::string deviceName) {
+Task<ApiDeviceLoginStart> SignInClient::startDeviceLogin(std::string deviceName) {
   OrderedJson client{
       {"name", std::move(deviceName)}, {"platform", "linux"}, {"version", std::string(ClientIdentity::appVersion)}};
   RequestOptions options = publicWith(OrderedJson{{"client", std::move(client)}});
-  Json answer = co_await request("POST", "/v1/auth/device/start", std::move(options));
+  Json answer = co_await core_.request("POST", "/v1/auth/device/start", std::move(options));
   co_return ApiDeviceLoginStart(std::move(answer));
 }
 
-Task<ApiDeviceLoginPoll> CloudPhoneApi::pollDeviceLogin(std::string requestId, std::string deviceSecret) {
+Task<ApiDeviceLoginPoll> SignInClient::pollDeviceLogin(std::string requestId, std::string deviceSecret) {
   RequestOptions options =
       publicWith(OrderedJson{{"request_id", std::move(requestId)}, {"device_secret", std::move(deviceSecret)}});
-  Json answer = co_await request("POST", "/v1/auth/device/poll", std::move(options));
+  Json answer = co_await core_.request("POST", "/v1/auth/device/poll", std::move(options));
   ApiDeviceLoginPoll poll(std::move(answer));
   if (poll.status() == DeviceLoginStatus::approved) {
     std::optional<AuthSession> session = poll.session();
     if (!session) throw ApiException("unknown", "Something went wrong.", false, 200);
-    co_await adoptSignIn(std::move(*session));
+    co_await core_.adoptSignIn(std::move(*session));
   }
   co_return poll;
 }
 
-Task<ApiDeviceLoginRequest> CloudPhoneApi::deviceLoginRequest(std::string requestId) {
+Task<ApiDeviceLoginRequest> SignInClient::deviceLoginRequest(std::string requestId) {
   std::string path = "/v1/auth/device/" + pathSegment(requestId);
-  Json answer = co_await request("GET", std::move(path));
+  Json answer = co_await core_.request("GET", std::move(path));
   co_return ApiDeviceLoginRequest(std::move(answer));
 }
 
-Task<void> CloudPhoneApi::approveDeviceLogin(std::string requestId, std::string userCode) {
+Task<void> SignInClient::approveDeviceLogin(std::string requestId, std::string userCode) {
   std::string path = "/v1/auth/device/" + pathSegment(requestId) + "/approve";
   RequestOptions options = authorizedWith(OrderedJson{{"user_code", std::move(userCode)}});
-  co_await request("POST", std::move(path), std::move(options));
+  co_await core_.request("POST", std::move(path), std::move(options));
 }
 
-Task<void> CloudPhoneApi::denyDeviceLogin(std::string requestId) {
+Task<void> SignInClient::denyDeviceLogin(std::string requestId) {
   std::string path = "/v1/auth/device/" + pathSegment(requestId) + "/deny";
   RequestOptions options = authorizedWith(OrderedJson::object());
-  co_await request("POST", std::move(path), std::move(options));
+  co_await core_.request("POST", std::move(path), std::move(options));
 }
 
-Task<void> CloudPhoneApi::logout(std::optional<std::string> pushToken) {
+Task<void> SignInClient::logout(std::optional<std::string> pushToken) {
   // The tokens are captured before anything waits: the caller ends and clears the session meanwhile, and the
   // service must still be told.
-  if (!currentTokens_ || currentTokens_->refreshToken.empty()) co_return;
-  const AuthTokens held = *currentTokens_;
+  if (!core_.currentTokens() || core_.currentTokens()->refreshToken.empty()) co_return;
+  const AuthTokens held = *core_.currentTokens();
   auto logoutWith = [&pushToken](std::string bearer) {
     RequestOptions options;
     options.bearer = std::move(bearer);
@@ -145,7 +145,7 @@ Task<void> CloudPhoneApi::logout(std::optional<std::string> pushToken) {
   };
   RequestOptions first = logoutWith(held.accessToken);
   try {
-    co_await requestOnce("POST", "/v1/auth/logout", std::move(first));
+    co_await core_.requestOnce("POST", "/v1/auth/logout", std::move(first));
     co_return;
   } catch (const ApiException& error) {
     if (!error.isUnauthorized()) throw;
@@ -153,57 +153,10 @@ Task<void> CloudPhoneApi::logout(std::optional<std::string> pushToken) {
   // The access token had expired: buy one more for this request only; it is neither taken nor stored.
   RequestOptions refresh = publicWith(OrderedJson{{"refresh_token", held.refreshToken}});
   refresh.retryOnUnauthorized = false;
-  Json answer = co_await requestOnce("POST", "/v1/auth/refresh", std::move(refresh));
+  Json answer = co_await core_.requestOnce("POST", "/v1/auth/refresh", std::move(refresh));
   AuthTokens once = AuthTokens::fromJson(answer);
   RequestOptions second = logoutWith(once.accessToken);
-  co_await requestOnce("POST", "/v1/auth/logout", std::move(second));
+  co_await core_.requestOnce("POST", "/v1/auth/logout", std::move(second));
 }
-
-Task<bool> CloudPhoneApi::restoreSession() {
-  Future<void> loading = keptAnswers_.loadDisk();  // not awaited: the first public revalidation waits for it
-  (void)loading;
-  currentTokens_ = co_await tokenStore_->read();
-  co_return currentTokens_.has_value();
-}
-
-Task<void> CloudPhoneApi::resumeSession(AuthTokens tokens) {
-  ++generation_;
-  co_await adopt(std::move(tokens), false);
-}
-
-Task<void> CloudPhoneApi::tagAccount(std::string accountId) {
-  // A borrowed session belongs to the window that lent it and is never tagged here.
-  if (!currentTokens_ || currentTokens_->refreshToken.empty() || currentTokens_->accountId == accountId) co_return;
-  AuthTokens tagged = currentTokens_->withAccount(std::move(accountId));
-  currentTokens_ = tagged;
-  co_await tokenStore_->write(std::move(tagged));
-}
-
-void CloudPhoneApi::adoptBorrowedSession(std::string accessToken) {
-  currentTokens_ = AuthTokens{std::move(accessToken), "", std::nullopt};
-}
-
-Task<void> CloudPhoneApi::detachSession() {
-  dropSession();
-  auto clear = [this] { return tokenStore_->clear(); };  // named: GCC 12 copies a closure temporary bitwise
-  co_await tokenStore_->guard(std::move(clear));
-}
-
-Task<void> CloudPhoneApi::forceSignOut() {
-  co_await signOut();
-  if (callbacks_) callbacks_->onSessionLost();
-}
-
-Task<std::optional<std::string>> CloudPhoneApi::realtimeToken(bool forceRefresh) {
-  if (!currentTokens_) co_return std::nullopt;
-  if (forceRefresh) {
-    bool refreshed = co_await tryRefresh();
-    if (!refreshed) co_return std::nullopt;
-  }
-  if (!currentTokens_) co_return std::nullopt;
-  co_return currentTokens_->accessToken;
-}
-
-void CloudPhoneApi::refreshUserAgent() { transport_->setUserAgent(ClientIdentity::userAgent()); }
 
 }  // namespace zelvo::api

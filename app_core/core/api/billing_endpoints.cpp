@@ -1,8 +1,10 @@
 // What the user can buy and what they pay with: the catalogue, offers, coupons, the wallet, cards and invoices.
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/billing_client.h"
 #include "core/api/endpoint_helpers.h"
+#include "core/api/path_segment.h"
 
 namespace zelvo::api {
 namespace {
@@ -35,23 +37,23 @@ std::optional<std::vector<Json>> iceServersOf(const Json& answer) {
 
 // ---- Catalogue and offers ------------------------------------------------------------------------------------------
 
-Task<std::vector<ApiPlan>> CloudPhoneApi::plans() {
+Task<std::vector<ApiPlan>> BillingClient::plans() {
   RequestOptions options = catalogueRequest();
-  JsonReader answer(co_await request("GET", "/v1/plans", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/plans", options));
   co_return answer.readEachView<ApiPlan>("plans");
 }
 
-Task<std::vector<ApiRegion>> CloudPhoneApi::regions() {
+Task<std::vector<ApiRegion>> BillingClient::regions() {
   RequestOptions options = catalogueRequest();
-  Json answer = co_await request("GET", "/v1/regions", options);
+  Json answer = co_await core_.request("GET", "/v1/regions", options);
   iceServers_ = iceServersOf(answer);
   co_return JsonReader(std::move(answer)).readEachView<ApiRegion>("regions");
 }
 
-Task<std::vector<ApiOffer>> CloudPhoneApi::offers() {
+Task<std::vector<ApiOffer>> BillingClient::offers() {
   RequestOptions options;
   try {
-    co_return ApiOffer::listFrom(co_await request("GET", "/v1/billing/offers", options));
+    co_return ApiOffer::listFrom(co_await core_.request("GET", "/v1/billing/offers", options));
   } catch (const ApiException& error) {
     // The service may not have the offers route yet.
     if (!error.isRouteMissing() && error.status() != 404) throw;
@@ -59,78 +61,78 @@ Task<std::vector<ApiOffer>> CloudPhoneApi::offers() {
   co_return std::vector<ApiOffer>{};
 }
 
-Task<ApiCouponPreview> CloudPhoneApi::previewCoupon(std::string code, std::string planId, std::string termId) {
+Task<ApiCouponPreview> BillingClient::previewCoupon(std::string code, std::string planId, std::string termId) {
   RequestOptions options = withBody({{"code", code}, {"plan", planId}, {"term", termId}});
-  co_return ApiCouponPreview(co_await request("POST", "/v1/billing/coupons/preview", options));
+  co_return ApiCouponPreview(co_await core_.request("POST", "/v1/billing/coupons/preview", options));
 }
 
-Task<ApiPaymentOptions> CloudPhoneApi::paymentOptions() {
+Task<ApiPaymentOptions> BillingClient::paymentOptions() {
   RequestOptions options = endpoint::publicRequest();
-  co_return ApiPaymentOptions(co_await request("GET", "/v1/billing/payment-options", options));
+  co_return ApiPaymentOptions(co_await core_.request("GET", "/v1/billing/payment-options", options));
 }
 
 // ---- Wallet --------------------------------------------------------------------------------------------------------
 
-Task<ApiWallet> CloudPhoneApi::wallet() {
+Task<ApiWallet> BillingClient::wallet() {
   RequestOptions options;
-  co_return ApiWallet(co_await request("GET", "/v1/billing/wallet", options));
+  co_return ApiWallet(co_await core_.request("GET", "/v1/billing/wallet", options));
 }
 
-Task<Page<ApiWalletEntry>> CloudPhoneApi::walletActivity() {
+Task<Page<ApiWalletEntry>> BillingClient::walletActivity() {
   RequestOptions options;
   options.query["limit"] = "50";
-  JsonReader answer(co_await request("GET", "/v1/billing/wallet/activity", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/billing/wallet/activity", options));
   Page<ApiWalletEntry> page;
   page.items = answer.readEachView<ApiWalletEntry>("entries");
   page.nextCursor = answer.readTextOrNone("next_cursor");
   co_return page;
 }
 
-Task<std::string> CloudPhoneApi::walletCheckout(std::int64_t amountCents, bool saveCard) {
+Task<std::string> BillingClient::walletCheckout(std::int64_t amountCents, bool saveCard) {
   OrderedJson body{{"amount_cents", amountCents}};
   if (saveCard) body["save_card"] = true;
   RequestOptions options = withBody(std::move(body));
-  JsonReader answer(co_await request("POST", "/v1/billing/wallet/checkout", options));
+  JsonReader answer(co_await core_.request("POST", "/v1/billing/wallet/checkout", options));
   co_return answer.readText("checkout_url");
 }
 
-Task<ApiWallet> CloudPhoneApi::topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
+Task<ApiWallet> BillingClient::topUpWallet(std::int64_t amountCents, std::string idempotencyKey,
                                            std::optional<std::string> paymentMethodId) {
   OrderedJson body{{"amount_cents", amountCents}};
   if (paymentMethodId) body["payment_method_id"] = *paymentMethodId;
   RequestOptions options = endpoint::withKey(withBody(std::move(body)), std::move(idempotencyKey));
-  co_return ApiWallet(co_await request("POST", "/v1/billing/wallet/topup", options));
+  co_return ApiWallet(co_await core_.request("POST", "/v1/billing/wallet/topup", options));
 }
 
 // ---- Cards and invoices --------------------------------------------------------------------------------------------
 
-Task<std::vector<ApiPaymentMethod>> CloudPhoneApi::paymentMethods() {
+Task<std::vector<ApiPaymentMethod>> BillingClient::paymentMethods() {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", "/v1/billing/payment-methods", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/billing/payment-methods", options));
   co_return answer.readViewsOnly<ApiPaymentMethod>("payment_methods");
 }
 
-Task<std::string> CloudPhoneApi::paymentMethodSetup() {
+Task<std::string> BillingClient::paymentMethodSetup() {
   RequestOptions options = withBody(OrderedJson::object());
-  JsonReader answer(co_await request("POST", "/v1/billing/payment-methods/setup", options));
+  JsonReader answer(co_await core_.request("POST", "/v1/billing/payment-methods/setup", options));
   co_return answer.readText("setup_url");
 }
 
-Task<std::vector<ApiPaymentMethod>> CloudPhoneApi::setDefaultPaymentMethod(std::string paymentMethodId) {
+Task<std::vector<ApiPaymentMethod>> BillingClient::setDefaultPaymentMethod(std::string paymentMethodId) {
   RequestOptions options = withBody({{"is_default", true}});
-  JsonReader answer(co_await request("PATCH", methodPath(paymentMethodId), options));
+  JsonReader answer(co_await core_.request("PATCH", methodPath(paymentMethodId), options));
   co_return answer.readViewsOnly<ApiPaymentMethod>("payment_methods");
 }
 
-Task<Json> CloudPhoneApi::deletePaymentMethod(std::string paymentMethodId) {
+Task<Json> BillingClient::deletePaymentMethod(std::string paymentMethodId) {
   RequestOptions options;
-  co_return co_await request("DELETE", methodPath(paymentMethodId), options);
+  co_return co_await core_.request("DELETE", methodPath(paymentMethodId), options);
 }
 
-Task<std::vector<ApiInvoice>> CloudPhoneApi::invoices(std::optional<std::string> kind) {
+Task<std::vector<ApiInvoice>> BillingClient::invoices(std::optional<std::string> kind) {
   RequestOptions options;
   if (kind) options.query["kind"] = *kind;
-  JsonReader answer(co_await request("GET", "/v1/billing/invoices", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/billing/invoices", options));
   co_return answer.readEachView<ApiInvoice>("invoices");
 }
 

@@ -60,9 +60,7 @@ Bytes brotliDecoded(const Bytes& input) {
 
 }  // namespace
 
-CloudPhoneApi::CloudPhoneApi() : CloudPhoneApi(Options{}) {}
-
-CloudPhoneApi::CloudPhoneApi(Options options)
+ApiCore::ApiCore(Options options)
     : tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
       transport_(options.transport ? std::move(options.transport) : createTransport()),
       baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()) {
@@ -77,15 +75,15 @@ CloudPhoneApi::CloudPhoneApi(Options options)
   transport_->setUserAgent(ClientIdentity::userAgent());
 }
 
-CloudPhoneApi::~CloudPhoneApi() = default;
+ApiCore::~ApiCore() = default;
 
-bool CloudPhoneApi::sendsCredentialsTo(std::string_view address) const {
+bool ApiCore::sendsCredentialsTo(std::string_view address) const {
   auto target = WebAddress::parse(address);
   auto base = WebAddress::parse(baseUrl_);
   return target && base && target->mayCarryCredentialsOf(*base);
 }
 
-std::string CloudPhoneApi::newIdempotencyKey() {
+std::string ApiCore::newIdempotencyKey() {
   static std::mt19937_64 random{std::random_device{}()};
   std::uniform_int_distribution<std::uint64_t> draw(0, 0xFFFFFFFFull);
   auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -96,11 +94,11 @@ std::string CloudPhoneApi::newIdempotencyKey() {
   return key;
 }
 
-std::string CloudPhoneApi::encodeQuery(const std::map<std::string, std::string>& query) {
+std::string ApiCore::encodeQuery(const std::map<std::string, std::string>& query) {
   return formEncode(std::vector<std::pair<std::string, std::string>>(query.begin(), query.end()));
 }
 
-Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
+Task<std::string> ApiCore::textOf(ApiResponse& response) {
   try {
     Bytes bytes = co_await response.readAll();
     auto encoding = response.header("content-encoding");
@@ -116,7 +114,7 @@ Task<std::string> CloudPhoneApi::textOf(ApiResponse& response) {
   }
 }
 
-std::optional<nlohmann::json> CloudPhoneApi::decodeBody(std::string_view text) {
+std::optional<nlohmann::json> ApiCore::decodeBody(std::string_view text) {
   if (text.empty()) return std::nullopt;
   Json value = parseBoundedJson(text);
   if (value.is_object()) return value;
@@ -124,25 +122,25 @@ std::optional<nlohmann::json> CloudPhoneApi::decodeBody(std::string_view text) {
   return std::nullopt;  // a syntax error (discarded) or a scalar
 }
 
-ApiException CloudPhoneApi::typed(int status, const nlohmann::json& body) {
+ApiException ApiCore::typed(int status, const nlohmann::json& body) {
   ApiException error = ApiException::fromBody(status, body);
   if (callbacks_ && error.isEmailNotVerified()) callbacks_->onEmailNotVerified();
   if (callbacks_ && error.isUpdateRequired()) callbacks_->onUpdateRequired(error);
   return error;
 }
 
-void CloudPhoneApi::identify(ApiRequest& request) const {
+void ApiCore::identify(ApiRequest& request) const {
   const std::string& deviceId = ClientIdentity::deviceId();
   if (!deviceId.empty()) request.header("X-Device-Id", deviceId);
 }
 
-Task<nlohmann::json> CloudPhoneApi::request(std::string method, std::string path, RequestOptions options) {
+Task<nlohmann::json> ApiCore::request(std::string method, std::string path, RequestOptions options) {
   if (options.auth && options.retryOnUnauthorized && !options.bearer)
     co_return co_await withAuthRepair(std::move(method), std::move(path), std::move(options));
   co_return co_await requestOnce(std::move(method), std::move(path), std::move(options));
 }
 
-Task<nlohmann::json> CloudPhoneApi::requestOnce(std::string method, std::string path, RequestOptions options) {
+Task<nlohmann::json> ApiCore::requestOnce(std::string method, std::string path, RequestOptions options) {
   std::string address = baseUrl_ + path;
   if (!options.query.empty()) {
     if (auto mark = address.find('?'); mark != std::string::npos) address.resize(mark);
@@ -214,10 +212,9 @@ Task<nlohmann::json> CloudPhoneApi::requestOnce(std::string method, std::string 
   co_return decoded ? std::move(*decoded) : Json::object();
 }
 
-Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::string address, bool credentials,
-                                                      std::optional<std::string> bearer,
-                                                      std::optional<std::string> ifNoneMatch,
-                                                      const RequestOptions& options) {
+Task<ApiCore::Exchange> ApiCore::exchange(std::string method, std::string address, bool credentials,
+                                          std::optional<std::string> bearer, std::optional<std::string> ifNoneMatch,
+                                          const RequestOptions& options) {
   // Redirects are followed here, and only within the origin asked: another origin never gets the device id or the
   // bearer, and its answer is never taken for the service's (the redirect answer itself stands).
   const std::optional<WebAddress> origin = WebAddress::parse(address);
@@ -255,11 +252,31 @@ Task<CloudPhoneApi::Exchange> CloudPhoneApi::exchange(std::string method, std::s
   co_return result;
 }
 
-Task<void> CloudPhoneApi::openConnection() {
+Task<void> ApiCore::openConnection() {
   std::unique_ptr<ApiRequest> request = co_await transport_->open("GET", baseUrl_ + "/healthz");
   if (sendsCredentialsTo(baseUrl_)) identify(*request);
   std::unique_ptr<ApiResponse> response = co_await request->close();
   co_await response->drain();
 }
+
+CloudPhoneApi::CloudPhoneApi() : CloudPhoneApi(Options{}) {}
+
+// Every area reaches the road through the core, constructed first; those that send bytes also through BytesClient.
+// The casts pick the base the reference binds to (else the deleted copy constructors compete).
+CloudPhoneApi::CloudPhoneApi(Options options)
+    : ApiCore(std::move(options)),
+      BytesClient(static_cast<ApiCore&>(*this)),
+      SignInClient(static_cast<ApiCore&>(*this)),
+      StreamSessionsClient(static_cast<ApiCore&>(*this)),
+      PhonesClient(*this, static_cast<BytesClient&>(*this)),
+      FilesClient(*this, static_cast<BytesClient&>(*this)),
+      AccountClient(*this, static_cast<BytesClient&>(*this)),
+      BillingClient(static_cast<ApiCore&>(*this)),
+      SharingClient(static_cast<ApiCore&>(*this)),
+      ProxiesClient(static_cast<ApiCore&>(*this)),
+      SupportClient(*this, static_cast<BytesClient&>(*this)),
+      NoticesClient(static_cast<ApiCore&>(*this)) {}
+
+CloudPhoneApi::~CloudPhoneApi() = default;
 
 }  // namespace zelvo::api

@@ -1,7 +1,8 @@
 // The session side of the service client: session repair, the one shared refresh, adopting and dropping tokens.
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/client_identity.h"
 #include "core/api/dto/api_account.h"
 #include "core/api/dto/json_view.h"
 #include "core/api/token_lifetime.h"
@@ -12,7 +13,7 @@ namespace zelvo::api {
 
 using Json = nlohmann::json;
 
-Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::string path, RequestOptions options) {
+Task<nlohmann::json> ApiCore::withAuthRepair(std::string method, std::string path, RequestOptions options) {
   std::optional<Json> answer;
   auto attempt = [this, &answer, method, path, options] {
     return keepInto(requestOnce(method, path, options), &answer);
@@ -21,7 +22,7 @@ Task<nlohmann::json> CloudPhoneApi::withAuthRepair(std::string method, std::stri
   co_return std::move(*answer);
 }
 
-Task<void> CloudPhoneApi::withRepair(std::function<Task<void>()> attempt) {
+Task<void> ApiCore::withRepair(std::function<Task<void>()> attempt) {
   const std::uint64_t generation = generation_;
   if (accessNeedsRenewing()) {
     try {
@@ -57,13 +58,13 @@ Task<void> CloudPhoneApi::withRepair(std::function<Task<void>()> attempt) {
   throw *failure;
 }
 
-void CloudPhoneApi::noteSuspended(const ApiException& error, std::uint64_t generation) {
+void ApiCore::noteSuspended(const ApiException& error, std::uint64_t generation) {
   bool suspended = error.isAccountSuspended() || (error.isAccountDeletionScheduled() && error.status() == 403);
   if (suspended && generation_ == generation && callbacks_)
     callbacks_->onSuspended(ApiSuspension::fromError(error), std::nullopt);
 }
 
-Task<bool> CloudPhoneApi::tryRefresh() {
+Task<bool> ApiCore::tryRefresh() {
   if (!currentTokens_) co_return false;
   const std::uint64_t generation = generation_;
   std::optional<Future<RefreshOutcome>> running = refreshing_;
@@ -83,7 +84,7 @@ Task<bool> CloudPhoneApi::tryRefresh() {
       generation_ == generation;
 }
 
-Task<void> CloudPhoneApi::ensureFreshAccess() {
+Task<void> ApiCore::ensureFreshAccess() {
   if (refreshing_) {
     Future<RefreshOutcome> running = *refreshing_;
     try {
@@ -98,7 +99,7 @@ Task<void> CloudPhoneApi::ensureFreshAccess() {
   co_await tryRefresh();
 }
 
-bool CloudPhoneApi::ageingBy(double share, std::chrono::seconds margin) const {
+bool ApiCore::ageingBy(double share, std::chrono::seconds margin) const {
   const std::string& token = currentTokens_->accessToken;
   auto lifetime = tokenLifetime(token);
   if (!lifetime) return false;
@@ -112,13 +113,13 @@ bool CloudPhoneApi::ageingBy(double share, std::chrono::seconds margin) const {
   return lifetime->expiresAt - now < margin;
 }
 
-bool CloudPhoneApi::accessStale() const {
+bool ApiCore::accessStale() const {
   if (!currentTokens_ || currentTokens_->accessToken.empty()) return false;
   if (currentTokens_->accessToken == staleTriedToken_) return false;
   return ageingBy(0.8, std::chrono::seconds(60));
 }
 
-bool CloudPhoneApi::accessAgeing() const {
+bool ApiCore::accessAgeing() const {
   if (!currentTokens_ || currentTokens_->accessToken.empty()) return false;
   if (currentTokens_->accessToken == ageingTriedToken_) return false;
   if (accessStale()) return true;
@@ -126,16 +127,16 @@ bool CloudPhoneApi::accessAgeing() const {
   return ageingBy(0.7, std::chrono::seconds(120));
 }
 
-void CloudPhoneApi::noteAgeingTried() {
+void ApiCore::noteAgeingTried() {
   if (currentTokens_) ageingTriedToken_ = currentTokens_->accessToken;
 }
 
-void CloudPhoneApi::noteArrival(const std::string& accessToken) {
+void ApiCore::noteArrival(const std::string& accessToken) {
   if (arrivals_.size() > 8) arrivals_.clear();
   arrivals_[accessToken] = appClock().now();
 }
 
-Task<CloudPhoneApi::RefreshOutcome> CloudPhoneApi::borrowRefresh(std::uint64_t generation) {
+Task<ApiCore::RefreshOutcome> ApiCore::borrowRefresh(std::uint64_t generation) {
   std::optional<std::string> token;
   try {
     token = co_await withTimeout(kBorrowLimit, borrowedToken_());
@@ -149,7 +150,7 @@ Task<CloudPhoneApi::RefreshOutcome> CloudPhoneApi::borrowRefresh(std::uint64_t g
   co_return RefreshOutcome::refreshed;
 }
 
-Task<void> CloudPhoneApi::runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done) {
+Task<void> ApiCore::runRefresh(std::uint64_t generation, AuthTokens tokens, Completer<RefreshOutcome> done) {
   RefreshOutcome outcome = RefreshOutcome::failed;
   std::exception_ptr error;
   // Named, not a temporary of the await: GCC 12 copies a closure temporary of a co_await expression bitwise.
@@ -187,7 +188,7 @@ Task<void> CloudPhoneApi::runRefresh(std::uint64_t generation, AuthTokens tokens
   }
 }
 
-Task<CloudPhoneApi::RefreshOutcome> CloudPhoneApi::refreshUnderGuard(std::uint64_t generation, AuthTokens tokens) {
+Task<ApiCore::RefreshOutcome> ApiCore::refreshUnderGuard(std::uint64_t generation, AuthTokens tokens) {
   if (generation_ != generation) co_return RefreshOutcome::declined;
   std::optional<AuthTokens> stored = co_await tokenStore_->read();
   if (generation_ != generation) co_return RefreshOutcome::declined;
@@ -228,7 +229,7 @@ Task<CloudPhoneApi::RefreshOutcome> CloudPhoneApi::refreshUnderGuard(std::uint64
   co_return RefreshOutcome::refreshed;
 }
 
-Task<void> CloudPhoneApi::logoutQuietly(std::string accessToken) {
+Task<void> ApiCore::logoutQuietly(std::string accessToken) {
   RequestOptions options;
   options.bearer = std::move(accessToken);
   try {
@@ -238,14 +239,14 @@ Task<void> CloudPhoneApi::logoutQuietly(std::string accessToken) {
   }
 }
 
-Task<void> CloudPhoneApi::adopt(AuthTokens tokens, bool arrived) {
+Task<void> ApiCore::adopt(AuthTokens tokens, bool arrived) {
   if (arrived && (!currentTokens_ || currentTokens_->accessToken != tokens.accessToken))
     noteArrival(tokens.accessToken);
   currentTokens_ = tokens;
   co_await tokenStore_->write(std::move(tokens));
 }
 
-Task<void> CloudPhoneApi::adoptSignIn(AuthSession session) {
+Task<void> ApiCore::adoptSignIn(AuthSession session) {
   std::optional<ApiSuspension> suspension = session.suspension;
   std::optional<std::string> accountId;
   const Json& account = session.account.json();
@@ -257,12 +258,12 @@ Task<void> CloudPhoneApi::adoptSignIn(AuthSession session) {
   if (suspension && callbacks_) callbacks_->onSuspended(*suspension, accountId);
 }
 
-void CloudPhoneApi::dropSession() {
+void ApiCore::dropSession() {
   ++generation_;
   currentTokens_.reset();
 }
 
-Task<void> CloudPhoneApi::signOut() {
+Task<void> ApiCore::signOut() {
   std::optional<AuthTokens> old = currentTokens_;
   dropSession();
   if (old && old->accountId) keptAnswers_.forget(*old->accountId);
@@ -270,11 +271,58 @@ Task<void> CloudPhoneApi::signOut() {
   co_await tokenStore_->guard(std::move(clear));
 }
 
-Task<void> CloudPhoneApi::clearUnderGuard(std::optional<AuthTokens> old) {
+Task<void> ApiCore::clearUnderGuard(std::optional<AuthTokens> old) {
   std::optional<AuthTokens> stored = co_await tokenStore_->read();
   // Another process has stored another session since: that one is not ours to clear.
   if (stored && old && stored->refreshToken != old->refreshToken) co_return;
   co_await tokenStore_->clear();
 }
+
+Task<bool> ApiCore::restoreSession() {
+  Future<void> loading = keptAnswers_.loadDisk();  // not awaited: the first public revalidation waits for it
+  (void)loading;
+  currentTokens_ = co_await tokenStore_->read();
+  co_return currentTokens_.has_value();
+}
+
+Task<void> ApiCore::resumeSession(AuthTokens tokens) {
+  ++generation_;
+  co_await adopt(std::move(tokens), false);
+}
+
+Task<void> ApiCore::tagAccount(std::string accountId) {
+  // A borrowed session belongs to the window that lent it and is never tagged here.
+  if (!currentTokens_ || currentTokens_->refreshToken.empty() || currentTokens_->accountId == accountId) co_return;
+  AuthTokens tagged = currentTokens_->withAccount(std::move(accountId));
+  currentTokens_ = tagged;
+  co_await tokenStore_->write(std::move(tagged));
+}
+
+void ApiCore::adoptBorrowedSession(std::string accessToken) {
+  currentTokens_ = AuthTokens{std::move(accessToken), "", std::nullopt};
+}
+
+Task<void> ApiCore::detachSession() {
+  dropSession();
+  auto clear = [this] { return tokenStore_->clear(); };  // named: GCC 12 copies a closure temporary bitwise
+  co_await tokenStore_->guard(std::move(clear));
+}
+
+Task<void> ApiCore::forceSignOut() {
+  co_await signOut();
+  if (callbacks_) callbacks_->onSessionLost();
+}
+
+Task<std::optional<std::string>> ApiCore::realtimeToken(bool forceRefresh) {
+  if (!currentTokens_) co_return std::nullopt;
+  if (forceRefresh) {
+    bool refreshed = co_await tryRefresh();
+    if (!refreshed) co_return std::nullopt;
+  }
+  if (!currentTokens_) co_return std::nullopt;
+  co_return currentTokens_->accessToken;
+}
+
+void ApiCore::refreshUserAgent() { transport_->setUserAgent(ClientIdentity::userAgent()); }
 
 }  // namespace zelvo::api

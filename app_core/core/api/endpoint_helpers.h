@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
 
 namespace zelvo::api::endpoint {
 
@@ -27,7 +27,7 @@ inline RequestOptions publicRequest() {
 
 // The caller's key when it repeats an attempt, else a new one.
 inline RequestOptions withKey(RequestOptions options, std::optional<std::string> key = std::nullopt) {
-  options.idempotencyKey = key ? std::move(*key) : CloudPhoneApi::newIdempotencyKey();
+  options.idempotencyKey = key ? std::move(*key) : ApiCore::newIdempotencyKey();
   return options;
 }
 

@@ -1,7 +1,8 @@
 // The service's news and help, in-app notifications, this app's release and the account's feature flags.
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/notices_client.h"
 #include "core/api/endpoint_helpers.h"
 
 namespace zelvo::api {
@@ -12,39 +13,39 @@ using OrderedJson = nlohmann::ordered_json;
 
 }  // namespace
 
-Task<std::vector<ApiNewsItem>> CloudPhoneApi::news() {
+Task<std::vector<ApiNewsItem>> NoticesClient::news() {
   RequestOptions options = endpoint::publicRequest();
   options.query["limit"] = "20";
-  JsonReader answer(co_await request("GET", "/v1/news", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/news", options));
   co_return answer.readViewsOnly<ApiNewsItem>("items");
 }
 
-Task<std::vector<ApiNewsItem>> CloudPhoneApi::liveIncidents() {
+Task<std::vector<ApiNewsItem>> NoticesClient::liveIncidents() {
   RequestOptions options = endpoint::publicRequest();
-  JsonReader answer(co_await request("GET", "/v1/news/live", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/news/live", options));
   co_return answer.readViewsOnly<ApiNewsItem>("items");
 }
 
-Task<std::vector<Json>> CloudPhoneApi::kbIndex() {
+Task<std::vector<Json>> NoticesClient::kbIndex() {
   RequestOptions options = endpoint::publicRequest();
-  JsonReader answer(co_await request("GET", "/v1/kb", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/kb", options));
   std::vector<Json> categories;
   for (const JsonRef& category : answer.readObjectsOnly("categories")) categories.push_back(*category);
   co_return categories;
 }
 
-Task<Json> CloudPhoneApi::requestPublic(std::string path) {
+Task<Json> NoticesClient::requestPublic(std::string path) {
   RequestOptions options = endpoint::publicRequest();
-  co_return co_await request("GET", path, options);
+  co_return co_await core_.request("GET", path, options);
 }
 
-Task<NotificationPage> CloudPhoneApi::notifications(std::int64_t limit) {
+Task<NotificationPage> NoticesClient::notifications(std::int64_t limit) {
   RequestOptions options;
   options.query["limit"] = std::to_string(limit);
-  co_return NotificationPage::fromAnswer(shareJson(co_await request("GET", "/v1/notifications", options)));
+  co_return NotificationPage::fromAnswer(shareJson(co_await core_.request("GET", "/v1/notifications", options)));
 }
 
-Task<Json> CloudPhoneApi::markNotificationsRead(bool all, std::optional<std::vector<std::string>> ids) {
+Task<Json> NoticesClient::markNotificationsRead(bool all, std::optional<std::vector<std::string>> ids) {
   OrderedJson body = OrderedJson::object();
   if (all) {
     body["all"] = true;
@@ -52,19 +53,19 @@ Task<Json> CloudPhoneApi::markNotificationsRead(bool all, std::optional<std::vec
     body["ids"] = ids ? OrderedJson(*ids) : OrderedJson(nullptr);
   }
   RequestOptions options = endpoint::withBody(std::move(body));
-  co_return co_await request("POST", "/v1/notifications/read", options);
+  co_return co_await core_.request("POST", "/v1/notifications/read", options);
 }
 
-Task<ApiAppRelease> CloudPhoneApi::appRelease(std::optional<std::string> architecture) {
+Task<ApiAppRelease> NoticesClient::appRelease(std::optional<std::string> architecture) {
   RequestOptions options = endpoint::publicRequest();
   options.query["platform"] = "linux";
   if (architecture) options.query["arch"] = *architecture;
-  co_return ApiAppRelease::fromAnswer(shareJson(co_await request("GET", "/v1/app/release", options)));
+  co_return ApiAppRelease::fromAnswer(shareJson(co_await core_.request("GET", "/v1/app/release", options)));
 }
 
-Task<std::set<std::string>> CloudPhoneApi::featureFlags() {
+Task<std::set<std::string>> NoticesClient::featureFlags() {
   RequestOptions options;
-  Json answer = co_await request("GET", "/v1/flags", options);
+  Json answer = co_await core_.request("GET", "/v1/flags", options);
   std::set<std::string> on;
   auto flags = answer.find("flags");
   if (flags == answer.end() || !flags->is_object()) co_return on;

@@ -2,9 +2,11 @@
 #include <chrono>
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/sharing_client.h"
 #include "core/api/dto/instant_text.h"
 #include "core/api/endpoint_helpers.h"
+#include "core/api/path_segment.h"
 
 namespace zelvo::api {
 namespace {
@@ -53,121 +55,121 @@ RequestOptions emptyBody() { return withBody(OrderedJson::object()); }
 
 // ---- Shares of the user's own phone --------------------------------------------------------------------------------
 
-Task<std::vector<ApiShare>> CloudPhoneApi::deviceShares(std::string phoneId) {
+Task<std::vector<ApiShare>> SharingClient::deviceShares(std::string phoneId) {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", sharesPath(phoneId), options));
+  JsonReader answer(co_await core_.request("GET", sharesPath(phoneId), options));
   co_return answer.readEachView<ApiShare>("shares");
 }
 
-Task<ApiShare> CloudPhoneApi::createShare(std::string phoneId, Recipient recipient, ShareEnd end) {
+Task<ApiShare> SharingClient::createShare(std::string phoneId, Recipient recipient, ShareEnd end) {
   OrderedJson body = OrderedJson::object();
   addRecipient(body, recipient);
   addEnd(body, end);
   RequestOptions options = endpoint::withKey(withBody(std::move(body)));
-  co_return shareOf(co_await request("POST", sharesPath(phoneId), options));
+  co_return shareOf(co_await core_.request("POST", sharesPath(phoneId), options));
 }
 
-Task<ApiShare> CloudPhoneApi::updateShare(std::string phoneId, std::string shareId, ShareEnd end) {
+Task<ApiShare> SharingClient::updateShare(std::string phoneId, std::string shareId, ShareEnd end) {
   OrderedJson body = OrderedJson::object();
   addEnd(body, end);
   RequestOptions options = withBody(std::move(body));
-  co_return shareOf(co_await request("PATCH", sharePath(phoneId, shareId), options));
+  co_return shareOf(co_await core_.request("PATCH", sharePath(phoneId, shareId), options));
 }
 
-Task<Json> CloudPhoneApi::revokeShare(std::string phoneId, std::string shareId) {
+Task<Json> SharingClient::revokeShare(std::string phoneId, std::string shareId) {
   RequestOptions options = endpoint::withKey({});
-  co_return co_await request("DELETE", sharePath(phoneId, shareId), options);
+  co_return co_await core_.request("DELETE", sharePath(phoneId, shareId), options);
 }
 
-Task<Json> CloudPhoneApi::resendShareInvite(std::string phoneId, std::string shareId) {
+Task<Json> SharingClient::resendShareInvite(std::string phoneId, std::string shareId) {
   RequestOptions options = emptyBody();
-  co_return co_await request("POST", sharePath(phoneId, shareId, "/resend"), options);
+  co_return co_await core_.request("POST", sharePath(phoneId, shareId, "/resend"), options);
 }
 
-Task<ApiShare> CloudPhoneApi::setShareBiometric(std::string phoneId, std::string shareId, bool allowed,
+Task<ApiShare> SharingClient::setShareBiometric(std::string phoneId, std::string shareId, bool allowed,
                                                 IdentityProof proof) {
   OrderedJson body{{"allowed", allowed}};
   if (proof.password) body["password"] = *proof.password;
   if (proof.code) body["code"] = *proof.code;
   RequestOptions options = withBody(std::move(body));
-  co_return shareOf(co_await request("PUT", sharePath(phoneId, shareId, "/biometric"), options));
+  co_return shareOf(co_await core_.request("PUT", sharePath(phoneId, shareId, "/biometric"), options));
 }
 
 // ---- Shares given to this user and invitations ---------------------------------------------------------------------
 
-Task<std::vector<ApiShare>> CloudPhoneApi::incomingShares() {
+Task<std::vector<ApiShare>> SharingClient::incomingShares() {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", "/v1/shares", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/shares", options));
   co_return answer.readEachView<ApiShare>("shares");
 }
 
-Task<ApiShare> CloudPhoneApi::acceptShare(std::string shareId) {
+Task<ApiShare> SharingClient::acceptShare(std::string shareId) {
   RequestOptions options = emptyBody();
-  co_return shareOf(co_await request("POST", "/v1/shares/" + pathSegment(shareId) + "/accept", options));
+  co_return shareOf(co_await core_.request("POST", "/v1/shares/" + pathSegment(shareId) + "/accept", options));
 }
 
-Task<Json> CloudPhoneApi::declineShare(std::string shareId) {
+Task<Json> SharingClient::declineShare(std::string shareId) {
   RequestOptions options = emptyBody();
-  co_return co_await request("POST", "/v1/shares/" + pathSegment(shareId) + "/decline", options);
+  co_return co_await core_.request("POST", "/v1/shares/" + pathSegment(shareId) + "/decline", options);
 }
 
-Task<Json> CloudPhoneApi::leaveShare(std::string shareId) {
+Task<Json> SharingClient::leaveShare(std::string shareId) {
   RequestOptions options;
-  co_return co_await request("DELETE", "/v1/shares/" + pathSegment(shareId), options);
+  co_return co_await core_.request("DELETE", "/v1/shares/" + pathSegment(shareId), options);
 }
 
-Task<ApiShareInvite> CloudPhoneApi::shareInvite(std::string code) {
+Task<ApiShareInvite> SharingClient::shareInvite(std::string code) {
   RequestOptions options = endpoint::publicRequest();
-  co_return ApiShareInvite(co_await request("GET", "/v1/shares/invites/" + pathSegment(code), options));
+  co_return ApiShareInvite(co_await core_.request("GET", "/v1/shares/invites/" + pathSegment(code), options));
 }
 
-Task<ApiShare> CloudPhoneApi::acceptShareInvite(std::string code) {
+Task<ApiShare> SharingClient::acceptShareInvite(std::string code) {
   RequestOptions options = emptyBody();
-  co_return shareOf(co_await request("POST", "/v1/shares/invites/" + pathSegment(code) + "/accept", options));
+  co_return shareOf(co_await core_.request("POST", "/v1/shares/invites/" + pathSegment(code) + "/accept", options));
 }
 
 // ---- Many phones at once -------------------------------------------------------------------------------------------
 
-Task<ApiBulkShare> CloudPhoneApi::bulkShare(std::vector<std::string> phoneIds, Json recipients, ShareEnd end,
+Task<ApiBulkShare> SharingClient::bulkShare(std::vector<std::string> phoneIds, Json recipients, ShareEnd end,
                                             std::optional<std::string> idempotencyKey) {
   OrderedJson body{{"device_ids", endpoint::distinct(phoneIds)}, {"recipients", OrderedJson(recipients)}};
   addEnd(body, end);
   RequestOptions options = endpoint::withKey(withBody(std::move(body)), std::move(idempotencyKey));
   options.limit = kBulkLimit;
-  co_return ApiBulkShare(co_await request("POST", "/v1/devices/bulk/shares", options));
+  co_return ApiBulkShare(co_await core_.request("POST", "/v1/devices/bulk/shares", options));
 }
 
 // ---- Ownership transfer --------------------------------------------------------------------------------------------
 
-Task<ApiTransfer> CloudPhoneApi::offerTransfer(std::string phoneId, Recipient recipient, Json carry,
+Task<ApiTransfer> SharingClient::offerTransfer(std::string phoneId, Recipient recipient, Json carry,
                                                std::optional<std::string> message) {
   OrderedJson body = OrderedJson::object();
   addRecipient(body, recipient);
   if (message && !message->empty()) body["message"] = *message;
   body["carry"] = OrderedJson(carry);
   RequestOptions options = endpoint::withKey(withBody(std::move(body)));
-  co_return transferOf(co_await request("POST", transferPath(phoneId), options));
+  co_return transferOf(co_await core_.request("POST", transferPath(phoneId), options));
 }
 
-Task<Json> CloudPhoneApi::cancelTransfer(std::string phoneId) {
+Task<Json> SharingClient::cancelTransfer(std::string phoneId) {
   RequestOptions options;
-  co_return co_await request("DELETE", transferPath(phoneId), options);
+  co_return co_await core_.request("DELETE", transferPath(phoneId), options);
 }
 
-Task<std::vector<ApiTransfer>> CloudPhoneApi::incomingTransfers() {
+Task<std::vector<ApiTransfer>> SharingClient::incomingTransfers() {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", "/v1/transfers", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/transfers", options));
   co_return answer.readEachView<ApiTransfer>("transfers");
 }
 
-Task<ApiTransfer> CloudPhoneApi::acceptTransfer(std::string transferId) {
+Task<ApiTransfer> SharingClient::acceptTransfer(std::string transferId) {
   RequestOptions options = emptyBody();
-  co_return transferOf(co_await request("POST", "/v1/transfers/" + pathSegment(transferId) + "/accept", options));
+  co_return transferOf(co_await core_.request("POST", "/v1/transfers/" + pathSegment(transferId) + "/accept", options));
 }
 
-Task<Json> CloudPhoneApi::declineTransfer(std::string transferId) {
+Task<Json> SharingClient::declineTransfer(std::string transferId) {
   RequestOptions options = emptyBody();
-  co_return co_await request("POST", "/v1/transfers/" + pathSegment(transferId) + "/decline", options);
+  co_return co_await core_.request("POST", "/v1/transfers/" + pathSegment(transferId) + "/decline", options);
 }
 
 }  // namespace zelvo::api

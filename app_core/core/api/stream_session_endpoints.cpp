@@ -1,7 +1,9 @@
 // Stream sessions for the viewer and the warm-up, and connections opened ahead of use.
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/stream_sessions_client.h"
+#include "core/api/path_segment.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
@@ -13,33 +15,35 @@ constexpr int kConnectionsAhead = 4;
 
 }  // namespace
 
-Task<ApiStreamSession> CloudPhoneApi::createStreamSession(std::string phoneId) {
+Task<ApiStreamSession> StreamSessionsClient::createStreamSession(std::string phoneId) {
   RequestOptions options;
-  options.idempotencyKey = newIdempotencyKey();
-  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + pathSegment(phoneId) + "/sessions", options));
+  options.idempotencyKey = ApiCore::newIdempotencyKey();
+  co_return ApiStreamSession(
+      co_await core_.request("POST", "/v1/devices/" + pathSegment(phoneId) + "/sessions", options));
 }
 
-Task<ApiStreamSession> CloudPhoneApi::createBackgroundStreamSession(std::string phoneId) {
+Task<ApiStreamSession> StreamSessionsClient::createBackgroundStreamSession(std::string phoneId) {
   RequestOptions options;
   options.body = nlohmann::json{{"background", true}};
-  options.idempotencyKey = newIdempotencyKey();
-  co_return ApiStreamSession(co_await request("POST", "/v1/devices/" + pathSegment(phoneId) + "/sessions", options));
+  options.idempotencyKey = ApiCore::newIdempotencyKey();
+  co_return ApiStreamSession(
+      co_await core_.request("POST", "/v1/devices/" + pathSegment(phoneId) + "/sessions", options));
 }
 
-Task<ApiStreamSession> CloudPhoneApi::reissueStreamTicket(std::string sessionId) {
+Task<ApiStreamSession> StreamSessionsClient::reissueStreamTicket(std::string sessionId) {
   RequestOptions options;
-  nlohmann::json answer = co_await request("POST", "/v1/sessions/" + pathSegment(sessionId) + "/ticket", options);
+  nlohmann::json answer = co_await core_.request("POST", "/v1/sessions/" + pathSegment(sessionId) + "/ticket", options);
   // The holder keeps its session: the view names the session asked for even when the answer names none or another.
   answer["session_id"] = sessionId;
   co_return ApiStreamSession(std::move(answer));
 }
 
-Task<nlohmann::json> CloudPhoneApi::closeStreamSession(std::string sessionId) {
+Task<nlohmann::json> StreamSessionsClient::closeStreamSession(std::string sessionId) {
   RequestOptions options;
-  co_return co_await request("DELETE", "/v1/sessions/" + pathSegment(sessionId), options);
+  co_return co_await core_.request("DELETE", "/v1/sessions/" + pathSegment(sessionId), options);
 }
 
-Task<void> CloudPhoneApi::warmConnection() {
+Task<void> ApiCore::warmConnection() {
   try {
     // The connection is opened with the session the next request will use.
     co_await ensureFreshAccess();
@@ -50,7 +54,7 @@ Task<void> CloudPhoneApi::warmConnection() {
   }
 }
 
-Task<void> CloudPhoneApi::renewAhead() {
+Task<void> ApiCore::renewAhead() {
   if (refreshing_ || !currentTokens_ || !accessAgeing()) co_return;
   if (currentTokens_->refreshToken.empty() && !borrowedToken_) co_return;
   noteAgeingTried();  // each access token is renewed ahead at most once
@@ -65,7 +69,7 @@ Task<void> CloudPhoneApi::renewAhead() {
 
 namespace {
 
-Task<void> openAhead(CloudPhoneApi* api, Completer<void> done) {
+Task<void> openAhead(ApiCore* api, Completer<void> done) {
   try {
     co_await api->openConnection();
   } catch (const std::exception& error) {
@@ -76,7 +80,7 @@ Task<void> openAhead(CloudPhoneApi* api, Completer<void> done) {
 
 }  // namespace
 
-Task<void> CloudPhoneApi::preconnect() {
+Task<void> ApiCore::preconnect() {
   std::vector<Future<void>> openings;
   for (int i = 0; i < kConnectionsAhead; ++i) {
     Completer<void> done;

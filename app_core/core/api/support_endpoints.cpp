@@ -1,8 +1,11 @@
 // Support tickets, their conversation and attachments, and the contact details.
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/bytes_client.h"
+#include "core/api/clients/support_client.h"
 #include "core/api/endpoint_helpers.h"
+#include "core/api/path_segment.h"
 
 namespace zelvo::api {
 namespace {
@@ -28,32 +31,31 @@ std::string attachmentAddress(const std::string& base, const std::string& ticket
 }  // namespace
 
 // Without an attachment the fields go as a JSON object, with one as the text parts of a multipart upload.
-Task<Json> CloudPhoneApi::sendTicketFields(std::string path, Fields fields,
-                                           std::optional<Attachment> attachment) {
+Task<Json> SupportClient::sendTicketFields(std::string path, Fields fields, std::optional<Attachment> attachment) {
   if (!attachment) {
     OrderedJson body = OrderedJson::object();
     for (const auto& [name, value] : fields) body[name] = value;
     RequestOptions options = endpoint::withBody(std::move(body));
-    co_return co_await request("POST", path, options);
+    co_return co_await core_.request("POST", path, options);
   }
-  UploadOptions options;
+  BytesClient::UploadOptions options;
   options.contentType = std::move(attachment->contentType);
   options.fields = std::move(fields);
-  co_return co_await upload(path, "attachment", std::move(attachment->source), std::move(options));
+  co_return co_await bytes_.upload(path, "attachment", std::move(attachment->source), std::move(options));
 }
 
-Task<std::vector<ApiTicket>> CloudPhoneApi::supportTickets() {
+Task<std::vector<ApiTicket>> SupportClient::supportTickets() {
   RequestOptions options;
-  JsonReader answer(co_await request("GET", "/v1/support/tickets", options));
+  JsonReader answer(co_await core_.request("GET", "/v1/support/tickets", options));
   co_return answer.readEachView<ApiTicket>("tickets");
 }
 
-Task<ApiTicketThread> CloudPhoneApi::supportTicket(std::string ticketId) {
+Task<ApiTicketThread> SupportClient::supportTicket(std::string ticketId) {
   RequestOptions options;
-  co_return ApiTicketThread::fromAnswer(shareJson(co_await request("GET", ticketPath(ticketId), options)));
+  co_return ApiTicketThread::fromAnswer(shareJson(co_await core_.request("GET", ticketPath(ticketId), options)));
 }
 
-Task<ApiTicket> CloudPhoneApi::createSupportTicket(NewTicket ticket, std::optional<Attachment> attachment) {
+Task<ApiTicket> SupportClient::createSupportTicket(NewTicket ticket, std::optional<Attachment> attachment) {
   Fields fields{{"subject", ticket.subject},
                 {"body", ticket.body},
                 {"category", ticket.category},
@@ -63,60 +65,61 @@ Task<ApiTicket> CloudPhoneApi::createSupportTicket(NewTicket ticket, std::option
   co_return ticketOf(co_await sendTicketFields("/v1/support/tickets", std::move(fields), std::move(attachment)));
 }
 
-Task<ApiTicketMessage> CloudPhoneApi::replyToSupportTicket(std::string ticketId, std::string body,
+Task<ApiTicketMessage> SupportClient::replyToSupportTicket(std::string ticketId, std::string body,
                                                            std::optional<Attachment> attachment) {
   Fields fields{{"body", body}};
   Json answer = co_await sendTicketFields(ticketPath(ticketId, "/messages"), std::move(fields), std::move(attachment));
   co_return ApiTicketMessage(endpoint::wrapped(std::move(answer), "message"));
 }
 
-Task<ApiTicket> CloudPhoneApi::markSupportTicketRead(std::string ticketId) {
+Task<ApiTicket> SupportClient::markSupportTicketRead(std::string ticketId) {
   RequestOptions options;
-  co_return ticketOf(co_await request("POST", ticketPath(ticketId, "/read"), options));
+  co_return ticketOf(co_await core_.request("POST", ticketPath(ticketId, "/read"), options));
 }
 
-Task<ApiTicket> CloudPhoneApi::rateSupportTicket(std::string ticketId, std::int64_t score) {
+Task<ApiTicket> SupportClient::rateSupportTicket(std::string ticketId, std::int64_t score) {
   RequestOptions options = endpoint::withBody({{"score", score}});
-  co_return ticketOf(co_await request("POST", ticketPath(ticketId, "/rate"), options));
+  co_return ticketOf(co_await core_.request("POST", ticketPath(ticketId, "/rate"), options));
 }
 
-Task<ApiTicket> CloudPhoneApi::solveSupportTicket(std::string ticketId) {
+Task<ApiTicket> SupportClient::solveSupportTicket(std::string ticketId) {
   RequestOptions options;
-  co_return ticketOf(co_await request("POST", ticketPath(ticketId, "/solve"), options));
+  co_return ticketOf(co_await core_.request("POST", ticketPath(ticketId, "/solve"), options));
 }
 
-Task<ApiTicket> CloudPhoneApi::reopenSupportTicket(std::string ticketId) {
+Task<ApiTicket> SupportClient::reopenSupportTicket(std::string ticketId) {
   RequestOptions options;
-  co_return ticketOf(co_await request("POST", ticketPath(ticketId, "/reopen"), options));
+  co_return ticketOf(co_await core_.request("POST", ticketPath(ticketId, "/reopen"), options));
 }
 
-Task<Json> CloudPhoneApi::supportContact() {
+Task<Json> SupportClient::supportContact() {
   RequestOptions options;
-  co_return co_await request("GET", "/v1/support/contact", options);
+  co_return co_await core_.request("GET", "/v1/support/contact", options);
 }
 
-Task<std::optional<Bytes>> CloudPhoneApi::supportAttachment(std::string ticketId, std::string attachmentId,
+Task<std::optional<Bytes>> SupportClient::supportAttachment(std::string ticketId, std::string attachmentId,
                                                             std::string address) {
   const std::string key = "ticket:" + ticketId + ":" + (attachmentId.empty() ? address : attachmentId);
-  ImageFetch how;
+  BytesClient::ImageFetch how;
   how.accept = "image/png, image/jpeg, image/webp, image/*";
-  co_return co_await fetchImage(key, attachmentAddress(baseUrl_, ticketId, attachmentId, address), how);
+  co_return co_await bytes_.fetchImage(key, attachmentAddress(core_.baseUrl(), ticketId, attachmentId, address), how);
 }
 
-Task<std::optional<Bytes>> CloudPhoneApi::supportDocument(std::string ticketId, std::string attachmentId,
+Task<std::optional<Bytes>> SupportClient::supportDocument(std::string ticketId, std::string attachmentId,
                                                           std::string address) {
   const std::string key = "ticket-doc:" + ticketId + ":" + attachmentId;
-  ImageFetch how;
+  BytesClient::ImageFetch how;
   how.accept = "*/*";
   std::optional<Bytes> document;
   try {
-    document = co_await fetchImage(key, attachmentAddress(baseUrl_, ticketId, attachmentId, address), how);
+    document =
+        co_await bytes_.fetchImage(key, attachmentAddress(core_.baseUrl(), ticketId, attachmentId, address), how);
   } catch (...) {
-    images_.erase(key);
+    bytes_.images_.erase(key);
     throw;
   }
   // Documents are never kept in memory nor revalidated.
-  images_.erase(key);
+  bytes_.images_.erase(key);
   co_return document;
 }
 

@@ -7,7 +7,9 @@
 #include <random>
 #include <utility>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
+#include "core/api/clients/bytes_client.h"
+#include "core/api/path_segment.h"
 #include "core/platform/web_address.h"
 #include "core/util/async/with_timeout.h"
 
@@ -49,12 +51,12 @@ Task<void> drainIdle(ApiResponse* response) {
 Task<Json> bodyObject(ApiResponse* response) {
   std::string text;
   try {
-    text = co_await withTimeout(kIdleLimit, CloudPhoneApi::textOf(*response));
+    text = co_await withTimeout(kIdleLimit, ApiCore::textOf(*response));
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     throw ApiException::network();
   }
-  std::optional<Json> decoded = CloudPhoneApi::decodeBody(text);
+  std::optional<Json> decoded = ApiCore::decodeBody(text);
   co_return decoded ? std::move(*decoded) : Json();
 }
 
@@ -118,12 +120,12 @@ bool startsWith(const Bytes& bytes, std::string_view prefix, std::size_t at = 0)
 
 }  // namespace
 
-std::optional<std::string> CloudPhoneApi::bearerFor(std::string_view address) const {
-  if (!currentTokens_ || !sendsCredentialsTo(address)) return std::nullopt;
-  return currentTokens_->accessToken;
+std::optional<std::string> BytesClient::bearerFor(std::string_view address) const {
+  if (!core_.currentTokens() || !core_.sendsCredentialsTo(address)) return std::nullopt;
+  return core_.currentTokens()->accessToken;
 }
 
-std::string CloudPhoneApi::headerSafe(std::string_view text) {
+std::string BytesClient::headerSafe(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '"') {
@@ -135,7 +137,7 @@ std::string CloudPhoneApi::headerSafe(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> CloudPhoneApi::imageTypeOf(const Bytes& bytes) {
+std::optional<std::string> BytesClient::imageTypeOf(const Bytes& bytes) {
   const std::size_t n = bytes.size();
   if (n > 8 && startsWith(bytes, "\x89PNG")) return "image/png";
   if (n > 3 && startsWith(bytes, "\xFF\xD8\xFF")) return "image/jpeg";
@@ -158,18 +160,20 @@ std::optional<std::string> CloudPhoneApi::imageTypeOf(const Bytes& bytes) {
 
 // ---- Pictures ------------------------------------------------------------------------------------------------------
 
-Task<std::optional<Bytes>> CloudPhoneApi::fetchImage(std::string key, std::string address, ImageFetch how) {
+Task<std::optional<Bytes>> BytesClient::fetchImage(std::string key, std::string address, ImageFetch how) {
   std::optional<std::optional<Bytes>> picture;
-  auto attempt = [this, &picture, key, address, how] { return keepInto(fetchImageOnce(key, address, how), &picture); };
-  co_await withRepair(std::move(attempt));
+  auto attempt = [this, &picture, key, address, how] {
+    return ApiCore::keepInto(fetchImageOnce(key, address, how), &picture);
+  };
+  co_await core_.withRepair(std::move(attempt));
   co_return std::move(*picture);
 }
 
-Task<std::optional<Bytes>> CloudPhoneApi::fetchImageOnce(std::string key, std::string address, ImageFetch how) {
+Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::string address, ImageFetch how) {
   try {
-    std::unique_ptr<ApiRequest> request = co_await transport_->open("GET", address);
+    std::unique_ptr<ApiRequest> request = co_await core_.transport().open("GET", address);
     request->setFollowRedirects(false);
-    if (sendsCredentialsTo(address)) identify(*request);
+    if (core_.sendsCredentialsTo(address)) core_.identify(*request);
     request->header("accept", how.accept);
     if (auto bearer = bearerFor(address)) request->header("authorization", "Bearer " + *bearer);
     if (auto kept = images_.find(key); kept != images_.end()) request->header("if-none-match", kept->second.etag);
@@ -185,7 +189,7 @@ Task<std::optional<Bytes>> CloudPhoneApi::fetchImageOnce(std::string key, std::s
       if (!next) throw ApiException::network();
       at = std::move(*next);
       response.reset();
-      request = co_await transport_->open("GET", at);
+      request = co_await core_.transport().open("GET", at);
       request->setFollowRedirects(false);
       request->header("accept", how.accept);
       response = co_await request->close();
@@ -204,7 +208,7 @@ Task<std::optional<Bytes>> CloudPhoneApi::fetchImageOnce(std::string key, std::s
     }
     if (status < 200 || status > 299) {
       Json body = co_await bodyObject(response.get());
-      throw typed(status, body);
+      throw core_.typed(status, body);
     }
     Bytes bytes = co_await readAllIdle(response.get());
     if (how.needsBytes && bytes.empty()) throw ApiException::emptyImage(status);
@@ -217,18 +221,18 @@ Task<std::optional<Bytes>> CloudPhoneApi::fetchImageOnce(std::string key, std::s
 
 // ---- Uploads -------------------------------------------------------------------------------------------------------
 
-Task<Json> CloudPhoneApi::upload(std::string path, std::string fileField, UploadSource source, UploadOptions options) {
+Task<Json> BytesClient::upload(std::string path, std::string fileField, UploadSource source, UploadOptions options) {
   const std::string boundary = newBoundary();
   std::optional<Json> answer;
-  auto attempt = [this, &answer, address = baseUrl_ + path, fileField, source, options, boundary] {
-    return keepInto(uploadOnce(address, fileField, source, options, boundary), &answer);
+  auto attempt = [this, &answer, address = core_.baseUrl() + path, fileField, source, options, boundary] {
+    return ApiCore::keepInto(uploadOnce(address, fileField, source, options, boundary), &answer);
   };
-  co_await withRepair(std::move(attempt));
+  co_await core_.withRepair(std::move(attempt));
   co_return std::move(*answer);
 }
 
-Task<Json> CloudPhoneApi::uploadOnce(std::string address, std::string fileField, UploadSource source,
-                                     UploadOptions options, std::string boundary) {
+Task<Json> BytesClient::uploadOnce(std::string address, std::string fileField, UploadSource source,
+                                   UploadOptions options, std::string boundary) {
   static constexpr std::string_view kLineEnd = "\r\n";
   const std::shared_ptr<TransferControl>& control = options.control;
   if (isCancelled(control)) throw ApiException::cancelled();
@@ -246,10 +250,10 @@ Task<Json> CloudPhoneApi::uploadOnce(std::string address, std::string fileField,
   const std::string tail = std::string(kLineEnd) + "--" + boundary + "--" + std::string(kLineEnd);
 
   try {
-    std::unique_ptr<ApiRequest> request = co_await transport_->open("POST", address);
+    std::unique_ptr<ApiRequest> request = co_await core_.transport().open("POST", address);
     InFlight inFlight(control, request.get());
     if (isCancelled(control)) throw ApiException::cancelled();
-    if (sendsCredentialsTo(address)) identify(*request);
+    if (core_.sendsCredentialsTo(address)) core_.identify(*request);
     request->header("accept", "application/json");
     request->header("accept-encoding", "gzip");
     if (auto bearer = bearerFor(address)) request->header("authorization", "Bearer " + *bearer);
@@ -271,7 +275,7 @@ Task<Json> CloudPhoneApi::uploadOnce(std::string address, std::string fileField,
     co_await request->add(toBytes(tail));
     std::unique_ptr<ApiResponse> response = co_await request->close();
     Json body = co_await bodyObject(response.get());
-    if (response->statusCode() < 200 || response->statusCode() > 299) throw typed(response->statusCode(), body);
+    if (response->statusCode() < 200 || response->statusCode() > 299) throw core_.typed(response->statusCode(), body);
     co_return body.is_object() ? std::move(body) : Json::object();
   } catch (...) {
     rethrowTransferFailure(control);
@@ -280,22 +284,22 @@ Task<Json> CloudPhoneApi::uploadOnce(std::string address, std::string fileField,
 
 // ---- Downloads -----------------------------------------------------------------------------------------------------
 
-Task<void> CloudPhoneApi::download(std::string path, std::map<std::string, std::string> query,
-                                   std::shared_ptr<TransferControl> control, ByteSink& sink) {
-  std::string address = baseUrl_ + path;
-  if (!query.empty()) address += "?" + encodeQuery(query);
+Task<void> BytesClient::download(std::string path, std::map<std::string, std::string> query,
+                                 std::shared_ptr<TransferControl> control, ByteSink& sink) {
+  std::string address = core_.baseUrl() + path;
+  if (!query.empty()) address += "?" + ApiCore::encodeQuery(query);
   auto attempt = [this, address, control, sink = &sink] { return downloadOnce(address, control, sink); };
-  co_await withRepair(std::move(attempt));
+  co_await core_.withRepair(std::move(attempt));
 }
 
-Task<void> CloudPhoneApi::downloadOnce(std::string address, std::shared_ptr<TransferControl> control, ByteSink* sink) {
+Task<void> BytesClient::downloadOnce(std::string address, std::shared_ptr<TransferControl> control, ByteSink* sink) {
   if (isCancelled(control)) throw ApiException::cancelled();
   try {
-    std::unique_ptr<ApiRequest> request = co_await transport_->open("GET", address);
+    std::unique_ptr<ApiRequest> request = co_await core_.transport().open("GET", address);
     // Held until the body has ended: a cancel must also stop a body that is still arriving.
     InFlight inFlight(control, request.get());
     if (isCancelled(control)) throw ApiException::cancelled();
-    if (sendsCredentialsTo(address)) identify(*request);
+    if (core_.sendsCredentialsTo(address)) core_.identify(*request);
     if (auto bearer = bearerFor(address)) request->header("authorization", "Bearer " + *bearer);
     std::unique_ptr<ApiResponse> response = co_await request->close();
     const int status = response->statusCode();
@@ -321,25 +325,25 @@ Task<void> CloudPhoneApi::downloadOnce(std::string address, std::shared_ptr<Tran
   }
 }
 
-Task<Bytes> CloudPhoneApi::invoicePdfBytes(std::string invoiceId) {
+Task<Bytes> BytesClient::invoicePdfBytes(std::string invoiceId) {
   std::optional<Bytes> pdf;
-  auto attempt = [this, &pdf, address = baseUrl_ + "/v1/billing/invoices/" + pathSegment(invoiceId) + "/pdf"] {
-    return keepInto(invoicePdfOnce(address), &pdf);
+  auto attempt = [this, &pdf, address = core_.baseUrl() + "/v1/billing/invoices/" + pathSegment(invoiceId) + "/pdf"] {
+    return ApiCore::keepInto(invoicePdfOnce(address), &pdf);
   };
-  co_await withRepair(std::move(attempt));
+  co_await core_.withRepair(std::move(attempt));
   co_return std::move(*pdf);
 }
 
-Task<Bytes> CloudPhoneApi::invoicePdfOnce(std::string address) {
+Task<Bytes> BytesClient::invoicePdfOnce(std::string address) {
   try {
-    std::unique_ptr<ApiRequest> request = co_await transport_->open("GET", address);
-    if (sendsCredentialsTo(address)) identify(*request);
+    std::unique_ptr<ApiRequest> request = co_await core_.transport().open("GET", address);
+    if (core_.sendsCredentialsTo(address)) core_.identify(*request);
     request->header("accept", "application/pdf");
     if (auto bearer = bearerFor(address)) request->header("authorization", "Bearer " + *bearer);
     std::unique_ptr<ApiResponse> response = co_await request->close();
     if (response->statusCode() < 200 || response->statusCode() > 299) {
       Json body = co_await bodyObject(response.get());
-      throw typed(response->statusCode(), body);
+      throw core_.typed(response->statusCode(), body);
     }
     co_return co_await readAllIdle(response.get());
   } catch (...) {

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/api_core.h"
 #include "core/devices/batch_split.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/completer.h"
@@ -112,7 +112,7 @@ Task<BatchFailures> powerRun(PhonesStore& phones, api::PowerAction action, std::
     std::optional<std::string> failed;
     bool missing = false;
     try {
-      Task<BatchFailures> sending = sendPart(phones, action, part, api::CloudPhoneApi::newIdempotencyKey(), onThrottled);
+      Task<BatchFailures> sending = sendPart(phones, action, part, api::ApiCore::newIdempotencyKey(), onThrottled);
       const BatchFailures answered = co_await std::move(sending);
       for (const auto& [id, message] : answered) failures.emplace(id, message);
       ++sent;

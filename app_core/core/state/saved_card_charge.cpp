@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/api/api_core.h"
 #include "core/api/api_exception.h"
-#include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/state/wallet_store.h"
 #include "core/util/async/spawn.h"
@@ -142,7 +142,7 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
     press = *savedCardPress_;  // a repeat: the earlier attempt, with its key
   } else {
     press.cents = cents;
-    press.key = api::CloudPhoneApi::newIdempotencyKey();
+    press.key = api::ApiCore::newIdempotencyKey();
     press.card = card;
     press.at = clock().now();
   }

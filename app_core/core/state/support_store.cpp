@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/api/api_exception.h"
-#include "core/api/cloud_phone_api.h"
+#include "core/api/clients/bytes_client.h"
 #include "core/platform/document_types.h"
 #include "core/platform/inert_adapters.h"
 #include "core/state/realtime_streams.h"
@@ -46,7 +46,7 @@ std::int64_t sizeOf(const std::optional<SupportFile>& file) {
 }  // namespace
 
 std::string supportFileName(std::string_view name, const Bytes& bytes) {
-  const std::optional<std::string> image = api::CloudPhoneApi::imageTypeOf(bytes);
+  const std::optional<std::string> image = api::BytesClient::imageTypeOf(bytes);
   if (!image && documentTypeOf(name)) return std::string(name);
   // endsWith lower-cases the name's letters as it compares.
   if (endsWith(name, ".png") || endsWith(name, ".jpg") || endsWith(name, ".jpeg")) return std::string(name);
@@ -54,7 +54,7 @@ std::string supportFileName(std::string_view name, const Bytes& bytes) {
 }
 
 std::string supportFileType(std::string_view name, const Bytes& bytes) {
-  if (std::optional<std::string> image = api::CloudPhoneApi::imageTypeOf(bytes)) return *image;
+  if (std::optional<std::string> image = api::BytesClient::imageTypeOf(bytes)) return *image;
   if (std::optional<std::string_view> document = documentTypeOf(name)) return std::string(*document);
   return "application/octet-stream";
 }

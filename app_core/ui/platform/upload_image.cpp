@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/clients/bytes_client.h"
 #include "core/platform/file_chooser.h"
 #include "core/util/async/gio.h"
 #include "core/util/gptr.h"
@@ -87,7 +87,7 @@ void fitOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
 }  // namespace
 
 std::optional<PickedImage> fitForUpload(FileBytes bytes, std::string name) {
-  if (bytes.size() <= kUploadLimit && api::CloudPhoneApi::imageTypeOf(bytes))
+  if (bytes.size() <= kUploadLimit && api::BytesClient::imageTypeOf(bytes))
     return PickedImage{std::move(bytes), std::move(name)};
   GPtr<GdkPixbuf> picture = decode(bytes);
   if (!picture) return std::nullopt;

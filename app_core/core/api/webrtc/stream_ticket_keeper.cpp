@@ -1,5 +1,6 @@
 #include "core/api/webrtc/stream_ticket_keeper.h"
 
+#include "core/api/api_exception.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 
@@ -10,9 +11,9 @@ constexpr const char* kArea = "viewer[ticket]";
 
 }  // namespace
 
-StreamTicketKeeper::StreamTicketKeeper(CloudPhoneApi& api, Clock& clock) : api_(api), clock_(clock) {}
+StreamTicketKeeper::StreamTicketKeeper(StreamSessionsClient& api, Clock& clock) : api_(api), clock_(clock) {}
 
-Task<ApiStreamSession> StreamTicketKeeper::ask(CloudPhoneApi& api, std::string deviceId, StreamSessionKind kind) {
+Task<ApiStreamSession> StreamTicketKeeper::ask(StreamSessionsClient& api, std::string deviceId, StreamSessionKind kind) {
   if (kind == StreamSessionKind::background) return api.createBackgroundStreamSession(std::move(deviceId));
   return api.createStreamSession(std::move(deviceId));
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/clients/stream_sessions_client.h"
 #include "core/api/dto/stream_session_views.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
@@ -26,13 +26,13 @@ class StreamTicketKeeper {
   static constexpr std::chrono::seconds kLiveAfterClose{30};
   static constexpr std::chrono::seconds kReusableFor{55};
 
-  explicit StreamTicketKeeper(CloudPhoneApi& api, Clock& clock = appClock());
+  explicit StreamTicketKeeper(StreamSessionsClient& api, Clock& clock = appClock());
   StreamTicketKeeper(const StreamTicketKeeper&) = delete;
   StreamTicketKeeper& operator=(const StreamTicketKeeper&) = delete;
 
   // Asks the service for a new stream session for a phone. Every new stream session of the app is asked here: the
   // viewer's, the warm-up's background one and a viewer window's early one. The caller holds the answer.
-  [[nodiscard]] static Task<ApiStreamSession> ask(CloudPhoneApi& api, std::string deviceId,
+  [[nodiscard]] static Task<ApiStreamSession> ask(StreamSessionsClient& api, std::string deviceId,
                                                   StreamSessionKind kind = StreamSessionKind::foreground);
   [[nodiscard]] Task<ApiStreamSession> ask(std::string deviceId, StreamSessionKind kind = StreamSessionKind::foreground) {
     return ask(api_, std::move(deviceId), kind);
@@ -72,7 +72,7 @@ class StreamTicketKeeper {
   void armRefresh();
   void tick();
 
-  CloudPhoneApi& api_;
+  StreamSessionsClient& api_;
   Clock& clock_;
   std::optional<ApiStreamSession> held_;
   std::optional<Instant> issuedAt_;
