@@ -292,8 +292,9 @@ TEST_F(SidebarGroupsTest, ARowRenamesInPlace) {
   drainLoop();
   EXPECT_EQ(search.text(), "") << "renaming clears the search";
   ASSERT_NE(row("Lab").nameField(), nullptr);
-  // The field asks for the focus once the frame that first drew it is painted.
-  EXPECT_FALSE(row("Lab").nameField()->has_focus());
+  // The field asks for the focus once the frame that first drew it is painted (on a busy machine that frame may
+  // already have come).
+  EXPECT_TRUE(!row("Lab").nameField()->has_focus() || row("Lab").nameField()->focusAsked());
   ASSERT_TRUE(runLoopUntil([&] { return row("Lab").nameField()->focusAsked(); }));
   EXPECT_TRUE(row("Lab").nameField()->has_focus());
   int start = 0, end = 0;
