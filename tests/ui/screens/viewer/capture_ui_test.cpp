@@ -252,6 +252,9 @@ TEST_F(CaptureInViewer, AllowedDevicesGoLiveWithTheirChipsAndTheCameraChipStopsT
   EXPECT_EQ(micBox.get_y(), cameraBox.get_y() + cameraBox.get_height() + CaptureChips::kGap);
   screenshot("capture_chips_in_viewer");
 
+  // The microphone's question leaves on an animation that still covers the chips until it is gone.
+  ASSERT_TRUE(test::runLoopUntil([&] { return !asking(); }, 5s));
+  test::settle(window);
   clickOn(*cameraChip);
   EXPECT_EQ(answers("camera_state", 2).back(), said("stopped", "user"));
   ASSERT_TRUE(test::runLoopUntil([&] { return viewer.captureChips()->chip(Capture::camera) == nullptr; }, 5s));
