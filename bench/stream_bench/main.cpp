@@ -38,7 +38,7 @@ struct Options {
   int rounds = 5;
   double seconds = 5;
   std::string phone = "ph_work";
-  std::optional<std::string> only;       // measure one receiver
+  std::optional<std::string> only;       // measure these receivers (names split by commas)
   std::optional<std::string> fakecloud;  // the double's program; by default the build's
   std::optional<std::string> receiver;   // set in a child: "ours" or "baseline"
   OpenKind open = OpenKind::cold;        // set in a child
@@ -73,8 +73,8 @@ void usage() {
                "  --rounds N    rounds of each receiver (default 5)\n"
                "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
                "  --phone ID    the double's phone to open (default ph_work)\n"
-               "  --only NAME   measure one receiver: ours, ours-warmed, ours-promoted, baseline, viewer, stage or\n"
-               "                baseline-drawn\n"
+               "  --only NAMES  measure these receivers (split by commas): ours, ours-warmed, ours-promoted,\n"
+               "                baseline, viewer, stage or baseline-drawn\n"
                "  --fakecloud PATH  the service double's program (default: the build's)\n"
                "  --screen at-offer  the double's phone builds its capture and encoder when the offer comes\n"
                "                (by default they run from the start, as a real phone's screen does)\n"
@@ -284,6 +284,17 @@ class CloudChild {
   std::string origin_;
 };
 
+std::vector<std::string> splitNames(const std::string& names) {
+  std::vector<std::string> split;
+  std::size_t from = 0;
+  while (from <= names.size()) {
+    const std::size_t comma = std::min(names.find(',', from), names.size());
+    split.push_back(names.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return split;
+}
+
 int runDriver(const Options& options, const std::string& self, bool display) {
   gchar* made = g_dir_make_tmp("stream-bench-XXXXXX", nullptr);
   if (made == nullptr) return 1;
@@ -311,7 +322,7 @@ int runDriver(const Options& options, const std::string& self, bool display) {
     std::vector<Side> order = kSides;
     if (round % 2 == 0) std::reverse(order.begin(), order.end());
     for (const Side& side : order) {
-      if (options.only && *options.only != side.name) continue;
+      if (options.only && std::ranges::count(splitNames(*options.only), side.name) == 0) continue;
       if (side.draws && !display) continue;
       std::optional<RoundResult> result;
       try {

@@ -13,6 +13,7 @@
 #include "ui/runtime/retire_later.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
 #include "ui/widgets/buttons.h"
@@ -111,6 +112,7 @@ FingerprintPromptOverlay::FingerprintPromptOverlay(viewer::FingerprintPrompts& p
     build();
     present();
   });
+  paletteWatch_ = onPaletteChanged([this] { forgetDrawing(); });
   build();
 }
 
@@ -130,8 +132,10 @@ void FingerprintPromptOverlay::on_map() {
 
 void FingerprintPromptOverlay::build() {
   for (Gtk::Widget* child : get_children()) remove(*child);
+  partWatches_.clear();
   retireLater(std::move(parts_));
   parts_.clear();
+  forgetDrawing();
   const theme::TextStyle message = theme::AppText::bodyFace(500, 12.5, 17).withColor(dark().textPrimary);
   if (prompts_.showsUnlock()) {
     if (prompts_.lockScreenAsking() || !prompts_.pinHint()) {
@@ -199,7 +203,43 @@ void FingerprintPromptOverlay::build() {
     pack_start(*box, Gtk::PACK_SHRINK);
     parts_.push_back(std::move(box));
   }
+  // Every button repaints itself on hover, press and focus; the kept drawing goes with it.
+  for (const auto& part : parts_) {
+    if (auto* surface = dynamic_cast<PressScale*>(part.get())) {
+      partWatches_.push_back(surface->onStateChanged([this] { forgetDrawing(); }));
+    }
+  }
   show_all();
+}
+
+bool FingerprintPromptOverlay::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const Gtk::Allocation box = get_allocation();
+  const Gtk::Allocation clip = get_clip();
+  const Gdk::Rectangle area(clip.get_x() - box.get_x(), clip.get_y() - box.get_y(), clip.get_width(),
+                            clip.get_height());
+  const int scale = get_scale_factor();
+  if (!get_window() || area.get_width() <= 1 || area.get_height() <= 1) return Gtk::Box::on_draw(canvas);
+  if (drawn_ && (!(drawnArea_ == area) || drawnScale_ != scale)) forgetDrawing();
+  if (!drawn_) {
+    cairo_surface_t* surface = gdk_window_create_similar_image_surface(
+        get_window()->gobj(), CAIRO_FORMAT_ARGB32, area.get_width() * scale, area.get_height() * scale, scale);
+    auto drawn = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface, true));
+    auto offscreen = Cairo::Context::create(drawn);
+    offscreen->translate(-area.get_x(), -area.get_y());
+    Gtk::Box::on_draw(offscreen);
+    drawn->flush();
+    drawn_ = drawn;
+    drawnArea_ = area;
+    drawnScale_ = scale;
+  }
+  canvas->set_source(drawn_, area.get_x(), area.get_y());
+  canvas->paint();
+  return false;
+}
+
+void FingerprintPromptOverlay::on_style_updated() {
+  forgetDrawing();
+  Gtk::Box::on_style_updated();
 }
 
 void FingerprintPromptOverlay::present() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
@@ -27,10 +28,13 @@ class FingerprintPromptOverlay : public Gtk::Box {
 
  protected:
   void on_map() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+  void on_style_updated() override;
 
  private:
   void build();
   void present();
+  void forgetDrawing() { drawn_.clear(); }
 
   viewer::FingerprintPrompts& prompts_;
   std::function<void()> onOpenSettings_;
@@ -40,6 +44,14 @@ class FingerprintPromptOverlay : public Gtk::Box {
   bool presenting_ = false;
   bool shown_ = false;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  // Its drawing, made once and laid over each new picture: it lies over the picture, whose every frame would
+  // otherwise lay out and paint its text again. Dropped whenever what it shows changes: a rebuild, a button's
+  // hover, press or focus, the palette or the style; a new size or scale is checked at each draw.
+  Cairo::RefPtr<Cairo::Surface> drawn_;
+  Gdk::Rectangle drawnArea_;  // the clip (focus rings reach past the box) from the box's corner
+  int drawnScale_ = 0;
+  std::vector<ScopedConnection> partWatches_;
+  ScopedConnection paletteWatch_;
   ScopedConnection watch_;
   AliveGuard alive_;
 };

@@ -14,6 +14,7 @@
 #include "support/ui/widget_find.h"
 #include "ui/screens/viewer/fingerprint_prompt_overlay.h"
 #include "ui/screens/viewer/viewer_screen.h"
+#include "ui/theme/palette_runtime.h"
 
 namespace zelvo::ui {
 namespace {
@@ -137,6 +138,64 @@ TEST_F(FingerprintOverlayInWindow, TheOffHintLeadsToSettingsAndHidesForThisPhone
   EXPECT_EQ(test::findAccessible(window, "Hide this"), nullptr);
 }
 
+// The hint is drawn once and that drawing laid again at every paint under it; what its own buttons show (hover,
+// press, the keyboard's focus ring) and the palette still reach the screen at once.
+TEST_F(FingerprintOverlayInWindow, TheKeptDrawingOfTheOffHintFollowsHoverPressFocusAndPalette) {
+  struct DarkAgain {
+    ~DarkAgain() { applyPalette(theme::AppPalette::dark()); }
+  } darkAgain;
+  open();
+  test::runTask(prompts->connected());
+  test::settle(window);
+  Gtk::Widget* hide = test::findAccessible(window, "Hide this");
+  ASSERT_NE(hide, nullptr);
+  const Gdk::Rectangle box = test::boxIn(window, *hide);
+  const int x = box.get_x() + box.get_width() / 2;
+  const int y = box.get_y() + 3;  // on the button's ground, off its cross
+  auto pixel = [&](const std::string& name) { return test::pixelAt(test::saveScreenshot(window, name), x, y); };
+  auto ring = [&](const std::string& name) {
+    const auto picture = test::saveScreenshot(window, name);
+    std::vector<test::Rgb> column;
+    for (int left = 1; left <= 4; ++left) column.push_back(test::pixelAt(picture, box.get_x() - left, y + 10));
+    return column;
+  };
+  const test::Rgb still = pixel("fingerprint_off_hint_still");
+  const std::vector<test::Rgb> unfocused = ring("fingerprint_off_hint_unfocused");
+  window.queue_draw();
+  test::settle(window);
+  EXPECT_EQ(pixel("fingerprint_off_hint_painted_again"), still) << "the kept drawing is the hint's own";
+
+  test::movePointerTo(window, x, y);
+  ASSERT_TRUE(test::runLoopUntil([&] { return pixel("fingerprint_off_hint_hovered") != still; }, 5s))
+      << "the hover tint shows";
+  const test::Rgb hovered = pixel("fingerprint_off_hint_hovered");
+  test::buttonDownAt(window, x, y, 1);
+  EXPECT_TRUE(test::runLoopUntil(
+      [&] {
+        const test::Rgb now = pixel("fingerprint_off_hint_pressed");
+        return now != hovered && now != still;
+      },
+      5s))
+      << "the press tint shows";
+  test::buttonUpAt(window, 5, 5, 1);  // let go off the button: no tap
+  EXPECT_TRUE(test::runLoopUntil([&] { return pixel("fingerprint_off_hint_left") == still; }, 5s))
+      << "and both go once the pointer left";
+  EXPECT_FALSE(prompts->offHintPutAway());
+
+  hide->grab_focus();
+  window.set_focus_visible(true);
+  EXPECT_TRUE(test::runLoopUntil([&] { return ring("fingerprint_off_hint_focused") != unfocused; }, 5s))
+      << "the keyboard's focus ring shows";
+  window.unset_focus();
+  EXPECT_TRUE(test::runLoopUntil([&] { return ring("fingerprint_off_hint_unfocused") == unfocused; }, 5s));
+
+  test::movePointerTo(window, x, y);
+  ASSERT_TRUE(test::runLoopUntil([&] { return pixel("fingerprint_off_hint_hovered") == hovered; }, 5s));
+  ASSERT_TRUE(applyPalette(theme::AppPalette::light()));
+  EXPECT_TRUE(test::runLoopUntil([&] { return pixel("fingerprint_off_hint_hovered_light") != hovered; }, 5s))
+      << "the light palette's hover tint, not the kept dark one";
+}
+
 // ---- Over a live viewer
 
 constexpr const char* kPill = "Unlock with your fingerprint, face or screen lock";
@@ -215,6 +274,32 @@ TEST_F(FingerprintOverlayInViewer, TheOffHintOverAnOwnPhoneOpensTheViewersSettin
   ASSERT_NE(settings, nullptr);
   clickOn(*settings);
   EXPECT_TRUE(test::runLoopUntil([&] { return viewer.sides()->shown() == ViewerSide::settings; }, 5s));
+}
+
+// Each picture repaints the box it fills, and the hint lies in it: the pictures lay the hint's kept drawing again
+// rather than drawing its parts, which its own hover still does.
+TEST_F(FingerprintOverlayInViewer, PicturesUnderTheOffHintDoNotDrawItsPartsAgain) {
+  signInDemo();
+  ViewerScreen& viewer = openViewer();
+  Gtk::Widget* hide = shown(viewer, "Hide this");
+  ASSERT_NE(hide, nullptr);
+  const Gdk::Rectangle at = boxOf(*hide);
+  const Gdk::Rectangle area = boxOf(viewer.pictureArea());
+  ASSERT_TRUE(at.intersects(area)) << "the hint lies over the picture";
+  int partDraws = 0;
+  sigc::connection counting = hide->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        ++partDraws;
+        return false;
+      },
+      false);
+  const int frames = viewer.picture().framesDrawn();
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= frames + 20; }, 30s));
+  EXPECT_LE(partDraws, 1) << "drawn at most once more (a late rebuild), not with each of 20 pictures";
+  const int before = partDraws;
+  test::movePointerTo(window, at.get_x() + at.get_width() / 2, at.get_y() + 3);
+  EXPECT_TRUE(test::runLoopUntil([&] { return partDraws > before; }, 5s)) << "its hover draws it again";
+  counting.disconnect();
 }
 
 }  // namespace
