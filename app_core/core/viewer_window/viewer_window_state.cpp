@@ -116,7 +116,7 @@ Task<void> ViewerWindowState::_boot() {
     co_await api::ClientIdentity::load();
     api_->refreshUserAgent();
 
-    state_ = std::make_unique<AppState>(*api_);
+    state_ = std::make_unique<AppState>(*api_, *clock_);
     state_->beginSession(std::nullopt);
     if (handoff.earlySession) state_->viewerSupport().askSessionEarly(handoff.deviceId);
     bool seeded = false;

@@ -50,7 +50,7 @@ class AppStateFixture : public ::testing::Test {
     return std::make_unique<api::CloudPhoneApi>(std::move(options));
   }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {
-    auto made = std::make_unique<AppState>(api);
+    auto made = std::make_unique<AppState>(api, time.clock);
     made->account().setVault(vault);
     made->toHome = [this](std::optional<std::string> message) { homes.push_back(message.value_or("")); };
     made->toLogin = [this] { ++logins; };
