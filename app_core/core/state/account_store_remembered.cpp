@@ -269,6 +269,7 @@ std::unique_ptr<api::CloudPhoneApi> AccountStore::clientFor() {
   api::CloudPhoneApi::Options options;
   options.tokens = std::make_unique<api::InMemoryTokenStore>();
   options.baseUrl = api_->baseUrl();
+  options.clock = &scope_.clock();
   auto client = std::make_unique<api::CloudPhoneApi>(std::move(options));
   client->setCallbacks(parkedCallbacks_.get());
   return client;

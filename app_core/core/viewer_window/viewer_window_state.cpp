@@ -109,6 +109,7 @@ Task<void> ViewerWindowState::_boot() {
     api::CloudPhoneApi::Options options;
     options.tokens = std::make_unique<api::InMemoryTokenStore>();
     if (!handoff.baseUrl.empty()) options.baseUrl = handoff.baseUrl;
+    options.clock = clock_;
     api_ = std::make_unique<api::CloudPhoneApi>(std::move(options));
     api_->setBorrowedToken([this] { return link_.requestToken(); });
     step("adopting the borrowed session");

@@ -47,6 +47,7 @@ class AppStateFixture : public ::testing::Test {
   std::unique_ptr<api::CloudPhoneApi> newClient() {
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.clock = &time.clock;
     return std::make_unique<api::CloudPhoneApi>(std::move(options));
   }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {

@@ -175,6 +175,7 @@ TEST_F(AppStateGroups, AnotherComputerOfTheAccountSeesTheGroups) {
 
   api::CloudPhoneApi::Options options;
   options.baseUrl = cloud.origin();
+  options.clock = &appTime;
   api::CloudPhoneApi otherClient(std::move(options));
   auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
   runTask(otherClient.adopt({issued.accessToken, issued.refreshToken, issued.accountId}));

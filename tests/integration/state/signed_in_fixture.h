@@ -30,6 +30,7 @@ class SignedInAppState : public ::testing::Test {
     runTask(api::ClientIdentity::load());
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.clock = &appTime;
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
