@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   zelvo::api::CloudPhoneApi::Options options;
   options.baseUrl = cloud.origin();
   zelvo::api::CloudPhoneApi api(std::move(options));
-  zelvo::AppState state(api);
+  zelvo::AppState state(api, api.clock());
   zelvo::PhonesStore& phones = state.phones();
 
   // The first load after signing in.

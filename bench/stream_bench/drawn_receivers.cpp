@@ -109,7 +109,7 @@ class SignedInApp {
 
  private:
   api::CloudPhoneApi api_;
-  AppState state_{api_};
+  AppState state_{api_, api_.clock()};
   Gtk::Window window_;
   std::unique_ptr<ui::RootLayout> root_ = std::make_unique<ui::RootLayout>(state_);
 };

@@ -51,7 +51,8 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   if (const auto& servers = cloudApi.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
   const api::WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
   test::SettledWarmupHost host(cloudApi, std::move(regions));
-  PhoneWarmups warmups(host);
+  SystemClock clock;
+  PhoneWarmups warmups(host, clock);
   warmups.mediaOptions = options;
   if (plan.open == OpenKind::warmed) {
     warmups.begin(plan.phoneId, WarmStage::press, false);

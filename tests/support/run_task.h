@@ -92,4 +92,22 @@ class VirtualTime {
   VirtualClock clock;
 };
 
+// A clock handed to code under test that reads the system clock until `switchTo` turns it to another one (a test
+// that goes to virtual time part way). Timers started before the switch stay on the clock that started them.
+class SwitchedClock final : public Clock {
+ public:
+  void switchTo(Clock& clock) { target_ = &clock; }
+
+  Instant now() const override { return target_->now(); }
+  int utcOffsetMinutes(Instant at) const override { return target_->utcOffsetMinutes(at); }
+  MonotonicTime monotonicNow() const override { return target_->monotonicNow(); }
+  [[nodiscard]] Timer startTimer(std::chrono::microseconds delay, std::function<void()> fire) override {
+    return target_->startTimer(delay, std::move(fire));
+  }
+
+ private:
+  SystemClock system_;
+  Clock* target_ = &system_;
+};
+
 }  // namespace zelvo::test

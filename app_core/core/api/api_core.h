@@ -23,6 +23,7 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 
 namespace zelvo::api {
 
@@ -49,6 +50,8 @@ class ApiCore {
     std::optional<std::string> baseUrl;       // ApiConfig::baseUrl() when none
     // ApiConfig::realtimeUrl() when none and the base address is the configured one; else the base address's own.
     std::optional<std::string> realtimeUrl;
+    // Token ages, kept answers and time limits; the process's clock (read at each use) when none. Not owned.
+    Clock* clock = nullptr;
   };
   explicit ApiCore(Options options);
   ~ApiCore();
@@ -101,6 +104,8 @@ class ApiCore {
   // The endpoints this client was resolved to; everything that reaches the service on its behalf starts here.
   const std::string& baseUrl() const { return baseUrl_; }
   const std::string& realtimeUrl() const { return realtimeUrl_; }
+  // The clock this client reads and waits on; an app state over it should share it.
+  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
 
   // "idem_" + the time in microseconds + four random 32-bit numbers, all in base 36.
   static std::string newIdempotencyKey();
@@ -174,6 +179,7 @@ class ApiCore {
   std::unique_ptr<ApiTransport> transport_;
   std::string baseUrl_;
   std::string realtimeUrl_;
+  Clock* clock_ = nullptr;
   std::optional<AuthTokens> currentTokens_;
   std::optional<Future<RefreshOutcome>> refreshing_;
   std::uint64_t generation_ = 0;

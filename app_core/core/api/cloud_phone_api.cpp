@@ -73,6 +73,7 @@ ApiCore::ApiCore(Options options)
     realtimeUrl_ = ApiConfig::realtimeOf(baseUrl_);
   }
   transport_->setUserAgent(ClientIdentity::userAgent());
+  clock_ = options.clock;
 }
 
 ApiCore::~ApiCore() = default;
@@ -170,13 +171,14 @@ Task<nlohmann::json> ApiCore::requestOnce(std::string method, std::string path, 
       co_await loading;
     }
     kept = keptAnswers_.read(*account, cacheKey);
-    if (kept && kept->freshAt(appClock().now())) co_return decodeBody(kept->body).value_or(Json::object());
+    if (kept && kept->freshAt(clock().now())) co_return decodeBody(kept->body).value_or(Json::object());
   }
 
   Exchange answer;
   try {
     std::optional<std::string> ifNoneMatch = kept ? std::optional<std::string>(kept->etag) : std::nullopt;
-    answer = co_await withTimeout(options.limit, exchange(method, address, credentials, bearer, ifNoneMatch, options));
+    answer = co_await withTimeout(options.limit, exchange(method, address, credentials, bearer, ifNoneMatch, options),
+                                  clock());
   } catch (const ApiException&) {
     throw;
   } catch (const Cancelled& cancelled) {
@@ -189,7 +191,7 @@ Task<nlohmann::json> ApiCore::requestOnce(std::string method, std::string path, 
   }
 
   if (account) {
-    const Instant now = appClock().now();
+    const Instant now = clock().now();
     if (answer.status == 304 && kept) {
       auto maxAge = answer.cacheControl ? KeptAnswers::maxAgeOf(*answer.cacheControl) : kept->maxAge;
       keptAnswers_.confirmed(*account, cacheKey, now, maxAge);

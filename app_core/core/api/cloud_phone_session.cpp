@@ -103,7 +103,7 @@ bool ApiCore::ageingBy(double share, std::chrono::seconds margin) const {
   const std::string& token = currentTokens_->accessToken;
   auto lifetime = tokenLifetime(token);
   if (!lifetime) return false;
-  const Instant now = appClock().now();
+  const Instant now = clock().now();
   auto arrival = arrivals_.find(token);
   if (arrival != arrivals_.end() && lifetime->issuedAt) {
     auto life = lifetime->expiresAt - *lifetime->issuedAt;
@@ -133,13 +133,13 @@ void ApiCore::noteAgeingTried() {
 
 void ApiCore::noteArrival(const std::string& accessToken) {
   if (arrivals_.size() > 8) arrivals_.clear();
-  arrivals_[accessToken] = appClock().now();
+  arrivals_[accessToken] = clock().now();
 }
 
 Task<ApiCore::RefreshOutcome> ApiCore::borrowRefresh(std::uint64_t generation) {
   std::optional<std::string> token;
   try {
-    token = co_await withTimeout(kBorrowLimit, borrowedToken_());
+    token = co_await withTimeout(kBorrowLimit, borrowedToken_(), clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   }

@@ -22,36 +22,36 @@ using Json = nlohmann::json;
 constexpr auto kIdleLimit = std::chrono::seconds(30);
 
 // The next chunk of a body; the network error after the idle limit passed without a byte.
-Task<Bytes> nextChunk(ApiResponse* response) {
+Task<Bytes> nextChunk(ApiResponse* response, Clock& clock) {
   try {
-    co_return co_await withTimeout(kIdleLimit, response->read());
+    co_return co_await withTimeout(kIdleLimit, response->read(), clock);
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   }
   throw ApiException::network();
 }
 
-Task<Bytes> readAllIdle(ApiResponse* response) {
+Task<Bytes> readAllIdle(ApiResponse* response, Clock& clock) {
   Bytes all;
   for (;;) {
-    Bytes chunk = co_await nextChunk(response);
+    Bytes chunk = co_await nextChunk(response, clock);
     if (chunk.empty()) co_return all;
     all.insert(all.end(), chunk.begin(), chunk.end());
   }
 }
 
-Task<void> drainIdle(ApiResponse* response) {
+Task<void> drainIdle(ApiResponse* response, Clock& clock) {
   for (;;) {
-    Bytes chunk = co_await nextChunk(response);
+    Bytes chunk = co_await nextChunk(response, clock);
     if (chunk.empty()) co_return;
   }
 }
 
 // The decoded JSON object of an answer body (null when there is none), read within the idle limit.
-Task<Json> bodyObject(ApiResponse* response) {
+Task<Json> bodyObject(ApiResponse* response, Clock& clock) {
   std::string text;
   try {
-    text = co_await withTimeout(kIdleLimit, ApiCore::textOf(*response));
+    text = co_await withTimeout(kIdleLimit, ApiCore::textOf(*response), clock);
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     throw ApiException::network();
@@ -184,7 +184,7 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
     for (int hop = 0; hop < kMaxRedirects && isRedirectStatus(response->statusCode()); ++hop) {
       std::optional<std::string> location = response->header("location");
       if (!location) break;
-      co_await drainIdle(response.get());
+      co_await drainIdle(response.get(), core_.clock());
       std::optional<std::string> next = resolved(at, *location);
       if (!next) throw ApiException::network();
       at = std::move(*next);
@@ -197,20 +197,20 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
 
     const int status = response->statusCode();
     if (status == 304) {
-      co_await drainIdle(response.get());
+      co_await drainIdle(response.get(), core_.clock());
       auto kept = images_.find(key);
       co_return kept == images_.end() ? std::nullopt : std::optional<Bytes>(kept->second.bytes);
     }
     if (status == 204) {
-      co_await drainIdle(response.get());
+      co_await drainIdle(response.get(), core_.clock());
       images_.erase(key);
       co_return std::nullopt;
     }
     if (status < 200 || status > 299) {
-      Json body = co_await bodyObject(response.get());
+      Json body = co_await bodyObject(response.get(), core_.clock());
       throw core_.typed(status, body);
     }
-    Bytes bytes = co_await readAllIdle(response.get());
+    Bytes bytes = co_await readAllIdle(response.get(), core_.clock());
     if (how.needsBytes && bytes.empty()) throw ApiException::emptyImage(status);
     if (auto etag = response->header("etag")) images_[key] = {*etag, bytes};
     co_return bytes;
@@ -274,7 +274,7 @@ Task<Json> BytesClient::uploadOnce(std::string address, std::string fileField, U
     }
     co_await request->add(toBytes(tail));
     std::unique_ptr<ApiResponse> response = co_await request->close();
-    Json body = co_await bodyObject(response.get());
+    Json body = co_await bodyObject(response.get(), core_.clock());
     if (response->statusCode() < 200 || response->statusCode() > 299) throw core_.typed(response->statusCode(), body);
     co_return body.is_object() ? std::move(body) : Json::object();
   } catch (...) {
@@ -304,14 +304,14 @@ Task<void> BytesClient::downloadOnce(std::string address, std::shared_ptr<Transf
     std::unique_ptr<ApiResponse> response = co_await request->close();
     const int status = response->statusCode();
     if (status < 200 || status > 299) {
-      Json body = co_await bodyObject(response.get());
+      Json body = co_await bodyObject(response.get(), core_.clock());
       throw ApiException::fromBody(status, body);
     }
     const std::int64_t length = response->contentLength();
     progress(control, 0, length);
     std::int64_t received = 0;
     for (;;) {
-      Bytes chunk = co_await nextChunk(response.get());
+      Bytes chunk = co_await nextChunk(response.get(), core_.clock());
       if (isCancelled(control)) throw ApiException::cancelled();
       if (chunk.empty()) break;
       received += static_cast<std::int64_t>(chunk.size());
@@ -342,10 +342,10 @@ Task<Bytes> BytesClient::invoicePdfOnce(std::string address) {
     if (auto bearer = bearerFor(address)) request->header("authorization", "Bearer " + *bearer);
     std::unique_ptr<ApiResponse> response = co_await request->close();
     if (response->statusCode() < 200 || response->statusCode() > 299) {
-      Json body = co_await bodyObject(response.get());
+      Json body = co_await bodyObject(response.get(), core_.clock());
       throw core_.typed(response->statusCode(), body);
     }
-    co_return co_await readAllIdle(response.get());
+    co_return co_await readAllIdle(response.get(), core_.clock());
   } catch (...) {
     rethrowTransferFailure();
   }

@@ -147,7 +147,7 @@ Task<void> AccountStore::tellSignedOut(ParkedAccount entry) {
     co_await client->resumeSession(entry.tokens.withAccount(entry.id));
     // Without the state no push token is known to drop.
     std::optional<std::string> pushToken = alive ? host_.heldPushToken() : std::nullopt;
-    co_await withTimeout(kLogoutLimit, client->logout(std::move(pushToken)));
+    co_await withTimeout(kLogoutLimit, client->logout(std::move(pushToken)), scope_.clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     failure = "no answer in time";
@@ -209,7 +209,7 @@ Task<void> AccountStore::tendRun(bool all, std::optional<PushRegistration> push,
   const AliveWatch alive = scope_.watch();
   try {
     const std::vector<ParkedAccount> entries = co_await vault_->list();
-    const Instant now = appClock().now();
+    const Instant now = scope_.clock().now();
     for (const ParkedAccount& entry : entries) {
       if (!alive) break;
       const bool due = all || !entry.refreshedAt || now - *entry.refreshedAt > kTendEvery;
@@ -269,6 +269,7 @@ std::unique_ptr<api::CloudPhoneApi> AccountStore::clientFor() {
   api::CloudPhoneApi::Options options;
   options.tokens = std::make_unique<api::InMemoryTokenStore>();
   options.baseUrl = api_->baseUrl();
+  options.clock = &scope_.clock();
   auto client = std::make_unique<api::CloudPhoneApi>(std::move(options));
   client->setCallbacks(parkedCallbacks_.get());
   return client;

@@ -66,7 +66,8 @@ class AppState : private api::SessionCallbacks,
                  private WalletHost,
                  private RenewalsHost {
  public:
-  explicit AppState(api::CloudPhoneApi& api);
+  // Every store reads and waits on `clock`; the client's own clock should be the same one.
+  AppState(api::CloudPhoneApi& api, Clock& clock);
   ~AppState() override;
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -76,6 +77,8 @@ class AppState : private api::SessionCallbacks,
   void dispose();
 
   api::CloudPhoneApi& api() { return *api_; }
+  // The clock of this app state and every store in it.
+  Clock& clock() const { return scope_.clock(); }
   bool disposed() const { return scope_.disposed(); }
   std::uint64_t sessionGeneration() const { return scope_.generation(); }
   // The session's generation, life and start and end notices, shared by every area store.

@@ -184,7 +184,7 @@ void AppState::identityForgotten() { notifications_.forgetIdentity(); }
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {
     warmupView_ = std::make_unique<WarmupView>(*this);
-    warmups_ = std::make_unique<PhoneWarmups>(*warmupView_);
+    warmups_ = std::make_unique<PhoneWarmups>(*warmupView_, scope_.clock());
   }
   return *warmups_;
 }

@@ -20,6 +20,8 @@ void AppState::startRealtime() {
   callbacks.onRevoked = [this] { spawn("sign-out", "revoked session", handleSessionRevoked(), scope_.token()); };
   api::RealtimeChannel::Options options = realtimeOptions_.value_or(api::RealtimeChannel::Options{});
   if (options.url.empty()) options.url = api_->realtimeUrl();
+  // Its reconnect backoff runs on this state's time.
+  if (!options.clock) options.clock = &scope_.clock();
   realtime_ = std::make_unique<api::RealtimeChannel>(std::move(callbacks), std::move(options));
   realtimeSubscription_ =
       realtime_->events().listen([this](const api::RealtimeEvent& event) { handleRealtimeEvent(event); });

@@ -246,7 +246,7 @@ Task<void> AppState::endSession(bool forget) {
 Task<void> AppState::logoutWithin(std::string area) {
   std::string failure;
   try {
-    co_await withTimeout(kLogoutLimit, api_->logout(heldPushToken()));
+    co_await withTimeout(kLogoutLimit, api_->logout(heldPushToken()), scope_.clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     failure = "no answer in time";

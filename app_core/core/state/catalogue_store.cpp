@@ -16,10 +16,7 @@ namespace {
 
 constexpr auto kCatalogueFresh = std::chrono::seconds(600);
 
-bool within(const std::optional<Instant>& at, std::chrono::seconds span) {
-  return at && appClock().now() - *at < span;
-}
-
+bool within(const std::optional<Instant>& at, std::chrono::seconds span, Instant now) { return at && now - *at < span; }
 
 constexpr auto kLatencyFresh = std::chrono::seconds(300);
 constexpr int kProbeSamples = 5;
@@ -45,7 +42,7 @@ void CatalogueStore::notify(CatalogueChanged::Topic topic) {
 // ---- Plans and regions -----------------------------------------------------------------------------------------
 
 Task<void> CatalogueStore::ensureCatalogue() {
-  if (within(catalogue_.loadedAt, kCatalogueFresh)) co_return;
+  if (within(catalogue_.loadedAt, kCatalogueFresh, scope_.clock().now())) co_return;
   const Future<void> load = catalogueLoad_.join(scope_.token(), [this] { return shareCatalogLoad(); });
   co_await load;
 }
@@ -98,7 +95,7 @@ Task<void> CatalogueStore::runCatalogLoad() {
 void CatalogueStore::applyCatalogue(std::vector<models::Plan> plans, std::vector<models::Region> regions) {
   catalogue_.plans = std::move(plans);
   catalogue_.regions = std::move(regions);
-  catalogue_.loadedAt = appClock().now();
+  catalogue_.loadedAt = scope_.clock().now();
 }
 
 Task<void> CatalogueStore::refreshRegions() {
@@ -146,7 +143,7 @@ Task<void> CatalogueStore::refreshStore() {
 
 Task<void> CatalogueStore::ensureRegionLatency(bool picker) {
   // A phone being viewed needs the network more than the store's figures do.
-  const bool fresh = catalogue_.latencyAt && appClock().now() - *catalogue_.latencyAt < kLatencyFresh;
+  const bool fresh = catalogue_.latencyAt && scope_.clock().now() - *catalogue_.latencyAt < kLatencyFresh;
   if (fresh || (!picker && viewers_.openViewers() > 0)) co_return;
   co_await measureRegionLatency();
 }
@@ -159,7 +156,7 @@ Task<void> CatalogueStore::measureRegionLatency(bool force) {
 
 Task<void> CatalogueStore::runLatency() {
   co_await measureEachRegion();
-  catalogue_.latencyAt = appClock().now();
+  catalogue_.latencyAt = scope_.clock().now();
 }
 
 Task<void> CatalogueStore::measureEachRegion() {
@@ -220,7 +217,7 @@ Task<void> CatalogueStore::loadSpecialOffers() {
 }
 
 std::vector<models::SpecialOffer> CatalogueStore::specialOffersFor(const models::Plan& plan) const {
-  return offersOn(catalogue_.offers, plan, appClock().now());
+  return offersOn(catalogue_.offers, plan, scope_.clock().now());
 }
 
 void CatalogueStore::offerRefused(const std::string& id) {

@@ -26,8 +26,7 @@ std::vector<models::NewsPost> postsWithSlug(const std::vector<api::ApiNewsItem>&
 
 }  // namespace
 
-LearnStore::LearnStore(SessionScope& scope, LearnService& service, Clock* clock)
-    : scope_(scope), service_(service), clock_(clock) {}
+LearnStore::LearnStore(SessionScope& scope, LearnService& service) : scope_(scope), service_(service) {}
 
 void LearnStore::notify(LearnPart part) {
   if (!scope_.disposed()) changes_.emit(LearnChanged{part});
@@ -37,7 +36,7 @@ void LearnStore::notify(LearnPart part) {
 
 Task<void> LearnStore::loadIncidents(bool force) {
   if (scope_.disposed()) co_return;
-  const MonotonicTime now = (clock_ ? *clock_ : appClock()).monotonicNow();
+  const MonotonicTime now = scope_.clock().monotonicNow();
   if (!force && incidentsReadAt_ && now - *incidentsReadAt_ < kIncidentsEvery) co_return;
   incidentsReadAt_ = now;
   const AliveWatch alive = scope_.watch();

@@ -44,8 +44,7 @@ class LearnStore {
  public:
   static constexpr std::chrono::seconds kIncidentsEvery{60};
 
-  // Without a clock of its own the store reads the process's clock at each use.
-  LearnStore(SessionScope& scope, LearnService& service, Clock* clock = nullptr);
+  LearnStore(SessionScope& scope, LearnService& service);
   LearnStore(const LearnStore&) = delete;
   LearnStore& operator=(const LearnStore&) = delete;
 
@@ -94,7 +93,6 @@ class LearnStore {
 
   SessionScope& scope_;
   LearnService& service_;
-  Clock* clock_;
   EventStream<LearnChanged> changes_;
 
   std::optional<Future<LegalRead>> legalLoad_;

@@ -8,11 +8,12 @@
 
 namespace zelvo {
 
-NotificationSettingsStore::NotificationSettingsStore(SessionScope& scope, NotificationSettingsService& service,
-                                                     Clock* clock)
-    : scope_(scope), service_(service), clock_(clock) {
+NotificationSettingsStore::NotificationSettingsStore(SessionScope& scope, NotificationSettingsService& service)
+    : scope_(scope), service_(service) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); });
 }
+
+Clock& NotificationSettingsStore::clock() const { return scope_.clock(); }
 
 void NotificationSettingsStore::notify() {
   if (!scope_.disposed()) changes_.emit(NotificationSettingsChanged{});

@@ -30,8 +30,7 @@ struct NotificationSettingsChanged {};
 // and saved, put back when the service refuses, and kept on this computer where the service has no such route.
 class NotificationSettingsStore {
  public:
-  // Without a clock of its own the store runs on the process's clock as it is at each use.
-  NotificationSettingsStore(SessionScope& scope, NotificationSettingsService& service, Clock* clock = nullptr);
+  NotificationSettingsStore(SessionScope& scope, NotificationSettingsService& service);
   NotificationSettingsStore(const NotificationSettingsStore&) = delete;
   NotificationSettingsStore& operator=(const NotificationSettingsStore&) = delete;
 
@@ -51,11 +50,10 @@ class NotificationSettingsStore {
   void notify();
   void onSessionEnded();
   [[nodiscard]] Task<void> runLoad();
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const;
 
   SessionScope& scope_;
   NotificationSettingsService& service_;
-  Clock* clock_;
   EventStream<NotificationSettingsChanged> changes_;
   ScopedConnection sessionEnds_;
 

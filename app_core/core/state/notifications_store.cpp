@@ -61,8 +61,8 @@ std::optional<std::string> subjectOf(const AppNotification& row) {
 }  // namespace
 
 NotificationsStore::NotificationsStore(SessionScope& scope, NotificationService& service, NotificationsHost& host,
-                                       RealtimeStreams& realtime, Clock* clock)
-    : scope_(scope), service_(service), host_(host), clock_(clock), tray_(&platformTray()) {
+                                       RealtimeStreams& realtime)
+    : scope_(scope), service_(service), host_(host), tray_(&platformTray()) {
   subscriptions_.push_back(scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); }));
   subscriptions_.push_back(realtime.notifications().listen([this](const api::NotificationEvent& event) {
     settledBy(event.kind, event.payload);
@@ -75,6 +75,8 @@ NotificationsStore::NotificationsStore(SessionScope& scope, NotificationService&
     if (event.type == "notification.read" || event.type == "notifications.read") readElsewhere(event.message);
   }));
 }
+
+Clock& NotificationsStore::clock() const { return scope_.clock(); }
 
 void NotificationsStore::notify(NotificationsChanged::Topic topic) {
   if (!scope_.disposed()) changes_.emit(NotificationsChanged{topic});

@@ -80,9 +80,8 @@ class NotificationsStore {
   static constexpr std::int64_t kListSize = 50;
   static constexpr std::size_t kPendingPushes = 8;
 
-  // Without a clock of its own the store runs on the process's clock as it is at each use.
   NotificationsStore(SessionScope& scope, NotificationService& service, NotificationsHost& host,
-                     RealtimeStreams& realtime, Clock* clock = nullptr);
+                     RealtimeStreams& realtime);
   NotificationsStore(const NotificationsStore&) = delete;
   NotificationsStore& operator=(const NotificationsStore&) = delete;
 
@@ -164,12 +163,11 @@ class NotificationsStore {
   void clearTray(const std::vector<std::string>& ids);
   void clearWholeTray();
   std::vector<std::string> rowIds(bool readOnly) const;
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const;
 
   SessionScope& scope_;
   NotificationService& service_;
   NotificationsHost& host_;
-  Clock* clock_;
   NotificationTray* tray_;
   EventStream<NotificationsChanged> changes_;
   std::vector<ScopedConnection> subscriptions_;

@@ -80,7 +80,7 @@ class PhoneWarmups {
   static constexpr std::chrono::seconds kLeaveAloneFor{60};
   static constexpr std::chrono::seconds kPromoteLimit{4};
 
-  explicit PhoneWarmups(WarmupHost& host, Clock& clock = appClock());
+  PhoneWarmups(WarmupHost& host, Clock& clock);
   ~PhoneWarmups();
   PhoneWarmups(const PhoneWarmups&) = delete;
   PhoneWarmups& operator=(const PhoneWarmups&) = delete;

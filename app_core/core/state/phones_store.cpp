@@ -186,7 +186,7 @@ Task<void> PhonesStore::refreshDevices() {
 
 Task<void> PhonesStore::refresh() {
   if (!scope_.signedIn()) {
-    co_await sleepFor(std::chrono::milliseconds(700));
+    co_await sleepFor(std::chrono::milliseconds(700), scope_.clock());
     notify();
     co_return;
   }
@@ -297,7 +297,7 @@ const CloudPhone& PhonesStore::upsert(const api::ApiDevice& device, std::optiona
   const CloudPhone* old = at == devices_.end() ? nullptr : &*at;
   MergeNotes notes;
   PhoneAnswer answer{device, std::move(subscription), detail, listed};
-  CloudPhone phone = mergePhone(old, answer, catalogue_.lookup(), viewerSeeded_, appClock().now(), notes);
+  CloudPhone phone = mergePhone(old, answer, catalogue_.lookup(), viewerSeeded_, scope_.clock().now(), notes);
   if (notes.lacksModel) serviceCarriesModel_ = false;
   if (notes.lacksStream) serviceCarriesStream_ = false;
   if (notes.carriesSchedule) serviceCarriesRestartSchedule_ = *notes.carriesSchedule;
@@ -429,7 +429,7 @@ void PhonesStore::keepDeviceList() {
   std::optional<std::string> account = host_.sessionAccount();
   if (!account || host_.borrowedSession()) return;
   if (std::any_of(devices_.begin(), devices_.end(), [](const CloudPhone& phone) { return phone.listed; })) return;
-  deviceListStore_.save(*account, byRecentlyUsed(), appClock().now());
+  deviceListStore_.save(*account, byRecentlyUsed(), scope_.clock().now());
 }
 
 Task<void> PhonesStore::showStoredDevices(std::string account) {
@@ -437,7 +437,8 @@ Task<void> PhonesStore::showStoredDevices(std::string account) {
   const std::uint64_t generation = scope_.generation();
   std::vector<CloudPhone> stored;
   try {
-    stored = co_await withTimeout(kStoredListLimit, deviceListStore_.read(account, appClock().now()));
+    stored =
+        co_await withTimeout(kStoredListLimit, deviceListStore_.read(account, scope_.clock().now()), scope_.clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     // A slow read counts as nothing stored: the service's answer is on its way.
@@ -461,7 +462,7 @@ Task<void> PhonesStore::storedDevicesAnswered() {
     if (!answered.isCompleted() && (!storedListAccount_ || devicesLoaded_)) answered.complete();
   });
   try {
-    co_await withTimeout(kStoredListPatience, awaitFuture(answered.future()));
+    co_await withTimeout(kStoredListPatience, awaitFuture(answered.future()), scope_.clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   }

@@ -103,7 +103,7 @@ void PhonesStore::provision(const std::string& id, std::function<void()> onReady
 
 void PhonesStore::watchProvisioning(const std::string& id, std::function<void()> onReady) {
   // It sends nothing itself: the status arrives by realtime events and list refreshes.
-  provisionTimers_[id] = appClock().startTimer(kProvisionLook, [this, id, onReady = std::move(onReady)]() mutable {
+  provisionTimers_[id] = scope_.clock().startTimer(kProvisionLook, [this, id, onReady = std::move(onReady)]() mutable {
     auto at = phoneAt(id);
     if (scope_.disposed() || at == devices_.end()) {
       provisionTimers_.erase(id);
@@ -421,8 +421,8 @@ Task<void> PhonesStore::setRestartSchedule(std::string id, std::optional<models:
   if (at == devices_.end()) throw std::out_of_range("no phone " + id + " in the list");
   const std::optional<models::RestartSchedule> old = at->restartSchedule;
   if (schedule) {
-    const Instant now = appClock().now();
-    schedule->timezoneOffsetMinutes = appClock().utcOffsetMinutes(now);
+    const Instant now = scope_.clock().now();
+    schedule->timezoneOffsetMinutes = scope_.clock().utcOffsetMinutes(now);
     if (!schedule->nextAt) schedule->nextAt = schedule->nextAfter(now);
   }
   at->restartSchedule = schedule;

@@ -150,7 +150,7 @@ Task<void> PhonesStore::previewsSettled(std::chrono::microseconds limit) {
   Future<void> settled = waiter.future();
   pictures_.previewWaiters.push_back(std::move(waiter));
   try {
-    co_await withTimeout(limit, awaitFuture(settled));
+    co_await withTimeout(limit, awaitFuture(settled), scope_.clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   }
@@ -161,7 +161,7 @@ Task<void> PhonesStore::previewsSettled(std::chrono::microseconds limit) {
 Task<void> PhonesStore::refreshStalePreviews() {
   if (!scope_.signedIn() || scope_.disposed()) co_return;
   std::vector<Future<void>> refreshes;
-  for (const std::string& id : stalePictures(devices_, pictures_.thumbnailRefreshAt, appClock().now())) {
+  for (const std::string& id : stalePictures(devices_, pictures_.thumbnailRefreshAt, scope_.clock().now())) {
     refreshes.push_back(started("phones", refreshPreview(id), scope_.token()));
   }
   for (Future<void>& refresh : refreshes) {
@@ -174,7 +174,7 @@ Task<void> PhonesStore::refreshStalePreviews() {
 }
 
 Task<void> PhonesStore::refreshPreview(std::string id) {
-  pictures_.thumbnailRefreshAt[id] = appClock().now();
+  pictures_.thumbnailRefreshAt[id] = scope_.clock().now();
   std::optional<api::ApiThumbnail> thumbnail = co_await api_->refreshThumbnail(id);
   if (!thumbnail || scope_.disposed()) co_return;
   const std::string etag = thumbnail->etag();
@@ -245,7 +245,7 @@ Task<void> PhonesStore::ensureOpeningPicture(std::string id, Future<void> stream
   };
   if (showsScreen()) co_return;
   try {
-    co_await withTimeout(kStreamPatience, awaitFuture(std::move(streamConnected)));
+    co_await withTimeout(kStreamPatience, awaitFuture(std::move(streamConnected)), scope_.clock());
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   } catch (const std::exception&) {
@@ -283,7 +283,7 @@ void PhonesStore::keepLastScreen(const std::string& id, const api::Bytes& bytes,
   auto at = phoneAt(id);
   if (at == devices_.end() || bytes.empty() || scope_.disposed()) return;
   at->lastScreen = picture(bytes);
-  at->lastScreenAt = appClock().now();
+  at->lastScreenAt = scope_.clock().now();
   if (aspect && std::isfinite(*aspect) && *aspect > 0) at->lastScreenAspect = aspect;
   notify(id);
   pictures_.screens->write(id, asText(bytes));
@@ -308,7 +308,7 @@ void PhonesStore::previewSyncAfterStream(std::string id) {
 }
 
 Task<void> PhonesStore::syncAfterStream(std::string id) {
-  co_await sleepFor(kSyncAfterStream);
+  co_await sleepFor(kSyncAfterStream, scope_.clock());
   if (!scope_.signedIn() || scope_.disposed()) co_return;
   co_await syncDevice(std::move(id));
 }

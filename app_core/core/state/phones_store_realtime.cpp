@@ -61,7 +61,7 @@ void PhonesStore::onDeviceMetrics(const api::DeviceMetricsEvent& event) {
   if (!scope_.signedIn() || scope_.disposed() || host_.supportOnly()) return;
   auto at = phoneAt(event.deviceId);
   if (at == devices_.end()) return;
-  if (std::optional<models::FrameDiagnosis> diagnosis = applyMetrics(*at, event, appClock().now())) {
+  if (std::optional<models::FrameDiagnosis> diagnosis = applyMetrics(*at, event, scope_.clock().now())) {
     frameDiagnoses_[event.deviceId] = *diagnosis;
   } else {
     frameDiagnoses_.erase(event.deviceId);

@@ -105,13 +105,13 @@ Task<void> PreferencesStore::loadPreferences() {
   if (!scope_.stillCurrent(generation) || pendingPreferenceSaves_ > 0) co_return;
   preferences_ = Preferences::fromJson(answer);
   preferencesLoaded_ = true;
-  preferencesReadAt_ = appClock().now();
+  preferencesReadAt_ = scope_.clock().now();
   notify(PreferencesChanged::Topic::preferences);
 }
 
 Task<void> PreferencesStore::refreshPreferences() {
   if (!preferencesKept_ || !preferencesLoaded_ || pendingPreferenceSaves_ > 0) co_return;
-  if (preferencesReadAt_ && appClock().now() - *preferencesReadAt_ < kPreferencesFresh) co_return;
+  if (preferencesReadAt_ && scope_.clock().now() - *preferencesReadAt_ < kPreferencesFresh) co_return;
   try {
     co_await loadPreferences();
   } catch (const std::exception& error) {

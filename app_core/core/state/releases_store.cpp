@@ -68,7 +68,7 @@ void ReleasesStore::startReleaseChecks() {
 }
 
 void ReleasesStore::armReleaseTimer() {
-  releaseTimer_ = appClock().startTimer(kReleaseEvery, [this] {
+  releaseTimer_ = scope_.clock().startTimer(kReleaseEvery, [this] {
     armReleaseTimer();
     spawn("update", "release read", loadRelease(), scope_.token());
   });

@@ -25,8 +25,8 @@ constexpr std::chrono::hours kDay{24};
 }  // namespace
 
 RenewalsStore::RenewalsStore(SessionScope& scope, RenewalsService& service, RenewalsHost& host, PhonesStore& phones,
-                             CatalogueStore& catalogue, Clock* clock)
-    : scope_(scope), service_(service), host_(host), phones_(phones), catalogue_(catalogue), clock_(clock) {
+                             CatalogueStore& catalogue)
+    : scope_(scope), service_(service), host_(host), phones_(phones), catalogue_(catalogue) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { unansweredKeys_.clear(); });
 }
 

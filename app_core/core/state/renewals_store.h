@@ -73,7 +73,7 @@ class RenewalsStore {
   static constexpr const char* kUnusedScope = "unused";
 
   RenewalsStore(SessionScope& scope, RenewalsService& service, RenewalsHost& host, PhonesStore& phones,
-                CatalogueStore& catalogue, Clock* clock = nullptr);
+                CatalogueStore& catalogue);
   RenewalsStore(const RenewalsStore&) = delete;
   RenewalsStore& operator=(const RenewalsStore&) = delete;
 
@@ -112,7 +112,7 @@ class RenewalsStore {
                                           std::optional<std::string> key = std::nullopt);
 
  private:
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return scope_.clock(); }
   bool guest(const std::string& phoneId) const;
   void switchTerm(models::CloudPhone& phone, models::BillingTerm term) const;
   void settleTermChange(const std::string& phoneId);
@@ -129,7 +129,6 @@ class RenewalsStore {
   RenewalsHost& host_;
   PhonesStore& phones_;
   CatalogueStore& catalogue_;
-  Clock* clock_;
   EventStream<RenewalsChanged> changes_;
 
   bool usesBulkRenew_ = true;

@@ -24,7 +24,7 @@ Task<void> changeKept(std::string account, KeptStep change, std::optional<SavedC
                       std::shared_ptr<std::optional<SavedCardPress>> after) {
   std::string failure;
   try {
-    const Instant now = (clock ? *clock : appClock()).now();
+    const Instant now = clock->now();
     std::optional<std::string> text = co_await api::LocalStore::read(WalletStore::kPressKey);
     Json record = Json::object();
     if (text) {
@@ -62,7 +62,7 @@ Task<std::optional<SavedCardPress>> WalletStore::changeKeptPresses(std::string a
   const KeptStep kind = change == KeptChange::put      ? KeptStep::put
                         : change == KeptChange::forget ? KeptStep::forget
                                                        : KeptStep::read;
-  Clock* clock = clock_;
+  Clock* clock = &this->clock();
   auto step = [account = std::move(account), kind, press = std::move(press), clock, after] {
     return changeKept(account, kind, press, clock, after);
   };
@@ -78,7 +78,7 @@ Task<void> WalletStore::keepSavedCardPress(std::optional<std::string> account, s
 }
 
 Future<void> WalletStore::forgetKeptPress(std::string account) {
-  Clock* clock = clock_;
+  Clock* clock = &this->clock();
   auto after = std::make_shared<std::optional<SavedCardPress>>();
   auto step = [account = std::move(account), clock, after] {
     return changeKept(account, KeptStep::forget, std::nullopt, clock, after);

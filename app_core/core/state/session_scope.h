@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/util/async/alive_guard.h"
+#include "core/util/clock.h"
 #include "core/util/event_stream.h"
 
 namespace zelvo {
@@ -19,13 +20,15 @@ struct SessionEnded {
 };
 
 // What every area store shares: whether a session runs, its generation (an answer asked for under another one is
-// dropped), the life of the app state (its cancellation token and alive watch) and the session's start and end.
+// dropped), the life of the app state (its cancellation token and alive watch), the session's start and end, and
+// the clock every store reads and waits on (handed in by the owner, so that two app states keep their own time).
 class SessionScope {
  public:
-  SessionScope() = default;
+  explicit SessionScope(Clock& clock) : clock_(clock) {}
   SessionScope(const SessionScope&) = delete;
   SessionScope& operator=(const SessionScope&) = delete;
 
+  Clock& clock() const { return clock_; }
   bool signedIn() const { return signedIn_; }
   std::uint64_t generation() const { return generation_; }
   bool disposed() const { return disposed_; }
@@ -62,6 +65,7 @@ class SessionScope {
   }
 
  private:
+  Clock& clock_;
   bool signedIn_ = false;
   std::uint64_t generation_ = 0;
   bool disposed_ = false;

@@ -83,9 +83,8 @@ api::Recipient recipientOf(std::string_view text) {
   return {.email = asciiLower(trimWhitespace(text)), .accountNumber = std::nullopt};
 }
 
-SharingStore::SharingStore(SessionScope& scope, SharingService& service, SharingHost& host, RealtimeStreams& realtime,
-                           Clock* clock)
-    : scope_(scope), service_(service), host_(host), clock_(clock) {
+SharingStore::SharingStore(SessionScope& scope, SharingService& service, SharingHost& host, RealtimeStreams& realtime)
+    : scope_(scope), service_(service), host_(host) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); });
   realtimeFollow_ =
       realtime.notifications().listen([this](const api::NotificationEvent& event) { onNotification(event); });

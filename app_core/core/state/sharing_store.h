@@ -105,9 +105,7 @@ struct SharingChanged {
 // bulk sharing off for the life of the store; answers that arrive after the session ended are dropped.
 class SharingStore {
  public:
-  // Without a clock of its own the store runs on the process's clock as it is at each use.
-  SharingStore(SessionScope& scope, SharingService& service, SharingHost& host, RealtimeStreams& realtime,
-               Clock* clock = nullptr);
+  SharingStore(SessionScope& scope, SharingService& service, SharingHost& host, RealtimeStreams& realtime);
   SharingStore(const SharingStore&) = delete;
   SharingStore& operator=(const SharingStore&) = delete;
 
@@ -200,12 +198,11 @@ class SharingStore {
   bool ownListed(const std::string& phoneId) const;
   [[nodiscard]] Task<void> reloadDevicesAnd(Task<void> other);
   [[nodiscard]] Task<void> readSharesInBackground(std::string phoneId);
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return scope_.clock(); }
 
   SessionScope& scope_;
   SharingService& service_;
   SharingHost& host_;
-  Clock* clock_;
   EventStream<SharingChanged> changes_;
 
   std::vector<models::ShareInvitation> invitations_;

@@ -59,9 +59,8 @@ std::string supportFileType(std::string_view name, const Bytes& bytes) {
   return "application/octet-stream";
 }
 
-SupportStore::SupportStore(SessionScope& scope, SupportService& service, SupportHost& host, RealtimeStreams& realtime,
-                           Clock* clock)
-    : scope_(scope), service_(service), host_(host), clock_(clock) {
+SupportStore::SupportStore(SessionScope& scope, SupportService& service, SupportHost& host, RealtimeStreams& realtime)
+    : scope_(scope), service_(service), host_(host) {
   subscriptions_.push_back(scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); }));
   subscriptions_.push_back(realtime.notifications().listen([this](const api::NotificationEvent& event) {
     if (event.kind.starts_with("ticket.")) loadSupportTicketsSoon();
@@ -71,6 +70,8 @@ SupportStore::SupportStore(SessionScope& scope, SupportService& service, Support
     if (host_.supportOnly()) loadSupportTicketsSoon();
   }));
 }
+
+Clock& SupportStore::clock() const { return scope_.clock(); }
 
 void SupportStore::notify(SupportChanged::Topic topic) {
   if (!scope_.disposed()) changes_.emit(SupportChanged{topic});

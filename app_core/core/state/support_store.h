@@ -109,9 +109,7 @@ class SupportStore {
   using FailureRecorder =
       std::function<void(std::exception_ptr, const std::map<std::string, std::string>&, std::string_view)>;
 
-  // Without a clock of its own the store runs on the process's clock as it is at each use.
-  SupportStore(SessionScope& scope, SupportService& service, SupportHost& host, RealtimeStreams& realtime,
-               Clock* clock = nullptr);
+  SupportStore(SessionScope& scope, SupportService& service, SupportHost& host, RealtimeStreams& realtime);
   SupportStore(const SupportStore&) = delete;
   SupportStore& operator=(const SupportStore&) = delete;
 
@@ -170,12 +168,11 @@ class SupportStore {
   [[nodiscard]] Task<void> sendRead(std::string ticketId, std::uint64_t generation);
   [[nodiscard]] Task<models::SupportTicket> changeTicket(Task<api::ApiTicket> change);
   void record(std::exception_ptr error, const std::map<std::string, std::string>& keys, std::string_view reason);
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const;
 
   SessionScope& scope_;
   SupportService& service_;
   SupportHost& host_;
-  Clock* clock_;
   FailureRecorder recordFailure_;
   EventStream<SupportChanged> changes_;
   std::vector<ScopedConnection> subscriptions_;

@@ -76,7 +76,7 @@ void ViewerSupportStore::warmForOpen(bool api, std::optional<std::string> device
   if (Host::underTest() || !scope_.signedIn() || host_.supportOnly() || scope_.disposed() || !service_.hasTokens()) {
     return;
   }
-  const MonotonicTime now = appClock().monotonicNow();
+  const MonotonicTime now = scope_.clock().monotonicNow();
   if (api && (!lastApiWarm_ || now - *lastApiWarm_ >= kApiWarmEvery)) {
     lastApiWarm_ = now;
     spawn("viewer", "warm the service connection", service_.warmConnection(), scope_.token());
@@ -120,12 +120,13 @@ std::optional<std::string> ViewerSupportStore::gatewayToWarm(const CloudPhone& p
 
 void ViewerSupportStore::askSessionEarly(const std::string& deviceId) {
   Completer<api::ApiStreamSession> answer;
-  auto ask = [](ViewerService& service, std::string id, Completer<api::ApiStreamSession> answer) -> Task<void> {
-    const MonotonicTime started = appClock().monotonicNow();
+  auto ask = [](ViewerService& service, std::string id, Completer<api::ApiStreamSession> answer,
+                Clock& clock) -> Task<void> {
+    const MonotonicTime started = clock.monotonicNow();
     std::exception_ptr failure;
     try {
       api::ApiStreamSession session = co_await service.askStreamSession(id);
-      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().monotonicNow() - started);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonicNow() - started);
       debugLog("viewer", "viewer[session]: early, answered in " + std::to_string(took.count()) + " ms");
       answer.complete(std::move(session));
       co_return;
@@ -135,15 +136,15 @@ void ViewerSupportStore::askSessionEarly(const std::string& deviceId) {
     }
     answer.fail(failure);
   };
-  earlySession_ = EarlySession{appClock().monotonicNow(), deviceId, answer.future()};
-  spawn("viewer", "early stream session", ask(service_, deviceId, std::move(answer)), scope_.token());
+  earlySession_ = EarlySession{scope_.clock().monotonicNow(), deviceId, answer.future()};
+  spawn("viewer", "early stream session", ask(service_, deviceId, std::move(answer), scope_.clock()), scope_.token());
 }
 
 std::optional<Future<api::ApiStreamSession>> ViewerSupportStore::takeEarlySession(const std::string& deviceId) {
   if (!earlySession_ || earlySession_->deviceId != deviceId) return std::nullopt;
   EarlySession early = std::move(*earlySession_);
   earlySession_.reset();
-  if (appClock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
+  if (scope_.clock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
   // Too old to trust its ticket: the service still holds it open, so close it.
   spawn("viewer", "close a stale early session", closeWhenAnswered(service_, std::move(early.session)), scope_.token());
   return std::nullopt;
@@ -180,7 +181,7 @@ void ViewerSupportStore::viewerOpen(bool open) {
   }
   ++openViewers_;
   if (!pictureWait_) pictureWait_.emplace();
-  pictureWaitTimer_ = appClock().startTimer(kPictureWaitLimit, [this] { viewerPictured(); });
+  pictureWaitTimer_ = scope_.clock().startTimer(kPictureWaitLimit, [this] { viewerPictured(); });
 }
 
 void ViewerSupportStore::viewerPictured() {

@@ -93,9 +93,7 @@ class WalletStore {
                                                          std::chrono::seconds(10), std::chrono::seconds(15),
                                                          std::chrono::seconds(20)};
 
-  // Without a clock of its own the store runs on the process's clock as it is at each use.
-  WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime,
-              Clock* clock = nullptr);
+  WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime);
   WalletStore(const WalletStore&) = delete;
   WalletStore& operator=(const WalletStore&) = delete;
 
@@ -227,9 +225,8 @@ class WalletStore {
   SessionScope& scope_;
   WalletService& service_;
   WalletHost& host_;
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return scope_.clock(); }
 
-  Clock* clock_;
   EventStream<WalletChanged> changes_;
 
   std::optional<std::int64_t> balanceCents_;

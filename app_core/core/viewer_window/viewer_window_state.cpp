@@ -109,6 +109,7 @@ Task<void> ViewerWindowState::_boot() {
     api::CloudPhoneApi::Options options;
     options.tokens = std::make_unique<api::InMemoryTokenStore>();
     if (!handoff.baseUrl.empty()) options.baseUrl = handoff.baseUrl;
+    options.clock = clock_;
     api_ = std::make_unique<api::CloudPhoneApi>(std::move(options));
     api_->setBorrowedToken([this] { return link_.requestToken(); });
     step("adopting the borrowed session");
@@ -116,7 +117,7 @@ Task<void> ViewerWindowState::_boot() {
     co_await api::ClientIdentity::load();
     api_->refreshUserAgent();
 
-    state_ = std::make_unique<AppState>(*api_);
+    state_ = std::make_unique<AppState>(*api_, *clock_);
     state_->beginSession(std::nullopt);
     if (handoff.earlySession) state_->viewerSupport().askSessionEarly(handoff.deviceId);
     bool seeded = false;

@@ -17,7 +17,7 @@ namespace zelvo::ui {
 
 CloudPhoneApp::CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme, ColorSchemeSource& desktop,
                              Options options)
-    : state_(std::make_unique<AppState>(api)), desktop_(desktop) {
+    : state_(std::make_unique<AppState>(api, api.clock())), desktop_(desktop) {
   set_name("cloud-phone-app");
   set_visible_window(false);
   state_->account().setVault(api::AccountVault::instance());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/state/session_scope.h"
+#include "core/util/virtual_clock.h"
 #include "integration/state/app_state_fixture.h"
 
 namespace zelvo {
@@ -93,7 +94,8 @@ class AccountStoreAlone : public test::AppStateFixture {
     topics.clear();
   }
 
-  SessionScope scope;
+  VirtualClock clock;
+  SessionScope scope{clock};
   RecordingHost host{scope};
   std::unique_ptr<api::CloudPhoneApi> own;
   std::unique_ptr<AccountStore> store;

@@ -129,7 +129,7 @@ TEST_F(AppStateActions, LeavingASharedPhoneNeverSendsAnEmptyShareId) {
               {"region", {{"code", "eu-west"}}},
               {"plan", {{"id", "pro"}, {"name", "Pro"}}},
               {"shared", {{"id", ""}}}};
-  auto viewer = std::make_unique<AppState>(*client);
+  auto viewer = std::make_unique<AppState>(*client, appTime);
   viewer->beginSession(std::string(fakecloud::kDemoAccountId));
   ASSERT_TRUE(viewer->phones().seedViewerPhone(row));
   ASSERT_TRUE(viewer->phones().device("ph_work").sharedFrom);

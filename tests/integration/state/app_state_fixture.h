@@ -47,10 +47,11 @@ class AppStateFixture : public ::testing::Test {
   std::unique_ptr<api::CloudPhoneApi> newClient() {
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.clock = &time.clock;
     return std::make_unique<api::CloudPhoneApi>(std::move(options));
   }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {
-    auto made = std::make_unique<AppState>(api);
+    auto made = std::make_unique<AppState>(api, time.clock);
     made->account().setVault(vault);
     made->toHome = [this](std::optional<std::string> message) { homes.push_back(message.value_or("")); };
     made->toLogin = [this] { ++logins; };

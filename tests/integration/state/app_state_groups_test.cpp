@@ -149,7 +149,7 @@ TEST_F(AppStateGroups, TheLastSeenGroupsOfAnAccountShowUntilItsPreferencesAreRea
   json cache = {{std::string(fakecloud::kDemoAccountId), json::array({json(groupOf("cached", {"p9"}).toJson())})},
                 {"acc_other", json::array({json(groupOf("theirs", {}).toJson())})}};
   runTask(api::LocalStore::write("device_groups_cache", cache.dump()));
-  auto fresh = std::make_unique<AppState>(*client);
+  auto fresh = std::make_unique<AppState>(*client, appTime);
   state.swap(fresh);
   fresh.reset();
   state->beginSession(std::string(fakecloud::kDemoAccountId));
@@ -164,7 +164,7 @@ TEST_F(AppStateGroups, TheLastSeenGroupsOfAnAccountShowUntilItsPreferencesAreRea
   EXPECT_EQ(kept.at("acc_other"), cache.at("acc_other"));  // never pruned
 
   // An account never seen here shows none until its preferences are read.
-  auto other = std::make_unique<AppState>(*client);
+  auto other = std::make_unique<AppState>(*client, appTime);
   other->beginSession("acc_new");
   EXPECT_TRUE(other->groups().deviceGroups().empty());
 }
@@ -175,10 +175,11 @@ TEST_F(AppStateGroups, AnotherComputerOfTheAccountSeesTheGroups) {
 
   api::CloudPhoneApi::Options options;
   options.baseUrl = cloud.origin();
+  options.clock = &appTime;
   api::CloudPhoneApi otherClient(std::move(options));
   auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
   runTask(otherClient.adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
-  AppState other(otherClient);
+  AppState other(otherClient, appTime);
   other.beginSession(std::string(fakecloud::kDemoAccountId));
   runTask(other.preferences().loadPreferences());
   EXPECT_EQ(other.groups().deviceGroups(), std::vector<DeviceGroup>{groupOf("a", {"p1"}, "pink")});

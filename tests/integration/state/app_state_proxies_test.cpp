@@ -101,7 +101,7 @@ TEST_F(AppStateProxies, AReadStillOutWhenTheStateGoesEndsWithoutTouchingIt) {
   for (bool failing : {false, true}) {
     SCOPED_TRACE(failing ? "refused" : "answered");
     if (!state) {
-      state = std::make_unique<AppState>(*client);
+      state = std::make_unique<AppState>(*client, appTime);
       state->beginSession(std::string(fakecloud::kDemoAccountId));
     }
     cloud.script("GET", "/v1/proxies",

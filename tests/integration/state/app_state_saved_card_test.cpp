@@ -211,7 +211,7 @@ TEST_F(AppStateSavedCard, ANewAppStateRecallsAnUnansweredPressAndTheDoubleCharge
 
   // The app starts again over the same local store.
   settleLoop();
-  state = std::make_unique<AppState>(*client);
+  state = std::make_unique<AppState>(*client, appTime);
   state->beginSession(kChargeAccount);
   int* notices = countNotifications(wallet().changes());
   runTask(wallet().recallSavedCardPress());

@@ -30,10 +30,11 @@ class SignedInAppState : public ::testing::Test {
     runTask(api::ClientIdentity::load());
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.clock = &appTime;
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
-    state = std::make_unique<AppState>(*client);
+    state = std::make_unique<AppState>(*client, appTime);
     state->beginSession(std::string(fakecloud::kDemoAccountId));
   }
   ~SignedInAppState() override {
@@ -47,6 +48,7 @@ class SignedInAppState : public ::testing::Test {
     if (!clock) {
       clock.emplace(appClock().now());
       setAppClock(&*clock);
+      appTime.switchTo(*clock);
     }
     return *clock;
   }
@@ -67,6 +69,7 @@ class SignedInAppState : public ::testing::Test {
   }
 
   std::optional<VirtualClock> clock;  // outlives everything that may hold one of its timers
+  SwitchedClock appTime;              // the app states' clock: the system's until virtualTime()
   ScopedEnv env;
   TempFolder temp;
   fakecloud::FakeCloud cloud;

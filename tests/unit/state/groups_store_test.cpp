@@ -13,6 +13,7 @@
 #include "core/api/local_store.h"
 #include "core/devices/phone_groups.h"
 #include "core/state/preferences_store.h"
+#include "core/util/virtual_clock.h"
 #include "support/main_loop.h"
 #include "support/memory_store.h"
 #include "support/run_task.h"
@@ -79,7 +80,8 @@ class GroupsStoreAlone : public ::testing::Test {
   std::shared_ptr<test::MemoryStoreState> kept = std::make_shared<test::MemoryStoreState>();
   FakePreferenceService service;
   FakeGroupsHost host;
-  SessionScope scope;
+  VirtualClock clock;
+  SessionScope scope{clock};
   LocalSettings local;
   PreferencesStore preferences_{scope, service, local};
   GroupsStore groups{scope, preferences_, host};

@@ -9,6 +9,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/local_store.h"
+#include "core/util/virtual_clock.h"
 #include "support/fake_updater.h"
 #include "support/main_loop.h"
 #include "support/memory_store.h"
@@ -51,7 +52,8 @@ class ReleasesStoreAlone : public ::testing::Test {
   std::shared_ptr<test::MemoryStoreState> kept = std::make_shared<test::MemoryStoreState>();
   std::shared_ptr<test::FakeUpdater> updater = std::make_shared<test::FakeUpdater>();
   FakeReleaseService service;
-  SessionScope scope;
+  VirtualClock clock;
+  SessionScope scope{clock};
   ReleasesStore store{scope, service};
   int notices = 0;
   ScopedConnection counting = store.changes().listen([this](const ReleasesChanged&) { ++notices; });

@@ -16,6 +16,7 @@
 #include "core/state/preferences_store.h"
 #include "core/state/realtime_streams.h"
 #include "core/state/session_scope.h"
+#include "core/util/virtual_clock.h"
 #include "support/main_loop.h"
 #include "support/memory_store.h"
 #include "support/run_task.h"
@@ -145,7 +146,8 @@ class ViewerSupportAlone : public ::testing::Test {
   FakeViewerService service;
   FakeHost host;
   FakePreferenceService preferenceService;
-  SessionScope scope;
+  VirtualClock clock;
+  SessionScope scope{clock};
   LocalSettings local;
   RealtimeStreams realtime;
   PreferencesStore preferences{scope, preferenceService, local};

@@ -153,8 +153,8 @@ class WalletStoreAlone : public ::testing::Test {
   WalletFakeService service;
   WalletFakeHost host;
   RealtimeStreams realtime;
-  SessionScope scope;
-  WalletStore store{scope, service, host, realtime, &clock};
+  SessionScope scope{clock};
+  WalletStore store{scope, service, host, realtime};
 };
 
 TEST_F(WalletStoreAlone, TheCheckoutFollowsItsEvents) {
