@@ -79,7 +79,7 @@ void ViewerSupportStore::warmForOpen(bool api, std::optional<std::string> device
   const MonotonicTime now = appClock().monotonicNow();
   if (api && (!lastApiWarm_ || now - *lastApiWarm_ >= kApiWarmEvery)) {
     lastApiWarm_ = now;
-    spawn("viewer", "warm the service connection", service_.warmConnection(), scope_.token());
+    scope_.spawn("viewer", "warm the service connection", service_.warmConnection());
   }
   std::vector<const CloudPhone*> candidates;
   if (deviceId) {
@@ -136,7 +136,7 @@ void ViewerSupportStore::askSessionEarly(const std::string& deviceId) {
     answer.fail(failure);
   };
   earlySession_ = EarlySession{appClock().monotonicNow(), deviceId, answer.future()};
-  spawn("viewer", "early stream session", ask(service_, deviceId, std::move(answer)), scope_.token());
+  scope_.spawn("viewer", "early stream session", ask(service_, deviceId, std::move(answer)));
 }
 
 std::optional<Future<api::ApiStreamSession>> ViewerSupportStore::takeEarlySession(const std::string& deviceId) {
@@ -145,7 +145,7 @@ std::optional<Future<api::ApiStreamSession>> ViewerSupportStore::takeEarlySessio
   earlySession_.reset();
   if (appClock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
   // Too old to trust its ticket: the service still holds it open, so close it.
-  spawn("viewer", "close a stale early session", closeWhenAnswered(service_, std::move(early.session)), scope_.token());
+  scope_.spawn("viewer", "close a stale early session", closeWhenAnswered(service_, std::move(early.session)));
   return std::nullopt;
 }
 
@@ -153,7 +153,7 @@ void ViewerSupportStore::dropEarlySession(const std::string& deviceId) {
   if (!earlySession_ || earlySession_->deviceId != deviceId) return;
   Future<api::ApiStreamSession> session = std::move(earlySession_->session);
   earlySession_.reset();
-  spawn("viewer", "close a dropped early session", closeWhenAnswered(service_, std::move(session)), scope_.token());
+  scope_.spawn("viewer", "close a dropped early session", closeWhenAnswered(service_, std::move(session)));
 }
 
 Task<void> ViewerSupportStore::closeWhenAnswered(ViewerService& service, Future<api::ApiStreamSession> session) {
@@ -244,7 +244,7 @@ void ViewerSupportStore::saveQualityModes() {
   auto save = [](std::string text) -> Task<void> {
     co_await api::LocalStore::write(std::string(kManualQualityKey), std::move(text));
   };
-  spawn("viewer", "picture quality choices", save(modes.dump()));
+  scope_.spawn("viewer", "picture quality choices", save(modes.dump()), CancellationToken::none());
 }
 
 // ---- Viewer tour and full screen -----------------------------------------------------------------------------------
