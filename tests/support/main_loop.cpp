@@ -21,6 +21,14 @@ bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds d
   return true;
 }
 
+bool runLoopUntilIdle(const std::function<std::vector<std::string>()>& pending, std::chrono::milliseconds deadline) {
+  if (runLoopUntil([&] { return pending().empty(); }, deadline)) return true;
+  std::string names;
+  for (const std::string& name : pending()) names += "\n  " + name;
+  ADD_FAILURE() << "still running:" << names;
+  return false;
+}
+
 void runLoopFor(std::chrono::milliseconds span) {
   bool over = false;
   g_timeout_add(static_cast<guint>(span.count()), [](gpointer flag) -> gboolean {

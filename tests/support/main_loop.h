@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zelvo::test {
 
@@ -9,6 +11,11 @@ namespace zelvo::test {
 // watchdog deadline passes first, so a hung asynchronous test ends instead of blocking the suite.
 bool runLoopUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// Runs the default main context until `pending` (names of work still running) is empty. Fails the current test,
+// naming what still runs, and returns false when the watchdog deadline passes first.
+bool runLoopUntilIdle(const std::function<std::vector<std::string>()>& pending,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 // Runs the default main context for `span` of real time, so that work already started (a request reading its
 // answer) ends before the test tears down what it uses.

@@ -44,7 +44,7 @@ void PhoneSignInFlow::start() {
   startAnswer_.reset();
   error_.reset();
   changed();
-  spawn("phone sign-in", "start", run(generation), alive_.token());
+  state_.scope().spawn("phone sign-in", "start", run(generation), alive_.token());
 }
 
 Task<void> PhoneSignInFlow::run(std::uint64_t generation) {
@@ -76,8 +76,8 @@ Task<void> PhoneSignInFlow::run(std::uint64_t generation) {
 void PhoneSignInFlow::schedule(std::uint64_t generation) {
   pollTimer_ = clock().startTimer(interval_, [this, generation] {
     if (generation != generation_ || !startAnswer_) return;
-    spawn("phone sign-in", "poll", pollOnce(this, alive_.watch(), state_, onSignedIn_, *startAnswer_, generation),
-          state_.scope().token());
+    state_.scope().spawn("phone sign-in", "poll",
+                         pollOnce(this, alive_.watch(), state_, onSignedIn_, *startAnswer_, generation));
   });
 }
 

@@ -251,7 +251,7 @@ class AccountStore {
   bool accountLoaded_ = false;
   std::optional<std::string> accountId_;
 
-  SerialChain tending_{"accounts"};
+  SerialChain tending_;  // counted with the scope's work
   api::AccountVault ownVault_;
   api::AccountVault* vault_ = &ownVault_;
   std::vector<api::ParkedAccount> others_;

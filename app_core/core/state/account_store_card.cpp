@@ -10,7 +10,7 @@ namespace zelvo {
 
 void AccountStore::saveCard() {
   if (!scope_.signedIn() || !accountId_) return;
-  spawn("account card", "keep", writeCard(*accountId_), scope_.token());
+  scope_.spawn("account card", "keep", writeCard(*accountId_));
 }
 
 Task<void> AccountStore::writeCard(std::string account) {

@@ -181,7 +181,7 @@ void AccountStore::forgetIdentity() {
 
 void AccountStore::tendOthersSoon() {
   if (others_.empty()) return;
-  spawn("accounts", "tending", tendSoon(), scope_.token());
+  scope_.spawn("accounts", "tending", tendSoon());
 }
 
 Task<void> AccountStore::tendSoon() {

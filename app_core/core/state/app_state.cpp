@@ -86,7 +86,7 @@ void AppState::beginSession(std::optional<std::string> account) {
 }
 
 void AppState::incidentsDue(bool force) {
-  if (!scope_.disposed()) spawn("learn", "incidents", learn_.loadIncidents(force), scope_.token());
+  if (!scope_.disposed()) scope_.spawn("learn", "incidents", learn_.loadIncidents(force));
 }
 
 std::optional<std::string> AppState::tokensAccount() const {
@@ -108,9 +108,9 @@ bool AppState::borrowedSession() const {
 
 void AppState::onUpdateRequired(const api::ApiException& error) { releases_.updateRequiredBy(error); }
 
-void AppState::onSessionLost() { spawn("sign-out", "session lost", loseSession(), scope_.token()); }
+void AppState::onSessionLost() { scope_.spawn("sign-out", "session lost", loseSession()); }
 
-void AppState::onSessionChanged() { spawn("sign-out", "session changed", loseSession(), scope_.token()); }
+void AppState::onSessionChanged() { scope_.spawn("sign-out", "session changed", loseSession()); }
 
 void AppState::onEmailNotVerified() { account_.markEmailNotVerified(); }
 

@@ -83,6 +83,8 @@ class AppState : private api::SessionCallbacks,
   std::uint64_t sessionGeneration() const { return scope_.generation(); }
   // The session's generation, life and start and end notices, shared by every area store.
   SessionScope& scope() { return scope_; }
+  // "<area>: <what>" of the background work this state started that has not ended yet, its warm-ups' too.
+  std::vector<std::string> pendingWork() const;
 
   // ---- Session (app_state_session.cpp) ---------------------------------------------------------------------------
   bool signedIn() const { return scope_.signedIn(); }

@@ -67,7 +67,7 @@ void AppState::SharingView::setShareCount(const std::string& phoneId, std::int64
 Task<void> AppState::SharingView::loadDevices() { co_await state_.phones_.loadDevices(); }
 
 void AppState::SharingView::syncDeviceSoon(const std::string& id, bool handedOver) {
-  spawn("sharing", "re-read " + id, state_.phones_.syncDevice(id, handedOver), state_.scope_.token());
+  state_.scope_.spawn("sharing", "re-read " + id, state_.phones_.syncDevice(id, handedOver));
 }
 
 void AppState::SharingView::settleNotifications(NotificationMatch match) {
@@ -117,10 +117,10 @@ const models::CloudPhone* AppState::NotificationsView::phone(const std::string& 
 
 Task<void> AppState::refreshBeside() {
   const CancellationToken token = scope_.token();
-  std::vector<Future<void>> beside{started("notifications", notifications_.refresh(), token),
-                                   started("sharing", sharing_.loadInvitations(), token),
-                                   started("sharing", sharing_.loadOwnershipOffers(), token),
-                                   started("support", support_.loadSupportTickets(), token)};
+  std::vector<Future<void>> beside{scope_.start("notifications", notifications_.refresh(), token),
+                                   scope_.start("sharing", sharing_.loadInvitations(), token),
+                                   scope_.start("sharing", sharing_.loadOwnershipOffers(), token),
+                                   scope_.start("support", support_.loadSupportTickets(), token)};
   for (Future<void>& load : beside) {
     try {
       co_await load;
@@ -141,7 +141,7 @@ void AppState::accountKnown(const std::string& id) {
 }
 
 void AppState::accountTagged() {
-  if (notifications_.pushSwitchWaiting()) spawn("push", "switch", notifications_.followPushSwitch(), scope_.token());
+  if (notifications_.pushSwitchWaiting()) scope_.spawn("push", "switch", notifications_.followPushSwitch());
 }
 
 void AppState::accountRead(std::optional<api::ApiSuspension> suspension) {
@@ -180,6 +180,15 @@ void AppState::forgetRemoved(const std::string& account) {
 }
 
 void AppState::identityForgotten() { notifications_.forgetIdentity(); }
+
+std::vector<std::string> AppState::pendingWork() const {
+  std::vector<std::string> names = scope_.work().pendingNames();
+  if (warmups_) {
+    std::vector<std::string> warming = warmups_->work().pendingNames();
+    names.insert(names.end(), warming.begin(), warming.end());
+  }
+  return names;
+}
 
 PhoneWarmups& AppState::warmups() {
   if (!warmups_) {

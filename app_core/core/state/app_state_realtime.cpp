@@ -17,7 +17,7 @@ void AppState::startRealtime() {
   };
   // Events missed while the socket was down are made up by reloading what they would have changed.
   callbacks.onReconnected = [this] { realtimeStreams_.reconnected().emit(RealtimeReconnected{}); };
-  callbacks.onRevoked = [this] { spawn("sign-out", "revoked session", handleSessionRevoked(), scope_.token()); };
+  callbacks.onRevoked = [this] { scope_.spawn("sign-out", "revoked session", handleSessionRevoked()); };
   api::RealtimeChannel::Options options = realtimeOptions_.value_or(api::RealtimeChannel::Options{});
   if (options.url.empty()) options.url = api_->realtimeUrl();
   // Its reconnect backoff runs on this state's time.
@@ -25,7 +25,8 @@ void AppState::startRealtime() {
   realtime_ = std::make_unique<api::RealtimeChannel>(std::move(callbacks), std::move(options));
   realtimeSubscription_ =
       realtime_->events().listen([this](const api::RealtimeEvent& event) { handleRealtimeEvent(event); });
-  // The loop does not depend on the channel object; disposing the channel ends it.
+  // The loop does not depend on the channel object; disposing the channel ends it. It lives as long as the session,
+  // so it is not counted with the work that ends by itself.
   spawn("realtime", "connect", realtime_->connect(), scope_.token());
 }
 

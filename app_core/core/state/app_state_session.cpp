@@ -139,9 +139,7 @@ Task<void> AppState::retryFirstLoad() {
 
 // ---- The start of a session ---------------------------------------------------------------------------------------
 
-void AppState::startBootstrap(std::string area) {
-  spawn(area, "first load", bootstrapLogged(area), scope_.token());
-}
+void AppState::startBootstrap(std::string area) { scope_.spawn(area, "first load", bootstrapLogged(area)); }
 
 Task<void> AppState::bootstrapLogged(std::string area) {
   std::string failure;
@@ -155,7 +153,7 @@ Task<void> AppState::bootstrapLogged(std::string area) {
 
 Task<void> AppState::bootstrap() {
   scope_.begin();
-  spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"));
+  scope_.spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"), CancellationToken::none());
   account_.tendOthersSoon();
   if (suspension_) {
     co_await bootstrapSupportOnly();
@@ -163,17 +161,17 @@ Task<void> AppState::bootstrap() {
   }
   const CancellationToken token = scope_.token();
   // The flags refresh and ensurePreferences start beside the first group.
-  std::vector<Future<void>> first{started("session", phones_.loadDevices(), token),
-                                  started("session", account_.loadAccount(), token),
-                                  started("session", catalogue_.loadCatalog(), token)};
-  spawn("flags", "refresh", preferences_.flags().refresh(), token);
+  std::vector<Future<void>> first{scope_.start("session", phones_.loadDevices(), token),
+                                  scope_.start("session", account_.loadAccount(), token),
+                                  scope_.start("session", catalogue_.loadCatalog(), token)};
+  scope_.spawn("flags", "refresh", preferences_.flags().refresh(), token);
   (void)preferences_.ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
   // tickets. Its failure does not stop the session.
-  std::vector<Future<void>> second{started("notifications", notifications_.loadNotificationBadge(), token),
-                                   started("sharing", sharing_.loadInvitations(), token),
-                                   started("sharing", sharing_.loadOwnershipOffers(), token),
-                                   started("support", support_.loadSupportTickets(), token)};
+  std::vector<Future<void>> second{scope_.start("notifications", notifications_.loadNotificationBadge(), token),
+                                   scope_.start("sharing", sharing_.loadInvitations(), token),
+                                   scope_.start("sharing", sharing_.loadOwnershipOffers(), token),
+                                   scope_.start("support", support_.loadSupportTickets(), token)};
 
   std::exception_ptr firstFailure = co_await firstFailureOf(std::move(first));
   if (firstFailure) {
@@ -194,19 +192,19 @@ Task<void> AppState::bootstrap() {
     co_return;
   }
   notify(SessionChanged::Topic::firstLoad);
-  spawn("session", "after first load", afterFirstLoad(generation), scope_.token());
+  scope_.spawn("session", "after first load", afterFirstLoad(generation));
   if (secondFailure) std::rethrow_exception(secondFailure);
 }
 
 Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
   co_await pictureWait();
   if (!scope_.stillCurrent(generation) || supportOnly()) co_return;
-  spawn("session", "special offers", catalogue_.loadSpecialOffers(), scope_.token());
+  scope_.spawn("session", "special offers", catalogue_.loadSpecialOffers());
   (void)preferences_.ensurePreferences();
   // The payment options; no store's own billing follows them on this platform.
-  spawn("wallet", "payment options", wallet_.loadPaymentOptions(), scope_.token());
-  spawn("proxies", "saved proxies", proxies_.loadSavedProxies(), scope_.token());
-  spawn("push", "token", notifications_.flushPushToken(), scope_.token());
+  scope_.spawn("wallet", "payment options", wallet_.loadPaymentOptions());
+  scope_.spawn("proxies", "saved proxies", proxies_.loadSavedProxies());
+  scope_.spawn("push", "token", notifications_.flushPushToken());
   co_await phones_.previewsSettled(kPreviewsSettleLimit);
   if (scope_.disposed() || !scope_.signedIn()) co_return;
   try {
@@ -259,7 +257,7 @@ Task<void> AppState::logoutWithin(std::string area) {
 Task<void> AppState::signOutApp(bool sessionEnded) {
   // The service is told first: the logout takes the session's tokens before the session ends below.
   std::optional<Future<void>> telling;
-  if (!sessionEnded) telling = started("session", logoutWithin("sign-out"), scope_.token());
+  if (!sessionEnded) telling = scope_.start("session", logoutWithin("sign-out"));
   co_await endSession(true);
   leaveSupportOnlyScreen();
   if (telling) co_await *telling;
@@ -267,7 +265,7 @@ Task<void> AppState::signOutApp(bool sessionEnded) {
 
 Task<bool> AppState::signOutAndContinue() {
   const std::string name = account_.displayName();
-  spawn("sign-out", "logout", logoutWithin("sign-out"), scope_.token());
+  scope_.spawn("sign-out", "logout", logoutWithin("sign-out"));
   if (warmups_) warmups_->closeAll("signing out");
   co_await endSession(true);
   const bool continued = co_await continueWithNextAccount(name);

@@ -17,7 +17,7 @@ void AppState::enterSupportOnly(api::ApiSuspension suspension, std::optional<std
   if (begins) {
     ViewerHost::instance().closeAll();
     // Viewer windows close here (the app shell's viewer host).
-    if (scope_.signedIn() && !borrowedSession()) spawn("support only", "settle", settleSupportOnly(), scope_.token());
+    if (scope_.signedIn() && !borrowedSession()) scope_.spawn("support only", "settle", settleSupportOnly());
   }
   notify(SessionChanged::Topic::supportOnly);
 }
@@ -59,7 +59,7 @@ Task<void> AppState::bootstrapSupportOnly() {
 Task<void> AppState::settleSupportOnly() {
   const std::uint64_t generation = scope_.generation();
   std::string failure;
-  Future<void> tickets = started("support", support_.loadSupportTickets(), scope_.token());
+  Future<void> tickets = scope_.start("support", support_.loadSupportTickets());
   try {
     co_await notifications_.loadNotifications();
   } catch (const std::exception& error) {
@@ -69,7 +69,7 @@ Task<void> AppState::settleSupportOnly() {
   co_await tickets;
   if (!suspension_ || !scope_.stillCurrent(generation)) co_return;
   if (!realtimeRunning()) startRealtime();
-  spawn("push", "token", notifications_.flushPushToken(), scope_.token());
+  scope_.spawn("push", "token", notifications_.flushPushToken());
   notify(SessionChanged::Topic::supportOnly);
 }
 

@@ -14,7 +14,7 @@ Task<void> AppState::bootstrapForViewer(bool seeded) {
     co_await catalogue_.loadCatalog();
     co_await phones_.loadDevicesWhole();
   } else {
-    Future<void> catalogue = started("viewer", catalogue_.loadCatalog(), scope_.token());
+    Future<void> catalogue = scope_.start("viewer", catalogue_.loadCatalog());
     co_await phones_.loadDevicesWhole();
     co_await catalogue;
     (void)preferences_.ensurePreferences();

@@ -60,7 +60,7 @@ void WalletStore::setCardSetupPhase(CardSetupPhase phase, std::optional<std::chr
 
 void WalletStore::cardSetupResumed() {
   if (cardSetupPhase_ != CardSetupPhase::away) return;
-  spawn("wallet", "cards after the setup page", loadPaymentMethods(), scope_.token());
+  scope_.spawn("wallet", "cards after the setup page", loadPaymentMethods());
 }
 
 void WalletStore::cardSetupLinkedBack(api::CardsReturn result) {
@@ -75,7 +75,7 @@ void WalletStore::cardSetupLinkedBack(api::CardsReturn result) {
 void WalletStore::readForCardSetup() {
   setCardSetupPhase(CardSetupPhase::checking);
   const std::uint64_t generation = ++cardSetupReadGeneration_;
-  spawn("wallet", "card setup read", cardSetupRead(0, generation), scope_.token());
+  scope_.spawn("wallet", "card setup read", cardSetupRead(0, generation));
 }
 
 Task<void> WalletStore::cardSetupRead(std::size_t step, std::uint64_t generation) {
@@ -88,7 +88,7 @@ Task<void> WalletStore::cardSetupRead(std::size_t step, std::uint64_t generation
   if (!alive || cardSetupReadGeneration_ != generation || scope_.disposed() || !cardSetupPhase_) co_return;
   if (step < std::size(kCardReadDelays)) {
     cardSetupReadTimer_ = clock().startTimer(kCardReadDelays[step], [this, step, generation] {
-      spawn("wallet", "card setup read", cardSetupRead(step + 1, generation), scope_.token());
+      scope_.spawn("wallet", "card setup read", cardSetupRead(step + 1, generation));
     });
     co_return;
   }

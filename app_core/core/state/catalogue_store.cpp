@@ -43,7 +43,8 @@ void CatalogueStore::notify(CatalogueChanged::Topic topic) {
 
 Task<void> CatalogueStore::ensureCatalogue() {
   if (within(catalogue_.loadedAt, kCatalogueFresh, scope_.clock().now())) co_return;
-  const Future<void> load = catalogueLoad_.join(scope_.token(), [this] { return shareCatalogLoad(); });
+  const Future<void> load = catalogueLoad_.join(
+      scope_.token(), [this] { return shareCatalogLoad(); }, &scope_.work());
   co_await load;
 }
 
@@ -58,7 +59,7 @@ Task<void> CatalogueStore::shareCatalogLoad() {
 
 Task<void> CatalogueStore::loadCatalog() {
   // The load is the store's: a caller that stops waiting (a screen that closed) leaves it running to its end.
-  const Future<void> load = started("catalogue", runCatalogLoad(), scope_.token());
+  const Future<void> load = scope_.start("catalogue", runCatalogLoad());
   co_await load;
 }
 
@@ -69,8 +70,8 @@ Task<void> CatalogueStore::runCatalogLoad() {
   std::exception_ptr failure;
   bool cancelled = false;
   try {
-    Future<std::vector<api::ApiPlan>> plans = started("catalogue", service_.plans(), scope_.token());
-    Future<std::vector<api::ApiRegion>> regions = started("catalogue", service_.regions(), scope_.token());
+    Future<std::vector<api::ApiPlan>> plans = scope_.start("catalogue", service_.plans());
+    Future<std::vector<api::ApiRegion>> regions = scope_.start("catalogue", service_.regions());
     std::vector<api::ApiPlan> planViews = co_await plans;
     std::vector<api::ApiRegion> regionViews = co_await regions;
     service_.seedIceServers();
@@ -121,10 +122,10 @@ Task<void> CatalogueStore::retryCatalogue() {
 
 Task<void> CatalogueStore::refreshStore() {
   std::vector<Future<void>> loads;
-  loads.push_back(started("catalogue", loadCatalog(), scope_.token()));
-  loads.push_back(started("catalogue", refreshRegions(), scope_.token()));
-  if (walletLoad) loads.push_back(started("catalogue", walletLoad(), scope_.token()));
-  loads.push_back(started("catalogue", loadSpecialOffers(), scope_.token()));
+  loads.push_back(scope_.start("catalogue", loadCatalog()));
+  loads.push_back(scope_.start("catalogue", refreshRegions()));
+  if (walletLoad) loads.push_back(scope_.start("catalogue", walletLoad()));
+  loads.push_back(scope_.start("catalogue", loadSpecialOffers()));
   std::exception_ptr failure;
   for (Future<void>& load : loads) {
     try {
@@ -150,7 +151,8 @@ Task<void> CatalogueStore::ensureRegionLatency(bool picker) {
 
 Task<void> CatalogueStore::measureRegionLatency(bool force) {
   auto start = [this] { return runLatency(); };
-  const Future<void> run = force ? latencyRun_.force(scope_.token(), start) : latencyRun_.join(scope_.token(), start);
+  const Future<void> run = force ? latencyRun_.force(scope_.token(), start, &scope_.work())
+                                 : latencyRun_.join(scope_.token(), start, &scope_.work());
   co_await run;
 }
 
@@ -176,7 +178,7 @@ Task<void> CatalogueStore::measureEachRegion() {
   if (marked) notify(CatalogueChanged::Topic::latency);
   std::vector<Future<void>> probes;
   for (const auto& [code, address] : targets) {
-    probes.push_back(started("catalogue", measureRegion(code, address), scope_.token()));
+    probes.push_back(scope_.start("catalogue", measureRegion(code, address)));
   }
   for (Future<void>& probe : probes) co_await probe;
 }

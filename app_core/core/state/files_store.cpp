@@ -191,7 +191,7 @@ Task<DownloadOutcome> FilesStore::downloadFromDevice(std::string phoneId, api::A
   row->path = entry.path();
   transfersByPhone_[phoneId].insert(transfersByPhone_[phoneId].begin(), row);
   transferRetries_[row.get()] = [this, phoneId, row, entry, save] {
-    spawn("files", "download again", runDownload(phoneId, row, entry, save), scope_.token());
+    scope_.spawn("files", "download again", runDownload(phoneId, row, entry, save));
   };
   notify(FilesChanged::Topic::transfers, phoneId);
   Task<DownloadOutcome> run = runDownload(phoneId, row, std::move(entry), std::move(save));
@@ -268,10 +268,10 @@ FilesStore::TransferRow FilesStore::uploadToDevice(const std::string& phoneId, a
   row->path = folder + "/" + source.name;
   transfersByPhone_[phoneId].insert(transfersByPhone_[phoneId].begin(), row);
   transferRetries_[row.get()] = [this, phoneId, row, source] {
-    spawn("files", "upload again", runUpload(phoneId, row, source), scope_.token());
+    scope_.spawn("files", "upload again", runUpload(phoneId, row, source));
   };
   notify(FilesChanged::Topic::transfers, phoneId);
-  spawn("files", "upload", runUpload(phoneId, row, std::move(source)), scope_.token());
+  scope_.spawn("files", "upload", runUpload(phoneId, row, std::move(source)));
   return row;
 }
 
@@ -365,7 +365,7 @@ FilesStore::ApkRow FilesStore::installApkFromSource(const std::string& phoneId, 
   apkInstallsByPhone_[phoneId].insert(apkInstallsByPhone_[phoneId].begin(), row);
   apkSources_.insert_or_assign(row.get(), source);
   notify(FilesChanged::Topic::installs, phoneId);
-  spawn("files", "app install", runApkInstall(phoneId, row, std::move(source)), scope_.token());
+  scope_.spawn("files", "app install", runApkInstall(phoneId, row, std::move(source)));
   return row;
 }
 

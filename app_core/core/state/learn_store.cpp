@@ -157,7 +157,7 @@ Task<LearnStore::LegalRead> LearnStore::readLegal() {
 Task<std::vector<models::LegalDocument>> LearnStore::legalDocuments() {
   if (!legalLoad_) {
     ++legalRun_;
-    legalLoad_ = started("learn", readLegal(), scope_.token());
+    legalLoad_ = scope_.start("learn", readLegal());
   }
   const std::uint64_t run = legalRun_;
   const AliveWatch alive = scope_.watch();

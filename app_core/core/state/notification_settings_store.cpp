@@ -29,7 +29,8 @@ void NotificationSettingsStore::onSessionEnded() {
 
 Task<void> NotificationSettingsStore::loadNotificationSettings() {
   if (loaded_ || !kept_ || !scope_.signedIn()) co_return;
-  const Future<void> load = load_.join(scope_.token(), [this] { return runLoad(); });
+  const Future<void> load = load_.join(
+      scope_.token(), [this] { return runLoad(); }, &scope_.work());
   co_await load;
 }
 

@@ -113,7 +113,8 @@ bool NotificationsStore::nothingUnread() const { return unreadBadge_ >= 0 && unr
 
 Task<void> NotificationsStore::ensureNotificationList() {
   if (!scope_.signedIn() || loaded_) co_return;
-  const Future<void> load = listLoad_.join(scope_.token(), [this] { return runListLoad(); });
+  const Future<void> load = listLoad_.join(
+      scope_.token(), [this] { return runListLoad(); }, &scope_.work());
   co_await load;
 }
 
@@ -145,7 +146,7 @@ Task<void> NotificationsStore::loadNotifications() {
 
 void NotificationsStore::loadNotificationsSoon() {
   if (!scope_.signedIn() || scope_.disposed()) return;
-  spawn("notifications", "reload", loadNotifications(), scope_.token());
+  scope_.spawn("notifications", "reload", loadNotifications());
 }
 
 Task<void> NotificationsStore::loadNotificationBadge() {
@@ -209,7 +210,7 @@ void NotificationsStore::sendRead(bool all, std::vector<std::string> ids) {
     // Never retried: the row stays read here whatever the answer.
     if (!failure.empty()) debugLog("notifications", "not marked read (" + failure + ")");
   };
-  spawn("notifications", "read mark", send(service_, all, std::move(ids)), scope_.token());
+  scope_.spawn("notifications", "read mark", send(service_, all, std::move(ids)));
 }
 
 void NotificationsStore::markNotificationRead(const AppNotification& row) {
@@ -373,7 +374,7 @@ void NotificationsStore::openFromPush(std::optional<std::string> accountId,
                                       std::optional<api::AppLinkTarget> target) {
   if (accountId && !accountId->empty() && accountId != host_.accountId()) {
     pushSwitch_.emplace(std::move(*accountId), std::move(target));
-    if (scope_.signedIn() && host_.accountId()) spawn("push", "switch", followPushSwitch(), scope_.token());
+    if (scope_.signedIn() && host_.accountId()) scope_.spawn("push", "switch", followPushSwitch());
     return;
   }
   if (target) host_.openLater(std::move(*target));
@@ -427,7 +428,7 @@ Task<void> NotificationsStore::registerPushToken(std::string token, std::string 
   pushTokenSent_ = token;
   pushTokenGeneration_ = generation;
   debugLog("push", "token registered with the server");
-  if (changed) spawn("push", "other accounts", host_.registerPushForOthers(platform, token), scope_.token());
+  if (changed) scope_.spawn("push", "other accounts", host_.registerPushForOthers(platform, token));
 }
 
 Task<void> NotificationsStore::flushPushToken() {

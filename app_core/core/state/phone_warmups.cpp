@@ -18,7 +18,7 @@ std::string area(const std::string& id) { return "warm[" + id + "]"; }
 
 // A task started now whose outcome any number of flows can wait for.
 template <typename T>
-Future<T> started(Task<T> task, CancellationToken token) {
+Future<T> started(SpawnedWork& work, Task<T> task, CancellationToken token) {
   Completer<T> done;
   auto future = done.future();
   auto run = [](Task<T> work, Completer<T> outcome) -> Task<void> {
@@ -35,7 +35,7 @@ Future<T> started(Task<T> task, CancellationToken token) {
       outcome.fail(std::current_exception());
     }
   };
-  spawn("warm", "a step ahead", run(std::move(task), std::move(done)), std::move(token));
+  work.spawn("warm", "a step ahead", run(std::move(task), std::move(done)), std::move(token));
   return future;
 }
 
@@ -161,13 +161,14 @@ void PhoneWarmups::open(const models::CloudPhone& phone, WarmStage stage) {
   options.lowLatencyAudio = host_.lowLatencyAudio();
   warm->media = std::make_unique<api::WebRtcSession>(*warm->connection, warm->sink, options, clock_);
   warm->media->park();
-  if (!api::WebRtcSession::seededIceServers().empty()) warm->starting = started(warm->media->open(), alive_.token());
+  if (!api::WebRtcSession::seededIceServers().empty())
+    warm->starting = started(work_, warm->media->open(), alive_.token());
   if (auto guess = gatewayGuess(phone)) warm->connection->preconnect(*guess);
-  spawn("warm", "warming the connection", host_.api().warmConnection(), alive_.token());
+  work_.spawn("warm", "warming the connection", host_.api().warmConnection(), alive_.token());
   current_ = warm;
   debugLog(area(phone.id), std::string("loading ahead (") + std::string(warmStageName(stage)) + ")");
   listenTo(warm);
-  spawn("warm", "following", follow(warm), alive_.token());
+  work_.spawn("warm", "following", follow(warm), alive_.token());
   warm->giveUp = clock_.startTimer(kGiveUpAfter, [this, weak = std::weak_ptr(warm)] {
     if (auto held = weak.lock()) close(held, "nobody opened it");
   });
@@ -216,12 +217,13 @@ void PhoneWarmups::askSession(const std::shared_ptr<WarmPhone>& warm) {
   const std::string& id = warm->deviceId;
   sessions_.spend(id, clock_.now());
   warm->media->releaseOffer();
-  auto background = started(warm->tickets->ask(id, api::StreamSessionKind::background), alive_.token());
+  auto background = started(work_, warm->tickets->ask(id, api::StreamSessionKind::background), alive_.token());
   warm->backgroundSession = background;
   warm->connecting =
-      started(connectOn(background, id, host_.api().baseUrl(), warm->connection.get(), warm->media.get()), alive_.token());
+      started(work_, connectOn(background, id, host_.api().baseUrl(), warm->connection.get(), warm->media.get()),
+              alive_.token());
   if (!warm->starting) {
-    warm->starting = started(startAfter(*warm->connecting, background, warm->media.get()), alive_.token());
+    warm->starting = started(work_, startAfter(*warm->connecting, background, warm->media.get()), alive_.token());
   }
   auto noteArrival = [](Future<ApiStreamSession> session, std::weak_ptr<WarmPhone> weak, Clock* clock) -> Task<void> {
     std::optional<ApiStreamSession> arrived;
@@ -235,9 +237,9 @@ void PhoneWarmups::askSession(const std::shared_ptr<WarmPhone>& warm) {
     held->sessionAt = clock->now();
     if (!held->tickets->held()) held->tickets->hold(std::move(*arrived), held->sessionAt);
   };
-  spawn("warm", "noting the session", noteArrival(background, warm, &clock_), alive_.token());
+  work_.spawn("warm", "noting the session", noteArrival(background, warm, &clock_), alive_.token());
   debugLog(area(id), "asking for a background session");
-  spawn("warm", "following", follow(warm), alive_.token());
+  work_.spawn("warm", "following", follow(warm), alive_.token());
 }
 
 Task<void> PhoneWarmups::follow(std::shared_ptr<WarmPhone> warm) {
@@ -285,10 +287,10 @@ void PhoneWarmups::close(std::shared_ptr<WarmPhone> warm, const std::string& rea
   debugLog(area(warm->deviceId), "closed after " + std::to_string(elapsedMs(*warm)) + " ms (" + reason + ")");
   letGo(warm);
   if (leaveAlone) sessions_.leaveAlone(warm->deviceId, clock_.now() + kLeaveAloneFor);
-  spawn("warm", "letting a warm phone go", disposeBoth(warm));
+  work_.spawn("warm", "letting a warm phone go", disposeBoth(warm));
   if (warm->backgroundSession) {
-    spawn("warm", "closing the background session", closeOnService(*warm->backgroundSession, &host_.api()),
-          alive_.token());
+    work_.spawn("warm", "closing the background session", closeOnService(*warm->backgroundSession, &host_.api()),
+                alive_.token());
   }
 }
 

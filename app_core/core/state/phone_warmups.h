@@ -16,6 +16,7 @@
 #include "core/state/warmup_host.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
+#include "core/util/async/spawn.h"
 #include "core/util/clock.h"
 #include "core/util/scoped_connection.h"
 
@@ -97,6 +98,8 @@ class PhoneWarmups {
   void didChangeAppLifecycleState(AppLifecycle state);
 
   const std::shared_ptr<WarmPhone>& current() const { return current_; }
+  // What the warm-ups started and has not ended yet.
+  const SpawnedWork& work() const { return work_; }
   // Options of the media sessions made ahead (tests keep them on loopback).
   api::WebRtcOptions mediaOptions;
 
@@ -120,6 +123,7 @@ class PhoneWarmups {
   WarmAllowance sessions_;
   WarmAllowance opens_;
   std::optional<Instant> pausedUntil_;
+  SpawnedWork work_;
   AliveGuard alive_;
 };
 

@@ -192,7 +192,7 @@ Task<void> PhonesStore::refresh() {
   }
   // Invitations, ownership offers and support tickets join the notifications beside the list once their areas land.
   host_.incidentsDue(true);
-  const Future<void> beside = started("phones", host_.refreshBeside(), scope_.token());
+  const Future<void> beside = scope_.start("phones", host_.refreshBeside());
   try {
     co_await loadDevicesWhole();
   } catch (const api::ApiException&) {
@@ -212,7 +212,7 @@ void PhonesStore::readDetails(const std::vector<std::string>& ids) {
   if (detailQueue_.empty() || detailReads_) return;
   Completer<void> done;
   detailReads_ = done.future();
-  spawn("phones", "detail reads", runDetailLanes(std::move(done)), scope_.token());
+  scope_.spawn("phones", "detail reads", runDetailLanes(std::move(done)));
 }
 
 Task<void> PhonesStore::runDetailLanes(Completer<void> done) {
@@ -220,7 +220,7 @@ Task<void> PhonesStore::runDetailLanes(Completer<void> done) {
   for (int i = 0; i < kDetailLanes; ++i) {
     Completer<void> end;
     ends.push_back(end.future());
-    spawn("phones", "detail lane", detailLane(std::move(end)), scope_.token());
+    scope_.spawn("phones", "detail lane", detailLane(std::move(end)));
   }
   for (Future<void>& end : ends) co_await end;
   detailReads_.reset();

@@ -80,7 +80,7 @@ Task<CloudPhone> PhonesStore::createDevice(PhonePurchase purchase) {
     phone.autoRenew = false;
   }
   host_.reloadWallet();
-  spawn("phones", "special offers after a purchase", catalogue_.loadSpecialOffers(), scope_.token());
+  scope_.spawn("phones", "special offers after a purchase", catalogue_.loadSpecialOffers());
   notify(phone.id);
   if (switchOffAfter) {
     bool leftOn = false;
@@ -145,7 +145,7 @@ Task<void> PhonesStore::setAutoRenew(std::string id, bool on) {
     if (!alive) throw;
     if (auto now = phoneAt(id); now != devices_.end()) now->autoRenew = before;
     notify(id);
-    spawn("phones", "re-read after auto-renew", syncDevice(id), scope_.token());
+    scope_.spawn("phones", "re-read after auto-renew", syncDevice(id));
     throw;
   }
   if (alive) applySubscription(id, *subscription);
@@ -182,7 +182,7 @@ void PhonesStore::start(const std::string& id) {
       // the re-read already shows what the phone does
     }
   };
-  spawn("phones", "start", quietly(this, id), scope_.token());
+  scope_.spawn("phones", "start", quietly(this, id));
 }
 
 Task<void> PhonesStore::startNow(std::string id) {
@@ -327,7 +327,7 @@ Task<std::vector<std::pair<std::string, std::string>>> PhonesStore::bulkPower(ap
   }
   if (!alive || scope_.disposed()) co_return ordered;
   notify();
-  if (!failures.empty()) spawn("phones", "refresh after bulk power", refreshDevices(), scope_.token());
+  if (!failures.empty()) scope_.spawn("phones", "refresh after bulk power", refreshDevices());
   co_return ordered;
 }
 
@@ -375,7 +375,7 @@ Task<std::pair<api::ProfileApplyOutcome, std::string>> PhonesStore::applyDeviceP
   } else if (auto at = phoneAt(id); at != devices_.end()) {
     at->modelProfile = profileId;
     at->modelOnDevice = false;
-    spawn("phones", "re-read after a profile", syncDevice(id), scope_.token());
+    scope_.spawn("phones", "re-read after a profile", syncDevice(id));
   }
   notify(id);
   co_return std::pair{answer.outcome(), answer.restartError()};
@@ -392,7 +392,8 @@ std::optional<api::ApiDeviceProfile> PhonesStore::profileOf(const CloudPhone& ph
 
 Task<void> PhonesStore::loadDeviceProfiles() {
   if (profilesLoaded_ || !profilesSupported_) co_return;
-  const Future<void> loading = profilesLoading_.join(scope_.token(), [this] { return runProfileLoad(); });
+  const Future<void> loading = profilesLoading_.join(
+      scope_.token(), [this] { return runProfileLoad(); }, &scope_.work());
   co_await loading;
 }
 
@@ -528,7 +529,7 @@ void PhonesStore::saveRenewalsHidden() {
       // a reminder shown again after a restart is all that is lost
     }
   };
-  spawn("phones", "hidden renewals", save(local_.hiddenRenewals));
+  scope_.spawn("phones", "hidden renewals", save(local_.hiddenRenewals), CancellationToken::none());
 }
 
 }  // namespace zelvo

@@ -51,7 +51,7 @@ void PhonesStore::pumpPreviews() {
       pictures_.previews.finish(next->first);
       continue;
     }
-    spawn("phones", "list picture", runPreview(next->first, next->second), scope_.token());
+    scope_.spawn("phones", "list picture", runPreview(next->first, next->second));
   }
   settlePreviewWaiters();
 }
@@ -162,7 +162,7 @@ Task<void> PhonesStore::refreshStalePreviews() {
   if (!scope_.signedIn() || scope_.disposed()) co_return;
   std::vector<Future<void>> refreshes;
   for (const std::string& id : stalePictures(devices_, pictures_.thumbnailRefreshAt, scope_.clock().now())) {
-    refreshes.push_back(started("phones", refreshPreview(id), scope_.token()));
+    refreshes.push_back(scope_.start("phones", refreshPreview(id)));
   }
   for (Future<void>& refresh : refreshes) {
     try {
@@ -197,7 +197,7 @@ void PhonesStore::ensureFullPreview(const std::string& id) {
   auto asked = pictures_.fullPreviewAsked.find(id);
   if (asked != pictures_.fullPreviewAsked.end() && asked->second == etag) return;
   pictures_.fullPreviewAsked[id] = etag;
-  spawn("phones", "full picture", fetchFullPreview(id, etag), scope_.token());
+  scope_.spawn("phones", "full picture", fetchFullPreview(id, etag));
 }
 
 Task<void> PhonesStore::fetchFullPreview(std::string id, std::string etag) {
@@ -304,7 +304,7 @@ Task<api::ApiScreenshot> PhonesStore::takeScreenshot(std::string id) {
 }
 
 void PhonesStore::previewSyncAfterStream(std::string id) {
-  spawn("phones", "picture after stream", syncAfterStream(std::move(id)), scope_.token());
+  scope_.spawn("phones", "picture after stream", syncAfterStream(std::move(id)));
 }
 
 Task<void> PhonesStore::syncAfterStream(std::string id) {

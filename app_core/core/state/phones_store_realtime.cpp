@@ -101,9 +101,9 @@ void PhonesStore::applySubscription(const std::string& id, const api::ApiSubscri
 
 void PhonesStore::syncSoon(const std::string& id, bool handedOver) {
   if (id.empty()) return;
-  spawn("phones", "sync " + id, syncDevice(id, handedOver), scope_.token());
+  scope_.spawn("phones", "sync " + id, syncDevice(id, handedOver));
 }
 
-void PhonesStore::reloadDevicesSoon() { spawn("phones", "reload", loadDevices(), scope_.token()); }
+void PhonesStore::reloadDevicesSoon() { scope_.spawn("phones", "reload", loadDevices()); }
 
 }  // namespace zelvo

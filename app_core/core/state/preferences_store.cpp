@@ -56,7 +56,7 @@ std::optional<nlohmann::json> parsed(const std::optional<std::string>& text) {
 }  // namespace
 
 PreferencesStore::PreferencesStore(SessionScope& scope, PreferenceService& service, LocalSettings& local)
-    : scope_(scope), service_(service), local_(local) {
+    : scope_(scope), service_(service), local_(local), preferenceSaves_("preferences", &scope.work()) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { endSession(); });
 }
 
@@ -85,7 +85,8 @@ void PreferencesStore::changeLocally(const std::function<void(Preferences&)>& ch
 }
 
 Future<void> PreferencesStore::ensurePreferences() {
-  return preferencesLoad_.join(scope_.token(), [this] { return logFailure(loadPreferences(), "preferences"); });
+  return preferencesLoad_.join(
+      scope_.token(), [this] { return logFailure(loadPreferences(), "preferences"); }, &scope_.work());
 }
 
 Task<void> PreferencesStore::loadPreferences() {
@@ -185,16 +186,19 @@ void PreferencesStore::setTheme(models::ThemeChoice choice) {
   notify(PreferencesChanged::Topic::theme);
   const std::string name(models::kThemeChoices.wireOf(choice));
   ViewerHost::instance().broadcastTheme(name);
-  spawn("settings", "theme kept", api::LocalStore::write(std::string(kThemeKey), name));
+  scope_.spawn("settings", "theme kept", api::LocalStore::write(std::string(kThemeKey), name),
+               CancellationToken::none());
 }
 
 void PreferencesStore::setDeveloperUnlocked(bool on) {
   developerUnlocked_ = on;
   notify(PreferencesChanged::Topic::developer);
   if (on) {
-    spawn("settings", "developer kept", api::LocalStore::write(std::string(kDeveloperKey), "1"));
+    scope_.spawn("settings", "developer kept", api::LocalStore::write(std::string(kDeveloperKey), "1"),
+                 CancellationToken::none());
   } else {
-    spawn("settings", "developer dropped", api::LocalStore::remove(std::string(kDeveloperKey)));
+    scope_.spawn("settings", "developer dropped", api::LocalStore::remove(std::string(kDeveloperKey)),
+                 CancellationToken::none());
   }
 }
 
@@ -249,7 +253,8 @@ void PreferencesStore::keepGroups(const std::string& account, std::vector<models
     for (const models::DeviceGroup& group : list) array.push_back(nlohmann::json(group.toJson()));
     cache[id] = std::move(array);
   }
-  spawn("groups", "cache kept", api::LocalStore::write(std::string(kGroupsKey), cache.dump()));
+  scope_.spawn("groups", "cache kept", api::LocalStore::write(std::string(kGroupsKey), cache.dump()),
+               CancellationToken::none());
 }
 
 FeatureFlags& PreferencesStore::flags() {

@@ -101,7 +101,7 @@ class PreferencesStore {
   std::optional<Instant> preferencesReadAt_;
   models::ThemeChoice theme_ = models::ThemeChoice::dark;
   int pendingPreferenceSaves_ = 0;  // before the chain: a save unwinding as the chain goes still counts down
-  SerialChain preferenceSaves_{"preferences"};
+  SerialChain preferenceSaves_;     // counted with the scope's work
   bool developerUnlocked_ = false;
   std::map<std::string, std::vector<models::DeviceGroup>> groupCache_;
   std::unique_ptr<FeatureFlags> flags_;

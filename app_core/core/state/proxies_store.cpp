@@ -107,7 +107,7 @@ Task<void> ProxiesStore::loadSavedProxies() {
 
 void ProxiesStore::proxyUsersChanged() {
   if (savedProxiesKept_ != true || !scope_.signedIn() || scope_.disposed()) return;
-  spawn("proxies", "saved proxies", loadSavedProxies(), scope_.token());
+  scope_.spawn("proxies", "saved proxies", loadSavedProxies());
 }
 
 Task<SavedProxy> ProxiesStore::addSavedProxy(api::ProxyFields proxy, std::string name) {
@@ -195,7 +195,7 @@ void ProxiesStore::setSwitchKept(bool kept) {
 }
 
 void ProxiesStore::forgetSoon(const std::string& phoneId) {
-  spawn("proxies", "forget remembered proxy", forgetProxy(phoneId));
+  scope_.spawn("proxies", "forget remembered proxy", forgetProxy(phoneId), CancellationToken::none());
 }
 
 Task<std::optional<DeviceProxy>> ProxiesStore::loadProxy(std::string phoneId) {

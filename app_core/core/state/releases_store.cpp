@@ -52,7 +52,7 @@ void ReleasesStore::updateRequiredBy(const api::ApiException& error) {
   }
   notifyListeners();
   if (!url.empty() && !updater_->canInstall(url)) return;
-  spawn("update", "release read", loadRelease(), scope_.token());
+  scope_.spawn("update", "release read", loadRelease());
 }
 
 std::string ReleasesStore::releaseArch() const { return archFromVersion(runtimeVersion()); }
@@ -62,15 +62,15 @@ bool ReleasesStore::updateAvailable() const { return release_ && release_->isNew
 bool ReleasesStore::selfUpdating() const { return updater_->canInstall(release_ ? release_->url.value_or("") : ""); }
 
 void ReleasesStore::startReleaseChecks() {
-  spawn("update", "switches", loadUpdateFlags(), scope_.token());
-  spawn("update", "release read", loadRelease(), scope_.token());
+  scope_.spawn("update", "switches", loadUpdateFlags());
+  scope_.spawn("update", "release read", loadRelease());
   armReleaseTimer();
 }
 
 void ReleasesStore::armReleaseTimer() {
   releaseTimer_ = scope_.clock().startTimer(kReleaseEvery, [this] {
     armReleaseTimer();
-    spawn("update", "release read", loadRelease(), scope_.token());
+    scope_.spawn("update", "release read", loadRelease());
   });
 }
 
@@ -95,7 +95,7 @@ Task<void> ReleasesStore::loadRelease() {
   release_ = AppRelease::forArch(*answer, releaseArch());
   if (release_->blocks()) updateRequired_ = true;
   notifyListeners();
-  spawn("update", "quiet download", fetchUpdateQuietly(), scope_.token());
+  scope_.spawn("update", "quiet download", fetchUpdateQuietly());
 }
 
 Task<UpdateCheck> ReleasesStore::checkForUpdate() {
@@ -135,10 +135,12 @@ void ReleasesStore::setAutoUpdate(bool on) {
   autoUpdate_ = on;
   notifyListeners();
   if (on) {
-    spawn("update", "switch kept", api::LocalStore::remove(std::string(kAutoUpdateKey)));
-    spawn("update", "quiet download", fetchUpdateQuietly(), scope_.token());
+    scope_.spawn("update", "switch kept", api::LocalStore::remove(std::string(kAutoUpdateKey)),
+                 CancellationToken::none());
+    scope_.spawn("update", "quiet download", fetchUpdateQuietly());
   } else {
-    spawn("update", "switch kept", api::LocalStore::write(std::string(kAutoUpdateKey), "0"));
+    scope_.spawn("update", "switch kept", api::LocalStore::write(std::string(kAutoUpdateKey), "0"),
+                 CancellationToken::none());
   }
 }
 
@@ -151,8 +153,8 @@ Task<bool> ReleasesStore::downloadUpdate() {
   // A release that does not publish its size and SHA-256 cannot be checked, so it is never downloaded.
   if (!release_ || !updateAvailable() || !release_->verifiable() || !updater_->canInstall(address)) co_return false;
   if (downloadedVersion_ == release_->latest) co_return true;
-  const Future<bool> running =
-      updateDownload_.join(scope_.token(), [this, &address] { return runDownload(*release_, address); });
+  const Future<bool> running = updateDownload_.join(
+      scope_.token(), [this, &address] { return runDownload(*release_, address); }, &scope_.work());
   co_return co_await running;
 }
 

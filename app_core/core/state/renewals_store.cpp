@@ -252,7 +252,7 @@ Task<api::ApiBulkRenew> RenewalsStore::bulkRenew(std::vector<std::string> phoneI
     }
     host_.resolveRenewal(id);
   }
-  spawn("renewals", "list after a bulk renewal", phones_.refreshDevices(), scope_.token());
+  scope_.spawn("renewals", "list after a bulk renewal", phones_.refreshDevices());
   host_.reloadWallet();
   co_return std::move(*answer);
 }

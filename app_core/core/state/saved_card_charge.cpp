@@ -172,7 +172,7 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
     if (alive && scope_.stillCurrent(generation)) {
       savedCardPress_.reset();
       balanceCents_ = wallet->balanceCents();
-      if (walletActivity_) spawn("wallet", "activity after a card charge", loadWalletActivity(), scope_.token());
+      if (walletActivity_) scope_.spawn("wallet", "activity after a card charge", loadWalletActivity());
       notify(WalletChanged::Topic::wallet);
       notify(WalletChanged::Topic::savedCharge);
     }

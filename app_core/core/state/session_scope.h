@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/spawn.h"
+#include "core/util/async/started.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
 
@@ -39,6 +42,29 @@ class SessionScope {
   CancellationToken token() const { return alive_ ? alive_->token() : closed_; }
   AliveWatch watch() const { return alive_ ? alive_->watch() : AliveWatch(); }
 
+  // Starts background work of the state, cancelled when the scope closes (or with `token`) and counted until it
+  // ends: `pending()` is what a test waits on before it looks or tears down.
+  template <typename T>
+  void spawn(std::string area, std::string what, Task<T> task) {
+    work_.spawn(std::move(area), std::move(what), std::move(task), token());
+  }
+  template <typename T>
+  void spawn(std::string area, std::string what, Task<T> task, CancellationToken token) {
+    work_.spawn(std::move(area), std::move(what), std::move(task), std::move(token));
+  }
+  // The same with its outcome as a Future (started.h).
+  template <typename T>
+  Future<T> start(std::string area, Task<T> task) {
+    return zelvo::started(work_, std::move(area), std::move(task), token());
+  }
+  template <typename T>
+  Future<T> start(std::string area, Task<T> task, CancellationToken token) {
+    return zelvo::started(work_, std::move(area), std::move(task), std::move(token));
+  }
+  // Shared runs (SingleFlight) count their spawns here.
+  SpawnedWork& work() { return work_; }
+  const SpawnedWork& work() const { return work_; }
+
   EventStream<SessionStarted>& started() { return started_; }
   EventStream<SessionEnded>& ended() { return ended_; }
 
@@ -73,6 +99,7 @@ class SessionScope {
   EventStream<SessionEnded> ended_;
   std::unique_ptr<AliveGuard> alive_ = std::make_unique<AliveGuard>();
   CancellationToken closed_;
+  SpawnedWork work_;
 };
 
 }  // namespace zelvo

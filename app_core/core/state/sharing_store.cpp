@@ -138,8 +138,8 @@ void SharingStore::resolveTransferOffer(std::optional<std::string> phoneId, std:
 
 Task<void> SharingStore::reloadDevicesAnd(Task<void> other) {
   const CancellationToken token = scope_.token();
-  Future<void> devices = started("sharing", host_.loadDevices(), token);
-  Future<void> second = started("sharing", std::move(other), token);
+  Future<void> devices = scope_.start("sharing", host_.loadDevices(), token);
+  Future<void> second = scope_.start("sharing", std::move(other), token);
   const std::array<Future<void>*, 2> loads{&devices, &second};
   std::exception_ptr failure;
   for (Future<void>* load : loads) {
@@ -198,7 +198,7 @@ Task<void> SharingStore::loadInvitations() {
 
 void SharingStore::loadInvitationsSoon() {
   if (!scope_.signedIn() || scope_.disposed()) return;
-  spawn("sharing", "invitations", loadInvitations(), scope_.token());
+  scope_.spawn("sharing", "invitations", loadInvitations());
 }
 
 Task<std::optional<std::string>> SharingStore::acceptInvitation(std::string shareId) {
@@ -280,7 +280,7 @@ Task<void> SharingStore::loadOwnershipOffers() {
 
 void SharingStore::loadOwnershipOffersSoon() {
   if (!scope_.signedIn() || scope_.disposed()) return;
-  spawn("sharing", "ownership offers", loadOwnershipOffers(), scope_.token());
+  scope_.spawn("sharing", "ownership offers", loadOwnershipOffers());
 }
 
 Task<SharingStore::AcceptedOffer> SharingStore::acceptOwnershipOffer(std::string transferId) {
@@ -418,7 +418,7 @@ void SharingStore::ensureShares(const std::string& phoneId) {
   const models::CloudPhone* phone = host_.deviceOrNull(phoneId);
   if (!phone || phone->sharedFrom || phone->shareCount != 1) return;
   if (phoneShares_.contains(phoneId) || !sharesAsked_.insert(phoneId).second) return;
-  spawn("sharing", "shares of " + phoneId, readSharesInBackground(phoneId), scope_.token());
+  scope_.spawn("sharing", "shares of " + phoneId, readSharesInBackground(phoneId));
 }
 
 Task<void> SharingStore::readSharesInBackground(std::string phoneId) {

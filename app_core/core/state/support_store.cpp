@@ -137,7 +137,7 @@ Task<void> SupportStore::loadSupportTickets() {
 
 void SupportStore::loadSupportTicketsSoon() {
   if (!scope_.signedIn() || scope_.disposed()) return;
-  spawn("support", "tickets", loadSupportTickets(), scope_.token());
+  scope_.spawn("support", "tickets", loadSupportTickets());
 }
 
 SupportTicket SupportStore::rememberTicket(const api::ApiTicket& answer, std::uint64_t generation,
@@ -216,7 +216,7 @@ void SupportStore::markRead(const SupportTicket& ticket) {
   auto it = std::find_if(tickets_.begin(), tickets_.end(), [&](const SupportTicket& t) { return t.id == ticket.id; });
   if (it != tickets_.end()) it->unread = false;
   notify(SupportChanged::Topic::tickets);
-  spawn("support", "read mark", sendRead(ticket.id, scope_.generation()), scope_.token());
+  scope_.spawn("support", "read mark", sendRead(ticket.id, scope_.generation()));
 }
 
 Task<void> SupportStore::sendRead(std::string ticketId, std::uint64_t generation) {

@@ -79,7 +79,7 @@ void ViewerSupportStore::warmForOpen(bool api, std::optional<std::string> device
   const MonotonicTime now = scope_.clock().monotonicNow();
   if (api && (!lastApiWarm_ || now - *lastApiWarm_ >= kApiWarmEvery)) {
     lastApiWarm_ = now;
-    spawn("viewer", "warm the service connection", service_.warmConnection(), scope_.token());
+    scope_.spawn("viewer", "warm the service connection", service_.warmConnection());
   }
   std::vector<const CloudPhone*> candidates;
   if (deviceId) {
@@ -137,7 +137,7 @@ void ViewerSupportStore::askSessionEarly(const std::string& deviceId) {
     answer.fail(failure);
   };
   earlySession_ = EarlySession{scope_.clock().monotonicNow(), deviceId, answer.future()};
-  spawn("viewer", "early stream session", ask(service_, deviceId, std::move(answer), scope_.clock()), scope_.token());
+  scope_.spawn("viewer", "early stream session", ask(service_, deviceId, std::move(answer), scope_.clock()));
 }
 
 std::optional<Future<api::ApiStreamSession>> ViewerSupportStore::takeEarlySession(const std::string& deviceId) {
@@ -146,7 +146,7 @@ std::optional<Future<api::ApiStreamSession>> ViewerSupportStore::takeEarlySessio
   earlySession_.reset();
   if (scope_.clock().monotonicNow() - early.askedAt <= kEarlySessionLife) return early.session;
   // Too old to trust its ticket: the service still holds it open, so close it.
-  spawn("viewer", "close a stale early session", closeWhenAnswered(service_, std::move(early.session)), scope_.token());
+  scope_.spawn("viewer", "close a stale early session", closeWhenAnswered(service_, std::move(early.session)));
   return std::nullopt;
 }
 
@@ -154,7 +154,7 @@ void ViewerSupportStore::dropEarlySession(const std::string& deviceId) {
   if (!earlySession_ || earlySession_->deviceId != deviceId) return;
   Future<api::ApiStreamSession> session = std::move(earlySession_->session);
   earlySession_.reset();
-  spawn("viewer", "close a dropped early session", closeWhenAnswered(service_, std::move(session)), scope_.token());
+  scope_.spawn("viewer", "close a dropped early session", closeWhenAnswered(service_, std::move(session)));
 }
 
 Task<void> ViewerSupportStore::closeWhenAnswered(ViewerService& service, Future<api::ApiStreamSession> session) {
@@ -245,7 +245,7 @@ void ViewerSupportStore::saveQualityModes() {
   auto save = [](std::string text) -> Task<void> {
     co_await api::LocalStore::write(std::string(kManualQualityKey), std::move(text));
   };
-  spawn("viewer", "picture quality choices", save(modes.dump()));
+  scope_.spawn("viewer", "picture quality choices", save(modes.dump()), CancellationToken::none());
 }
 
 // ---- Viewer tour and full screen -----------------------------------------------------------------------------------

@@ -124,7 +124,7 @@ void WalletStore::readForCheckout() {
   if (checkoutReading_) return;  // one schedule however often the app comes back
   checkoutReading_ = true;
   const std::uint64_t generation = ++checkoutReadGeneration_;
-  spawn("wallet", "checkout read", checkoutRead(0, generation), scope_.token());
+  scope_.spawn("wallet", "checkout read", checkoutRead(0, generation));
 }
 
 Task<void> WalletStore::checkoutRead(std::size_t step, std::uint64_t generation) {
@@ -137,7 +137,7 @@ Task<void> WalletStore::checkoutRead(std::size_t step, std::uint64_t generation)
   if (!alive || checkoutReadGeneration_ != generation || scope_.disposed()) co_return;
   if (step < std::size(kReadDelays)) {
     checkoutReadTimer_ = clock().startTimer(kReadDelays[step], [this, step, generation] {
-      spawn("wallet", "checkout read", checkoutRead(step + 1, generation), scope_.token());
+      scope_.spawn("wallet", "checkout read", checkoutRead(step + 1, generation));
     });
     co_return;
   }
@@ -157,7 +157,7 @@ void WalletStore::noticeCheckoutBalance() {
     stopCheckoutReads();
     setCheckoutPhase(CheckoutPhase::added, kOutcomeShown);
     // A card saved on the page is listed.
-    if (savedCardsOffered()) spawn("wallet", "cards after top-up", loadPaymentMethods(), scope_.token());
+    if (savedCardsOffered()) scope_.spawn("wallet", "cards after top-up", loadPaymentMethods());
   } else if (*balanceCents_ < *checkoutBaseline_) {
     checkoutBaseline_ = balanceCents_;  // a charge meanwhile: a later rise counts from here
   }

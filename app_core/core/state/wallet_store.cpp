@@ -16,7 +16,7 @@
 namespace zelvo {
 
 WalletStore::WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime)
-    : scope_(scope), service_(service), host_(host) {
+    : scope_(scope), service_(service), host_(host), keptPressWrites_("saved card", &scope.work()) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); });
   // Money moved on the service: every billing event, and the notifications about payments and the wallet.
   realtimeFollows_.push_back(realtime.billing().listen([this](const api::BillingEvent&) { loadWalletSoon(); }));
@@ -31,7 +31,7 @@ void WalletStore::notify(WalletChanged::Topic topic) {
 
 void WalletStore::loadWalletSoon() {
   if (!scope_.signedIn() || scope_.disposed()) return;
-  spawn("wallet", "reload", loadWallet(), scope_.token());
+  scope_.spawn("wallet", "reload", loadWallet());
 }
 
 void WalletStore::onSessionEnded() {
@@ -114,7 +114,7 @@ Task<void> WalletStore::loadWallet() {
   if (answer.contains("msstore_enabled")) msStoreBilling_ = wallet->msStoreEnabled();
   noticeCheckoutBalance();
   // No store's own billing runs on this platform.
-  if (walletActivity_) spawn("wallet", "activity", loadWalletActivity(), scope_.token());
+  if (walletActivity_) scope_.spawn("wallet", "activity", loadWalletActivity());
   notify(WalletChanged::Topic::wallet);
 }
 

@@ -247,7 +247,7 @@ class WalletStore {
   std::uint64_t cardSetupReadGeneration_ = 0;
 
   std::optional<SavedCardPress> savedCardPress_;
-  SerialChain keptPressWrites_{"saved card"};
+  SerialChain keptPressWrites_;  // counted with the scope's work
 
   std::optional<CheckoutPhase> checkoutPhase_;
   std::int64_t checkoutAddedCents_ = 0;

@@ -129,8 +129,7 @@ TEST_F(AppStateActions, LeavingASharedPhoneNeverSendsAnEmptyShareId) {
               {"region", {{"code", "eu-west"}}},
               {"plan", {{"id", "pro"}, {"name", "Pro"}}},
               {"shared", {{"id", ""}}}};
-  auto viewer = std::make_unique<AppState>(*client, appTime);
-  viewer->beginSession(std::string(fakecloud::kDemoAccountId));
+  auto viewer = signedInState();
   ASSERT_TRUE(viewer->phones().seedViewerPhone(row));
   ASSERT_TRUE(viewer->phones().device("ph_work").sharedFrom);
 
@@ -142,7 +141,7 @@ TEST_F(AppStateActions, LeavingASharedPhoneNeverSendsAnEmptyShareId) {
   // An own phone is never left.
   runTask(state->phones().leaveSharedDevice("ph_work"));
   EXPECT_TRUE(cloud.requestsTo("DELETE", "/v1/shares/{share}").empty());
-  settleLoop();  // the picture the detail read asked for arrives before that state goes
+  EXPECT_TRUE(test::runLoopUntilIdle([&] { return viewer->pendingWork(); }));  // the picture the detail read asked for
   viewer.reset();
 }
 

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
 #include "core/api/account_vault.h"
-#include "core/api/client_identity.h"
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
+#include "integration/state/state_over_cloud.h"
 #include "support/main_loop.h"
 #include "support/memory_store.h"
 #include "support/run_task.h"
@@ -21,35 +20,22 @@ namespace zelvo::test {
 
 // An app state over a client of the local service double, in virtual time, with its local store in memory and
 // the app shell's hooks recorded. Besides the demo account the service knows "Bo Second" and "cara@x.test".
-class AppStateFixture : public ::testing::Test {
+class AppStateFixture : public StateOverCloud {
  protected:
   static constexpr const char* kBo = "acc_bo";
   static constexpr const char* kCara = "acc_cara";
 
   AppStateFixture() {
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<MemoryStore>(store));
-    runTask(api::ClientIdentity::load());
+    useLocalStore(std::make_unique<MemoryStore>(store));
     cloud.accounts().add({kBo, "bo@x.test", "bo-password", "  Bo Second ", 100000000002});
     cloud.accounts().add({kCara, "cara@x.test", "cara-password", "", 100000000003});
     client = newClient();
     state = newState(*client);
   }
-  ~AppStateFixture() override {
-    // Loads started in the background end first, so that none is cut off in flight.
-    runLoopFor(std::chrono::milliseconds(100));
-    state.reset();
-    client.reset();
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
-  }
+  // What the state started in the background ends before the state goes, and the state before the virtual clock.
+  ~AppStateFixture() override { endState(); }
 
-  std::unique_ptr<api::CloudPhoneApi> newClient() {
-    api::CloudPhoneApi::Options options;
-    options.baseUrl = cloud.origin();
-    options.clock = &time.clock;
-    return std::make_unique<api::CloudPhoneApi>(std::move(options));
-  }
+  Clock& stateClock() override { return time.clock; }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {
     auto made = std::make_unique<AppState>(api, time.clock);
     made->account().setVault(vault);
@@ -88,10 +74,7 @@ class AppStateFixture : public ::testing::Test {
 
   VirtualTime time;
   std::shared_ptr<MemoryStoreState> store = std::make_shared<MemoryStoreState>();
-  fakecloud::FakeCloud cloud;
   api::AccountVault vault;
-  std::unique_ptr<api::CloudPhoneApi> client;
-  std::unique_ptr<AppState> state;
   std::vector<std::string> homes;
   int logins = 0;
 };

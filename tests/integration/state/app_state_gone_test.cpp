@@ -124,8 +124,7 @@ TEST_F(AppStateGone, StoreCallsStillOutWhenTheStateGoesEndWithoutTouchingIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!state) {
-      state = std::make_unique<AppState>(*client, appTime);
-      state->beginSession(std::string(fakecloud::kDemoAccountId));
+      state = signedInState();
     }
     runTask(state->phones().loadDevices());
     const std::optional<Answer> refusal = c.refusal;

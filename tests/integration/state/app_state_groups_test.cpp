@@ -149,7 +149,7 @@ TEST_F(AppStateGroups, TheLastSeenGroupsOfAnAccountShowUntilItsPreferencesAreRea
   json cache = {{std::string(fakecloud::kDemoAccountId), json::array({json(groupOf("cached", {"p9"}).toJson())})},
                 {"acc_other", json::array({json(groupOf("theirs", {}).toJson())})}};
   runTask(api::LocalStore::write("device_groups_cache", cache.dump()));
-  auto fresh = std::make_unique<AppState>(*client, appTime);
+  auto fresh = newState();
   state.swap(fresh);
   fresh.reset();
   state->beginSession(std::string(fakecloud::kDemoAccountId));
@@ -164,8 +164,7 @@ TEST_F(AppStateGroups, TheLastSeenGroupsOfAnAccountShowUntilItsPreferencesAreRea
   EXPECT_EQ(kept.at("acc_other"), cache.at("acc_other"));  // never pruned
 
   // An account never seen here shows none until its preferences are read.
-  auto other = std::make_unique<AppState>(*client, appTime);
-  other->beginSession("acc_new");
+  auto other = signedInState("acc_new");
   EXPECT_TRUE(other->groups().deviceGroups().empty());
 }
 

@@ -30,10 +30,7 @@ class AppStateNotifications : public test::AppStateFixture {
  protected:
   AppStateNotifications() { state->notifications().setTray(tray); }
   // The state goes before the tray it calls, once what runs in the background has ended.
-  ~AppStateNotifications() override {
-    test::runLoopFor(std::chrono::milliseconds(100));
-    state.reset();
-  }
+  ~AppStateNotifications() override { endState(); }
 
   NotificationsStore& store() { return state->notifications(); }
   const std::string demo{fakecloud::kDemoAccountId};

@@ -101,8 +101,7 @@ TEST_F(AppStateProxies, AReadStillOutWhenTheStateGoesEndsWithoutTouchingIt) {
   for (bool failing : {false, true}) {
     SCOPED_TRACE(failing ? "refused" : "answered");
     if (!state) {
-      state = std::make_unique<AppState>(*client, appTime);
-      state->beginSession(std::string(fakecloud::kDemoAccountId));
+      state = signedInState();
     }
     cloud.script("GET", "/v1/proxies",
                  (failing ? Answer::error(422, "proxies_down", "Down.") : Answer::json({{"items", json::array()}})).withDelay(300ms),

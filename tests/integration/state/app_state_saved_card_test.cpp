@@ -210,9 +210,8 @@ TEST_F(AppStateSavedCard, ANewAppStateRecallsAnUnansweredPressAndTheDoubleCharge
   const std::string key = lastKey();
 
   // The app starts again over the same local store.
-  settleLoop();
-  state = std::make_unique<AppState>(*client, appTime);
-  state->beginSession(kChargeAccount);
+  settleWork();
+  state = signedInState(kChargeAccount);
   int* notices = countNotifications(wallet().changes());
   runTask(wallet().recallSavedCardPress());
   EXPECT_EQ(*notices, 1);

@@ -82,7 +82,7 @@ class AppStateSharing : public test::SignedInState {
   void TearDown() override {
     state->dispose();
     state->scope().close();
-    settleLoop();
+    settleWork();
     store.reset();
     SignedInState::TearDown();
   }

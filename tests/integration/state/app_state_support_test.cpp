@@ -120,7 +120,7 @@ TEST_F(AppStateSupport, OpeningAConversationSettlesItsNotificationsAndMarksItRea
   // Opened again (the screen's 30-second poll): already read, no second mark.
   test::drainLoop();
   (void)runTask(store().supportThread("tk_seed"));
-  test::runLoopFor(std::chrono::milliseconds(50));
+  settleWork();
   EXPECT_EQ(readMarks("tk_seed"), 1u);
   EXPECT_FALSE(cloud.support().ticket(demo, "tk_seed")->at("unread").get<bool>());
 }
@@ -139,7 +139,7 @@ TEST_F(AppStateSupport, AServiceWithoutReadMarksIsNotAskedAgain) {
   cloud.support().staffReply(demo, "tk_seed", "Two");
   ASSERT_TRUE(test::runLoopUntil([&] { return store().supportUnreadCount() == 1; }));
   (void)runTask(store().supportThread("tk_seed"));
-  test::runLoopFor(std::chrono::milliseconds(50));
+  settleWork();
   EXPECT_EQ(readMarks("tk_seed"), 1u);
   EXPECT_EQ(store().supportUnreadCount(), 1);
 }

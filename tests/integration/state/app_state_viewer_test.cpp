@@ -18,8 +18,8 @@ class AppStateViewer : public test::SignedInAppState {
  protected:
   void load() { runTask(state->phones().loadDevicesWhole()); }
   std::size_t count(const char* method, const char* path) { return cloud.requestsTo(method, path).size(); }
-  // Gives requests that were wrongly started time to reach the service.
-  void settle() { test::runLoopFor(std::chrono::milliseconds(150)); }
+  // Lets every request the state started reach the service and end, one wrongly started too.
+  void settle() { EXPECT_TRUE(settleWork()); }
 };
 
 TEST_F(AppStateViewer, WarmingTwiceWithinTwentySecondsWarmsTheServiceConnectionOnce) {

@@ -64,7 +64,7 @@ TEST_F(PhoneSignInFlowTest, WaitsAtTheServicesPaceAndSignsInOnceThePhoneApproves
             "https://zelvo.cloud/open/signin/" + flow->startAnswer()->requestId());
   EXPECT_EQ(polls(), 0u);
   time.clock.advance(1s);
-  test::runLoopFor(20ms);
+  settleWork();
   EXPECT_EQ(polls(), 0u);  // the first poll comes one interval after the answer
   pollAfter(1s);
   EXPECT_EQ(flow->stage(), Stage::waiting);
@@ -78,7 +78,7 @@ TEST_F(PhoneSignInFlowTest, WaitsAtTheServicesPaceAndSignsInOnceThePhoneApproves
   // Nothing polls any more.
   const std::size_t after = polls();
   time.clock.advance(10s);
-  test::runLoopFor(20ms);
+  settleWork();
   EXPECT_EQ(polls(), after);
 }
 
@@ -164,7 +164,7 @@ TEST_F(PhoneSignInFlowTest, AnOldAttemptsAnswersAreDroppedButAnApprovalStillSign
   time.clock.advance(2s);
   flow->start();
   ASSERT_TRUE(test::runLoopUntil([&] { return polls() == 1 && flow->stage() == Stage::waiting; }));
-  test::runLoopFor(50ms);
+  settleWork();
   EXPECT_EQ(flow->stage(), Stage::waiting);  // the old attempt's denial changed nothing
 
   // The flow closes while its poll is on its way, and the phone has approved: signed in all the same. The answer

@@ -201,7 +201,8 @@ TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
   EXPECT_TRUE(test::runLoopUntil([&] { return backgroundAsks() == 2u; }));
   warmups->closeAll("test");
   ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo("DELETE", "/v1/sessions/{session}").size() == 2; }));
-  test::runLoopFor(std::chrono::milliseconds(150));  // the close reads its answer before the warm-ups go
+  // The close reads its answer before the warm-ups go.
+  EXPECT_TRUE(test::runLoopUntilIdle([&] { return warmups->work().pendingNames(); }));
   warmups.reset();
   time.clock.advance(11s);
   test::drainLoop();

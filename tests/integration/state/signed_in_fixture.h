@@ -13,6 +13,7 @@
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
 #include "core/util/virtual_clock.h"
+#include "integration/state/state_over_cloud.h"
 #include "support/main_loop.h"
 #include "support/run_task.h"
 #include "support/scoped_env.h"
@@ -21,26 +22,24 @@
 namespace zelvo::test {
 
 // An app state signed in to fakecloud's demo account, with its local store in a temporary folder.
-class SignedInAppState : public ::testing::Test {
+class SignedInAppState : public StateOverCloud {
  protected:
   SignedInAppState() {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());  // the picture caches stay in the test's folder
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
-    runTask(api::ClientIdentity::load());
-    api::CloudPhoneApi::Options options;
-    options.baseUrl = cloud.origin();
-    options.clock = &appTime;
-    client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    useLocalStore(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
+    client = newClient();
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
-    state = std::make_unique<AppState>(*client, appTime);
-    state->beginSession(std::string(fakecloud::kDemoAccountId));
+    state = signedInState();
   }
-  ~SignedInAppState() override {
-    state.reset();
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
+
+  // Another app state over the fixture's client, as at another start.
+  std::unique_ptr<AppState> newState() { return std::make_unique<AppState>(*client, appTime); }
+  // The same, in a session of `account`.
+  std::unique_ptr<AppState> signedInState(const std::string& account = std::string(fakecloud::kDemoAccountId)) {
+    auto made = newState();
+    made->beginSession(account);
+    return made;
   }
 
   // Switches the process to virtual time from now on (starting at the real time, so issued tokens stay fresh).
@@ -52,15 +51,11 @@ class SignedInAppState : public ::testing::Test {
     }
     return *clock;
   }
-  // The app state goes first: its timers belong to the virtual clock.
-  // Loads the test started in the background end first, so that none is cut off in flight.
+  // The app state goes first, once its background work has ended: its timers belong to the virtual clock.
   void TearDown() override {
-    settleLoop();
-    state.reset();
+    endState();
     if (clock) setAppClock(nullptr);
-    settleLoop();
   }
-  static void settleLoop() { runLoopFor(std::chrono::milliseconds(100)); }
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
@@ -68,13 +63,12 @@ class SignedInAppState : public ::testing::Test {
     return out;
   }
 
+  Clock& stateClock() override { return appTime; }
+
   std::optional<VirtualClock> clock;  // outlives everything that may hold one of its timers
   SwitchedClock appTime;              // the app states' clock: the system's until virtualTime()
   ScopedEnv env;
   TempFolder temp;
-  fakecloud::FakeCloud cloud;
-  std::unique_ptr<api::CloudPhoneApi> client;
-  std::unique_ptr<AppState> state;
 };
 
 }  // namespace zelvo::test

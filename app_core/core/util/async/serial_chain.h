@@ -16,7 +16,8 @@ namespace zelvo {
 // when the chain is destroyed are dropped.
 class SerialChain {
  public:
-  explicit SerialChain(std::string area) : area_(std::move(area)) {
+  // With `work`, each step is counted there until it ends.
+  explicit SerialChain(std::string area, SpawnedWork* work = nullptr) : area_(std::move(area)), work_(work) {
     Completer<void> done;
     done.complete();
     tail_ = done.future();
@@ -29,7 +30,12 @@ class SerialChain {
     Completer<void> done;
     Future<void> previous = tail_;
     tail_ = done.future();
-    spawn(area_, std::move(what), run(std::move(previous), std::move(step), std::move(done)), alive_.token());
+    Task<void> running = run(std::move(previous), std::move(step), std::move(done));
+    if (work_) {
+      work_->spawn(area_, std::move(what), std::move(running), alive_.token());
+    } else {
+      spawn(area_, std::move(what), std::move(running), alive_.token());
+    }
     return tail_;
   }
   // Ends when every step queued so far has ended.
@@ -52,6 +58,7 @@ class SerialChain {
   }
 
   std::string area_;
+  SpawnedWork* work_;
   Future<void> tail_{nullptr};
   AliveGuard alive_;
 };

@@ -30,16 +30,17 @@ class SingleFlight {
   SingleFlight(const SingleFlight&) = delete;
   SingleFlight& operator=(const SingleFlight&) = delete;
 
-  // The run in flight (or kept), else a new one of `start()` (a callable giving Task<T>) on `token`.
+  // The run in flight (or kept), else a new one of `start()` (a callable giving Task<T>) on `token`, counted with
+  // `work` when given.
   template <typename Start>
-  Future<T> join(CancellationToken token, Start&& start) {
+  Future<T> join(CancellationToken token, Start&& start, SpawnedWork* work = nullptr) {
     if (state_->current) return *state_->current;
-    return begin(std::move(token), std::forward<Start>(start)());
+    return begin(std::move(token), std::forward<Start>(start)(), work);
   }
   // A new run even when one is in flight; that one's callers keep awaiting it.
   template <typename Start>
-  Future<T> force(CancellationToken token, Start&& start) {
-    return begin(std::move(token), std::forward<Start>(start)());
+  Future<T> force(CancellationToken token, Start&& start, SpawnedWork* work = nullptr) {
+    return begin(std::move(token), std::forward<Start>(start)(), work);
   }
 
   // A run is in flight, or a kept result is held.
@@ -59,12 +60,17 @@ class SingleFlight {
     std::uint64_t runs = 0;
   };
 
-  Future<T> begin(CancellationToken token, Task<T> work) {
+  Future<T> begin(CancellationToken token, Task<T> task, SpawnedWork* work) {
     Completer<T> done;
     Future<T> result = done.future();
     const std::uint64_t run = ++state_->runs;
     state_->current = result;
-    spawn(state_->area, state_->what, drive(state_, run, std::move(work), std::move(done)), std::move(token));
+    Task<void> driving = drive(state_, run, std::move(task), std::move(done));
+    if (work) {
+      work->spawn(state_->area, state_->what, std::move(driving), std::move(token));
+    } else {
+      spawn(state_->area, state_->what, std::move(driving), std::move(token));
+    }
     return result;
   }
 

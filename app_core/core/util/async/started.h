@@ -40,5 +40,13 @@ Future<T> started(std::string area, Task<T> task, CancellationToken token = Canc
   spawn(std::move(area), "started task", detail::settleInto(std::move(task), std::move(done)), std::move(token));
   return outcome;
 }
+// The same, counted with `work` until it ends.
+template <typename T>
+Future<T> started(SpawnedWork& work, std::string area, Task<T> task, CancellationToken token) {
+  Completer<T> done;
+  Future<T> outcome = done.future();
+  work.spawn(std::move(area), "started task", detail::settleInto(std::move(task), std::move(done)), std::move(token));
+  return outcome;
+}
 
 }  // namespace zelvo

@@ -169,5 +169,34 @@ TEST_F(Spawn, EndsWithItsOwnerThroughTheAliveGuardToken) {
   EXPECT_EQ(time.clock.pendingTimers(), 0u);
 }
 
+// Work spawned through a SpawnedWork stays counted until it ends: by success, failure or cancellation, and also
+// when the cancelled piece unwinds after its owner has gone.
+TEST_F(Spawn, SpawnedWorkCountsEachPieceUntilItEnds) {
+  auto work = std::make_unique<SpawnedWork>();
+  bool finished = false;
+  work->spawn("store", "save", sleeping(1s, &finished));
+  work->spawn("store", "read", failing());
+  CancellationToken token;
+  work->spawn("store", "load", sleeping(5s, &finished), token);
+  EXPECT_EQ(work->pendingNames(), (std::vector<std::string>{"store: save", "store: read", "store: load"}));
+
+  time.clock.advance(1s);  // the save ends, the read fails
+  EXPECT_EQ(work->pendingNames(), std::vector<std::string>{"store: load"});
+  EXPECT_EQ(lines.size(), 1u);
+
+  token.cancel();
+  test::drainLoop();
+  EXPECT_EQ(work->pending(), 0u);
+
+  // A piece that ends at once is never left counted; one that outlives the count ends without touching it.
+  std::vector<std::string> trace;
+  work->spawn("store", "at once", answer(&trace));
+  EXPECT_EQ(work->pending(), 0u);
+  work->spawn("store", "late", sleeping(1s, &finished), CancellationToken::none());
+  work.reset();
+  time.clock.advance(1s);
+  EXPECT_EQ(time.clock.pendingTimers(), 0u);
+}
+
 }  // namespace
 }  // namespace zelvo

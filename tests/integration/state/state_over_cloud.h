@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+#include "cloud/fake_cloud.h"
+#include "core/api/client_identity.h"
+#include "core/api/cloud_phone_api.h"
+#include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
+#include "core/state/app_state.h"
+#include "support/main_loop.h"
+#include "support/run_task.h"
+
+namespace zelvo::test {
+
+// What every app-state fixture builds: the local service double, the process-wide settings an app state reads (the
+// local store's backing, the client identity), a client of the double and the state over it; and the end of all
+// that, once the state's background work has ended.
+class StateOverCloud : public ::testing::Test {
+ protected:
+  ~StateOverCloud() override { endState(); }
+
+  // The local store on `backing`, with a client identity of its own.
+  static void useLocalStore(std::unique_ptr<api::KeyValueStore> backing) {
+    api::ClientIdentity::_reset();
+    api::LocalStore::setBacking(std::move(backing));
+    runTask(api::ClientIdentity::load());
+  }
+  std::unique_ptr<api::CloudPhoneApi> newClient() {
+    api::CloudPhoneApi::Options options;
+    options.baseUrl = cloud.origin();
+    options.clock = &stateClock();
+    return std::make_unique<api::CloudPhoneApi>(std::move(options));
+  }
+  // The clock the fixture's client and states run on.
+  virtual Clock& stateClock() = 0;
+  // Runs the loop until everything the state started in the background has ended.
+  bool settleWork() {
+    return !state || runLoopUntilIdle([this] { return state->pendingWork(); });
+  }
+  // The state goes once its background work has ended (so that no request is cut off in flight), then the client
+  // and the process-wide settings. A fixture whose clock is its own calls it before the clock goes.
+  void endState() {
+    settleWork();
+    state.reset();
+    drainLoop();  // what the state's end cancelled unwinds
+    client.reset();
+    api::LocalStore::setBacking(nullptr);
+    api::ClientIdentity::_reset();
+  }
+
+  fakecloud::FakeCloud cloud;
+  std::unique_ptr<api::CloudPhoneApi> client;
+  std::unique_ptr<AppState> state;
+};
+
+}  // namespace zelvo::test
