@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/models/date_of_birth.h"
 #include "core/state/app_state.h"
@@ -139,9 +140,7 @@ Task<void> AppState::retryFirstLoad() {
 
 // ---- The start of a session ---------------------------------------------------------------------------------------
 
-void AppState::startBootstrap(std::string area) {
-  spawn(area, "first load", bootstrapLogged(area), scope_.token());
-}
+void AppState::startBootstrap(std::string area) { spawn(area, "first load", bootstrapLogged(area), scope_.token()); }
 
 Task<void> AppState::bootstrapLogged(std::string area) {
   std::string failure;
