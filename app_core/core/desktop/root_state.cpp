@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "core/api/cloud_phone_api.h"
 #include "core/state/app_state.h"
 #include "core/state/phone_warmups.h"
 #include "core/util/async/spawn.h"

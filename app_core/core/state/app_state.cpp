@@ -1,8 +1,8 @@
 // The app state itself: construction, notification, the session generation, the client callbacks and dispose.
 #include "core/state/app_state.h"
 
+#include "core/api/cloud_phone_api.h"
 #include "core/state/app_state_warmup_view.h"
-
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 

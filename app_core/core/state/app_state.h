@@ -13,7 +13,7 @@
 
 #include "core/api/account_vault.h"
 #include "core/api/app_links.h"
-#include "core/api/cloud_phone_api.h"
+#include "core/api/cloud_phone_api_fwd.h"
 #include "core/api/dto/sign_in_views.h"
 #include "core/api/passkey_authenticator.h"
 #include "core/api/realtime/realtime_channel.h"

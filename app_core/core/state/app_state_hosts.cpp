@@ -1,9 +1,9 @@
 // What the app state lends its account, its groups, its viewer support and its phone warm-up: views of the
 // session, and the three moments the warm-up is told of (the end of a session, a sign-out that continues, dispose).
-#include "core/state/app_state_warmup_view.h"
-
 #include <algorithm>
 
+#include "core/api/cloud_phone_api.h"
+#include "core/state/app_state_warmup_view.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/started.h"
 

@@ -1,4 +1,5 @@
 // Realtime: the session's channel, whose account events reach the stores as typed streams.
+#include "core/api/cloud_phone_api.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/models/date_of_birth.h"
 #include "core/state/app_state.h"

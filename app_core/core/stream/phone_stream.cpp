@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "core/api/api_exception.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/api/web_socket.h"
 #include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"

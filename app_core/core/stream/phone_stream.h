@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/cloud_phone_api_fwd.h"
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/webrtc/frame_sink.h"

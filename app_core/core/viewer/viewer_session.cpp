@@ -4,10 +4,11 @@
 #include <set>
 
 #include "core/api/api_exception.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/api/gateway/gateway_end.h"
 #include "core/api/gateway/stream_input.h"
-#include "core/models/phone_notes.h"
 #include "core/api/webrtc/open_times.h"
+#include "core/models/phone_notes.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"

@@ -5,6 +5,7 @@
 
 #include "core/api/api_config.h"
 #include "core/api/client_identity.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/socket_prewarm.h"
 #include "core/api/token_store.h"

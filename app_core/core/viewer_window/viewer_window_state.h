@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/api/cloud_phone_api.h"
+#include "core/api/cloud_phone_api_fwd.h"
 #include "core/state/app_state.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"

@@ -7,6 +7,7 @@
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
 #include "core/api/client_identity.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/entry/splash_road.h"
 #include "core/platform/desktop_color_scheme.h"

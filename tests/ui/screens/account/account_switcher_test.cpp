@@ -1,5 +1,8 @@
+#include "ui/screens/account/account_switcher.h"
+
 #include <gtest/gtest.h>
 
+#include "core/api/cloud_phone_api.h"
 #include "core/util/async/spawn.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
@@ -7,7 +10,6 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/transition.h"
 #include "ui/screens/account/account_moves.h"
-#include "ui/screens/account/account_switcher.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/menu_stage.h"
 #include "ui/widgets/press_scale.h"

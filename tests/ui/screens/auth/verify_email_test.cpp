@@ -1,13 +1,15 @@
 // The verified-e-mail gate over a signed-in app state of the service double: a step the service turns away with
 // "email_not_verified" has a code sent, shows "Confirm your email" and runs once more; the banner follows the state.
+#include "ui/screens/auth/verify_email.h"
+
 #include <gtest/gtest.h>
 
 #include "auth_ui_support.h"
+#include "core/api/cloud_phone_api.h"
 #include "support/run_task.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/screens/auth/two_factor_code_sheet.h"
-#include "ui/screens/auth/verify_email.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::test {

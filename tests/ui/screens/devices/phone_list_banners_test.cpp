@@ -4,6 +4,7 @@
 
 #include "../auth/auth_ui_support.h"
 #include "cloud/seed.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/devices/list_choices.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"

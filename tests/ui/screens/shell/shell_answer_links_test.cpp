@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "cloud/seed.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
 #include "core/util/async/started.h"
-#include "support/run_task.h"
 #include "shell_fixture.h"
+#include "support/run_task.h"
 #include "support/ui/app_window_fixture.h"
 #include "ui/app/pages.h"
 #include "ui/screens/auth/auth_ui_support.h"
