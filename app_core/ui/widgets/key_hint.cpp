@@ -104,7 +104,12 @@ KeyHint::KeyHint(Options options, std::unique_ptr<Gtk::Widget> child)
   child_->show();
   if (options_.keys.empty()) return;
   ControlHints::ensure();
-  showingWatch_ = ControlHints::showing().addListener([this] { queue_draw(); });
+  // The badge's reach is in the clip only while it shows: hidden, a picture changing under that reach does not draw
+  // the control again. What the clip covered is drawn over before it changes.
+  showingWatch_ = ControlHints::showing().addListener([this] {
+    queue_draw();
+    queue_allocate();
+  });
 }
 
 KeyHint::~KeyHint() {
@@ -136,14 +141,17 @@ void KeyHint::on_size_allocate(Gtk::Allocation& allocation) {
   set_allocation(allocation);
   child_->size_allocate(allocation);
   Gdk::Rectangle clip = child_->get_clip();
-  if (!options_.keys.empty()) {
+  if (badgeShown()) {
     auto box = badgeBox();
     Gdk::Rectangle reach(allocation.get_x() + box.get_x() - kShadowReach, allocation.get_y() + box.get_y() - kShadowReach,
                          box.get_width() + 2 * kShadowReach, box.get_height() + 2 * kShadowReach);
     clip.join(reach);
   }
   clip.join(allocation);
+  const Gdk::Rectangle before = get_clip();
   set_clip(clip);
+  // A badge just shown reaches past what was drawn before.
+  if (!(clip == before)) queue_draw();
 }
 
 void KeyHint::get_preferred_width_vfunc(int& minimum, int& natural) const {

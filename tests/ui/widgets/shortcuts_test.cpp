@@ -103,6 +103,8 @@ TEST_F(KeyBadges, HoldingControlFor350MillisecondsShowsThemUntilAnyOtherKey) {
   test::settle(window);
   EXPECT_FALSE(ControlHints::showing().value());
   EXPECT_FALSE(accentAt(test::saveScreenshot(window, "key_badges_hidden"), badge, refresh));
+  // Hidden, the badge's place is no part of the control's drawing: what changes under it does not draw the control.
+  const int hiddenTop = refresh.get_clip().get_y();
   test::keyUp(window, GDK_KEY_Control_L);
   clock_.advance(100ms);
   EXPECT_FALSE(ControlHints::showing().value());
@@ -114,9 +116,15 @@ TEST_F(KeyBadges, HoldingControlFor350MillisecondsShowsThemUntilAnyOtherKey) {
   EXPECT_TRUE(refresh.badgeShown());
   EXPECT_FALSE(plain.badgeShown());
   EXPECT_TRUE(accentAt(test::saveScreenshot(window, "key_badges_shown"), badge, refresh));
+  EXPECT_LE(refresh.get_clip().get_y(), refresh.get_allocation().get_y() + badge.get_y()) << "shown, it is drawn";
+  EXPECT_LT(refresh.get_clip().get_y(), hiddenTop) << "hidden, the badge's place was not in the clip";
 
   test::keyDown(window, GDK_KEY_f);
   EXPECT_FALSE(ControlHints::showing().value()) << "any other key hides them";
+  test::settle(window);
+  EXPECT_FALSE(accentAt(test::saveScreenshot(window, "key_badges_hidden_again"), badge, refresh))
+      << "the badge is drawn over as it hides";
+  EXPECT_EQ(refresh.get_clip().get_y(), hiddenTop);
   test::keyUp(window, GDK_KEY_f);
   test::keyUp(window, GDK_KEY_Control_L);
   EXPECT_FALSE(ControlHints::showing().value());

@@ -13,13 +13,42 @@ struct VideoFrame::Mapped {
   }
 };
 
+namespace {
+
+// The samples of one negotiated stream share one caps object: its layout is read from the caps once, not from
+// their text for every picture. The caps are held so that the address cannot come back as other caps.
+class LayoutCache {
+ public:
+  LayoutCache() = default;
+  LayoutCache(const LayoutCache&) = delete;
+  LayoutCache& operator=(const LayoutCache&) = delete;
+  ~LayoutCache() { gst_caps_replace(&caps_, nullptr); }
+
+  const GstVideoInfo* layoutOf(GstCaps* caps) {
+    if (caps != caps_) {
+      gst_caps_replace(&caps_, nullptr);
+      if (!gst_video_info_from_caps(&info_, caps)) return nullptr;
+      gst_caps_replace(&caps_, caps);
+    }
+    return &info_;
+  }
+
+ private:
+  GstCaps* caps_ = nullptr;
+  GstVideoInfo info_{};
+};
+
+}  // namespace
+
 std::optional<VideoFrame> VideoFrame::fromSample(GstSample* sample) {
   GstCaps* caps = sample != nullptr ? gst_sample_get_caps(sample) : nullptr;
   GstBuffer* buffer = sample != nullptr ? gst_sample_get_buffer(sample) : nullptr;
-  GstVideoInfo info;
-  if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return std::nullopt;
+  if (caps == nullptr || buffer == nullptr) return std::nullopt;
+  thread_local LayoutCache layouts;
+  const GstVideoInfo* info = layouts.layoutOf(caps);
+  if (info == nullptr) return std::nullopt;
   GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return std::nullopt;
+  if (!gst_video_frame_map(&frame, info, buffer, GST_MAP_READ)) return std::nullopt;
   auto mapped = std::make_shared<Mapped>();
   mapped->frame = frame;
   mapped->sample = gst_sample_ref(sample);

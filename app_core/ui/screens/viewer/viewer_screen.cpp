@@ -5,6 +5,7 @@
 #include <gtkmm/clipboard.h>
 
 #include <cstring>
+#include <span>
 
 #include "core/api/gateway/stream_input.h"
 #include "core/desktop/window_channel.h"
@@ -724,12 +725,18 @@ std::optional<viewer::PngBytes> ViewerScreen::grabVideo() {
       gtk_widget_draw(GTK_WIDGET(picture_.gobj()), canvas->cobj());
     }
     surface->flush();
-    // Rows may be padded: the pixels are read row by row into one run.
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     const unsigned char* data = surface->get_data();
-    for (int row = 0; row < height; ++row) {
-      std::memcpy(pixels.data() + static_cast<std::size_t>(row) * width, data + row * surface->get_stride(),
-                  static_cast<std::size_t>(width) * 4);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    // Unpadded rows are one run already; padded ones are read row by row into one run.
+    std::vector<std::uint32_t> packed;
+    std::span<const std::uint32_t> pixels(reinterpret_cast<const std::uint32_t*>(data), count);
+    if (surface->get_stride() != width * 4) {
+      packed.resize(count);
+      for (int row = 0; row < height; ++row) {
+        std::memcpy(packed.data() + static_cast<std::size_t>(row) * width, data + row * surface->get_stride(),
+                    static_cast<std::size_t>(width) * 4);
+      }
+      pixels = packed;
     }
     if (viewer::isBlank(pixels)) return std::nullopt;
     viewer::PngBytes png;

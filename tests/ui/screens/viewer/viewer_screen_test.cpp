@@ -3,6 +3,7 @@
 #include "ui/screens/viewer/viewer_screen.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/pixbufloader.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,26 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   ASSERT_NE(viewer.session()->pictureWatch(), nullptr);
   EXPECT_NEAR(viewer.session()->pictureWatch()->aspect().value_or(0), 360.0 / 640.0, 0.001);
   letTheLoaderGo(viewer);
+  // 2 s after the shape was learned the drawn picture is kept as the phone's last screen: the phone's own picture
+  // at its shape, not a blank one.
+  time.clock.advance(2s);
+  const models::CloudPhone* kept = nullptr;
+  ASSERT_TRUE(test::runLoopUntil(
+      [&] { return (kept = state->phones().deviceOrNull("ph_work")) != nullptr && kept->lastScreen != nullptr; }, 10s));
+  auto loader = Gdk::PixbufLoader::create();
+  loader->write(kept->lastScreen->data(), kept->lastScreen->size());
+  loader->close();
+  const Glib::RefPtr<Gdk::Pixbuf> lastScreen = loader->get_pixbuf();
+  EXPECT_NEAR(static_cast<double>(lastScreen->get_width()) / lastScreen->get_height(), 360.0 / 640.0, 0.01);
+  int brightKept = 0;
+  const guint8* keptPixels = lastScreen->get_pixels();
+  for (int y = 0; y < lastScreen->get_height(); y += 2) {
+    for (int x = 0; x < lastScreen->get_width(); x += 2) {
+      const guint8* pixel = keptPixels + y * lastScreen->get_rowstride() + x * lastScreen->get_n_channels();
+      brightKept += pixel[0] + pixel[1] + pixel[2] > 600;
+    }
+  }
+  EXPECT_GT(brightKept, 20) << "the kept picture is the phone's";
   EXPECT_TRUE(logged("viewer[open]: steps {session: "));
   EXPECT_TRUE(logged("viewer[open]: picture after "));
   EXPECT_EQ(state->viewerSupport().viewerRoutes.count("ph_work"), 1u);
