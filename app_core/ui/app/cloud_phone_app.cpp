@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "core/api/account_vault.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/desktop/theme_rule.h"
 #include "core/platform/desktop_color_scheme.h"
 #include "core/state/app_state.h"
