@@ -77,7 +77,8 @@ class ViewerDrawMeter {
 class SignedInApp {
  public:
   SignedInApp() {
-    runToEnd(api::ClientIdentity::load(), 10s);
+    runToEnd(api::ClientIdentity::load(state_.api().localStore()), 10s);
+    state_.api().refreshUserAgent();
     const auto twoFactor =
         runToEnd(state_.signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
     if (twoFactor || !state_.signedIn()) throw std::runtime_error("the sign-in did not end signed in");

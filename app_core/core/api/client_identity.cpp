@@ -48,11 +48,11 @@ std::string desktopVersionText() {
   return names.release;
 }
 
-Task<std::string> loadDeviceId() {
-  std::string stored = (co_await LocalStore::read(std::string(kDeviceIdKey))).value_or("");
+Task<std::string> loadDeviceId(LocalStore store) {
+  std::string stored = (co_await store.read(std::string(kDeviceIdKey))).value_or("");
   if (auto valid = ClientIdentity::validDeviceId(stored)) co_return *valid;
   std::string fresh = ClientIdentity::newDeviceId();
-  co_await LocalStore::write(std::string(kDeviceIdKey), fresh);
+  co_await store.write(std::string(kDeviceIdKey), fresh);
   co_return fresh;
 }
 
@@ -62,11 +62,11 @@ const std::string& ClientIdentity::deviceId() { return details().deviceId; }
 const std::string& ClientIdentity::hostName() { return details().hostName; }
 const std::string& ClientIdentity::systemRelease() { return details().systemRelease; }
 
-Task<void> ClientIdentity::load() {
+Task<void> ClientIdentity::load(LocalStore store) {
   details().hostName = std::string(trimWhitespace(g_get_host_name()));
   details().systemRelease = _releaseFrom(desktopVersionText());
   try {
-    details().deviceId = co_await loadDeviceId();
+    details().deviceId = co_await loadDeviceId(std::move(store));
   } catch (const std::exception& error) {
     details().deviceId.clear();
     debugLog("identity", std::string("no device id: ") + error.what());

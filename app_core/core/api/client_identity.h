@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/api/local_store.h"
 #include "core/app_info.h"
 #include "core/util/async/task.h"
 
@@ -24,7 +25,7 @@ class ClientIdentity {
 
   // Reads the host name and release, then the device id (a new one is made and stored when the stored one is
   // missing or invalid). Never fails.
-  static Task<void> load();
+  static Task<void> load(LocalStore store);
 
   // "Zelvo Cloud/1.13.39 (Linux 6.8.0; workstation)"; "(Linux)" before load.
   static std::string userAgent();

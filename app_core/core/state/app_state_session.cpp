@@ -155,7 +155,7 @@ Task<void> AppState::bootstrapLogged(std::string area) {
 
 Task<void> AppState::bootstrap() {
   scope_.begin();
-  spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"));
+  spawn("session", "onboarding mark", api_->localStore().write("onboarding_seen", "1"));
   account_.tendOthersSoon();
   if (suspension_) {
     co_await bootstrapSupportOnly();

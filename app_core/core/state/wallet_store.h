@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/api/app_links.h"
 #include "core/api/dto/catalogue_views.h"
 #include "core/api/dto/wallet_views.h"
@@ -94,7 +95,7 @@ class WalletStore {
                                                          std::chrono::seconds(20)};
 
   // Without a clock of its own the store runs on the process's clock as it is at each use.
-  WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime,
+  WalletStore(SessionScope& scope, api::LocalStore localStore, WalletService& service, WalletHost& host, RealtimeStreams& realtime,
               Clock* clock = nullptr);
   WalletStore(const WalletStore&) = delete;
   WalletStore& operator=(const WalletStore&) = delete;
@@ -225,6 +226,7 @@ class WalletStore {
   static bool chargeStillUnknown(const api::ApiException& error);
 
   SessionScope& scope_;
+  api::LocalStore localStore_;
   WalletService& service_;
   WalletHost& host_;
   Clock& clock() const { return clock_ ? *clock_ : appClock(); }

@@ -40,12 +40,10 @@ class Pipeline : public ::testing::Test {
  protected:
   Pipeline() {
     ClientIdentity::_reset();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path() / "local"));
-    runTask(ClientIdentity::load());
+    runTask(ClientIdentity::load(local));
     api = makeClient();
   }
   ~Pipeline() override {
-    LocalStore::setBacking(nullptr);
     ClientIdentity::_reset();
   }
 
@@ -53,6 +51,7 @@ class Pipeline : public ::testing::Test {
     CloudPhoneApi::Options options;
     options.tokens = std::move(store);
     options.baseUrl = cloud.origin();
+    options.localStore = local;
     auto client = std::make_unique<CloudPhoneApi>(std::move(options));
     client->setCallbacks(&callbacks);
     return client;
@@ -89,6 +88,7 @@ class Pipeline : public ::testing::Test {
   size_t refreshes() const { return cloud.requestsTo("POST", "/v1/auth/refresh").size(); }
 
   test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path() / "local")};
   fakecloud::FakeCloud cloud;
   RecordedCallbacks callbacks;
   std::unique_ptr<CloudPhoneApi> api;

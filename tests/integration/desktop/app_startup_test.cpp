@@ -23,12 +23,10 @@ class AppStartupTest : public testing::Test {
  protected:
   AppStartupTest() {
     api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<MemoryStore>(local));
   }
   ~AppStartupTest() override {
     runLoopFor(100ms);  // the early connections end first
     api::AccountVault::setInstance(std::make_unique<api::AccountVault>());
-    api::LocalStore::setBacking(nullptr);
     api::ClientIdentity::_reset();
     theme::AppColors::setPalette(theme::AppPalette::dark());
   }
@@ -38,6 +36,7 @@ class AppStartupTest : public testing::Test {
     made.desktop = &desktop;
     made.underTest = true;
     made.baseUrl = cloud.origin();
+    made.localStore = memoryLocalStore(local);
     return made;
   }
 

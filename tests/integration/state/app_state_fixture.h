@@ -28,8 +28,7 @@ class AppStateFixture : public ::testing::Test {
 
   AppStateFixture() {
     api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<MemoryStore>(store));
-    runTask(api::ClientIdentity::load());
+    runTask(api::ClientIdentity::load(local));
     cloud.accounts().add({kBo, "bo@x.test", "bo-password", "  Bo Second ", 100000000002});
     cloud.accounts().add({kCara, "cara@x.test", "cara-password", "", 100000000003});
     client = newClient();
@@ -40,13 +39,13 @@ class AppStateFixture : public ::testing::Test {
     runLoopFor(std::chrono::milliseconds(100));
     state.reset();
     client.reset();
-    api::LocalStore::setBacking(nullptr);
     api::ClientIdentity::_reset();
   }
 
   std::unique_ptr<api::CloudPhoneApi> newClient() {
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.localStore = local;
     return std::make_unique<api::CloudPhoneApi>(std::move(options));
   }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {
@@ -87,6 +86,7 @@ class AppStateFixture : public ::testing::Test {
 
   VirtualTime time;
   std::shared_ptr<MemoryStoreState> store = std::make_shared<MemoryStoreState>();
+  api::LocalStore local = memoryLocalStore(store);
   fakecloud::FakeCloud cloud;
   api::AccountVault vault;
   std::unique_ptr<api::CloudPhoneApi> client;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,13 +25,19 @@ namespace zelvo::test {
 // An app state signed in to fakecloud's demo account, with its local store in a temporary folder.
 class SignedInAppState : public ::testing::Test {
  protected:
-  SignedInAppState() {
+  // Where the local store keeps its values, given the folder meant for them; a folder store when none.
+  using Backing = std::function<std::shared_ptr<api::KeyValueStore>(const std::filesystem::path& folder)>;
+  SignedInAppState() : SignedInAppState(nullptr) {}
+  explicit SignedInAppState(const Backing& makeBacking) {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());  // the picture caches stay in the test's folder
     api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
-    runTask(api::ClientIdentity::load());
+    const std::filesystem::path folder = temp.path() / "local";
+    backing = makeBacking ? makeBacking(folder) : std::make_shared<api::FileKeyValueStore>(folder);
+    local.emplace(backing);
+    runTask(api::ClientIdentity::load(*local));
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.localStore = local;
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
@@ -38,7 +46,6 @@ class SignedInAppState : public ::testing::Test {
   }
   ~SignedInAppState() override {
     state.reset();
-    api::LocalStore::setBacking(nullptr);
     api::ClientIdentity::_reset();
   }
 
@@ -69,6 +76,8 @@ class SignedInAppState : public ::testing::Test {
   std::optional<VirtualClock> clock;  // outlives everything that may hold one of its timers
   ScopedEnv env;
   TempFolder temp;
+  std::shared_ptr<api::KeyValueStore> backing;
+  std::optional<api::LocalStore> local;
   fakecloud::FakeCloud cloud;
   std::unique_ptr<api::CloudPhoneApi> client;
   std::unique_ptr<AppState> state;

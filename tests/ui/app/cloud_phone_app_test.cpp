@@ -64,10 +64,10 @@ class CloudPhoneAppTest : public testing::Test {
     ui::registerBundledFonts();
     ui::installPaletteStyles();
     api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<MemoryStore>(local));
-    runTask(api::ClientIdentity::load());
+    runTask(api::ClientIdentity::load(memoryLocalStore(local)));
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.localStore = memoryLocalStore(local);
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
     ui::Pages::clear();
     ui::definePages();
@@ -87,7 +87,6 @@ class CloudPhoneAppTest : public testing::Test {
     client.reset();
     ui::Pages::clear();
     ui::applyPalette(theme::AppPalette::dark());
-    api::LocalStore::setBacking(nullptr);
     api::ClientIdentity::_reset();
   }
 

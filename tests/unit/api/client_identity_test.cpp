@@ -18,15 +18,12 @@ class ClientIdentityLoad : public ::testing::Test {
  protected:
   ClientIdentityLoad() {
     ClientIdentity::_reset();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path()));
   }
-  ~ClientIdentityLoad() override {
-    LocalStore::setBacking(nullptr);
-    ClientIdentity::_reset();
-  }
-  std::optional<std::string> stored() { return runTask(LocalStore::read("device_id")); }
+  ~ClientIdentityLoad() override { ClientIdentity::_reset(); }
+  std::optional<std::string> stored() { return runTask(local.read("device_id")); }
 
   test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path())};
 };
 
 const std::regex kUuidV4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
@@ -98,8 +95,8 @@ TEST(ClientIdentity, NewIdsAreDistinctVersionFourUuids) {
 }
 
 TEST_F(ClientIdentityLoad, KeepsAValidStoredIdWithoutItsBlanksAndLeavesTheStoreAlone) {
-  runTask(LocalStore::write("device_id", "  abcdefgh  "));
-  runTask(ClientIdentity::load());
+  runTask(local.write("device_id", "  abcdefgh  "));
+  runTask(ClientIdentity::load(local));
   EXPECT_EQ(ClientIdentity::deviceId(), "abcdefgh");
   EXPECT_EQ(stored(), "  abcdefgh  ");
 }
@@ -107,19 +104,19 @@ TEST_F(ClientIdentityLoad, KeepsAValidStoredIdWithoutItsBlanksAndLeavesTheStoreA
 TEST_F(ClientIdentityLoad, ReplacesAMissingOrInvalidIdAndStoresTheNewOne) {
   for (std::optional<std::string> old : {std::optional<std::string>(), std::optional<std::string>("abc")}) {
     SCOPED_TRACE(old.value_or("(none)"));
-    if (old) runTask(LocalStore::write("device_id", *old));
-    runTask(ClientIdentity::load());
+    if (old) runTask(local.write("device_id", *old));
+    runTask(ClientIdentity::load(local));
     EXPECT_TRUE(std::regex_match(ClientIdentity::deviceId(), kUuidV4)) << ClientIdentity::deviceId();
     EXPECT_EQ(stored(), ClientIdentity::deviceId());
   }
   const std::string first = ClientIdentity::deviceId();
-  runTask(ClientIdentity::load());
+  runTask(ClientIdentity::load(local));
   EXPECT_EQ(ClientIdentity::deviceId(), first) << "the id must survive a restart";
 }
 
 TEST_F(ClientIdentityLoad, FillsTheMachineDetailsIntoTheUserAgent) {
   EXPECT_EQ(ClientIdentity::userAgent(), "Zelvo Cloud/1.13.39 (Linux)");
-  runTask(ClientIdentity::load());
+  runTask(ClientIdentity::load(local));
   EXPECT_FALSE(ClientIdentity::hostName().empty());
   EXPECT_FALSE(ClientIdentity::systemRelease().empty());
   EXPECT_EQ(ClientIdentity::userAgent(), "Zelvo Cloud/1.13.39 (Linux " + ClientIdentity::systemRelease() + "; " +

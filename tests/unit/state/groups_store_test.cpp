@@ -58,7 +58,6 @@ CloudPhone groupsStorePhone(std::string id, std::string name) {
 class GroupsStoreAlone : public ::testing::Test {
  protected:
   GroupsStoreAlone() {
-    api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(kept));
     host.phones = {groupsStorePhone("p1", "Lab"), groupsStorePhone("p2", "Work phone"),
                    groupsStorePhone("p3", "Spare")};
     scope.begin();
@@ -66,7 +65,6 @@ class GroupsStoreAlone : public ::testing::Test {
   ~GroupsStoreAlone() override {
     scope.close();
     test::drainLoop();
-    api::LocalStore::setBacking(nullptr);
   }
   void stored(const std::vector<DeviceGroup>& groups) {
     models::Preferences preferences;
@@ -77,11 +75,12 @@ class GroupsStoreAlone : public ::testing::Test {
   std::vector<DeviceGroup> served() const { return models::Preferences::fromJson(service.kept).deviceGroups(); }
 
   std::shared_ptr<test::MemoryStoreState> kept = std::make_shared<test::MemoryStoreState>();
+  api::LocalStore localStore = test::memoryLocalStore(kept);
   FakePreferenceService service;
   FakeGroupsHost host;
   SessionScope scope;
   LocalSettings local;
-  PreferencesStore preferences_{scope, service, local};
+  PreferencesStore preferences_{scope, localStore, service, local};
   GroupsStore groups{scope, preferences_, host};
 };
 
@@ -175,7 +174,7 @@ TEST_F(GroupsStoreAlone, LookupsAndColours) {
 }
 
 TEST_F(GroupsStoreAlone, AChangeBeforeThePreferencesAreReadKeepsTheCachedGroups) {
-  runTask(api::LocalStore::write("device_groups_cache",
+  runTask(localStore.write("device_groups_cache",
                                  R"({"acc":[{"id":"g","name":"Kept","devices":["p1"]}]})"));
   runTask(preferences_.loadLocalFlags());
   // Not read yet: a local change must not overwrite the account's last seen groups.
