@@ -42,8 +42,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   // What the app has done before the user opens a phone: identity loaded, signed in, the DTLS certificate made at
   // start-up and the codec decided.
   api::CloudPhoneApi cloudApi;
-  runToEnd(api::ClientIdentity::load(cloudApi.localStore()), 10s);
-  cloudApi.refreshUserAgent();
+  runToEnd(cloudApi.loadIdentity(), 10s);
   runToEnd(cloudApi.login(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
   prepareMediaLikeTheApp();
   // The catalogue loaded at start-up seeds the ICE servers that sessions made ahead start with.

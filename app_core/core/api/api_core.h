@@ -16,6 +16,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_transport.h"
 #include "core/api/auth_tokens.h"
+#include "core/api/client_identity.h"
 #include "core/api/dto/api_account.h"
 #include "core/api/kept_answers.h"
 #include "core/api/local_store.h"
@@ -99,6 +100,11 @@ class ApiCore {
   KeptAnswers& keptAnswers() { return keptAnswers_; }
   // The values this client keeps on the computer; the app state's stores keep theirs here too.
   const LocalStore& localStore() const { return localStore_; }
+  // Who this client is; its device id is kept in the local store.
+  const ClientIdentity& identity() const { return identity_; }
+  ClientIdentity& identity() { return identity_; }
+  // Loads the identity from the local store and sends its user agent from then on. Never fails.
+  [[nodiscard]] Task<void> loadIdentity();
   // How long opening a phone took, kept in the local store.
   OpenTimes& openTimes() { return openTimes_; }
 
@@ -178,6 +184,7 @@ class ApiCore {
   bool ageingBy(double share, std::chrono::seconds margin) const;
 
   LocalStore localStore_;
+  ClientIdentity identity_;
   std::unique_ptr<TokenStore> tokenStore_;
   std::unique_ptr<ApiTransport> transport_;
   std::string baseUrl_;

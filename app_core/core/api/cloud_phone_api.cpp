@@ -73,7 +73,7 @@ ApiCore::ApiCore(Options options)
   } else {
     realtimeUrl_ = ApiConfig::realtimeOf(baseUrl_);
   }
-  transport_->setUserAgent(ClientIdentity::userAgent());
+  transport_->setUserAgent(identity_.userAgent());
 }
 
 ApiCore::~ApiCore() = default;
@@ -131,7 +131,7 @@ ApiException ApiCore::typed(int status, const nlohmann::json& body) {
 }
 
 void ApiCore::identify(ApiRequest& request) const {
-  const std::string& deviceId = ClientIdentity::deviceId();
+  const std::string& deviceId = identity_.deviceId();
   if (!deviceId.empty()) request.header("X-Device-Id", deviceId);
 }
 

@@ -28,8 +28,7 @@ Task<StartedServices> prepareServices(StartupOptions options) {
 
   api::AccountVault::setInstance(std::make_unique<api::AccountVault>(options.hostStore()));
 
-  co_await api::ClientIdentity::load(started.api->localStore());
-  started.api->refreshUserAgent();
+  co_await started.api->loadIdentity();
 
   std::optional<std::string> stored = co_await started.api->localStore().read(std::string(kThemeStoreKey));
   started.theme = parseThemeChoice(stored);

@@ -115,8 +115,7 @@ Task<void> ViewerWindowState::_boot() {
     api_->setBorrowedToken([this] { return link_.requestToken(); });
     step("adopting the borrowed session");
     api_->adoptBorrowedSession(handoff.accessToken);
-    co_await api::ClientIdentity::load(api_->localStore());
-    api_->refreshUserAgent();
+    co_await api_->loadIdentity();
 
     state_ = std::make_unique<AppState>(*api_);
     state_->beginSession(std::nullopt);

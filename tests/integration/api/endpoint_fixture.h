@@ -21,18 +21,16 @@ namespace zelvo::api::test {
 class Endpoints : public ::testing::Test {
  protected:
   Endpoints() {
-    ClientIdentity::_reset();
-    zelvo::test::runTask(ClientIdentity::load(local));
     CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.localStore = local;
     api = std::make_unique<CloudPhoneApi>(std::move(options));
+    zelvo::test::runTask(api->loadIdentity());
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     zelvo::test::runTask(api->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
   }
   ~Endpoints() override {
     api.reset();
-    ClientIdentity::_reset();
   }
 
   template <class T>

@@ -39,12 +39,7 @@ struct RecordedCallbacks : SessionCallbacks {
 class Pipeline : public ::testing::Test {
  protected:
   Pipeline() {
-    ClientIdentity::_reset();
-    runTask(ClientIdentity::load(local));
     api = makeClient();
-  }
-  ~Pipeline() override {
-    ClientIdentity::_reset();
   }
 
   std::unique_ptr<CloudPhoneApi> makeClient(std::unique_ptr<TokenStore> store = nullptr) {
@@ -53,6 +48,7 @@ class Pipeline : public ::testing::Test {
     options.baseUrl = cloud.origin();
     options.localStore = local;
     auto client = std::make_unique<CloudPhoneApi>(std::move(options));
+    runTask(client->loadIdentity());
     client->setCallbacks(&callbacks);
     return client;
   }

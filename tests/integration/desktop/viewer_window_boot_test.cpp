@@ -29,7 +29,6 @@ class ViewerWindowBoot : public ::testing::Test {
   ViewerWindowBoot() {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());
     env.set("XDG_DATA_HOME", (temp.path() / "data").string());
-    api::ClientIdentity::_reset();
     setAppClock(&clock);
   }
   ~ViewerWindowBoot() override {
@@ -37,7 +36,6 @@ class ViewerWindowBoot : public ::testing::Test {
     test::runLoopFor(std::chrono::milliseconds(100));
     setAppClock(nullptr);
     api::ApiConfig::setBaseUrlOverride(std::nullopt);
-    api::ClientIdentity::_reset();
   }
 
   void start(bool standby = false) {

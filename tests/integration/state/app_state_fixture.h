@@ -27,8 +27,6 @@ class AppStateFixture : public ::testing::Test {
   static constexpr const char* kCara = "acc_cara";
 
   AppStateFixture() {
-    api::ClientIdentity::_reset();
-    runTask(api::ClientIdentity::load(local));
     cloud.accounts().add({kBo, "bo@x.test", "bo-password", "  Bo Second ", 100000000002});
     cloud.accounts().add({kCara, "cara@x.test", "cara-password", "", 100000000003});
     client = newClient();
@@ -39,14 +37,15 @@ class AppStateFixture : public ::testing::Test {
     runLoopFor(std::chrono::milliseconds(100));
     state.reset();
     client.reset();
-    api::ClientIdentity::_reset();
   }
 
   std::unique_ptr<api::CloudPhoneApi> newClient() {
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.localStore = local;
-    return std::make_unique<api::CloudPhoneApi>(std::move(options));
+    auto made = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    runTask(made->loadIdentity());
+    return made;
   }
   std::unique_ptr<AppState> newState(api::CloudPhoneApi& api) {
     auto made = std::make_unique<AppState>(api);

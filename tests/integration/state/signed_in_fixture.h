@@ -30,15 +30,14 @@ class SignedInAppState : public ::testing::Test {
   SignedInAppState() : SignedInAppState(nullptr) {}
   explicit SignedInAppState(const Backing& makeBacking) {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());  // the picture caches stay in the test's folder
-    api::ClientIdentity::_reset();
     const std::filesystem::path folder = temp.path() / "local";
     backing = makeBacking ? makeBacking(folder) : std::make_shared<api::FileKeyValueStore>(folder);
     local.emplace(backing);
-    runTask(api::ClientIdentity::load(*local));
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.localStore = local;
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    runTask(client->loadIdentity());
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
     state = std::make_unique<AppState>(*client);
@@ -46,7 +45,6 @@ class SignedInAppState : public ::testing::Test {
   }
   ~SignedInAppState() override {
     state.reset();
-    api::ClientIdentity::_reset();
   }
 
   // Switches the process to virtual time from now on (starting at the real time, so issued tokens stay fresh).

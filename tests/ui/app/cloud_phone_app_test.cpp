@@ -63,12 +63,11 @@ class CloudPhoneAppTest : public testing::Test {
     // As the program does before its first text: the screenshots show the app's own type.
     ui::registerBundledFonts();
     ui::installPaletteStyles();
-    api::ClientIdentity::_reset();
-    runTask(api::ClientIdentity::load(memoryLocalStore(local)));
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.localStore = memoryLocalStore(local);
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    runTask(client->loadIdentity());
     ui::Pages::clear();
     ui::definePages();
     // The shell names its tab, so the tests see where they landed.
@@ -87,7 +86,6 @@ class CloudPhoneAppTest : public testing::Test {
     client.reset();
     ui::Pages::clear();
     ui::applyPalette(theme::AppPalette::dark());
-    api::ClientIdentity::_reset();
   }
 
   void open(models::ThemeChoice theme = models::ThemeChoice::dark) {
