@@ -77,7 +77,7 @@ class ViewerDrawMeter {
 class SignedInApp {
  public:
   SignedInApp() {
-    runToEnd(api::ClientIdentity::load(), 10s);
+    runToEnd(state_.api().loadIdentity(), 10s);
     const auto twoFactor =
         runToEnd(state_.signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
     if (twoFactor || !state_.signedIn()) throw std::runtime_error("the sign-in did not end signed in");

@@ -41,8 +41,8 @@ constexpr auto kPressFor = 500ms;
 RoundResult runOurs(const ReceiverPlan& plan) {
   // What the app has done before the user opens a phone: identity loaded, signed in, the DTLS certificate made at
   // start-up and the codec decided.
-  runToEnd(api::ClientIdentity::load(), 10s);
   api::CloudPhoneApi cloudApi;
+  runToEnd(cloudApi.loadIdentity(), 10s);
   runToEnd(cloudApi.login(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
   prepareMediaLikeTheApp();
   // The catalogue loaded at start-up seeds the ICE servers that sessions made ahead start with.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
 #include "core/util/async/timer.h"
 
 namespace zelvo::test {
@@ -49,5 +50,10 @@ class MemoryStore final : public api::KeyValueStore {
  private:
   std::shared_ptr<MemoryStoreState> state_;
 };
+
+// A local store over a MemoryStore of `state`.
+inline api::LocalStore memoryLocalStore(std::shared_ptr<MemoryStoreState> state) {
+  return api::LocalStore(std::make_shared<MemoryStore>(std::move(state)));
+}
 
 }  // namespace zelvo::test

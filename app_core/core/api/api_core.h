@@ -16,9 +16,12 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_transport.h"
 #include "core/api/auth_tokens.h"
+#include "core/api/client_identity.h"
 #include "core/api/dto/api_account.h"
 #include "core/api/kept_answers.h"
+#include "core/api/local_store.h"
 #include "core/api/session_callbacks.h"
+#include "core/api/webrtc/open_times.h"
 #include "core/api/token_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
@@ -52,6 +55,7 @@ class ApiCore {
     std::optional<std::string> realtimeUrl;
     // Token ages, kept answers and time limits; the process's clock (read at each use) when none. Not owned.
     Clock* clock = nullptr;
+    std::optional<LocalStore> localStore;  // LocalStore::forHost() when none
   };
   explicit ApiCore(Options options);
   ~ApiCore();
@@ -97,6 +101,15 @@ class ApiCore {
   void setBorrowedToken(BorrowedToken source) { borrowedToken_ = std::move(source); }
   static constexpr std::chrono::seconds kBorrowLimit{12};
   KeptAnswers& keptAnswers() { return keptAnswers_; }
+  // The values this client keeps on the computer; the app state's stores keep theirs here too.
+  const LocalStore& localStore() const { return localStore_; }
+  // Who this client is; its device id is kept in the local store.
+  const ClientIdentity& identity() const { return identity_; }
+  ClientIdentity& identity() { return identity_; }
+  // Loads the identity from the local store and sends its user agent from then on. Never fails.
+  [[nodiscard]] Task<void> loadIdentity();
+  // How long opening a phone took, kept in the local store.
+  OpenTimes& openTimes() { return openTimes_; }
 
   // Whether the session's bearer and device id may travel with a request to `address`: the same scheme, host and
   // port as the base address, and never plain http except to a loopback host.
@@ -175,6 +188,8 @@ class ApiCore {
   void noteArrival(const std::string& accessToken);
   bool ageingBy(double share, std::chrono::seconds margin) const;
 
+  LocalStore localStore_;
+  ClientIdentity identity_;
   std::unique_ptr<TokenStore> tokenStore_;
   std::unique_ptr<ApiTransport> transport_;
   std::string baseUrl_;
@@ -185,7 +200,8 @@ class ApiCore {
   std::uint64_t generation_ = 0;
   SessionCallbacks* callbacks_ = nullptr;
   BorrowedToken borrowedToken_;
-  KeptAnswers keptAnswers_;
+  KeptAnswers keptAnswers_{localStore_};
+  OpenTimes openTimes_{localStore_};
   std::map<std::string, Instant> arrivals_;
   std::optional<std::string> staleTriedToken_;
   std::optional<std::string> ageingTriedToken_;

@@ -19,17 +19,6 @@ namespace {
 
 constexpr std::string_view kDeviceIdKey = "device_id";
 
-struct Details {
-  std::string deviceId;
-  std::string hostName;
-  std::string systemRelease;
-};
-
-Details& details() {
-  static Details values;
-  return values;
-}
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string systemOf(std::string_view userAgent) {
@@ -48,32 +37,26 @@ std::string desktopVersionText() {
   return names.release;
 }
 
-Task<std::string> loadDeviceId() {
-  std::string stored = (co_await LocalStore::read(std::string(kDeviceIdKey))).value_or("");
+Task<std::string> loadDeviceId(LocalStore store) {
+  std::string stored = (co_await store.read(std::string(kDeviceIdKey))).value_or("");
   if (auto valid = ClientIdentity::validDeviceId(stored)) co_return *valid;
   std::string fresh = ClientIdentity::newDeviceId();
-  co_await LocalStore::write(std::string(kDeviceIdKey), fresh);
+  co_await store.write(std::string(kDeviceIdKey), fresh);
   co_return fresh;
 }
 
 }  // namespace
 
-const std::string& ClientIdentity::deviceId() { return details().deviceId; }
-const std::string& ClientIdentity::hostName() { return details().hostName; }
-const std::string& ClientIdentity::systemRelease() { return details().systemRelease; }
-
-Task<void> ClientIdentity::load() {
-  details().hostName = std::string(trimWhitespace(g_get_host_name()));
-  details().systemRelease = _releaseFrom(desktopVersionText());
+Task<void> ClientIdentity::load(LocalStore store) {
+  hostName_ = std::string(trimWhitespace(g_get_host_name()));
+  systemRelease_ = _releaseFrom(desktopVersionText());
   try {
-    details().deviceId = co_await loadDeviceId();
+    deviceId_ = co_await loadDeviceId(std::move(store));
   } catch (const std::exception& error) {
-    details().deviceId.clear();
+    deviceId_.clear();
     debugLog("identity", std::string("no device id: ") + error.what());
   }
 }
-
-std::string ClientIdentity::userAgent() { return userAgentOf(systemRelease(), hostName()); }
 
 std::string ClientIdentity::userAgentOf(std::string_view release, std::string_view host) {
   std::string parts = "Linux";
@@ -143,7 +126,5 @@ std::string ClientIdentity::_releaseFrom(std::string_view versionText) {
   }
   return std::string(versionText.substr(start, end - start));
 }
-
-void ClientIdentity::_reset() { details() = Details(); }
 
 }  // namespace zelvo::api

@@ -4,30 +4,30 @@
 #include <string>
 #include <string_view>
 
+#include "core/api/local_store.h"
 #include "core/app_info.h"
 #include "core/util/async/task.h"
 
 namespace zelvo::api {
 
-// Who this client is: its version, a device id that survives restarts (kept under "device_id" of LocalStore), the
-// machine's host name and system release, and the user agent every request carries. Set once by `load`; main
-// thread only.
+// Who a client is: its version, a device id that survives restarts (kept under "device_id" of its local store),
+// the machine's host name and system release, and the user agent every request carries. The service client holds
+// one, set by `load`; main thread only.
 class ClientIdentity {
  public:
-  ClientIdentity() = delete;
 
   static constexpr std::string_view appVersion = kAppVersion;  // "1.13.39"
 
-  static const std::string& deviceId();       // empty until load, or when loading it failed
-  static const std::string& hostName();       // empty until load
-  static const std::string& systemRelease();  // empty until load, or when the system names none
+  const std::string& deviceId() const { return deviceId_; }            // empty until load, or when that failed
+  const std::string& hostName() const { return hostName_; }            // empty until load
+  const std::string& systemRelease() const { return systemRelease_; }  // empty until load, or when none named
 
   // Reads the host name and release, then the device id (a new one is made and stored when the stored one is
   // missing or invalid). Never fails.
-  static Task<void> load();
+  Task<void> load(LocalStore store);
 
   // "Zelvo Cloud/1.13.39 (Linux 6.8.0; workstation)"; "(Linux)" before load.
-  static std::string userAgent();
+  std::string userAgent() const { return userAgentOf(systemRelease_, hostName_); }
   static std::string userAgentOf(std::string_view release, std::string_view host);
 
   // "Chrome on Windows", "Zelvo Cloud on Linux", …; the trimmed text when nothing is recognised.
@@ -41,8 +41,11 @@ class ClientIdentity {
 
   // The release number in an operating system version text: "6.8.0-45-generic" gives "6.8.0".
   static std::string _releaseFrom(std::string_view versionText);
-  // Back to the state before load (tests).
-  static void _reset();
+
+ private:
+  std::string deviceId_;
+  std::string hostName_;
+  std::string systemRelease_;
 };
 
 }  // namespace zelvo::api

@@ -61,7 +61,8 @@ Bytes brotliDecoded(const Bytes& input) {
 }  // namespace
 
 ApiCore::ApiCore(Options options)
-    : tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
+    : localStore_(options.localStore ? std::move(*options.localStore) : LocalStore::forHost()),
+      tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
       transport_(options.transport ? std::move(options.transport) : createTransport()),
       baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()) {
   // A client pointed at another service (a local double) must not reach the configured realtime address.
@@ -72,7 +73,7 @@ ApiCore::ApiCore(Options options)
   } else {
     realtimeUrl_ = ApiConfig::realtimeOf(baseUrl_);
   }
-  transport_->setUserAgent(ClientIdentity::userAgent());
+  transport_->setUserAgent(identity_.userAgent());
   clock_ = options.clock;
 }
 
@@ -131,7 +132,7 @@ ApiException ApiCore::typed(int status, const nlohmann::json& body) {
 }
 
 void ApiCore::identify(ApiRequest& request) const {
-  const std::string& deviceId = ClientIdentity::deviceId();
+  const std::string& deviceId = identity_.deviceId();
   if (!deviceId.empty()) request.header("X-Device-Id", deviceId);
 }
 

@@ -323,6 +323,11 @@ Task<std::optional<std::string>> ApiCore::realtimeToken(bool forceRefresh) {
   co_return currentTokens_->accessToken;
 }
 
-void ApiCore::refreshUserAgent() { transport_->setUserAgent(ClientIdentity::userAgent()); }
+void ApiCore::refreshUserAgent() { transport_->setUserAgent(identity_.userAgent()); }
+
+Task<void> ApiCore::loadIdentity() {
+  co_await identity_.load(localStore_);
+  refreshUserAgent();
+}
 
 }  // namespace zelvo::api

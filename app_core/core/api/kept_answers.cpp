@@ -157,7 +157,7 @@ Task<void> KeptAnswers::writeQueued() {
     std::string text = std::move(*queuedWrite_);
     queuedWrite_.reset();
     try {
-      co_await LocalStore::write(kStoreKey, std::move(text));
+      co_await disk_.write(kStoreKey, std::move(text));
     } catch (const Cancelled&) {
       writing_ = false;
       throw;
@@ -174,7 +174,7 @@ Future<void> KeptAnswers::loadDisk() {
 
 Task<void> KeptAnswers::readDisk() {
   try {
-    std::optional<std::string> text = co_await LocalStore::read(kStoreKey);
+    std::optional<std::string> text = co_await disk_.read(kStoreKey);
     Json copy = text ? parseBoundedJson(*text) : Json();
     if (copy.is_object()) {
       for (const auto& [name, value] : copy.items()) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/single_flight.h"
@@ -35,7 +36,8 @@ struct KeptAnswer {
 // answers of accounts stay in memory. Never fails its callers. Main thread only.
 class KeptAnswers {
  public:
-  KeptAnswers() = default;
+  // Copies go to `disk`.
+  explicit KeptAnswers(LocalStore disk) : disk_(std::move(disk)) {}
   KeptAnswers(const KeptAnswers&) = delete;
   KeptAnswers& operator=(const KeptAnswers&) = delete;
 
@@ -67,6 +69,7 @@ class KeptAnswers {
   Task<void> writeQueued();
   Task<void> readDisk();
 
+  LocalStore disk_;
   std::vector<std::pair<std::string, KeptAnswer>> entries_;  // in insertion order
   SingleFlight<void> loading_{"kept answers", "read", SingleFlight<void>::Keep::result};
   bool loaded_ = false;

@@ -8,24 +8,25 @@
 
 namespace zelvo::api {
 
-// The app-wide store of small values: one backing KeyValueStore, made by KeyValueStore::forHost on first use.
-// Never fails its callers. Main thread only.
+// The store of small values this client keeps on the computer: a handle on one backing KeyValueStore, copied to
+// whoever keeps values there. The runner makes one over the host's store and hands it to the service client; tests
+// make their own. Never fails its callers. Main thread only.
 class LocalStore {
  public:
-  LocalStore() = delete;
+  explicit LocalStore(std::shared_ptr<KeyValueStore> backing) : backing_(std::move(backing)) {}
+  // Over KeyValueStore::forHost().
+  static LocalStore forHost();
 
-  static Task<std::optional<std::string>> read(std::string key);
-  static Task<void> write(std::string key, std::string value);
-  static Task<void> remove(std::string key);
+  // Tasks keep the backing alive, even when this handle goes first.
+  Task<std::optional<std::string>> read(std::string key) const;
+  Task<void> write(std::string key, std::string value) const;
+  Task<void> remove(std::string key) const;
 
   static std::string deviceListKey(const std::string& accountId) { return "device_list_" + accountId; }
   static std::string rememberedProxyKey(const std::string& phoneId) { return "proxy_remembered_" + phoneId; }
 
-  // Replaces the backing store (tests; none: made again on next use). Tasks already started keep the old one alive.
-  static void setBacking(std::unique_ptr<KeyValueStore> store);
-
  private:
-  static std::shared_ptr<KeyValueStore> backing();
+  std::shared_ptr<KeyValueStore> backing_;
 };
 
 }  // namespace zelvo::api

@@ -23,7 +23,7 @@ std::vector<CodecCapability> defaultReceiverCapabilities(std::string_view kind) 
 
 struct Hooks {
   // Kept per machine, so that a decision made once holds for every later start.
-  CodecChoiceStore store{LocalStore::read, LocalStore::write, LocalStore::remove};
+  CodecChoiceStore store = CodecChoiceStore::in(LocalStore::forHost());
   VideoCodecChoice::Probe probe = VideoCodecChoice::probeHost;
   VideoCodecChoice::ReceiverCapabilities receiverCapabilities = defaultReceiverCapabilities;
   std::optional<Future<Decision>> inFlight;
@@ -166,6 +166,12 @@ Task<std::optional<VideoCodec>> VideoCodecChoice::applyTo(PreferenceSetter setPr
     logLine(std::string("codec preferences not set (") + error.what() + "); offering as before");
     co_return std::nullopt;
   }
+}
+
+CodecChoiceStore CodecChoiceStore::in(LocalStore store) {
+  return {[store](std::string key) { return store.read(std::move(key)); },
+          [store](std::string key, std::string value) { return store.write(std::move(key), std::move(value)); },
+          [store](std::string key) { return store.remove(std::move(key)); }};
 }
 
 void VideoCodecChoice::setStore(CodecChoiceStore store) { hooks().store = std::move(store); }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/api/video_codec.h"
 #include "core/util/async/task.h"
 
@@ -17,6 +18,9 @@ struct CodecChoiceStore {
   std::function<Task<std::optional<std::string>>(std::string key)> read;
   std::function<Task<void>(std::string key, std::string value)> write;
   std::function<Task<void>(std::string key)> remove;
+
+  // The operations of `store`.
+  static CodecChoiceStore in(LocalStore store);
 };
 
 // The once-per-machine decision of the video codec to ask the gateway for, shared by every media session of the

@@ -19,6 +19,7 @@ Task<StartedServices> prepareServices(StartupOptions options) {
   client.tokens = std::make_unique<api::SecureTokenStore>(options.hostStore());
   client.transport = std::move(options.transport);
   client.baseUrl = options.baseUrl;
+  client.localStore = std::move(options.localStore);
   started.api = std::make_unique<api::CloudPhoneApi>(std::move(client));
 
   // Not awaited; their failures are only logged.
@@ -27,10 +28,9 @@ Task<StartedServices> prepareServices(StartupOptions options) {
 
   api::AccountVault::setInstance(std::make_unique<api::AccountVault>(options.hostStore()));
 
-  co_await api::ClientIdentity::load();
-  started.api->refreshUserAgent();
+  co_await started.api->loadIdentity();
 
-  std::optional<std::string> stored = co_await api::LocalStore::read(std::string(kThemeStoreKey));
+  std::optional<std::string> stored = co_await started.api->localStore().read(std::string(kThemeStoreKey));
   started.theme = parseThemeChoice(stored);
   const DesktopScheme desktop = options.desktop ? options.desktop->scheme() : DesktopScheme::none;
   const theme::AppPalette& palette = paletteFor(started.theme, desktop);

@@ -7,6 +7,7 @@
 
 #include "core/api/cloud_phone_api.h"
 #include "core/api/key_value_store.h"
+#include "core/api/local_store.h"
 #include "core/desktop/desktop_updater.h"
 #include "core/desktop/theme_rule.h"
 #include "core/models/preferences.h"
@@ -31,6 +32,7 @@ struct StartupOptions {
   DesktopUpdater* updater = nullptr;     // nothing kept when none
   bool underTest = false;                // no socket pre-warm
   std::optional<std::string> baseUrl;    // the configured origin when none
+  std::optional<api::LocalStore> localStore;  // this client's values on the computer; the host's when none
   // Installs the palette of the theme rule (the UI's palette swap; the bare palette switch when none).
   std::function<bool(const theme::AppPalette&)> applyPalette;
   std::unique_ptr<api::ApiTransport> transport;  // the client's default when none

@@ -147,7 +147,8 @@ Task<void> fetchInto(SoupSession* session, const std::string& address, const std
 
 }  // namespace
 
-AppImageUpdater::AppImageUpdater(Options options) : options_(std::move(options)) {
+AppImageUpdater::AppImageUpdater(Options options)
+    : options_(std::move(options)), store_(options_.localStore ? *options_.localStore : api::LocalStore::forHost()) {
   if (options_.webDomain.empty()) options_.webDomain = std::string(Site::kDomain);
   options_.webDomain = asciiLower(options_.webDomain);
   if (options_.arch.empty()) options_.arch = archFromVersion(runtimeVersion());
@@ -278,11 +279,11 @@ Task<void> AppImageUpdater::keepForLaunch(std::filesystem::path file, std::strin
   record["path"] = file.string();
   if (!trimWhitespace(sha256).empty()) record["sha256"] = sha256;
   record["size"] = size;
-  co_await api::LocalStore::write(std::string(kPendingKey), record.dump());
+  co_await store_.write(std::string(kPendingKey), record.dump());
 }
 
 Task<std::optional<std::string>> AppImageUpdater::pendingVersion() {
-  const std::optional<std::string> stored = co_await api::LocalStore::read(std::string(kPendingKey));
+  const std::optional<std::string> stored = co_await store_.read(std::string(kPendingKey));
   if (!stored) co_return std::nullopt;
   const nlohmann::json record = nlohmann::json::parse(*stored, nullptr, false);
   if (!record.is_object()) co_return std::nullopt;
@@ -293,10 +294,10 @@ Task<std::optional<std::string>> AppImageUpdater::pendingVersion() {
 
 Task<std::optional<PendingUpdate>> AppImageUpdater::takePending() {
   if (options_.appImage.empty()) co_return std::nullopt;
-  const std::optional<std::string> stored = co_await api::LocalStore::read(std::string(kPendingKey));
+  const std::optional<std::string> stored = co_await store_.read(std::string(kPendingKey));
   if (!stored) co_return std::nullopt;
   // Tried once only: the record goes before anything can fail.
-  co_await api::LocalStore::remove(std::string(kPendingKey));
+  co_await store_.remove(std::string(kPendingKey));
 
   const nlohmann::json record = nlohmann::json::parse(*stored, nullptr, false);
   if (!record.is_object()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/desktop/desktop_updater.h"
 
 namespace zelvo {
@@ -25,6 +26,7 @@ class AppImageUpdater final : public DesktopUpdater {
     std::string arch;                // "x64" or "arm64"; this build's when empty
     std::string ownVersion;          // this build's when empty
     pid_t pid = 0;                   // the process the restarter waits for; this one when 0
+    std::optional<api::LocalStore> localStore;  // keeps the downloaded update's record; the host's when none
     // Ends the process once the restarter runs; exit status 0 when none.
     std::function<void()> quit;
   };
@@ -68,6 +70,7 @@ class AppImageUpdater final : public DesktopUpdater {
   void startWhenGone() const;
 
   Options options_;
+  api::LocalStore store_;
 };
 
 }  // namespace zelvo

@@ -52,6 +52,7 @@ void RootState::start(models::ThemeChoice theme) {
   state_.preferences().setTheme(theme);
   state_.releases().startReleaseChecks();
   spawn("settings", "local flags", state_.preferences().loadLocalFlags(), state_.scope().token());
+  spawn("viewer", "open times", awaitFuture(state_.api().openTimes().load()), state_.scope().token());
   state_.toLogin = [this] { toLogin(); };
   state_.toHome = [this](std::optional<std::string> message) { toHome(std::move(message)); };
   // No push backend runs on this desktop: the push hooks (the app state's registerPushToken and onPushOpened) stay

@@ -9,17 +9,17 @@
 namespace zelvo::devices {
 namespace {
 
-Task<void> writeQuietly(std::string key, std::string value) {
+Task<void> writeQuietly(api::LocalStore store, std::string key, std::string value) {
   try {
-    co_await api::LocalStore::write(key, value);
+    co_await store.write(key, value);
   } catch (const std::exception& error) {
     debugLog("devices", "could not keep " + key + " (" + error.what() + ")");
   }
 }
 
-Task<std::optional<std::string>> readQuietly(std::string key) {
+Task<std::optional<std::string>> readQuietly(api::LocalStore store, std::string key) {
   try {
-    co_return co_await api::LocalStore::read(key);
+    co_return co_await store.read(key);
   } catch (const std::exception& error) {
     debugLog("devices", "could not read " + key + " (" + error.what() + ")");
     co_return std::nullopt;
@@ -35,11 +35,12 @@ ListChoices& ListChoices::shared() {
 
 void ListChoices::_reset() { *this = ListChoices(); }
 
-Task<bool> ListChoices::readOnce() {
+Task<bool> ListChoices::readOnce(api::LocalStore store) {
+  if (!store_) store_ = store;
   bool arrived = false;
   if (!sort_ && !sortRead_) {
     sortRead_ = true;
-    std::optional<std::string> text = co_await readQuietly(kSortKey);
+    std::optional<std::string> text = co_await readQuietly(store, kSortKey);
     if (text && !sort_) {
       // Exact names only: "Expiring" or "size" count as nothing stored.
       sort_ = kDeviceSorts.parse(*text);
@@ -48,7 +49,7 @@ Task<bool> ListChoices::readOnce() {
   }
   if (!listLayout_ && !layoutRead_) {
     layoutRead_ = true;
-    std::optional<std::string> text = co_await readQuietly(kLayoutKey);
+    std::optional<std::string> text = co_await readQuietly(store, kLayoutKey);
     if (text && !listLayout_) {
       listLayout_ = *text == "list";
       arrived = true;
@@ -60,14 +61,14 @@ Task<bool> ListChoices::readOnce() {
 bool ListChoices::chooseSort(DeviceSort inForce, DeviceSort next) {
   if (next == inForce) return false;
   sort_ = next;
-  spawn("devices", "keep sort", writeQuietly(kSortKey, std::string(kDeviceSorts.wireOf(next))));
+  if (store_) spawn("devices", "keep sort", writeQuietly(*store_, kSortKey, std::string(kDeviceSorts.wireOf(next))));
   return true;
 }
 
 bool ListChoices::chooseLayout(bool list) {
   if (list == listLayout()) return false;
   listLayout_ = list;
-  spawn("devices", "keep layout", writeQuietly(kLayoutKey, list ? "list" : "grid"));
+  if (store_) spawn("devices", "keep layout", writeQuietly(*store_, kLayoutKey, list ? "list" : "grid"));
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/api/local_store.h"
 #include "core/state/device_list_view.h"
 #include "core/util/async/task.h"
 
@@ -22,8 +23,9 @@ class ListChoices {
   bool listLayout() const { return listLayout_.value_or(false); }
   bool layoutKnown() const { return listLayout_.has_value(); }
 
-  // Reads what is still unknown; true when a value arrived. A layout chosen meanwhile stays.
-  [[nodiscard]] Task<bool> readOnce();
+  // Reads what is still unknown from `store`, where later choices are kept too; true when a value arrived. A layout
+  // chosen meanwhile stays.
+  [[nodiscard]] Task<bool> readOnce(api::LocalStore store);
   // Saves `next` unless it is the sort in force; true when it changed.
   bool chooseSort(DeviceSort inForce, DeviceSort next);
   // Saves the layout unless it is the one in force; true when it changed.
@@ -33,6 +35,7 @@ class ListChoices {
   void _reset();
 
  private:
+  std::optional<api::LocalStore> store_;  // none before the first read: choices are then held, not kept
   std::optional<DeviceSort> sort_;
   std::optional<bool> listLayout_;
   bool sortRead_ = false;

@@ -20,7 +20,7 @@ class AppSplashRoles final : public SplashRoles {
   CancellationToken restoreLife() const override { return state_.scope().token(); }
   Task<std::optional<api::PendingPrompt>> readPrompt() override { return api::PendingPromptStore::instance().read(); }
   Task<void> clearPrompt() override { return api::PendingPromptStore::instance().clear(); }
-  Task<bool> onboardingSeen() override { co_return (co_await api::LocalStore::read("onboarding_seen")).has_value(); }
+  Task<bool> onboardingSeen() override { co_return (co_await state_.api().localStore().read("onboarding_seen")).has_value(); }
 
  private:
   AppState& state_;

@@ -49,7 +49,7 @@ Task<void> AccountCards::read() {
 Task<void> AccountCards::readOnce() {
   std::string failure;
   try {
-    std::optional<std::string> text = co_await api::LocalStore::read(kKey);
+    std::optional<std::string> text = co_await store_.read(kKey);
     if (text) {
       nlohmann::ordered_json record = nlohmann::ordered_json::parse(*text);
       if (!record.is_object()) throw std::runtime_error("the record is not an object");
@@ -97,7 +97,7 @@ Task<void> AccountCards::write(std::string account, AccountCard card, std::vecto
   std::string text = encoded();
   if (text == written_) co_return;
   written_ = text;
-  co_await api::LocalStore::write(kKey, std::move(text));
+  co_await store_.write(kKey, std::move(text));
 }
 
 Task<void> AccountCards::drop(std::string account) {
@@ -106,7 +106,7 @@ Task<void> AccountCards::drop(std::string account) {
   if (current_ == account) current_.reset();
   std::string text = encoded();
   written_ = text;
-  co_await api::LocalStore::write(kKey, std::move(text));
+  co_await store_.write(kKey, std::move(text));
 }
 
 std::string AccountCards::encoded() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/api/api_transport.h"
+#include "core/api/local_store.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/task.h"
 
@@ -31,6 +32,8 @@ class AccountCards {
   static constexpr const char* kKey = "account_cards";
   static constexpr std::size_t kAvatarLimit = 262144;
 
+  explicit AccountCards(api::LocalStore store) : store_(std::move(store)) {}
+
   // Reads the record the first time; later calls wait for that read.
   [[nodiscard]] Task<void> read();
   std::optional<AccountCard> card(const std::string& account) const;
@@ -48,6 +51,7 @@ class AccountCards {
   [[nodiscard]] Task<void> readOnce();
   std::string encoded() const;
 
+  api::LocalStore store_;
   nlohmann::ordered_json cards_ = nlohmann::ordered_json::object();
   std::optional<std::string> current_;
   std::optional<std::string> written_;

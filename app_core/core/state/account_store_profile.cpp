@@ -168,7 +168,7 @@ std::string AccountStore::deviceLoginName(std::string_view hostName) {
 }
 
 Task<api::ApiDeviceLoginStart> AccountStore::startDeviceLogin() {
-  std::string name = deviceLoginName(api::ClientIdentity::hostName());
+  std::string name = deviceLoginName(api_->identity().hostName());
   co_return co_await api_->startDeviceLogin(std::move(name));
 }
 

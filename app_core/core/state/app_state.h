@@ -243,17 +243,17 @@ class AppState : private api::SessionCallbacks,
   ClientRoles roles_{*api_};
   LocalSettings local_;
   RealtimeStreams realtimeStreams_;
-  ReleasesStore releases_{scope_, roles_};
-  PreferencesStore preferences_{scope_, roles_, local_};
+  ReleasesStore releases_{scope_, api_->localStore(), roles_};
+  PreferencesStore preferences_{scope_, api_->localStore(), roles_, local_};
   LearnStore learn_{scope_, roles_};
-  ProxiesStore proxies_{scope_, roles_};
+  ProxiesStore proxies_{scope_, api_->localStore(), roles_};
 
   EventStream<SessionChanged> sessionChanges_;
   std::vector<ScopedConnection> sessionFollows_;
   AccountStore account_{scope_, *api_, *this};
 
   std::optional<api::ApiSuspension> suspension_;
-  SuspensionRecord suspensionRecord_;
+  SuspensionRecord suspensionRecord_{api_->localStore()};
 
   // What the viewer support lends of the session (app_state_hosts.cpp).
   class ViewerView final : public ViewerSupportHost {
@@ -271,11 +271,11 @@ class AppState : private api::SessionCallbacks,
     AppState& state_;
   };
   ViewerView viewerView_{*this};
-  ViewerSupportStore viewerSupport_{scope_, roles_, viewerView_, preferences_, local_, realtimeStreams_};
+  ViewerSupportStore viewerSupport_{scope_, api_->localStore(), roles_, viewerView_, preferences_, local_, realtimeStreams_};
 
   CatalogueStore catalogue_{scope_, roles_, viewerSupport_};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
-  WalletStore wallet_{scope_, roles_, *this, realtimeStreams_};
+  WalletStore wallet_{scope_, api_->localStore(), roles_, *this, realtimeStreams_};
   RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
 
   // The groups' and the warm-up's view of this session (app_state_hosts.cpp).

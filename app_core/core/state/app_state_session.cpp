@@ -154,7 +154,8 @@ Task<void> AppState::bootstrapLogged(std::string area) {
 
 Task<void> AppState::bootstrap() {
   scope_.begin();
-  scope_.spawn("session", "onboarding mark", api::LocalStore::write("onboarding_seen", "1"), CancellationToken::none());
+  scope_.spawn("session", "onboarding mark", api_->localStore().write("onboarding_seen", "1"),
+               CancellationToken::none());
   account_.tendOthersSoon();
   if (suspension_) {
     co_await bootstrapSupportOnly();

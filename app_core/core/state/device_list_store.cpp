@@ -174,9 +174,9 @@ Future<void> DeviceListStore::save(const std::string& account, const std::vector
     lastTexts_[account] = text;
     try {
       if (text.empty()) {
-        co_await api::LocalStore::remove(api::LocalStore::deviceListKey(account));
+        co_await store_.remove(api::LocalStore::deviceListKey(account));
       } else {
-        co_await api::LocalStore::write(api::LocalStore::deviceListKey(account), text);
+        co_await store_.write(api::LocalStore::deviceListKey(account), text);
       }
     } catch (const std::exception& error) {
       debugLog(kArea, std::string("not kept (") + error.what() + ")");
@@ -188,7 +188,7 @@ Future<void> DeviceListStore::forget(const std::string& account) {
   return chain_.then("forget", [this, account]() -> Task<void> {
     lastTexts_[account] = "";
     try {
-      co_await api::LocalStore::remove(api::LocalStore::deviceListKey(account));
+      co_await store_.remove(api::LocalStore::deviceListKey(account));
     } catch (const std::exception& error) {
       debugLog(kArea, std::string("not removed (") + error.what() + ")");
     }
@@ -197,7 +197,7 @@ Future<void> DeviceListStore::forget(const std::string& account) {
 
 Task<std::vector<CloudPhone>> DeviceListStore::read(std::string account, Instant now) {
   co_await chain_.idle();
-  std::optional<std::string> text = co_await api::LocalStore::read(api::LocalStore::deviceListKey(account));
+  std::optional<std::string> text = co_await store_.read(api::LocalStore::deviceListKey(account));
   if (!text) {
     lastTexts_[account] = "";
     co_return std::vector<CloudPhone>{};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/models/cloud_phone.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/async/task.h"
@@ -27,7 +28,7 @@ class DeviceListStore {
   static constexpr int kVersion = 1;
   static constexpr std::size_t kMaxRows = 20;
 
-  DeviceListStore() = default;
+  explicit DeviceListStore(api::LocalStore store) : store_(std::move(store)) {}
 
   // Stores the first 20 phones of `phones` that have not lapsed at `now`; none left removes the copy.
   Future<void> save(const std::string& account, const std::vector<models::CloudPhone>& phones, Instant now);
@@ -41,6 +42,7 @@ class DeviceListStore {
   static std::optional<models::CloudPhone> phone(const nlohmann::json& row, Instant now);
 
  private:
+  api::LocalStore store_;
   std::map<std::string, std::string> lastTexts_;
   SerialChain chain_{"saved phones"};
 };

@@ -518,18 +518,18 @@ void PhonesStore::showAllRenewals() {
 }
 
 void PhonesStore::saveRenewalsHidden() {
-  auto save = [](std::set<std::string> ids) -> Task<void> {
+  auto save = [](api::LocalStore store, std::set<std::string> ids) -> Task<void> {
     try {
       if (ids.empty()) {
-        co_await api::LocalStore::remove(kRenewalHiddenKey);
+        co_await store.remove(kRenewalHiddenKey);
       } else {
-        co_await api::LocalStore::write(kRenewalHiddenKey, nlohmann::json(ids).dump());
+        co_await store.write(kRenewalHiddenKey, nlohmann::json(ids).dump());
       }
     } catch (const std::exception&) {
       // a reminder shown again after a restart is all that is lost
     }
   };
-  scope_.spawn("phones", "hidden renewals", save(local_.hiddenRenewals), CancellationToken::none());
+  scope_.spawn("phones", "hidden renewals", save(api_->localStore(), local_.hiddenRenewals), CancellationToken::none());
 }
 
 }  // namespace zelvo

@@ -4,7 +4,6 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/local_store.h"
-#include "core/api/webrtc/open_times.h"
 #include "core/state/phone_merge.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
@@ -55,8 +54,13 @@ std::optional<nlohmann::json> parsed(const std::optional<std::string>& text) {
 
 }  // namespace
 
-PreferencesStore::PreferencesStore(SessionScope& scope, PreferenceService& service, LocalSettings& local)
-    : scope_(scope), service_(service), local_(local), preferenceSaves_("preferences", &scope.work()) {
+PreferencesStore::PreferencesStore(SessionScope& scope, api::LocalStore localStore, PreferenceService& service,
+                                   LocalSettings& local)
+    : scope_(scope),
+      localStore_(std::move(localStore)),
+      service_(service),
+      local_(local),
+      preferenceSaves_("preferences", &scope.work()) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { endSession(); });
 }
 
@@ -186,27 +190,25 @@ void PreferencesStore::setTheme(models::ThemeChoice choice) {
   notify(PreferencesChanged::Topic::theme);
   const std::string name(models::kThemeChoices.wireOf(choice));
   ViewerHost::instance().broadcastTheme(name);
-  scope_.spawn("settings", "theme kept", api::LocalStore::write(std::string(kThemeKey), name),
-               CancellationToken::none());
+  scope_.spawn("settings", "theme kept", localStore_.write(std::string(kThemeKey), name), CancellationToken::none());
 }
 
 void PreferencesStore::setDeveloperUnlocked(bool on) {
   developerUnlocked_ = on;
   notify(PreferencesChanged::Topic::developer);
   if (on) {
-    scope_.spawn("settings", "developer kept", api::LocalStore::write(std::string(kDeveloperKey), "1"),
+    scope_.spawn("settings", "developer kept", localStore_.write(std::string(kDeveloperKey), "1"),
                  CancellationToken::none());
   } else {
-    scope_.spawn("settings", "developer dropped", api::LocalStore::remove(std::string(kDeveloperKey)),
+    scope_.spawn("settings", "developer dropped", localStore_.remove(std::string(kDeveloperKey)),
                  CancellationToken::none());
   }
 }
 
 Task<void> PreferencesStore::loadLocalFlags() {
-  co_await api::OpenTimes::shared().load();
-  developerUnlocked_ = (co_await api::LocalStore::read(std::string(kDeveloperKey))).has_value();
+  developerUnlocked_ = (co_await localStore_.read(std::string(kDeveloperKey))).has_value();
 
-  if (std::optional<nlohmann::json> groups = parsed(co_await api::LocalStore::read(std::string(kGroupsKey)));
+  if (std::optional<nlohmann::json> groups = parsed(co_await localStore_.read(std::string(kGroupsKey)));
       groups && groups->is_object()) {
     for (const auto& [account, list] : groups->items()) {
       if (!list.is_array()) continue;
@@ -220,7 +222,7 @@ Task<void> PreferencesStore::loadLocalFlags() {
     }
   }
 
-  if (std::optional<nlohmann::json> hidden = parsed(co_await api::LocalStore::read(std::string(kRenewalHiddenKey)));
+  if (std::optional<nlohmann::json> hidden = parsed(co_await localStore_.read(std::string(kRenewalHiddenKey)));
       hidden && hidden->is_array()) {
     local_.hiddenRenewals.clear();
     for (const nlohmann::json& id : *hidden) {
@@ -228,11 +230,11 @@ Task<void> PreferencesStore::loadLocalFlags() {
     }
   }
 
-  if (std::optional<std::string> fullscreen = co_await api::LocalStore::read(std::string(kFullscreenKey))) {
+  if (std::optional<std::string> fullscreen = co_await localStore_.read(std::string(kFullscreenKey))) {
     local_.fullscreenPhone = *fullscreen == "1";
   }
 
-  if (std::optional<nlohmann::json> manual = parsed(co_await api::LocalStore::read(std::string(kManualQualityKey)));
+  if (std::optional<nlohmann::json> manual = parsed(co_await localStore_.read(std::string(kManualQualityKey)));
       manual && manual->is_object()) {
     for (const auto& [phoneId, name] : manual->items()) {
       if (!name.is_string()) continue;
@@ -253,7 +255,7 @@ void PreferencesStore::keepGroups(const std::string& account, std::vector<models
     for (const models::DeviceGroup& group : list) array.push_back(nlohmann::json(group.toJson()));
     cache[id] = std::move(array);
   }
-  scope_.spawn("groups", "cache kept", api::LocalStore::write(std::string(kGroupsKey), cache.dump()),
+  scope_.spawn("groups", "cache kept", localStore_.write(std::string(kGroupsKey), cache.dump()),
                CancellationToken::none());
 }
 

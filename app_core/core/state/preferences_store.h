@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/models/preferences.h"
 #include "core/state/feature_flags.h"
 #include "core/state/local_settings.h"
@@ -43,7 +44,7 @@ struct PreferencesChanged {
 // theme and developer switches and the feature flags. A session's end drops the session's preferences and flags.
 class PreferencesStore {
  public:
-  PreferencesStore(SessionScope& scope, PreferenceService& service, LocalSettings& local);
+  PreferencesStore(SessionScope& scope, api::LocalStore localStore, PreferenceService& service, LocalSettings& local);
   ~PreferencesStore();
   PreferencesStore(const PreferencesStore&) = delete;
   PreferencesStore& operator=(const PreferencesStore&) = delete;
@@ -91,6 +92,7 @@ class PreferencesStore {
                                            std::uint64_t generation);
 
   SessionScope& scope_;
+  api::LocalStore localStore_;
   PreferenceService& service_;
   LocalSettings& local_;
   EventStream<PreferencesChanged> changes_;

@@ -38,7 +38,8 @@ bool switchRefused(const api::ApiException& error) { return error.isRouteMissing
 
 }  // namespace
 
-ProxiesStore::ProxiesStore(SessionScope& scope, ProxiesService& service) : scope_(scope), service_(service) {
+ProxiesStore::ProxiesStore(SessionScope& scope, api::LocalStore localStore, ProxiesService& service)
+    : scope_(scope), localStore_(std::move(localStore)), service_(service) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); });
 }
 
@@ -257,13 +258,13 @@ Task<void> ProxiesStore::rememberProxy(std::string phoneId, models::RememberedPr
   std::string text = proxy.toJson().dump();
   rememberedProxies_[phoneId] = std::move(proxy);
   notify(ProxiesChanged::Topic::remembered);
-  co_await api::LocalStore::write(api::LocalStore::rememberedProxyKey(phoneId), std::move(text));
+  co_await localStore_.write(api::LocalStore::rememberedProxyKey(phoneId), std::move(text));
 }
 
 Task<std::optional<models::RememberedProxy>> ProxiesStore::rememberedProxy(std::string phoneId) {
   if (auto cached = rememberedProxies_.find(phoneId); cached != rememberedProxies_.end()) co_return cached->second;
   const AliveWatch alive = scope_.watch();
-  std::optional<std::string> text = co_await api::LocalStore::read(api::LocalStore::rememberedProxyKey(phoneId));
+  std::optional<std::string> text = co_await localStore_.read(api::LocalStore::rememberedProxyKey(phoneId));
   if (!alive) co_return std::nullopt;
   // Remembered or forgotten while this read ran: that is newer than the disk.
   if (auto cached = rememberedProxies_.find(phoneId); cached != rememberedProxies_.end()) co_return cached->second;
@@ -279,7 +280,7 @@ Task<std::optional<models::RememberedProxy>> ProxiesStore::rememberedProxy(std::
 Task<void> ProxiesStore::forgetProxy(std::string phoneId) {
   rememberedProxies_[phoneId] = std::nullopt;
   notify(ProxiesChanged::Topic::remembered);
-  co_await api::LocalStore::remove(api::LocalStore::rememberedProxyKey(phoneId));
+  co_await localStore_.remove(api::LocalStore::rememberedProxyKey(phoneId));
 }
 
 }  // namespace zelvo

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/local_store.h"
 #include "core/api/dto/proxy_views.h"
 #include "core/api/endpoint_types.h"
 #include "core/models/proxy_address.h"
@@ -53,7 +54,7 @@ class ProxiesStore {
  public:
   static constexpr std::size_t kImportBatch = 500;
 
-  ProxiesStore(SessionScope& scope, ProxiesService& service);
+  ProxiesStore(SessionScope& scope, api::LocalStore localStore, ProxiesService& service);
   ProxiesStore(const ProxiesStore&) = delete;
   ProxiesStore& operator=(const ProxiesStore&) = delete;
 
@@ -107,6 +108,7 @@ class ProxiesStore {
   void setSwitchKept(bool kept);
 
   SessionScope& scope_;
+  api::LocalStore localStore_;
   ProxiesService& service_;
   EventStream<ProxiesChanged> changes_;
   ScopedConnection sessionEnds_;

@@ -24,7 +24,8 @@ constexpr std::string_view kAutoUpdateKey = "auto_update";
 
 }  // namespace
 
-ReleasesStore::ReleasesStore(SessionScope& scope, ReleaseService& service) : scope_(scope), service_(service) {}
+ReleasesStore::ReleasesStore(SessionScope& scope, api::LocalStore localStore, ReleaseService& service)
+    : scope_(scope), localStore_(std::move(localStore)), service_(service) {}
 
 void ReleasesStore::notifyListeners() {
   if (!scope_.disposed()) changes_.emit(ReleasesChanged{});
@@ -76,7 +77,7 @@ void ReleasesStore::armReleaseTimer() {
 
 Task<void> ReleasesStore::loadUpdateFlags() {
   std::shared_ptr<DesktopUpdater> updater = updater_;
-  const std::optional<std::string> stored = co_await api::LocalStore::read(std::string(kAutoUpdateKey));
+  const std::optional<std::string> stored = co_await localStore_.read(std::string(kAutoUpdateKey));
   std::optional<std::string> pending = co_await updater->pendingVersion();
   autoUpdate_ = stored != "0";
   downloadedVersion_ = std::move(pending);
@@ -135,12 +136,10 @@ void ReleasesStore::setAutoUpdate(bool on) {
   autoUpdate_ = on;
   notifyListeners();
   if (on) {
-    scope_.spawn("update", "switch kept", api::LocalStore::remove(std::string(kAutoUpdateKey)),
-                 CancellationToken::none());
+    scope_.spawn("update", "switch kept", localStore_.remove(std::string(kAutoUpdateKey)), CancellationToken::none());
     scope_.spawn("update", "quiet download", fetchUpdateQuietly());
   } else {
-    scope_.spawn("update", "switch kept", api::LocalStore::write(std::string(kAutoUpdateKey), "0"),
-                 CancellationToken::none());
+    scope_.spawn("update", "switch kept", localStore_.write(std::string(kAutoUpdateKey), "0"), CancellationToken::none());
   }
 }
 

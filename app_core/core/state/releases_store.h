@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/local_store.h"
 #include "core/api/dto/notification_views.h"
 #include "core/desktop/desktop_updater.h"
 #include "core/models/app_release.h"
@@ -35,7 +36,7 @@ struct ReleasesChanged {};
 // download of a newer release and the restart into it.
 class ReleasesStore {
  public:
-  ReleasesStore(SessionScope& scope, ReleaseService& service);
+  ReleasesStore(SessionScope& scope, api::LocalStore localStore, ReleaseService& service);
   ReleasesStore(const ReleasesStore&) = delete;
   ReleasesStore& operator=(const ReleasesStore&) = delete;
 
@@ -75,6 +76,7 @@ class ReleasesStore {
   void armReleaseTimer();
 
   SessionScope& scope_;
+  api::LocalStore localStore_;
   ReleaseService& service_;
   EventStream<ReleasesChanged> changes_;
   bool updateRequired_ = false;

@@ -20,12 +20,13 @@ enum class KeptStep { read, put, forget };
 
 // One change of the kept record, read-modify-write: the account's entry is put, removed or left, and every entry
 // that no longer reads as a press (of any account) goes.
-Task<void> changeKept(std::string account, KeptStep change, std::optional<SavedCardPress> press, Clock* clock,
+Task<void> changeKept(api::LocalStore store, std::string account, KeptStep change, std::optional<SavedCardPress> press,
+                      Clock* clock,
                       std::shared_ptr<std::optional<SavedCardPress>> after) {
   std::string failure;
   try {
     const Instant now = clock->now();
-    std::optional<std::string> text = co_await api::LocalStore::read(WalletStore::kPressKey);
+    std::optional<std::string> text = co_await store.read(WalletStore::kPressKey);
     Json record = Json::object();
     if (text) {
       Json decoded = Json::parse(*text, nullptr, false);
@@ -44,9 +45,9 @@ Task<void> changeKept(std::string account, KeptStep change, std::optional<SavedC
       kept[id] = std::move(value);
     }
     if (kept.empty()) {
-      if (text) co_await api::LocalStore::remove(WalletStore::kPressKey);
+      if (text) co_await store.remove(WalletStore::kPressKey);
     } else if (kept != record || !text) {
-      co_await api::LocalStore::write(WalletStore::kPressKey, kept.dump());
+      co_await store.write(WalletStore::kPressKey, kept.dump());
     }
   } catch (const std::exception& error) {
     failure = error.what();
@@ -63,8 +64,8 @@ Task<std::optional<SavedCardPress>> WalletStore::changeKeptPresses(std::string a
                         : change == KeptChange::forget ? KeptStep::forget
                                                        : KeptStep::read;
   Clock* clock = &this->clock();
-  auto step = [account = std::move(account), kind, press = std::move(press), clock, after] {
-    return changeKept(account, kind, press, clock, after);
+  auto step = [store = localStore_, account = std::move(account), kind, press = std::move(press), clock, after] {
+    return changeKept(store, account, kind, press, clock, after);
   };
   Future<void> done = keptPressWrites_.then("keep", std::move(step));
   co_await done;
@@ -80,8 +81,8 @@ Task<void> WalletStore::keepSavedCardPress(std::optional<std::string> account, s
 Future<void> WalletStore::forgetKeptPress(std::string account) {
   Clock* clock = &this->clock();
   auto after = std::make_shared<std::optional<SavedCardPress>>();
-  auto step = [account = std::move(account), clock, after] {
-    return changeKept(account, KeptStep::forget, std::nullopt, clock, after);
+  auto step = [store = localStore_, account = std::move(account), clock, after] {
+    return changeKept(store, account, KeptStep::forget, std::nullopt, clock, after);
   };
   return keptPressWrites_.then("forget", std::move(step));
 }

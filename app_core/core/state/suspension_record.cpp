@@ -8,14 +8,17 @@
 namespace zelvo {
 
 Future<void> SuspensionRecord::remember(std::string account, std::optional<api::ApiSuspension> suspension) {
-  auto step = [account = std::move(account), suspension = std::move(suspension)] { return write(account, suspension); };
+  auto step = [store = store_, account = std::move(account), suspension = std::move(suspension)] {
+    return write(store, account, suspension);
+  };
   return writes_.then("keep", std::move(step));
 }
 
-Task<void> SuspensionRecord::write(std::string account, std::optional<api::ApiSuspension> suspension) {
+Task<void> SuspensionRecord::write(api::LocalStore store, std::string account,
+                                   std::optional<api::ApiSuspension> suspension) {
   std::string failure;
   try {
-    std::optional<std::string> text = co_await api::LocalStore::read(kKey);
+    std::optional<std::string> text = co_await store.read(kKey);
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     if (text) {
       nlohmann::ordered_json decoded = nlohmann::ordered_json::parse(*text, nullptr, false);
@@ -27,9 +30,9 @@ Task<void> SuspensionRecord::write(std::string account, std::optional<api::ApiSu
       co_return;  // nothing kept for it: nothing to rewrite
     }
     if (record.empty()) {
-      co_await api::LocalStore::remove(kKey);
+      co_await store.remove(kKey);
     } else {
-      co_await api::LocalStore::write(kKey, record.dump());
+      co_await store.write(kKey, record.dump());
     }
   } catch (const std::exception& error) {
     failure = error.what();
@@ -42,7 +45,7 @@ Task<std::optional<api::ApiSuspension>> SuspensionRecord::recall(std::optional<s
   co_await writes_.idle();
   std::string failure;
   try {
-    std::optional<std::string> text = co_await api::LocalStore::read(kKey);
+    std::optional<std::string> text = co_await store_.read(kKey);
     if (!text) co_return std::nullopt;
     nlohmann::json record = nlohmann::json::parse(*text);
     if (!record.is_object()) co_return std::nullopt;

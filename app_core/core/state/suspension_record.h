@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/api/dto/api_account.h"
+#include "core/api/local_store.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/async/task.h"
 
@@ -16,13 +17,18 @@ class SuspensionRecord {
  public:
   static constexpr const char* kKey = "support_only";
 
+  explicit SuspensionRecord(api::LocalStore store) : store_(std::move(store)) {}
+
   // Sets (or, with none, removes) the account's entry; the key goes when no entry is left.
   Future<void> remember(std::string account, std::optional<api::ApiSuspension> suspension);
   // The kept suspension of the account; none for no account, no entry or an unreadable record.
   [[nodiscard]] Task<std::optional<api::ApiSuspension>> recall(std::optional<std::string> account);
 
  private:
-  [[nodiscard]] static Task<void> write(std::string account, std::optional<api::ApiSuspension> suspension);
+  [[nodiscard]] static Task<void> write(api::LocalStore store, std::string account,
+                                        std::optional<api::ApiSuspension> suspension);
+
+  api::LocalStore store_;
 
   SerialChain writes_{"support only"};
 };

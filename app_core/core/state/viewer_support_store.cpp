@@ -51,9 +51,10 @@ std::optional<std::string> hostOf(const std::string& address) {
 
 }  // namespace
 
-ViewerSupportStore::ViewerSupportStore(SessionScope& scope, ViewerService& service, ViewerSupportHost& host,
-                                       PreferencesStore& preferences, LocalSettings& local, RealtimeStreams& realtime)
-    : scope_(scope), service_(service), host_(host), preferences_(preferences), local_(local) {
+ViewerSupportStore::ViewerSupportStore(SessionScope& scope, api::LocalStore localStore, ViewerService& service,
+                                       ViewerSupportHost& host, PreferencesStore& preferences, LocalSettings& local,
+                                       RealtimeStreams& realtime)
+    : scope_(scope), localStore_(std::move(localStore)), service_(service), host_(host), preferences_(preferences), local_(local) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { tourSeen_ = false; });
   // The owner switched a shared phone's fingerprint unlock: viewers of it read it again.
   fingerprintEvents_ = realtime.notifications().listen([this](const api::NotificationEvent& event) {
@@ -242,10 +243,8 @@ Task<void> ViewerSupportStore::releaseQualityCeiling(std::string deviceId) {
 void ViewerSupportStore::saveQualityModes() {
   nlohmann::json modes = nlohmann::json::object();
   for (const auto& [id, choice] : local_.manualQuality) modes[id] = std::string(wireOf(choice));
-  auto save = [](std::string text) -> Task<void> {
-    co_await api::LocalStore::write(std::string(kManualQualityKey), std::move(text));
-  };
-  scope_.spawn("viewer", "picture quality choices", save(modes.dump()), CancellationToken::none());
+  scope_.spawn("viewer", "picture quality choices", localStore_.write(std::string(kManualQualityKey), modes.dump()),
+               CancellationToken::none());
 }
 
 // ---- Viewer tour and full screen -----------------------------------------------------------------------------------
@@ -283,7 +282,7 @@ bool ViewerSupportStore::fullscreenPhone() const { return local_.fullscreenPhone
 Task<void> ViewerSupportStore::setFullscreenPhone(bool on) {
   local_.fullscreenPhone = on;
   tell(ViewerSupportChanged::Topic::fullscreen);
-  co_await api::LocalStore::write(std::string(kFullscreenKey), on ? "1" : "0");
+  co_await localStore_.write(std::string(kFullscreenKey), on ? "1" : "0");
 }
 
 // ---- Fingerprint ---------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/local_store.h"
 #include "core/api/dto/biometric_views.h"
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/endpoint_types.h"
@@ -82,7 +83,7 @@ struct ViewerSupportChanged {
 // quality chosen on this computer, the viewer tour, full screen and the phone fingerprint actions.
 class ViewerSupportStore final : public ViewerActivity {
  public:
-  ViewerSupportStore(SessionScope& scope, ViewerService& service, ViewerSupportHost& host,
+  ViewerSupportStore(SessionScope& scope, api::LocalStore localStore, ViewerService& service, ViewerSupportHost& host,
                      PreferencesStore& preferences, LocalSettings& local, RealtimeStreams& realtime);
   ~ViewerSupportStore() override;
   ViewerSupportStore(const ViewerSupportStore&) = delete;
@@ -151,6 +152,7 @@ class ViewerSupportStore final : public ViewerActivity {
   void fingerprintSwitched(const std::string& deviceId);
 
   SessionScope& scope_;
+  api::LocalStore localStore_;
   ViewerService& service_;
   ViewerSupportHost& host_;
   PreferencesStore& preferences_;

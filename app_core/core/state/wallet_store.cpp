@@ -15,8 +15,13 @@
 
 namespace zelvo {
 
-WalletStore::WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime)
-    : scope_(scope), service_(service), host_(host), keptPressWrites_("saved card", &scope.work()) {
+WalletStore::WalletStore(SessionScope& scope, api::LocalStore localStore, WalletService& service, WalletHost& host,
+                         RealtimeStreams& realtime)
+    : scope_(scope),
+      localStore_(std::move(localStore)),
+      service_(service),
+      host_(host),
+      keptPressWrites_("saved card", &scope.work()) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { onSessionEnded(); });
   // Money moved on the service: every billing event, and the notifications about payments and the wallet.
   realtimeFollows_.push_back(realtime.billing().listen([this](const api::BillingEvent&) { loadWalletSoon(); }));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/api/app_links.h"
 #include "core/api/dto/catalogue_views.h"
 #include "core/api/dto/wallet_views.h"
@@ -93,7 +94,8 @@ class WalletStore {
                                                          std::chrono::seconds(10), std::chrono::seconds(15),
                                                          std::chrono::seconds(20)};
 
-  WalletStore(SessionScope& scope, WalletService& service, WalletHost& host, RealtimeStreams& realtime);
+  WalletStore(SessionScope& scope, api::LocalStore localStore, WalletService& service, WalletHost& host,
+              RealtimeStreams& realtime);
   WalletStore(const WalletStore&) = delete;
   WalletStore& operator=(const WalletStore&) = delete;
 
@@ -223,6 +225,7 @@ class WalletStore {
   static bool chargeStillUnknown(const api::ApiException& error);
 
   SessionScope& scope_;
+  api::LocalStore localStore_;
   WalletService& service_;
   WalletHost& host_;
   Clock& clock() const { return scope_.clock(); }

@@ -107,7 +107,7 @@ Task<void> FingerprintPrompts::connected() {
   if (!state || !alive) co_return;
   try {
     std::string key = offKey();
-    std::optional<std::string> put = co_await api::LocalStore::read(std::move(key));
+    std::optional<std::string> put = co_await app_.api().localStore().read(std::move(key));
     if (!alive) co_return;
     offHintPutAway_ = put == "1";
   } catch (const std::exception&) {
@@ -259,14 +259,14 @@ void FingerprintPrompts::putAwayOffHint() {
   if (offHintPutAway_ || disposed_) return;
   offHintPutAway_ = true;
   changed();
-  auto keep = [](std::string key) -> Task<void> {
+  auto keep = [](Task<void> write) -> Task<void> {
     try {
-      co_await api::LocalStore::write(std::move(key), "1");
+      co_await std::move(write);
     } catch (const std::exception&) {
       // the hint stays away for this viewing
     }
   };
-  spawn("viewer", "fingerprint hint", keep(offKey()));
+  spawn("viewer", "fingerprint hint", keep(app_.api().localStore().write(offKey(), "1")));
 }
 
 void FingerprintPrompts::onAppState() {

@@ -93,7 +93,7 @@ void StreamTelemetry::takeLatency(int ms) {
   pillMs_ = rttSamples_.add(clock_.monotonicNow(), ms);
   linkQuality_ = latencyGrade(pillMs_);
   const models::CloudPhone* phone = app_ ? app_->phones().deviceOrNull(deviceId_) : nullptr;
-  if (phone && !phone->region.code.empty()) api::OpenTimes::shared().notePing(phone->region.code, pillMs_);
+  if (phone && !phone->region.code.empty()) app_->api().openTimes().notePing(phone->region.code, pillMs_);
 }
 
 void StreamTelemetry::logSync(const api::StreamTiming& timing) {

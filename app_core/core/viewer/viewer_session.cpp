@@ -479,7 +479,7 @@ void ViewerSession::pictureArrived(bool first) {
       telemetry_->firstPicture(ms, std::move(steps));
       const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
       if (!stream_->warmAge() && phone && !phone->region.code.empty()) {
-        api::OpenTimes::shared().record(phone->region.code, elapsed, again);
+        app_->api().openTimes().record(phone->region.code, elapsed, again);
       }
     }
   }
@@ -752,7 +752,7 @@ const ViewerSession::LoaderEstimate& ViewerSession::openEstimate() {
     roundTrip = static_cast<int>(*found->second.ms);
   }
   const bool again = telemetry_->reopening();
-  const auto estimate = api::OpenTimes::shared().estimate(region, roundTrip, again);
+  const auto estimate = app_->api().openTimes().estimate(region, roundTrip, again);
   debugLog("viewer[open]", "expecting " + (estimate ? std::to_string(estimate->count()) : std::string("-")) +
                                " ms in " + region + (again ? " (reconnect)" : ""));
   const OpenEstimate warm = estimateAfterWarmup(estimate, stream_->warmAge(), recovery_->iceUp());

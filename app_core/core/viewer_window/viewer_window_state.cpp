@@ -30,8 +30,9 @@ bool mayWarm(const std::string& url) {
 
 }  // namespace
 
-ViewerWindowState::ViewerWindowState(ViewerLink& link, bool standby, ViewerWindowView view, Clock& clock)
-    : link_(link), standby_(standby), view_(std::move(view)), clock_(&clock) {}
+ViewerWindowState::ViewerWindowState(ViewerLink& link, bool standby, ViewerWindowView view, Clock& clock,
+                                     std::optional<api::LocalStore> localStore)
+    : link_(link), standby_(standby), view_(std::move(view)), clock_(&clock), localStore_(std::move(localStore)) {}
 
 ViewerWindowState::~ViewerWindowState() {
   api::GatewayConnection::onPreconnectRefused() = nullptr;
@@ -111,12 +112,12 @@ Task<void> ViewerWindowState::_boot() {
     options.tokens = std::make_unique<api::InMemoryTokenStore>();
     if (!handoff.baseUrl.empty()) options.baseUrl = handoff.baseUrl;
     options.clock = clock_;
+    options.localStore = localStore_;
     api_ = std::make_unique<api::CloudPhoneApi>(std::move(options));
     api_->setBorrowedToken([this] { return link_.requestToken(); });
     step("adopting the borrowed session");
     api_->adoptBorrowedSession(handoff.accessToken);
-    co_await api::ClientIdentity::load();
-    api_->refreshUserAgent();
+    co_await api_->loadIdentity();
 
     state_ = std::make_unique<AppState>(*api_, *clock_);
     state_->beginSession(std::nullopt);

@@ -33,7 +33,9 @@ class ViewerWindowState {
   static constexpr const char* kCouldNotReach = "Could not reach your account.";
   static constexpr const char* kPhoneGone = "That phone is not on this account any more.";
 
-  ViewerWindowState(ViewerLink& link, bool standby, ViewerWindowView view, Clock& clock = appClock());
+  // `localStore` keeps this window's values on the computer; the host's when none.
+  ViewerWindowState(ViewerLink& link, bool standby, ViewerWindowView view, Clock& clock = appClock(),
+                    std::optional<api::LocalStore> localStore = std::nullopt);
   ~ViewerWindowState();
   ViewerWindowState(const ViewerWindowState&) = delete;
   ViewerWindowState& operator=(const ViewerWindowState&) = delete;
@@ -60,6 +62,7 @@ class ViewerWindowState {
   bool standby_;
   ViewerWindowView view_;
   Clock* clock_;
+  std::optional<api::LocalStore> localStore_;
   std::unique_ptr<api::CloudPhoneApi> api_;
   std::unique_ptr<AppState> state_;
   std::optional<std::string> phoneId_;

@@ -37,10 +37,10 @@ MainProcess& mainProcess() {
 }
 
 // Updates itself only when run from an AppImage.
-std::shared_ptr<DesktopUpdater> updaterOfThisProcess() {
+std::shared_ptr<DesktopUpdater> updaterOfThisProcess(api::LocalStore localStore) {
   std::optional<std::filesystem::path> appImage = AppImageUpdater::runningAppImage();
   if (!appImage) return std::make_shared<NoDesktopUpdater>();
-  return std::make_shared<AppImageUpdater>(AppImageUpdater::Options{.appImage = *appImage, .quit = [] {
+  return std::make_shared<AppImageUpdater>(AppImageUpdater::Options{.appImage = *appImage, .localStore = std::move(localStore), .quit = [] {
     if (auto application = Gio::Application::get_default()) {
       application->quit();
     } else {
@@ -74,7 +74,10 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   process.desktop = co_await PortalColorScheme::open();
   StartupOptions options;
   options.desktop = process.desktop.get();
-  process.updater = updaterOfThisProcess();
+  // The one store of this process's values on the computer: the client's and the updater's.
+  api::LocalStore localStore = api::LocalStore::forHost();
+  process.updater = updaterOfThisProcess(localStore);
+  options.localStore = localStore;
   options.updater = process.updater.get();
   options.underTest = Host::underTest();
   options.applyPalette = [](const theme::AppPalette& palette) { return applyPalette(palette); };

@@ -57,10 +57,10 @@ TEST_F(Pipeline, HeadersPerRequestKind) {
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(request.header("x-device-id"), ClientIdentity::deviceId());
+    EXPECT_EQ(request.header("x-device-id"), api->identity().deviceId());
     EXPECT_EQ(request.header("accept"), "application/json");
     EXPECT_EQ(request.header("accept-encoding"), "gzip");
-    EXPECT_EQ(request.header("user-agent"), ClientIdentity::userAgent());
+    EXPECT_EQ(request.header("user-agent"), api->identity().userAgent());
     if (c.options.auth) {
       EXPECT_EQ(request.header("authorization"), "Bearer " + api->currentTokens()->accessToken);
     }
@@ -80,7 +80,7 @@ TEST_F(Pipeline, RedirectsAreFollowedOnlyWithinTheOrigin) {
   const auto followed = cloud.requestsTo("GET", "/v1/here");
   ASSERT_EQ(followed.size(), 1u);
   EXPECT_EQ(followed[0].query, "x=1");
-  EXPECT_EQ(followed[0].header("x-device-id"), ClientIdentity::deviceId());
+  EXPECT_EQ(followed[0].header("x-device-id"), api->identity().deviceId());
 
   // The same server under another name is another origin: it gets nothing of ours, and its answer is not taken.
   const std::string other = "http://localhost:" + std::to_string(cloud.port());

@@ -21,19 +21,16 @@ namespace zelvo::api::test {
 class Endpoints : public ::testing::Test {
  protected:
   Endpoints() {
-    ClientIdentity::_reset();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path() / "local"));
-    zelvo::test::runTask(ClientIdentity::load());
     CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.localStore = local;
     api = std::make_unique<CloudPhoneApi>(std::move(options));
+    zelvo::test::runTask(api->loadIdentity());
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     zelvo::test::runTask(api->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
   }
   ~Endpoints() override {
     api.reset();
-    LocalStore::setBacking(nullptr);
-    ClientIdentity::_reset();
   }
 
   template <class T>
@@ -60,6 +57,7 @@ class Endpoints : public ::testing::Test {
   std::string bearer() const { return api->currentTokens()->accessToken; }
 
   zelvo::test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path() / "local")};
   fakecloud::FakeCloud cloud;
   std::unique_ptr<CloudPhoneApi> api;
 };

@@ -77,8 +77,8 @@ TEST_F(Revalidation, NothingIsKeptWithoutAnAccountIdOrForOtherMethods) {
 }
 
 TEST_F(Revalidation, AnswersOfNoAccountWaitForTheDiskCopyAndAreWrittenBack) {
-  runTask(LocalStore::write(KeptAnswers::kStoreKey,
-                            R"({"/v1/x?q=1":{"etag":"disk","body":"{\"v\":0}","at":"2026-01-01T08:00:00Z"}})"));
+  runTask(local.write(KeptAnswers::kStoreKey,
+                       R"({"/v1/x?q=1":{"etag":"disk","body":"{\"v\":0}","at":"2026-01-01T08:00:00Z"}})"));
   cloud.script("GET", "/v1/x", Answer::json(json{{"v", 1}}).withEtag("disk"));
   RequestOptions options = revalidated(false);
   options.query = {{"q", "1"}};
@@ -86,8 +86,8 @@ TEST_F(Revalidation, AnswersOfNoAccountWaitForTheDiskCopyAndAreWrittenBack) {
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].header("if-none-match"), "disk");
   EXPECT_EQ(api->keptAnswers().read("", "/v1/x?q=1")->at, time.clock.now());
-  ASSERT_TRUE(test::runLoopUntil([] {
-    auto text = runTask(LocalStore::read(KeptAnswers::kStoreKey));
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    auto text = runTask(local.read(KeptAnswers::kStoreKey));
     return text && text->find("2026-01-01T09:00:00.000Z") != std::string::npos;
   }));
 }

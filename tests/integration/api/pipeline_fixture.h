@@ -39,21 +39,16 @@ struct RecordedCallbacks : SessionCallbacks {
 class Pipeline : public ::testing::Test {
  protected:
   Pipeline() {
-    ClientIdentity::_reset();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path() / "local"));
-    runTask(ClientIdentity::load());
     api = makeClient();
-  }
-  ~Pipeline() override {
-    LocalStore::setBacking(nullptr);
-    ClientIdentity::_reset();
   }
 
   std::unique_ptr<CloudPhoneApi> makeClient(std::unique_ptr<TokenStore> store = nullptr) {
     CloudPhoneApi::Options options;
     options.tokens = std::move(store);
     options.baseUrl = cloud.origin();
+    options.localStore = local;
     auto client = std::make_unique<CloudPhoneApi>(std::move(options));
+    runTask(client->loadIdentity());
     client->setCallbacks(&callbacks);
     return client;
   }
@@ -89,6 +84,7 @@ class Pipeline : public ::testing::Test {
   size_t refreshes() const { return cloud.requestsTo("POST", "/v1/auth/refresh").size(); }
 
   test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path() / "local")};
   fakecloud::FakeCloud cloud;
   RecordedCallbacks callbacks;
   std::unique_ptr<CloudPhoneApi> api;

@@ -154,8 +154,8 @@ TEST_F(Pipeline, WarmingOpensAConnectionWithoutCredentials) {
   runTask(api->openConnection());
   auto sent = cloud.requestsTo("GET", "/healthz");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].header("x-device-id"), ClientIdentity::deviceId());
-  EXPECT_EQ(sent[0].header("user-agent"), ClientIdentity::userAgent());
+  EXPECT_EQ(sent[0].header("x-device-id"), api->identity().deviceId());
+  EXPECT_EQ(sent[0].header("user-agent"), api->identity().userAgent());
   EXPECT_FALSE(sent[0].header("authorization"));
   EXPECT_FALSE(sent[0].header("accept"));
 }

@@ -21,15 +21,9 @@ using namespace std::chrono_literals;
 
 class AppStartupTest : public testing::Test {
  protected:
-  AppStartupTest() {
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<MemoryStore>(local));
-  }
   ~AppStartupTest() override {
     runLoopFor(100ms);  // the early connections end first
     api::AccountVault::setInstance(std::make_unique<api::AccountVault>());
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
     theme::AppColors::setPalette(theme::AppPalette::dark());
   }
   StartupOptions options() {
@@ -38,6 +32,7 @@ class AppStartupTest : public testing::Test {
     made.desktop = &desktop;
     made.underTest = true;
     made.baseUrl = cloud.origin();
+    made.localStore = memoryLocalStore(local);
     return made;
   }
 
@@ -59,9 +54,9 @@ TEST_F(AppStartupTest, ServicesStandOverTheHostStoreWithIdentityAndTheStoredThem
   // Four early connections, each naming the system details loaded after the client was made.
   ASSERT_TRUE(runLoopUntil([&] { return cloud.requestsTo("GET", "/healthz").size() >= 4; }, 10s));
   for (const auto& request : cloud.requestsTo("GET", "/healthz")) {
-    EXPECT_EQ(request.header("user-agent"), api::ClientIdentity::userAgent());
+    EXPECT_EQ(request.header("user-agent"), started.api->identity().userAgent());
   }
-  EXPECT_NE(api::ClientIdentity::userAgent().find(api::ClientIdentity::hostName()), std::string::npos);
+  EXPECT_NE(started.api->identity().userAgent().find(started.api->identity().hostName()), std::string::npos);
   EXPECT_FALSE(api::hasSocketWarmup(api::ApiConfig::realtimeUrl())) << "no pre-warm in test mode";
 
   // The tokens and the remembered accounts live in the host's store.

@@ -29,8 +29,6 @@ class ViewerWindowBoot : public ::testing::Test {
   ViewerWindowBoot() {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());
     env.set("XDG_DATA_HOME", (temp.path() / "data").string());
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
     setAppClock(&clock);
   }
   ~ViewerWindowBoot() override {
@@ -38,14 +36,13 @@ class ViewerWindowBoot : public ::testing::Test {
     test::runLoopFor(std::chrono::milliseconds(100));
     setAppClock(nullptr);
     api::ApiConfig::setBaseUrlOverride(std::nullopt);
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
   }
 
   void start(bool standby = false) {
     ViewerWindowView view;
     view.rebuild = [this] { ++rebuilds; };
-    boot = std::make_unique<ViewerWindowState>(link, standby, std::move(view), clock);
+    boot = std::make_unique<ViewerWindowState>(link, standby, std::move(view), clock,
+                                               api::LocalStore(std::make_shared<api::FileKeyValueStore>(temp.path() / "local")));
     boot->start();
   }
   std::string token() { return cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId)).accessToken; }

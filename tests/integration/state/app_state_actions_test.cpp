@@ -18,7 +18,7 @@ class AppStateActions : public test::SignedInAppState {
   void load() { runTask(state->phones().loadDevicesWhole()); }
   DeviceStatus statusOf(const std::string& id) const { return state->phones().device(id).status; }
   std::optional<json> stored(const std::string& key) {
-    std::optional<std::string> text = runTask(api::LocalStore::read(key));
+    std::optional<std::string> text = runTask(local->read(key));
     if (!text) return std::nullopt;
     return json::parse(*text);
   }

@@ -21,7 +21,7 @@ json phone(const std::string& id, const std::string& name) {
 class AppStateDevices : public test::SignedInAppState {
  protected:
   std::optional<std::string> stored() {
-    return runTask(api::LocalStore::read(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))));
+    return runTask(local->read(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))));
   }
 };
 

@@ -26,7 +26,7 @@ class AppStateFixture : public StateOverCloud {
   static constexpr const char* kCara = "acc_cara";
 
   AppStateFixture() {
-    useLocalStore(std::make_unique<MemoryStore>(store));
+    useLocalStore(std::make_shared<MemoryStore>(store));
     cloud.accounts().add({kBo, "bo@x.test", "bo-password", "  Bo Second ", 100000000002});
     cloud.accounts().add({kCara, "cara@x.test", "cara-password", "", 100000000003});
     client = newClient();

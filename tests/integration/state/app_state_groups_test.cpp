@@ -148,7 +148,7 @@ TEST_F(AppStateGroups, TheLastSeenGroupsOfAnAccountShowUntilItsPreferencesAreRea
   // Another start: the cache holds an older copy for this account and one of another account.
   json cache = {{std::string(fakecloud::kDemoAccountId), json::array({json(groupOf("cached", {"p9"}).toJson())})},
                 {"acc_other", json::array({json(groupOf("theirs", {}).toJson())})}};
-  runTask(api::LocalStore::write("device_groups_cache", cache.dump()));
+  runTask(local->write("device_groups_cache", cache.dump()));
   auto fresh = newState();
   state.swap(fresh);
   fresh.reset();
@@ -159,7 +159,7 @@ TEST_F(AppStateGroups, TheLastSeenGroupsOfAnAccountShowUntilItsPreferencesAreRea
   runTask(state->preferences().loadPreferences());
   EXPECT_EQ(idsOf(groups().deviceGroups()), std::vector<std::string>{"served"});
   test::drainLoop();
-  const json kept = json::parse(*runTask(api::LocalStore::read("device_groups_cache")));
+  const json kept = json::parse(*runTask(local->read("device_groups_cache")));
   EXPECT_EQ(kept.at(std::string(fakecloud::kDemoAccountId)), json::array({json(groupOf("served", {}).toJson())}));
   EXPECT_EQ(kept.at("acc_other"), cache.at("acc_other"));  // never pruned
 

@@ -119,13 +119,13 @@ TEST_F(AppStatePreferences, EnsureReadsOncePerSession) {
 }
 
 TEST_F(AppStatePreferences, LocalSettingsAreReadAtStart) {
-  runTask(api::LocalStore::write("developer_unlocked", "no"));
-  runTask(api::LocalStore::write(
+  runTask(local->write("developer_unlocked", "no"));
+  runTask(local->write(
       "device_groups_cache",
       R"({"acc":[{"id":"g1","name":"Work","devices":["p1",2]},{"name":"no id"}],"bad":"x"})"));
-  runTask(api::LocalStore::write("renewal_hidden", R"(["p1", 7])"));
-  runTask(api::LocalStore::write("appearance_fullscreen", "0"));
-  runTask(api::LocalStore::write("stream_quality_manual", R"({"p1":"High","p2":"auto","p3":"sharp","p4":"Data saver"})"));
+  runTask(local->write("renewal_hidden", R"(["p1", 7])"));
+  runTask(local->write("appearance_fullscreen", "0"));
+  runTask(local->write("stream_quality_manual", R"({"p1":"High","p2":"auto","p3":"sharp","p4":"Data saver"})"));
 
   runTask(state->preferences().loadLocalFlags());
 
@@ -146,11 +146,11 @@ TEST_F(AppStatePreferences, ThemeAndDeveloperSwitchesAreKeptOnThisComputer) {
   state->preferences().setTheme(models::ThemeChoice::light);
   state->preferences().setDeveloperUnlocked(true);
   test::drainLoop();
-  EXPECT_EQ(runTask(api::LocalStore::read("appearance_theme")), "light");
-  EXPECT_EQ(runTask(api::LocalStore::read("developer_unlocked")), "1");
+  EXPECT_EQ(runTask(local->read("appearance_theme")), "light");
+  EXPECT_EQ(runTask(local->read("developer_unlocked")), "1");
   state->preferences().setDeveloperUnlocked(false);
   test::drainLoop();
-  EXPECT_EQ(runTask(api::LocalStore::read("developer_unlocked")), std::nullopt);
+  EXPECT_EQ(runTask(local->read("developer_unlocked")), std::nullopt);
   EXPECT_EQ(*notified, 3);
 }
 

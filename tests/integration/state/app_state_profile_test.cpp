@@ -244,7 +244,7 @@ TEST_F(AccountActions, WithoutANameRouteTheNameIsKeptHereAndOnTheCard) {
   EXPECT_EQ(state->account().accountName(), "Ada");
   EXPECT_EQ(notices, 1);
   test::drainLoop();
-  AccountCards cards;
+  AccountCards cards{local};
   runTask(cards.read());
   ASSERT_TRUE(cards.card(std::string(fakecloud::kDemoAccountId)));
   EXPECT_EQ(cards.card(std::string(fakecloud::kDemoAccountId))->name, "Ada");
@@ -349,7 +349,7 @@ TEST_F(AccountActions, SigningOutEverywhereEndsTheOtherSessionsFirst) {
 }
 
 TEST_F(AccountActions, ThisComputerNamesItselfAndSignsInOnceThePhoneApproves) {
-  const std::string host = api::ClientIdentity::hostName();
+  const std::string host = client->identity().hostName();
   runTask(state->signOutApp());
   cloud.clearRequests();
 
@@ -375,7 +375,7 @@ TEST_F(AccountActions, ThisComputerNamesItselfAndSignsInOnceThePhoneApproves) {
   other.reset();
 
   // A computer that cannot tell its host name goes by the app's name alone.
-  api::ClientIdentity::_reset();
+  client->identity() = api::ClientIdentity();
   cloud.clearRequests();
   (void)runTask(state->account().startDeviceLogin());
   EXPECT_EQ(onlyBody("POST", "/v1/auth/device/start")["client"]["name"], "Zelvo Cloud");

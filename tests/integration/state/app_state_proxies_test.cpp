@@ -35,7 +35,7 @@ class AppStateProxies : public test::SignedInState {
   ProxiesStore& proxies() { return state->proxies(); }
   ProxyRules& rules() { return cloud.proxyRules(); }
   std::optional<std::string> storedRemembered(const std::string& phone) {
-    return runTask(api::LocalStore::read(api::LocalStore::rememberedProxyKey(phone)));
+    return runTask(local->read(api::LocalStore::rememberedProxyKey(phone)));
   }
 };
 
@@ -273,14 +273,14 @@ TEST_F(AppStateProxies, ARememberedProxyUnreadableOnDiskIsReadOnlyOnce) {
   for (const char* stored : {"{not json", R"({"host": 5})"}) {
     SCOPED_TRACE(stored);
     const std::string phone = "ph_unreadable_" + std::to_string(++index);
-    runTask(api::LocalStore::write(api::LocalStore::rememberedProxyKey(phone), stored));
+    runTask(local->write(api::LocalStore::rememberedProxyKey(phone), stored));
     EXPECT_EQ(runTask(proxies().rememberedProxy(phone)), std::nullopt);
     // Now readable on disk, but the answer of the first read stands for this state's life.
-    runTask(api::LocalStore::write(api::LocalStore::rememberedProxyKey(phone),
+    runTask(local->write(api::LocalStore::rememberedProxyKey(phone),
                                    R"({"proxy_id": "px_1", "bypass": []})"));
     EXPECT_EQ(runTask(proxies().rememberedProxy(phone)), std::nullopt);
   }
-  runTask(api::LocalStore::write(key, R"({"proxy_id": "px_1", "bypass": ["a.test"]})"));
+  runTask(local->write(key, R"({"proxy_id": "px_1", "bypass": ["a.test"]})"));
   EXPECT_EQ(runTask(proxies().rememberedProxy(kProxyPhone)),
             (RememberedProxy{"px_1", {}, {}, 0, {}, false, {"a.test"}}));
 }

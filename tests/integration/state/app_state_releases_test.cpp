@@ -98,9 +98,9 @@ TEST_F(AppStateReleases, AutoUpdateIsOffOnlyForZero) {
   for (const auto& [stored, on] : cases) {
     SCOPED_TRACE(stored.value_or("(none)"));
     if (stored) {
-      runTask(api::LocalStore::write("auto_update", *stored));
+      runTask(local->write("auto_update", *stored));
     } else {
-      runTask(api::LocalStore::remove("auto_update"));
+      runTask(local->remove("auto_update"));
     }
     cloud.script("GET", kRoute, Answer::empty(404));
     int before = notified;

@@ -51,11 +51,10 @@ class SavedCardGatedStore final : public api::KeyValueStore {
 
 class AppStateSavedCard : public test::SignedInState {
  protected:
-  AppStateSavedCard() {
+  AppStateSavedCard()
+      : test::SignedInState([](const std::filesystem::path& folder) { return std::make_shared<SavedCardGatedStore>(folder); }) {
     env.set(Host::kTestModeVariable, std::nullopt);
-    auto store = std::make_unique<SavedCardGatedStore>(temp.path() / "local");
-    gated = store.get();
-    api::LocalStore::setBacking(std::move(store));
+    gated = static_cast<SavedCardGatedStore*>(backing.get());
   }
 
   WalletStore& wallet() { return state->wallet(); }
@@ -66,10 +65,10 @@ class AppStateSavedCard : public test::SignedInState {
   json kept() {
     const Future<void> writes = wallet().keptPressWrites();
     EXPECT_TRUE(test::runLoopUntil([&] { return writes.isReady(); }, 10s));
-    std::optional<std::string> text = runTask(api::LocalStore::read(WalletStore::kPressKey));
+    std::optional<std::string> text = runTask(local->read(WalletStore::kPressKey));
     return text ? json::parse(*text) : json();
   }
-  void keep(const json& record) { runTask(api::LocalStore::write(WalletStore::kPressKey, record.dump())); }
+  void keep(const json& record) { runTask(local->write(WalletStore::kPressKey, record.dump())); }
   json pressAt(Instant at, std::int64_t cents = 1200, const std::string& key = "idem_kept") {
     return {{"key", key}, {"cents", cents}, {"at", api::formatInstant(at)}, {"unanswered", true}};
   }

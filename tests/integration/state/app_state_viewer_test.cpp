@@ -136,7 +136,7 @@ TEST_F(AppStateViewer, AutomaticQualityOverAServiceChoiceResetsItAndManualChoice
   EXPECT_EQ(sent[1].json(), json({{"stream_quality", "high"}}));
   EXPECT_EQ(state->viewerSupport().streamQualityMode("ph_work"), StreamQualityChoice::high);
   settle();
-  EXPECT_EQ(runTask(api::LocalStore::read("stream_quality_manual")), std::optional<std::string>(R"({"ph_work":"high"})"));
+  EXPECT_EQ(runTask(local->read("stream_quality_manual")), std::optional<std::string>(R"({"ph_work":"high"})"));
 }
 
 TEST_F(AppStateViewer, A422TurnsServiceStreamSettingsOffAndTakesTheChangeBackOnce) {

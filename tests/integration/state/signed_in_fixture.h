@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +26,14 @@ namespace zelvo::test {
 // An app state signed in to fakecloud's demo account, with its local store in a temporary folder.
 class SignedInAppState : public StateOverCloud {
  protected:
-  SignedInAppState() {
+  // Where the local store keeps its values, given the folder meant for them; a folder store when none.
+  using Backing = std::function<std::shared_ptr<api::KeyValueStore>(const std::filesystem::path& folder)>;
+  SignedInAppState() : SignedInAppState(nullptr) {}
+  explicit SignedInAppState(const Backing& makeBacking) {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());  // the picture caches stay in the test's folder
-    useLocalStore(std::make_unique<api::FileKeyValueStore>(temp.path() / "local"));
+    const std::filesystem::path folder = temp.path() / "local";
+    backing = makeBacking ? makeBacking(folder) : std::make_shared<api::FileKeyValueStore>(folder);
+    useLocalStore(backing);
     client = newClient();
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     runTask(client->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
@@ -69,6 +76,7 @@ class SignedInAppState : public StateOverCloud {
   SwitchedClock appTime;              // the app states' clock: the system's until virtualTime()
   ScopedEnv env;
   TempFolder temp;
+  std::shared_ptr<api::KeyValueStore> backing;
 };
 
 }  // namespace zelvo::test

@@ -21,7 +21,7 @@ namespace zelvo::test {
 // The signed-in app state on a virtual clock that starts now, counting its notifications on request.
 class SignedInState : public SignedInAppState {
  protected:
-  SignedInState() { virtualTime(); }
+  explicit SignedInState(const Backing& makeBacking = nullptr) : SignedInAppState(makeBacking) { virtualTime(); }
   void TearDown() override {
     listening = ScopedConnection();
     SignedInAppState::TearDown();

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "cloud/fake_cloud.h"
-#include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/api/key_value_store.h"
 #include "core/api/local_store.h"
@@ -16,24 +16,23 @@
 
 namespace zelvo::test {
 
-// What every app-state fixture builds: the local service double, the process-wide settings an app state reads (the
-// local store's backing, the client identity), a client of the double and the state over it; and the end of all
-// that, once the state's background work has ended.
+// What every app-state fixture builds: the local service double, the local store its clients keep their values in
+// (with their identity), a client of the double and the state over it; and the end of all that, once the state's
+// background work has ended.
 class StateOverCloud : public ::testing::Test {
  protected:
   ~StateOverCloud() override { endState(); }
 
-  // The local store on `backing`, with a client identity of its own.
-  static void useLocalStore(std::unique_ptr<api::KeyValueStore> backing) {
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::move(backing));
-    runTask(api::ClientIdentity::load());
-  }
+  // The clients' local store on `backing`.
+  void useLocalStore(std::shared_ptr<api::KeyValueStore> backing) { local.emplace(std::move(backing)); }
   std::unique_ptr<api::CloudPhoneApi> newClient() {
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.clock = &stateClock();
-    return std::make_unique<api::CloudPhoneApi>(std::move(options));
+    options.localStore = local;
+    auto made = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    runTask(made->loadIdentity());
+    return made;
   }
   // The clock the fixture's client and states run on.
   virtual Clock& stateClock() = 0;
@@ -41,17 +40,15 @@ class StateOverCloud : public ::testing::Test {
   bool settleWork() {
     return !state || runLoopUntilIdle([this] { return state->pendingWork(); });
   }
-  // The state goes once its background work has ended (so that no request is cut off in flight), then the client
-  // and the process-wide settings. A fixture whose clock is its own calls it before the clock goes.
+  // The state goes once its background work has ended (so that no request is cut off in flight), then the client. A fixture whose clock is its own calls it before the clock goes.
   void endState() {
     settleWork();
     state.reset();
     drainLoop();  // what the state's end cancelled unwinds
     client.reset();
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
   }
 
+  std::optional<api::LocalStore> local;
   fakecloud::FakeCloud cloud;
   std::unique_ptr<api::CloudPhoneApi> client;
   std::unique_ptr<AppState> state;

@@ -64,12 +64,11 @@ class CloudPhoneAppTest : public testing::Test {
     // As the program does before its first text: the screenshots show the app's own type.
     ui::registerBundledFonts();
     ui::installPaletteStyles();
-    api::ClientIdentity::_reset();
-    api::LocalStore::setBacking(std::make_unique<MemoryStore>(local));
-    runTask(api::ClientIdentity::load());
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
+    options.localStore = memoryLocalStore(local);
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    runTask(client->loadIdentity());
     ui::Pages::clear();
     ui::definePages();
     // The shell names its tab, so the tests see where they landed.
@@ -88,8 +87,6 @@ class CloudPhoneAppTest : public testing::Test {
     client.reset();
     ui::Pages::clear();
     ui::applyPalette(theme::AppPalette::dark());
-    api::LocalStore::setBacking(nullptr);
-    api::ClientIdentity::_reset();
   }
 
   void open(models::ThemeChoice theme = models::ThemeChoice::dark) {

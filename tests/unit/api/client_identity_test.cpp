@@ -16,17 +16,11 @@ using test::runTask;
 
 class ClientIdentityLoad : public ::testing::Test {
  protected:
-  ClientIdentityLoad() {
-    ClientIdentity::_reset();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path()));
-  }
-  ~ClientIdentityLoad() override {
-    LocalStore::setBacking(nullptr);
-    ClientIdentity::_reset();
-  }
-  std::optional<std::string> stored() { return runTask(LocalStore::read("device_id")); }
+  std::optional<std::string> stored() { return runTask(local.read("device_id")); }
 
   test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path())};
+  ClientIdentity identity;
 };
 
 const std::regex kUuidV4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
@@ -98,32 +92,32 @@ TEST(ClientIdentity, NewIdsAreDistinctVersionFourUuids) {
 }
 
 TEST_F(ClientIdentityLoad, KeepsAValidStoredIdWithoutItsBlanksAndLeavesTheStoreAlone) {
-  runTask(LocalStore::write("device_id", "  abcdefgh  "));
-  runTask(ClientIdentity::load());
-  EXPECT_EQ(ClientIdentity::deviceId(), "abcdefgh");
+  runTask(local.write("device_id", "  abcdefgh  "));
+  runTask(identity.load(local));
+  EXPECT_EQ(identity.deviceId(), "abcdefgh");
   EXPECT_EQ(stored(), "  abcdefgh  ");
 }
 
 TEST_F(ClientIdentityLoad, ReplacesAMissingOrInvalidIdAndStoresTheNewOne) {
   for (std::optional<std::string> old : {std::optional<std::string>(), std::optional<std::string>("abc")}) {
     SCOPED_TRACE(old.value_or("(none)"));
-    if (old) runTask(LocalStore::write("device_id", *old));
-    runTask(ClientIdentity::load());
-    EXPECT_TRUE(std::regex_match(ClientIdentity::deviceId(), kUuidV4)) << ClientIdentity::deviceId();
-    EXPECT_EQ(stored(), ClientIdentity::deviceId());
+    if (old) runTask(local.write("device_id", *old));
+    runTask(identity.load(local));
+    EXPECT_TRUE(std::regex_match(identity.deviceId(), kUuidV4)) << identity.deviceId();
+    EXPECT_EQ(stored(), identity.deviceId());
   }
-  const std::string first = ClientIdentity::deviceId();
-  runTask(ClientIdentity::load());
-  EXPECT_EQ(ClientIdentity::deviceId(), first) << "the id must survive a restart";
+  const std::string first = identity.deviceId();
+  runTask(identity.load(local));
+  EXPECT_EQ(identity.deviceId(), first) << "the id must survive a restart";
 }
 
 TEST_F(ClientIdentityLoad, FillsTheMachineDetailsIntoTheUserAgent) {
-  EXPECT_EQ(ClientIdentity::userAgent(), "Zelvo Cloud/1.13.39 (Linux)");
-  runTask(ClientIdentity::load());
-  EXPECT_FALSE(ClientIdentity::hostName().empty());
-  EXPECT_FALSE(ClientIdentity::systemRelease().empty());
-  EXPECT_EQ(ClientIdentity::userAgent(), "Zelvo Cloud/1.13.39 (Linux " + ClientIdentity::systemRelease() + "; " +
-                                             ClientIdentity::hostName() + ")");
+  EXPECT_EQ(identity.userAgent(), "Zelvo Cloud/1.13.39 (Linux)");
+  runTask(identity.load(local));
+  EXPECT_FALSE(identity.hostName().empty());
+  EXPECT_FALSE(identity.systemRelease().empty());
+  EXPECT_EQ(identity.userAgent(), "Zelvo Cloud/1.13.39 (Linux " + identity.systemRelease() + "; " +
+                                             identity.hostName() + ")");
 }
 
 }  // namespace

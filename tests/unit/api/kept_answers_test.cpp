@@ -78,14 +78,12 @@ TEST(KeptAnswerRules, JsonFormAndWhatDoesNotRead) {
 
 class KeptAnswersStore : public ::testing::Test {
  protected:
-  KeptAnswersStore() { LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path())); }
-  ~KeptAnswersStore() override { LocalStore::setBacking(nullptr); }
-
   test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path())};
 };
 
 TEST_F(KeptAnswersStore, ForgettingAnAccountLeavesAccountsThatStartWithItsId) {
-  KeptAnswers kept;
+  KeptAnswers kept{local};
   kept.keep("a1", "/v1/devices", answer("1"));
   kept.keep("a1", "/v1/account/preferences", answer("2"));
   kept.keep("a10", "/v1/devices", answer("3"));
@@ -99,7 +97,7 @@ TEST_F(KeptAnswersStore, ForgettingAnAccountLeavesAccountsThatStartWithItsId) {
 
 TEST_F(KeptAnswersStore, OnlyAnswersOfNoAccountReachTheDiskAndComeBack) {
   {
-    KeptAnswers kept;
+    KeptAnswers kept{local};
     kept.keep("a1", "/v1/devices", answer("private"));
     kept.keep("", "/v1/plans", answer("p", seconds(300)));
     kept.keep("", "/v1/regions", answer("r"));
@@ -114,7 +112,7 @@ TEST_F(KeptAnswersStore, OnlyAnswersOfNoAccountReachTheDiskAndComeBack) {
               json::parse(R"({"/v1/plans":{"etag":"p","body":"{\"a\":1}","at":"2026-01-01T10:00:00.000Z",)"
                           R"("max_age":60}})"));
   }
-  KeptAnswers reread;
+  KeptAnswers reread{local};
   EXPECT_FALSE(reread.loaded());
   reread.keep("", "/v1/plans", answer("newer"));  // kept since start-up: wins over the disk copy
   runTask(loaded(reread.loadDisk()));
@@ -130,7 +128,7 @@ TEST_F(KeptAnswersStore, AnUnreadableCopyStartsEmptyAndLoaded) {
   for (const char* text : copies) {
     SCOPED_TRACE(text);
     runTask(FileKeyValueStore(temp.path()).write(KeptAnswers::kStoreKey, text));
-    KeptAnswers kept;
+    KeptAnswers kept{local};
     runTask(loaded(kept.loadDisk()));
     EXPECT_TRUE(kept.loaded());
     EXPECT_FALSE(kept.read("", "/v1/plans"));

@@ -15,11 +15,7 @@ using namespace std::chrono_literals;
 
 class OpenTimesTest : public ::testing::Test {
  protected:
-  OpenTimesTest() { LocalStore::setBacking(std::make_unique<FileKeyValueStore>(temp.path())); }
-  ~OpenTimesTest() override {
-    test::drainLoop();
-    LocalStore::setBacking(nullptr);
-  }
+  ~OpenTimesTest() override { test::drainLoop(); }
 
   std::optional<long long> estimate(OpenTimes& times, std::optional<int> rtt, bool again = false) {
     auto ms = times.estimate("eu", rtt, again);
@@ -27,6 +23,7 @@ class OpenTimesTest : public ::testing::Test {
   }
 
   test::TempFolder temp;
+  LocalStore local{std::make_shared<FileKeyValueStore>(temp.path())};
 };
 
 TEST_F(OpenTimesTest, EstimatesFromTheMedianOrElseFromTheRoundTrip) {
@@ -53,20 +50,20 @@ TEST_F(OpenTimesTest, EstimatesFromTheMedianOrElseFromTheRoundTrip) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.first) + " " + testing::PrintToString(c.again));
     test::drainLoop();
-    test::runTask(LocalStore::remove("open_times"));
-    OpenTimes times;
+    test::runTask(local.remove("open_times"));
+    OpenTimes times{local};
     test::runTask(awaitFuture(times.load()));
     for (int ms : c.first) times.record("eu", std::chrono::milliseconds(ms), false);
     for (int ms : c.again) times.record("eu", std::chrono::milliseconds(ms), true);
     EXPECT_EQ(estimate(times, c.rtt, c.reopen), c.expected);
   }
-  OpenTimes pinged;
+  OpenTimes pinged{local};
   pinged.notePing("eu", 100);
   EXPECT_EQ(estimate(pinged, 700), 1300) << "the region's own last round trip comes first";
 }
 
 TEST_F(OpenTimesTest, KeepsTheLastFiveAndOnlyPlausibleDurations) {
-  OpenTimes times;
+  OpenTimes times{local};
   times.record("eu", 0ms, false);
   times.record("eu", 20500ms, false);
   EXPECT_TRUE(times.times("eu", false).empty());
@@ -76,9 +73,9 @@ TEST_F(OpenTimesTest, KeepsTheLastFiveAndOnlyPlausibleDurations) {
 }
 
 TEST_F(OpenTimesTest, TheStoredHistorySkipsWrongEntriesAndKeepsWhatWasRecordedMeanwhile) {
-  test::runTask(LocalStore::write(
+  test::runTask(local.write(
       "open_times", R"({"first": {"eu": [1500, -3, "x", 2000], "us": 7, "ap": [900.5, 1800]}, "again": []})"));
-  OpenTimes times;
+  OpenTimes times{local};
   times.record("ap", 2500ms, false);
   test::runTask(awaitFuture(times.load()));
   EXPECT_EQ(times.times("eu", false), (std::vector<int>{1500, 2000}));
@@ -86,15 +83,15 @@ TEST_F(OpenTimesTest, TheStoredHistorySkipsWrongEntriesAndKeepsWhatWasRecordedMe
   EXPECT_TRUE(times.times("us", false).empty());
   test::drainLoop();
 
-  OpenTimes again;
+  OpenTimes again{local};
   test::runTask(awaitFuture(again.load()));
   test::runTask(awaitFuture(again.load()));
   EXPECT_EQ(again.times("ap", false), (std::vector<int>{1800, 2500})) << "a record writes the whole history";
 }
 
 TEST_F(OpenTimesTest, AnUnreadableHistoryReadsAsEmpty) {
-  test::runTask(LocalStore::write("open_times", "not json"));
-  OpenTimes times;
+  test::runTask(local.write("open_times", "not json"));
+  OpenTimes times{local};
   test::runTask(awaitFuture(times.load()));
   EXPECT_TRUE(times.times("eu", false).empty());
 }

@@ -228,7 +228,7 @@ TEST(VideoCodecChoiceStore, TheDecisionOutlivesARestart) {
   probes = &probeControl;
   auto start = [&] {  // what a fresh process has: default hooks over the files of this machine
     VideoCodecChoice::resetForTest();
-    LocalStore::setBacking(std::make_unique<FileKeyValueStore>(folder.path()));
+    VideoCodecChoice::setStore(CodecChoiceStore::in(LocalStore(std::make_shared<FileKeyValueStore>(folder.path()))));
     VideoCodecChoice::setProbe(heldProbe);
     VideoCodecChoice::setReceiverCapabilities(allCodecs);
   };
@@ -245,7 +245,6 @@ TEST(VideoCodecChoiceStore, TheDecisionOutlivesARestart) {
   EXPECT_EQ(probeControl.runs, 1) << "read back, not probed again";
 
   VideoCodecChoice::resetForTest();
-  LocalStore::setBacking(nullptr);
   probes = nullptr;
 }
 

@@ -127,12 +127,9 @@ TEST_F(ListPollTest, AHiddenTickEndsTheRhythmAndAGonePollLeavesNothing) {
 
 class ListChoicesTest : public ::testing::Test {
  protected:
-  ListChoicesTest() { api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(store)); }
-  ~ListChoicesTest() override {
-    test::drainLoop();
-    api::LocalStore::setBacking(nullptr);
-  }
+  ~ListChoicesTest() override { test::drainLoop(); }
   std::shared_ptr<test::MemoryStoreState> store = std::make_shared<test::MemoryStoreState>();
+  api::LocalStore local = test::memoryLocalStore(store);
   ListChoices choices;
 };
 
@@ -155,16 +152,17 @@ TEST_F(ListChoicesTest, StoredTextsAreReadOnce) {
     if (c.sort) store->values[ListChoices::kSortKey] = *c.sort;
     if (c.layout) store->values[ListChoices::kLayoutKey] = *c.layout;
     choices._reset();
-    test::runTask(choices.readOnce());
+    test::runTask(choices.readOnce(local));
     EXPECT_EQ(choices.sort(), c.sortRead);
     EXPECT_EQ(choices.listLayout(), c.list);
   }
   // Known values are not read again in this process.
   store->values[ListChoices::kSortKey] = "name";
-  EXPECT_FALSE(test::runTask(choices.readOnce()));
+  EXPECT_FALSE(test::runTask(choices.readOnce(local)));
 }
 
 TEST_F(ListChoicesTest, AnUnchangedChoiceWritesNothing) {
+  test::runTask(choices.readOnce(local));  // names the store choices are kept in
   EXPECT_FALSE(choices.chooseSort(DeviceSort::recent, DeviceSort::recent));
   EXPECT_FALSE(choices.chooseLayout(false));
   test::drainLoop();
@@ -180,7 +178,7 @@ TEST_F(ListChoicesTest, AnUnchangedChoiceWritesNothing) {
   ListChoices fresh;
   store->values[ListChoices::kLayoutKey] = "grid";
   EXPECT_TRUE(fresh.chooseLayout(true));
-  test::runTask(fresh.readOnce());
+  test::runTask(fresh.readOnce(local));
   EXPECT_TRUE(fresh.listLayout());
 }
 

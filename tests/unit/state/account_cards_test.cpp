@@ -14,9 +14,6 @@ using test::runTask;
 
 class AccountCardsTest : public ::testing::Test {
  protected:
-  AccountCardsTest() { api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(store)); }
-  ~AccountCardsTest() override { api::LocalStore::setBacking(nullptr); }
-
   json record() const { return json::parse(store->values.at(AccountCards::kKey)); }
   int writes() const {
     auto it = store->writes.find(AccountCards::kKey);
@@ -24,6 +21,7 @@ class AccountCardsTest : public ::testing::Test {
   }
 
   std::shared_ptr<test::MemoryStoreState> store = std::make_shared<test::MemoryStoreState>();
+  api::LocalStore local = test::memoryLocalStore(store);
 };
 
 TEST_F(AccountCardsTest, AvatarIsKeptUpToTheLimitOnly) {
@@ -33,7 +31,7 @@ TEST_F(AccountCardsTest, AvatarIsKeptUpToTheLimitOnly) {
   };
   for (const Case& c : {Case{AccountCards::kAvatarLimit, true}, Case{AccountCards::kAvatarLimit + 1, false}}) {
     SCOPED_TRACE(c.size);
-    AccountCards cards;
+    AccountCards cards{local};
     AccountCard card{"Ada", "ada@x.test", "e1", api::Bytes(c.size, 0xAB)};
     runTask(cards.write("u1", card, {}));
     const json written = record()["cards"]["u1"];
@@ -42,7 +40,7 @@ TEST_F(AccountCardsTest, AvatarIsKeptUpToTheLimitOnly) {
     EXPECT_EQ(written.contains("avatar"), c.kept);
     EXPECT_EQ(written.contains("etag"), c.kept);
 
-    AccountCards again;  // a new owner reads the record afresh
+    AccountCards again{local};  // a new owner reads the record afresh
     runTask(again.read());
     std::optional<AccountCard> read = again.card("u1");
     ASSERT_TRUE(read);
@@ -56,7 +54,7 @@ TEST_F(AccountCardsTest, AvatarIsKeptUpToTheLimitOnly) {
 TEST_F(AccountCardsTest, EntriesThatAreNotObjectsAreSkippedAndTheOthersKept) {
   store->values[AccountCards::kKey] =
       R"({"current":"u2","cards":{"u1":"not a card","u2":{"name":"Bo","email":"bo@x.test"},"u3":[1]}})";
-  AccountCards cards;
+  AccountCards cards{local};
   runTask(cards.read());
   EXPECT_FALSE(cards.card("u1"));
   EXPECT_FALSE(cards.card("u3"));
@@ -68,7 +66,7 @@ TEST_F(AccountCardsTest, EntriesThatAreNotObjectsAreSkippedAndTheOthersKept) {
 TEST_F(AccountCardsTest, MalformedAvatarDropsPictureAndEtag) {
   store->values[AccountCards::kKey] =
       R"({"current":null,"cards":{"u1":{"name":"A","email":"a@x.test","etag":"e","avatar":"@@not base64"}}})";
-  AccountCards cards;
+  AccountCards cards{local};
   runTask(cards.read());
   std::optional<AccountCard> card = cards.card("u1");
   ASSERT_TRUE(card);
@@ -78,7 +76,7 @@ TEST_F(AccountCardsTest, MalformedAvatarDropsPictureAndEtag) {
 }
 
 TEST_F(AccountCardsTest, WriteKeepsOnlyTheNamedAccountsAndSkipsAnUnchangedText) {
-  AccountCards cards;
+  AccountCards cards{local};
   runTask(cards.write("u1", {"A", "a@x.test", {}, {}}, {}));
   runTask(cards.write("u2", {"B", "b@x.test", {}, {}}, {"u1"}));
   runTask(cards.write("u3", {"C", "c@x.test", {}, {}}, {"u2"}));

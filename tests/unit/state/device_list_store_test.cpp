@@ -63,9 +63,6 @@ CloudPhone phoneNumbered(int n, Instant renews = kNow + std::chrono::days(30)) {
 
 class DeviceListStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { api::LocalStore::setBacking(std::make_unique<CountingStore>(&values, &writes)); }
-  void TearDown() override { api::LocalStore::setBacking(nullptr); }
-
   void save(const std::vector<CloudPhone>& phones) { settle(store.save("acc", phones, kNow)); }
   std::vector<CloudPhone> read(Instant at = kNow) { return test::runTask(store.read("acc", at)); }
   static void settle(Future<void> done) {
@@ -76,7 +73,7 @@ class DeviceListStoreTest : public ::testing::Test {
 
   std::map<std::string, std::string> values;
   int writes = 0;
-  DeviceListStore store;
+  DeviceListStore store{api::LocalStore(std::make_shared<CountingStore>(&values, &writes))};
 };
 
 TEST_F(DeviceListStoreTest, KeepsTwentyLivePhonesInTheGivenOrder) {
@@ -119,7 +116,7 @@ TEST_F(DeviceListStoreTest, WritesOnlyWhatChanges) {
 
   // A copy read back is not written again unchanged.
   save({phoneNumbered(3)});
-  DeviceListStore fresh;
+  DeviceListStore fresh{api::LocalStore(std::make_shared<CountingStore>(&values, &writes))};
   auto wait = [](Future<void> future) -> Task<void> { co_await future; };
   test::runTask(fresh.read("acc", kNow));
   const int before = writes;

@@ -59,7 +59,6 @@ CloudPhone groupsStorePhone(std::string id, std::string name) {
 class GroupsStoreAlone : public ::testing::Test {
  protected:
   GroupsStoreAlone() {
-    api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(kept));
     host.phones = {groupsStorePhone("p1", "Lab"), groupsStorePhone("p2", "Work phone"),
                    groupsStorePhone("p3", "Spare")};
     scope.begin();
@@ -67,7 +66,6 @@ class GroupsStoreAlone : public ::testing::Test {
   ~GroupsStoreAlone() override {
     scope.close();
     test::drainLoop();
-    api::LocalStore::setBacking(nullptr);
   }
   void stored(const std::vector<DeviceGroup>& groups) {
     models::Preferences preferences;
@@ -78,12 +76,13 @@ class GroupsStoreAlone : public ::testing::Test {
   std::vector<DeviceGroup> served() const { return models::Preferences::fromJson(service.kept).deviceGroups(); }
 
   std::shared_ptr<test::MemoryStoreState> kept = std::make_shared<test::MemoryStoreState>();
+  api::LocalStore localStore = test::memoryLocalStore(kept);
   FakePreferenceService service;
   FakeGroupsHost host;
   VirtualClock clock;
   SessionScope scope{clock};
   LocalSettings local;
-  PreferencesStore preferences_{scope, service, local};
+  PreferencesStore preferences_{scope, localStore, service, local};
   GroupsStore groups{scope, preferences_, host};
 };
 
@@ -177,7 +176,7 @@ TEST_F(GroupsStoreAlone, LookupsAndColours) {
 }
 
 TEST_F(GroupsStoreAlone, AChangeBeforeThePreferencesAreReadKeepsTheCachedGroups) {
-  runTask(api::LocalStore::write("device_groups_cache",
+  runTask(localStore.write("device_groups_cache",
                                  R"({"acc":[{"id":"g","name":"Kept","devices":["p1"]}]})"));
   runTask(preferences_.loadLocalFlags());
   // Not read yet: a local change must not overwrite the account's last seen groups.

@@ -40,13 +40,11 @@ class FakeReleaseService final : public ReleaseService {
 class ReleasesStoreAlone : public ::testing::Test {
  protected:
   ReleasesStoreAlone() {
-    api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(kept));
     store.setUpdater(updater);
   }
   ~ReleasesStoreAlone() override {
     scope.close();
     test::drainLoop();
-    api::LocalStore::setBacking(nullptr);
   }
 
   std::shared_ptr<test::MemoryStoreState> kept = std::make_shared<test::MemoryStoreState>();
@@ -54,7 +52,7 @@ class ReleasesStoreAlone : public ::testing::Test {
   FakeReleaseService service;
   VirtualClock clock;
   SessionScope scope{clock};
-  ReleasesStore store{scope, service};
+  ReleasesStore store{scope, test::memoryLocalStore(kept), service};
   int notices = 0;
   ScopedConnection counting = store.changes().listen([this](const ReleasesChanged&) { ++notices; });
 };

@@ -18,16 +18,13 @@ api::ApiSuspension suspended(const std::string& message) {
 
 class SuspensionRecordTest : public ::testing::Test {
  protected:
-  SuspensionRecordTest() { api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(store)); }
-  ~SuspensionRecordTest() override { api::LocalStore::setBacking(nullptr); }
-
   int writes() const {
     auto it = store->writes.find(SuspensionRecord::kKey);
     return it == store->writes.end() ? 0 : it->second;
   }
 
   std::shared_ptr<test::MemoryStoreState> store = std::make_shared<test::MemoryStoreState>();
-  SuspensionRecord record;
+  SuspensionRecord record{test::memoryLocalStore(store)};
 };
 
 TEST_F(SuspensionRecordTest, KeptPerAccountInOrderAndReleased) {

@@ -126,14 +126,12 @@ models::CloudPhone phoneWith(std::string id, std::optional<StreamQualityChoice> 
 class ViewerSupportAlone : public ::testing::Test {
  protected:
   ViewerSupportAlone() {
-    api::LocalStore::setBacking(std::make_unique<test::MemoryStore>(kept));
     host.phones = {phoneWith("p1", std::nullopt), phoneWith("p2", StreamQualityChoice::balanced)};
     scope.begin();
   }
   ~ViewerSupportAlone() override {
     scope.close();
     test::drainLoop();
-    api::LocalStore::setBacking(nullptr);
   }
 
   std::vector<Topic> topics() const {
@@ -143,6 +141,7 @@ class ViewerSupportAlone : public ::testing::Test {
   }
 
   std::shared_ptr<test::MemoryStoreState> kept = std::make_shared<test::MemoryStoreState>();
+  api::LocalStore localStore = test::memoryLocalStore(kept);
   FakeViewerService service;
   FakeHost host;
   FakePreferenceService preferenceService;
@@ -150,8 +149,8 @@ class ViewerSupportAlone : public ::testing::Test {
   SessionScope scope{clock};
   LocalSettings local;
   RealtimeStreams realtime;
-  PreferencesStore preferences{scope, preferenceService, local};
-  ViewerSupportStore store{scope, service, host, preferences, local, realtime};
+  PreferencesStore preferences{scope, localStore, preferenceService, local};
+  ViewerSupportStore store{scope, localStore, service, host, preferences, local, realtime};
   std::vector<ViewerSupportChanged> notices;
   ScopedConnection counting =
       store.changes().listen([this](const ViewerSupportChanged& notice) { notices.push_back(notice); });

@@ -13,6 +13,7 @@
 #include "core/util/async/completer.h"
 #include "core/util/virtual_clock.h"
 #include "support/main_loop.h"
+#include "support/memory_store.h"
 #include "support/recording_opener.h"
 #include "support/run_task.h"
 #include "support/scoped_env.h"
@@ -154,7 +155,7 @@ class WalletStoreAlone : public ::testing::Test {
   WalletFakeHost host;
   RealtimeStreams realtime;
   SessionScope scope{clock};
-  WalletStore store{scope, service, host, realtime};
+  WalletStore store{scope, test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), service, host, realtime};
 };
 
 TEST_F(WalletStoreAlone, TheCheckoutFollowsItsEvents) {

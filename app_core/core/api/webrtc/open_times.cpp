@@ -45,18 +45,13 @@ void mergeStored(const nlohmann::json& stored, std::map<std::string, std::vector
 
 }  // namespace
 
-OpenTimes& OpenTimes::shared() {
-  static OpenTimes times;
-  return times;
-}
-
 Future<void> OpenTimes::load() {
   return loading_.join(alive_.token(), [this] { return read(); });
 }
 
 Task<void> OpenTimes::read() {
   try {
-    auto stored = co_await LocalStore::read(kKey);
+    auto stored = co_await store_.read(kKey);
     auto decoded = stored ? parseBoundedJson(*stored) : nlohmann::json();
     if (decoded.is_object()) {
       mergeStored(decoded.value("first", nlohmann::json()), first_);
@@ -80,7 +75,7 @@ void OpenTimes::write() {
   auto afterLoad = [](OpenTimes* self, Future<void> loaded) -> Task<void> {
     co_await loaded;
     nlohmann::json stored = {{"first", self->first_}, {"again", self->again_}};
-    co_await LocalStore::write(kKey, stored.dump());
+    co_await self->store_.write(kKey, stored.dump());
   };
   spawn("open times", "write", afterLoad(this, load()), alive_.token());
 }

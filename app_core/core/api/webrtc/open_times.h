@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/local_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/single_flight.h"
@@ -21,8 +22,10 @@ class OpenTimes {
   static constexpr int kKept = 5;
   static constexpr std::chrono::seconds kLongest{20};
 
-  // The process's one history.
-  static OpenTimes& shared();
+  // The history kept in `store`.
+  explicit OpenTimes(LocalStore store) : store_(std::move(store)) {}
+  OpenTimes(const OpenTimes&) = delete;
+  OpenTimes& operator=(const OpenTimes&) = delete;
 
   // Reads the stored history once; later calls give the same operation. Never fails.
   Future<void> load();
@@ -46,6 +49,7 @@ class OpenTimes {
   void write();
   std::optional<int> firstOpen(const std::string& region, std::optional<int> roundTrip) const;
 
+  LocalStore store_;
   History first_;
   History again_;
   std::map<std::string, int> lastRoundTrip_;

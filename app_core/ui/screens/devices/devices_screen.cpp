@@ -358,10 +358,14 @@ void DevicesScreen::on_realize() {
     if (!alive) return;
     if (AppState* state = AppScope::read(*this)) state->viewerSupport().warmForOpen();
   });
-  spawn("devices", "saved choices", [](devices::ListChoices& choices, AliveWatch watch, DevicesScreen* screen) -> Task<void> {
-    const bool arrived = co_await choices.readOnce();
-    if (arrived && watch) screen->rebuildSoon();
-  }(choices_, alive, this), alive_.token());
+  if (AppState* state = AppScope::read(*this)) {
+    auto read = [](devices::ListChoices& choices, api::LocalStore store, AliveWatch watch,
+                   DevicesScreen* screen) -> Task<void> {
+      const bool arrived = co_await choices.readOnce(std::move(store));
+      if (arrived && watch) screen->rebuildSoon();
+    };
+    spawn("devices", "saved choices", read(choices_, state->api().localStore(), alive, this), alive_.token());
+  }
   rebuildSoon();
 }
 
