@@ -8,7 +8,7 @@
 
 namespace zelvo {
 
-AppState::AppState(api::CloudPhoneApi& api, Clock& clock) : api_(&api), scope_(clock) {
+AppState::AppState(api::CloudPhoneApi& api, Clock& clock) : api_(&api), localStore_(api.localStore()), scope_(clock) {
   // Until the service's catalogue arrives the built-in one serves.
   api_->setCallbacks(this);
   catalogue_.walletLoad = [this] { return wallet_.loadWallet(); };

@@ -15,6 +15,7 @@
 #include "core/api/app_links.h"
 #include "core/api/cloud_phone_api_fwd.h"
 #include "core/api/dto/sign_in_views.h"
+#include "core/api/local_store.h"
 #include "core/api/passkey_authenticator.h"
 #include "core/api/realtime/realtime_channel.h"
 #include "core/api/session_callbacks.h"
@@ -239,21 +240,22 @@ class AppState : private api::SessionCallbacks,
 
 
   api::CloudPhoneApi* api_;
+  api::LocalStore localStore_;  // the client's
   SessionScope scope_;
   ClientRoles roles_{*api_};
   LocalSettings local_;
   RealtimeStreams realtimeStreams_;
-  ReleasesStore releases_{scope_, api_->localStore(), roles_};
-  PreferencesStore preferences_{scope_, api_->localStore(), roles_, local_};
+  ReleasesStore releases_{scope_, localStore_, roles_};
+  PreferencesStore preferences_{scope_, localStore_, roles_, local_};
   LearnStore learn_{scope_, roles_};
-  ProxiesStore proxies_{scope_, api_->localStore(), roles_};
+  ProxiesStore proxies_{scope_, localStore_, roles_};
 
   EventStream<SessionChanged> sessionChanges_;
   std::vector<ScopedConnection> sessionFollows_;
   AccountStore account_{scope_, *api_, *this};
 
   std::optional<api::ApiSuspension> suspension_;
-  SuspensionRecord suspensionRecord_{api_->localStore()};
+  SuspensionRecord suspensionRecord_{localStore_};
 
   // What the viewer support lends of the session (app_state_hosts.cpp).
   class ViewerView final : public ViewerSupportHost {
@@ -271,11 +273,11 @@ class AppState : private api::SessionCallbacks,
     AppState& state_;
   };
   ViewerView viewerView_{*this};
-  ViewerSupportStore viewerSupport_{scope_, api_->localStore(), roles_, viewerView_, preferences_, local_, realtimeStreams_};
+  ViewerSupportStore viewerSupport_{scope_, localStore_, roles_, viewerView_, preferences_, local_, realtimeStreams_};
 
   CatalogueStore catalogue_{scope_, roles_, viewerSupport_};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
-  WalletStore wallet_{scope_, api_->localStore(), roles_, *this, realtimeStreams_};
+  WalletStore wallet_{scope_, localStore_, roles_, *this, realtimeStreams_};
   RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
 
   // The groups' and the warm-up's view of this session (app_state_hosts.cpp).
