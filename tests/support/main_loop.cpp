@@ -5,7 +5,7 @@
 
 namespace zelvo::test {
 
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+bool runLoopUntilWithin(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   GMainContext* context = g_main_context_default();
   bool expired = false;
   guint watchdog = g_timeout_add(static_cast<guint>(deadline.count()), [](gpointer flag) -> gboolean {
@@ -14,11 +14,13 @@ bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds d
   }, &expired);
   while (!done() && !expired) g_main_context_iteration(context, TRUE);
   if (!expired) g_source_remove(watchdog);
-  if (expired && !done()) {
-    ADD_FAILURE() << "watchdog: the main loop did not reach its condition within " << deadline.count() << " ms";
-    return false;
-  }
-  return true;
+  return !expired || done();
+}
+
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  if (runLoopUntilWithin(done, deadline)) return true;
+  ADD_FAILURE() << "watchdog: the main loop did not reach its condition within " << deadline.count() << " ms";
+  return false;
 }
 
 bool runLoopUntilIdle(const std::function<std::vector<std::string>()>& pending, std::chrono::milliseconds deadline) {

@@ -17,6 +17,9 @@ bool runLoopUntil(const std::function<bool()>& done,
 bool runLoopUntilIdle(const std::function<std::vector<std::string>()>& pending,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// Runs the default main context until `done` answers true or `deadline` passes, and says which; never fails the test.
+bool runLoopUntilWithin(const std::function<bool()>& done, std::chrono::milliseconds deadline);
+
 // Runs the default main context for `span` of real time, so that work already started (a request reading its
 // answer) ends before the test tears down what it uses.
 void runLoopFor(std::chrono::milliseconds span);

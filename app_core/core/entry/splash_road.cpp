@@ -1,5 +1,6 @@
 #include "core/entry/splash_road.h"
 
+#include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
 #include "core/util/async/completer.h"

@@ -12,7 +12,7 @@
 namespace zelvo {
 
 AccountStore::AccountStore(SessionScope& scope, api::CloudPhoneApi& api, AccountHost& host)
-    : scope_(scope), api_(&api), host_(host), cards_(api.localStore()), tending_("accounts", &scope.work()) {
+    : scope_(scope), api_(&api), host_(host), tending_("accounts", &scope.work()), cards_(api.localStore()) {
   // Whether the account is loading, and whether one more may be added, follow the session.
   sessionStart_ = scope_.started().listen([this](const SessionStarted&) { notify(AccountChanged::Topic::identity); });
   // Who is signed in stays shown until another account takes over; what was read in the session goes.

@@ -1,6 +1,7 @@
 #include "core/viewer/fingerprint_prompts.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/api/passkey_authenticator.h"
 #include "core/state/app_state.h"

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/client_identity.h"
+#include "core/api/cloud_phone_api.h"
 #include "core/api/webrtc/open_times.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"

@@ -244,7 +244,7 @@ TEST_F(AccountActions, WithoutANameRouteTheNameIsKeptHereAndOnTheCard) {
   EXPECT_EQ(state->account().accountName(), "Ada");
   EXPECT_EQ(notices, 1);
   test::drainLoop();
-  AccountCards cards{local};
+  AccountCards cards{*local};
   runTask(cards.read());
   ASSERT_TRUE(cards.card(std::string(fakecloud::kDemoAccountId)));
   EXPECT_EQ(cards.card(std::string(fakecloud::kDemoAccountId))->name, "Ada");

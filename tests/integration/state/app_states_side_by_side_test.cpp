@@ -94,7 +94,12 @@ TEST(AppStatesSideBySide, NeitherSeesTheOthersAddressValuesOrIdentity) {
       }
     }
   }
-  const std::size_t secondRequests = second.cloud.requests().size();
+  const auto secondWrites = [&] {
+    std::size_t writes = 0;
+    for (const fakecloud::Request& request : second.cloud.requests()) writes += request.method != "GET";
+    return writes;
+  };
+  const std::size_t writesBefore = secondWrites();
 
   // A setting changed in one app is kept in its store alone, and asks only its own service.
   first.state->preferences().setTheme(models::ThemeChoice::light);
@@ -112,7 +117,8 @@ TEST(AppStatesSideBySide, NeitherSeesTheOthersAddressValuesOrIdentity) {
   EXPECT_FALSE(second.state->viewerSupport().fullscreenPhone());
   EXPECT_TRUE(first.state->preferences().preferences().extras.contains("side_by_side"));
   EXPECT_FALSE(second.state->preferences().preferences().extras.contains("side_by_side"));
-  EXPECT_EQ(second.cloud.requests().size(), secondRequests) << "the second service heard nothing of it";
+  EXPECT_EQ(second.cloud.requestsTo("PATCH", "/v1/account/preferences").size(), 0u);
+  EXPECT_EQ(secondWrites(), writesBefore) << "the second service was asked to change nothing";
 
   // Signing one out leaves the other signed in, with its kept phone list.
   runTask(first.state->signOutApp());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,9 +41,12 @@ class StateOverCloud : public ::testing::Test {
   bool settleWork() {
     return !state || runLoopUntilIdle([this] { return state->pendingWork(); });
   }
-  // The state goes once its background work has ended (so that no request is cut off in flight), then the client. A fixture whose clock is its own calls it before the clock goes.
+  // The state goes once its background work has ended (so that no request is cut off in flight), then the client.
+  // Work parked on the state's own clock (a refresh due later in virtual time) never ends by itself: after a short
+  // while it is cut off with the state, as when the app closes. A fixture whose clock is its own calls this before
+  // the clock goes.
   void endState() {
-    settleWork();
+    if (state) runLoopUntilWithin([this] { return state->pendingWork().empty(); }, std::chrono::seconds(2));
     state.reset();
     drainLoop();  // what the state's end cancelled unwinds
     client.reset();

@@ -7,6 +7,7 @@
 
 #include <unordered_set>
 
+#include "core/api/cloud_phone_api.h"
 #include "core/devices/list_layout.h"
 #include "core/devices/visible_phones.h"
 #include "core/shell/shell_tab.h"
