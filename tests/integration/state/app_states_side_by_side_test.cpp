@@ -14,6 +14,7 @@
 #include "core/state/app_state.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/virtual_clock.h"
+#include "integration/state/state_over_cloud.h"
 #include "support/main_loop.h"
 #include "support/memory_store.h"
 #include "support/run_task.h"
@@ -29,20 +30,13 @@ constexpr auto kReleaseEvery = std::chrono::hours(6);
 // One app's world: its clock, the service it talks to, what it keeps on the computer, its client and its state.
 // No clock is installed for the process.
 struct OneApp {
-  explicit OneApp(Instant start = VirtualClock::defaultStart()) : clock(start) {
-    api::CloudPhoneApi::Options options;
-    options.baseUrl = cloud.origin();
-    options.clock = &clock;
-    options.localStore = memoryLocalStore(kept);
-    client = std::make_unique<api::CloudPhoneApi>(std::move(options));
-    runTask(client->loadIdentity());
+  explicit OneApp(Instant start = VirtualClock::defaultStart())
+      : clock(start), client(clientOf(cloud, clock, memoryLocalStore(kept))) {
     state = std::make_unique<AppState>(*client, clock);
   }
   ~OneApp() {
     runLoopUntilIdle([this] { return state->pendingWork(); });
-    state.reset();
-    drainLoop();
-    client.reset();
+    endStateOver(state, client);
   }
 
   void signIn() {

@@ -17,6 +17,28 @@
 
 namespace zelvo::test {
 
+// A client of `cloud` on `clock`, keeping its values in `local` (the host's store when none), its identity loaded.
+inline std::unique_ptr<api::CloudPhoneApi> clientOf(const fakecloud::FakeCloud& cloud, Clock& clock,
+                                                    std::optional<api::LocalStore> local) {
+  api::CloudPhoneApi::Options options;
+  options.baseUrl = cloud.origin();
+  options.clock = &clock;
+  options.localStore = std::move(local);
+  auto made = std::make_unique<api::CloudPhoneApi>(std::move(options));
+  runTask(made->loadIdentity());
+  return made;
+}
+
+// `state` goes once its background work has ended (so that no request is cut off in flight), then `client`. Work
+// parked on the state's own clock (a refresh due later in virtual time) never ends by itself: after a short while
+// it is cut off with the state, as when the app closes.
+inline void endStateOver(std::unique_ptr<AppState>& state, std::unique_ptr<api::CloudPhoneApi>& client) {
+  if (state) runLoopUntilWithin([&] { return state->pendingWork().empty(); }, std::chrono::seconds(2));
+  state.reset();
+  drainLoop();  // what the state's end cancelled unwinds
+  client.reset();
+}
+
 // What every app-state fixture builds: the local service double, the local store its clients keep their values in
 // (with their identity), a client of the double and the state over it; and the end of all that, once the state's
 // background work has ended.
@@ -26,31 +48,16 @@ class StateOverCloud : public ::testing::Test {
 
   // The clients' local store on `backing`.
   void useLocalStore(std::shared_ptr<api::KeyValueStore> backing) { local.emplace(std::move(backing)); }
-  std::unique_ptr<api::CloudPhoneApi> newClient() {
-    api::CloudPhoneApi::Options options;
-    options.baseUrl = cloud.origin();
-    options.clock = &stateClock();
-    options.localStore = local;
-    auto made = std::make_unique<api::CloudPhoneApi>(std::move(options));
-    runTask(made->loadIdentity());
-    return made;
-  }
+  std::unique_ptr<api::CloudPhoneApi> newClient() { return clientOf(cloud, stateClock(), local); }
   // The clock the fixture's client and states run on.
   virtual Clock& stateClock() = 0;
   // Runs the loop until everything the state started in the background has ended.
   bool settleWork() {
     return !state || runLoopUntilIdle([this] { return state->pendingWork(); });
   }
-  // The state goes once its background work has ended (so that no request is cut off in flight), then the client.
-  // Work parked on the state's own clock (a refresh due later in virtual time) never ends by itself: after a short
-  // while it is cut off with the state, as when the app closes. A fixture whose clock is its own calls this before
-  // the clock goes.
-  void endState() {
-    if (state) runLoopUntilWithin([this] { return state->pendingWork().empty(); }, std::chrono::seconds(2));
-    state.reset();
-    drainLoop();  // what the state's end cancelled unwinds
-    client.reset();
-  }
+  // The state and the client go (see endStateOver). A fixture whose clock is its own calls this before the clock
+  // goes.
+  void endState() { endStateOver(state, client); }
 
   std::optional<api::LocalStore> local;
   fakecloud::FakeCloud cloud;
