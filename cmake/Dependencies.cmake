@@ -10,6 +10,8 @@ pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
 find_package(nlohmann_json 3.10 REQUIRED)
 # Reading QR codes from the camera (core/platform/camera_qr_scanner.cpp).
 pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+# Quick PNG pictures of the phone's screen (core/viewer/screen_png.cpp).
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng zlib)
 
 # The UI layer.
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)

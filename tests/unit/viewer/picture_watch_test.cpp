@@ -2,8 +2,10 @@
 
 #include "core/viewer/picture_watch.h"
 #include "core/util/scoped_connection.h"
+#include "core/viewer/screen_png.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "support/main_loop.h"
 #include "support/run_task.h"
@@ -44,6 +46,28 @@ TEST(PictureWatchRules, BlanknessLooksAtAbout400PixelsSpreadOverThePicture) {
   EXPECT_TRUE(isBlank(black)) << "pixels between the samples are not looked at";
   std::vector<std::uint32_t> small = {1, 1, 2};
   EXPECT_FALSE(isBlank(small)) << "a small picture is looked at whole";
+}
+
+TEST(PictureWatchRules, TheScreenPngHoldsTheOpaquePixelsOfPaddedRows) {
+  // Three by two xRGB pixels in rows padded to 16 bytes; the padding and the top byte never reach the picture.
+  const std::uint32_t rows[2][4] = {{0xff102030, 0x00405060, 0xff708090, 0xdeadbeef},
+                                    {0x12a0b0c0, 0xffd0e0f0, 0xff000000, 0xdeadbeef}};
+  const PngBytes png = encodeScreenPng(reinterpret_cast<const std::uint8_t*>(rows), 3, 2, 16);
+  ASSERT_EQ(pngAspect(png), 1.5);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+  EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "opaque: no alpha channel";
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> read(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+  const std::vector<std::uint8_t> expected = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90,
+                                              0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x00, 0x00};
+  EXPECT_EQ(read, expected);
+
+  EXPECT_TRUE(encodeScreenPng(nullptr, 3, 2, 16).empty());
+  EXPECT_TRUE(encodeScreenPng(reinterpret_cast<const std::uint8_t*>(rows), 0, 2, 16).empty());
+  EXPECT_TRUE(encodeScreenPng(reinterpret_cast<const std::uint8_t*>(rows), 5, 2, 16).empty()) << "rows too short";
 }
 
 TEST(PictureWatchRules, RatiosScalesAndTurns) {

@@ -19,6 +19,7 @@
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
+#include "core/viewer/screen_png.h"
 #include "core/viewer/viewer_controls.h"
 #include "core/viewer/viewer_screenshot.h"
 #include "ui/runtime/lifecycle_scope.h"
@@ -739,11 +740,8 @@ std::optional<viewer::PngBytes> ViewerScreen::grabVideo() {
       pixels = packed;
     }
     if (viewer::isBlank(pixels)) return std::nullopt;
-    viewer::PngBytes png;
-    surface->write_to_png_stream([&png](const unsigned char* bytes, unsigned int length) {
-      png.insert(png.end(), bytes, bytes + length);
-      return CAIRO_STATUS_SUCCESS;
-    });
+    // The video is opaque; kept every few seconds while it plays, so the quick encode.
+    viewer::PngBytes png = viewer::encodeScreenPng(data, width, height, surface->get_stride());
     if (png.empty()) return std::nullopt;
     return png;
   } catch (const std::exception& error) {
