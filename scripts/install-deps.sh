@@ -9,7 +9,7 @@ packages=(
   # libraries
   libgtkmm-3.0-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
-  libqrencode-dev libzbar-dev liblitehtml-dev libgumbo-dev libx11-xcb-dev
+  libqrencode-dev libzbar-dev liblitehtml-dev libgumbo-dev libx11-xcb-dev libpng-dev zlib1g-dev
   # media at run time
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-nice glib-networking
