@@ -1,13 +1,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cloud/fake_cloud.h"
-#include "core/api/api_config.h"
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_choice.h"
 #include "core/api/webrtc/webrtc_session.h"
@@ -16,12 +14,11 @@
 namespace zelvo::test {
 
 // The service double's stream gateway and real phone on its own server, with the process set up the way the app
-// is before a phone opens: H.264 decided, gateway addresses on loopback allowed. Everything goes back at the end.
+// is before a phone opens: H.264 decided. Everything goes back at the end.
 class PhoneOnLoopback {
  public:
   explicit PhoneOnLoopback(fakecloud::FakeCloud& cloud)
       : gateway(cloud.server(), [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); }) {
-    api::ApiConfig::setBaseUrlOverride(cloud.origin());
     api::VideoCodecChoice::resetForTest();
     api::VideoCodecChoice::setProbe([]() -> Task<api::CodecProbe> {
       api::CodecProbe probe;
@@ -41,7 +38,6 @@ class PhoneOnLoopback {
     api::GatewayConnection::resetPreconnectForTest();
     api::VideoCodecChoice::resetForTest();
     api::WebRtcSession::resetIceServersForTest();
-    api::ApiConfig::setBaseUrlOverride(std::nullopt);
   }
   PhoneOnLoopback(const PhoneOnLoopback&) = delete;
   PhoneOnLoopback& operator=(const PhoneOnLoopback&) = delete;

@@ -9,15 +9,6 @@
 #include "core/util/trim.h"
 
 namespace zelvo::api {
-namespace {
-
-std::unique_ptr<AccountVault>& instanceSlot() {
-  static std::unique_ptr<AccountVault> vault = std::make_unique<AccountVault>();
-  return vault;
-}
-
-}  // namespace
-
 std::string ParkedAccount::label() const {
   const std::string_view trimmed = trimWhitespace(name);
   return trimmed.empty() ? email : std::string(trimmed);
@@ -61,12 +52,6 @@ AccountVault::AccountVault() : clock_(&appClock()) {}
 
 AccountVault::AccountVault(std::unique_ptr<KeyValueStore> store, Clock& clock)
     : store_(std::move(store)), clock_(&clock) {}
-
-AccountVault& AccountVault::instance() { return *instanceSlot(); }
-
-void AccountVault::setInstance(std::unique_ptr<AccountVault> vault) {
-  instanceSlot() = vault ? std::move(vault) : std::make_unique<AccountVault>();
-}
 
 Task<std::vector<ParkedAccount>> AccountVault::list() {
   if (!store_) co_return inMemory_;

@@ -50,10 +50,6 @@ class AccountVault {
   Task<void> update(std::string id, AuthTokens tokens, std::optional<std::string> email = std::nullopt,
                     std::optional<std::string> name = std::nullopt);
 
-  // The process-wide vault: in memory until start-up installs one over the host's store.
-  static AccountVault& instance();
-  static void setInstance(std::unique_ptr<AccountVault> vault);
-
   static constexpr const char* kKey = "parked_accounts";
 
  private:

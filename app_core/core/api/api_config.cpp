@@ -39,14 +39,7 @@ const ApiConfig::Origins& origins() {
   return resolved;
 }
 
-std::optional<std::string>& overrideSlot() {
-  static std::optional<std::string> slot;
-  return slot;
-}
-
 }  // namespace
-
-bool ApiConfig::serviceOnThisMachine() { return onThisMachine(baseUrl()); }
 
 bool ApiConfig::onThisMachine(const std::string& url) {
   std::optional<WebAddress> address = WebAddress::parse(url);
@@ -71,16 +64,9 @@ ApiConfig::Origins ApiConfig::resolve(const Lookup& lookup) {
   return {api.value_or(ZELVO_DEFAULT_API_ORIGIN), std::move(*realtime)};
 }
 
-std::string ApiConfig::baseUrl() { return _strip(overrideSlot().value_or(origins().apiOrigin)); }
+std::string ApiConfig::baseUrl() { return _strip(origins().apiOrigin); }
 
 std::string ApiConfig::realtimeUrl() { return _strip(origins().realtimeUrl); }
-
-const std::optional<std::string>& ApiConfig::baseUrlOverride() { return overrideSlot(); }
-
-void ApiConfig::setBaseUrlOverride(std::optional<std::string> url) {
-  if (url && url->empty()) return;
-  overrideSlot() = std::move(url);
-}
 
 std::string ApiConfig::_strip(std::string_view url) {
   if (url.ends_with('/')) url.remove_suffix(1);

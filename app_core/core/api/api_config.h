@@ -13,16 +13,11 @@ class ApiConfig {
  public:
   ApiConfig() = delete;
 
-  // The base address of the HTTP API: the override when set, else the API origin, one trailing "/" dropped.
+  // The configured base address of the HTTP API (the API origin), one trailing "/" dropped. A client may be given
+  // another one; what it reaches is its own (ApiCore::baseUrl).
   static std::string baseUrl();
-  // The realtime endpoint (path "/v1"), one trailing "/" dropped; it does not follow the override.
+  // The configured realtime endpoint (path "/v1"), one trailing "/" dropped.
   static std::string realtimeUrl();
-  // The service runs on this machine (the local double): its phones are reached on loopback alone.
-  static bool serviceOnThisMachine();
-
-  // The base address handed to a viewer-window process. An empty text is never taken; none clears it.
-  static const std::optional<std::string>& baseUrlOverride();
-  static void setBaseUrlOverride(std::optional<std::string> url);
 
   static std::string _strip(std::string_view url);
 

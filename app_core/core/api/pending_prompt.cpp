@@ -69,11 +69,6 @@ std::optional<PendingPrompt> PendingPrompt::fromJson(const json& map) {
 
 PendingPromptStore::PendingPromptStore(MethodChannels& channels, Clock& clock) : channels_(channels), clock_(clock) {}
 
-PendingPromptStore& PendingPromptStore::instance() {
-  static PendingPromptStore store;
-  return store;
-}
-
 Task<json> PendingPromptStore::call(std::string method, json arguments) {
   auto calling = withTimeout(kAnswerLimit, channels_.invoke(kChannel, method, std::move(arguments)), clock_);
   try {

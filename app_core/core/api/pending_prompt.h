@@ -44,7 +44,6 @@ class PendingPromptStore {
   static constexpr const char* kKey = "pending_prompt";
 
   explicit PendingPromptStore(MethodChannels& channels = methodChannels(), Clock& clock = appClock());
-  static PendingPromptStore& instance();
 
   // The stored prompt while it is fresh; a stale or incomplete one is deleted. Anything that goes wrong gives none
   // and leaves the stored value alone.

@@ -1,7 +1,5 @@
 #include "core/desktop/app_startup.h"
 
-#include "core/api/account_vault.h"
-#include "core/api/api_config.h"
 #include "core/api/client_identity.h"
 #include "core/api/local_store.h"
 #include "core/api/socket_prewarm.h"
@@ -24,9 +22,9 @@ Task<StartedServices> prepareServices(StartupOptions options) {
 
   // Not awaited; their failures are only logged.
   spawn("start", "preconnect", started.api->preconnect());
-  if (!options.underTest) api::prewarmSocket(api::ApiConfig::realtimeUrl());
+  if (!options.underTest) api::prewarmSocket(started.api->realtimeUrl());
 
-  api::AccountVault::setInstance(std::make_unique<api::AccountVault>(options.hostStore()));
+  started.vault = std::make_unique<api::AccountVault>(options.hostStore());
 
   co_await started.api->loadIdentity();
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/account_vault.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/api/key_value_store.h"
 #include "core/api/local_store.h"
@@ -21,6 +22,7 @@ class ColorSchemeSource;
 // The main window's process-wide services, made once at start in a fixed order.
 struct StartedServices {
   std::unique_ptr<api::CloudPhoneApi> api;
+  std::unique_ptr<api::AccountVault> vault;  // the remembered accounts, over the host's store
   models::ThemeChoice theme = models::ThemeChoice::dark;
   std::optional<PendingUpdate> update;
 };
@@ -38,9 +40,9 @@ struct StartupOptions {
   std::unique_ptr<api::ApiTransport> transport;  // the client's default when none
 };
 
-// The token store and the one service client (with its early connections), the remembered accounts (installed as
-// AccountVault::instance()), the client identity, the stored theme with the palette it gives, and an update kept
-// from an earlier run: each step waits for the one before, except the early connections.
+// The token store and the one service client (with its early connections), the remembered accounts, the client
+// identity, the stored theme with the palette it gives, and an update kept from an earlier run: each step waits for
+// the one before, except the early connections.
 [[nodiscard]] Task<StartedServices> prepareServices(StartupOptions options);
 
 }  // namespace zelvo

@@ -28,13 +28,6 @@ Task<std::optional<std::string>> readQuietly(api::LocalStore store, std::string 
 
 }  // namespace
 
-ListChoices& ListChoices::shared() {
-  static ListChoices choices;
-  return choices;
-}
-
-void ListChoices::_reset() { *this = ListChoices(); }
-
 Task<bool> ListChoices::readOnce(api::LocalStore store) {
   if (!store_) store_ = store;
   bool arrived = false;

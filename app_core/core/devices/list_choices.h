@@ -8,15 +8,13 @@
 
 namespace zelvo::devices {
 
-// The phone list's saved sort and layout, kept under "devices_sort" and "devices_layout" and read once per
-// process: every list screen of the process shares them. A failed read leaves the defaults; a failed write is
-// ignored (the choice holds for the rest of the process).
+// The phone list's saved sort and layout, kept under "devices_sort" and "devices_layout" and read once: the app state
+// holds one that every list screen over it shares. A failed read leaves the defaults; a failed write is ignored (the
+// choice holds for the rest of the run).
 class ListChoices {
  public:
   static constexpr const char* kSortKey = "devices_sort";
   static constexpr const char* kLayoutKey = "devices_layout";
-
-  static ListChoices& shared();
 
   const std::optional<DeviceSort>& sort() const { return sort_; }
   // True for the list layout; none counts as the grid.
@@ -30,9 +28,6 @@ class ListChoices {
   bool chooseSort(DeviceSort inForce, DeviceSort next);
   // Saves the layout unless it is the one in force; true when it changed.
   bool chooseLayout(bool list);
-
-  // Forgets both values (tests stand for a new process).
-  void _reset();
 
  private:
   std::optional<api::LocalStore> store_;  // none before the first read: choices are then held, not kept

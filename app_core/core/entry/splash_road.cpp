@@ -14,17 +14,18 @@ namespace {
 
 class AppSplashRoles final : public SplashRoles {
  public:
-  explicit AppSplashRoles(AppState& state) : state_(state) {}
+  explicit AppSplashRoles(AppState& state) : state_(state), prompts_(methodChannels(), state.clock()) {}
   bool signedIn() const override { return state_.signedIn(); }
   bool suspended() const override { return state_.suspension().has_value(); }
   Task<bool> tryRestore() override { return state_.tryRestore(); }
   CancellationToken restoreLife() const override { return state_.scope().token(); }
-  Task<std::optional<api::PendingPrompt>> readPrompt() override { return api::PendingPromptStore::instance().read(); }
-  Task<void> clearPrompt() override { return api::PendingPromptStore::instance().clear(); }
+  Task<std::optional<api::PendingPrompt>> readPrompt() override { return prompts_.read(); }
+  Task<void> clearPrompt() override { return prompts_.clear(); }
   Task<bool> onboardingSeen() override { co_return (co_await state_.api().localStore().read("onboarding_seen")).has_value(); }
 
  private:
   AppState& state_;
+  api::PendingPromptStore prompts_;  // on the state's clock
 };
 
 Task<bool> awaitRestored(Future<bool> restored) { co_return co_await restored; }

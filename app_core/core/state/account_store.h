@@ -184,7 +184,8 @@ class AccountStore {
   const std::optional<std::string>& addingFrom() const { return addingFrom_; }
   const std::optional<api::Bytes>& avatar() const { return avatar_; }
   const std::optional<std::string>& avatarEtag() const { return avatarEtag_; }
-  // The vault of parked accounts; the main window installs the process-wide one. Not owned.
+  // The vault of parked accounts: the main window hands in the one start-up made over the host's store; an
+  // in-memory one of its own until then. Not owned.
   void setVault(api::AccountVault& vault) { vault_ = &vault; }
   api::AccountVault& vault() { return *vault_; }
   bool canAddAccount() const;

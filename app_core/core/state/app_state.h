@@ -20,6 +20,7 @@
 #include "core/api/realtime/realtime_channel.h"
 #include "core/api/session_callbacks.h"
 #include "core/desktop/desktop_updater.h"
+#include "core/devices/list_choices.h"
 #include "core/models/app_notification.h"
 #include "core/models/app_release.h"
 #include "core/models/cloud_phone.h"
@@ -164,6 +165,8 @@ class AppState : private api::SessionCallbacks,
   PreferencesStore& preferences() { return preferences_; }
   CatalogueStore& catalogue() { return catalogue_; }
   PhonesStore& phones() { return phones_; }
+  // The phone list's saved sort and layout, shared by every list screen over this state.
+  devices::ListChoices& listChoices() { return listChoices_; }
   WalletStore& wallet() { return wallet_; }
   const WalletStore& wallet() const { return wallet_; }
   RenewalsStore& renewals() { return renewals_; }
@@ -277,6 +280,7 @@ class AppState : private api::SessionCallbacks,
 
   CatalogueStore catalogue_{scope_, roles_, viewerSupport_};
   PhonesStore phones_{scope_, *api_, *this, catalogue_, local_, realtimeStreams_};
+  devices::ListChoices listChoices_;
   WalletStore wallet_{scope_, localStore_, roles_, *this, realtimeStreams_};
   RenewalsStore renewals_{scope_, roles_, *this, phones_, catalogue_};
 

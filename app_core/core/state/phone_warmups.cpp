@@ -159,6 +159,7 @@ void PhoneWarmups::open(const models::CloudPhone& phone, WarmStage stage) {
   warm->connection->park();
   auto options = mediaOptions;
   options.lowLatencyAudio = host_.lowLatencyAudio();
+  options.serviceUrl = host_.api().baseUrl();
   warm->media = std::make_unique<api::WebRtcSession>(*warm->connection, warm->sink, options, clock_);
   warm->media->park();
   if (!api::WebRtcSession::seededIceServers().empty())

@@ -74,7 +74,9 @@ PhoneStream::PhoneStream(api::CloudPhoneApi& api, std::string deviceId, api::Fra
       warmups_(warmups),
       clock_(clock),
       tickets_(api, clock),
-      reconnector_([this](const std::string& reason) { reconnectDue(reason); }, clock) {}
+      reconnector_([this](const std::string& reason) { reconnectDue(reason); }, clock) {
+  options_.serviceUrl = api.baseUrl();
+}
 
 PhoneStream::~PhoneStream() {
   subscriptions_.clear();

@@ -91,7 +91,6 @@ Task<void> ViewerWindowState::_boot() {
     step("handoff for " + handoff.deviceId + " via " + handoff.baseUrl);
     if (handoff.title && view_.name) view_.name(*handoff.title);
     const bool addressAllowed = handoff.baseUrl.empty() || tokenMayGoTo(handoff.baseUrl);
-    if (!handoff.baseUrl.empty() && addressAllowed) api::ApiConfig::setBaseUrlOverride(handoff.baseUrl);
     if (handoff.theme && view_.applyTheme) view_.applyTheme(*handoff.theme);
     if (handoff.cascade > 0) spawn("viewer window", "cascade", WindowChannel::cascade(handoff.cascade));
     if (standby_) spawn("viewer window", "show", WindowChannel::show());

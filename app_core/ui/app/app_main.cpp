@@ -29,6 +29,7 @@ struct MainProcess {
   std::unique_ptr<PortalColorScheme> desktop;
   std::shared_ptr<DesktopUpdater> updater;
   std::unique_ptr<api::CloudPhoneApi> api;
+  std::unique_ptr<api::AccountVault> vault;
 };
 
 MainProcess& mainProcess() {
@@ -53,7 +54,8 @@ void showApp(AppView& view, models::ThemeChoice theme) {
   MainProcess& process = mainProcess();
   view.setContent(std::make_unique<WindowFrame>(std::make_unique<CloudPhoneApp>(
       *process.api, theme, *process.desktop,
-      CloudPhoneApp::Options{.underTest = Host::underTest(), .updater = process.updater})));
+      CloudPhoneApp::Options{
+          .underTest = Host::underTest(), .updater = process.updater, .vault = process.vault.get()})));
 }
 
 }  // namespace
@@ -83,6 +85,7 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   options.applyPalette = [](const theme::AppPalette& palette) { return applyPalette(palette); };
   StartedServices started = co_await prepareServices(std::move(options));
   process.api = std::move(started.api);
+  process.vault = std::move(started.vault);
   definePages();
   if (started.update) {
     // A run shows either the installing view or the app; the app comes only when installing fails.

@@ -3,7 +3,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
-#include "core/api/account_vault.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/desktop/theme_rule.h"
 #include "core/platform/desktop_color_scheme.h"
@@ -21,7 +20,7 @@ CloudPhoneApp::CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme,
     : state_(std::make_unique<AppState>(api, api.clock())), desktop_(desktop) {
   set_name("cloud-phone-app");
   set_visible_window(false);
-  state_->account().setVault(api::AccountVault::instance());
+  if (options.vault) state_->account().setVault(*options.vault);
   if (options.updater) state_->releases().setUpdater(std::move(options.updater));
   layout_ = std::make_unique<RootLayout>(*state_);
   add(*layout_);

@@ -15,6 +15,7 @@ class AppState;
 class ColorSchemeSource;
 class DesktopUpdater;
 namespace api {
+class AccountVault;
 class AppLinks;
 class CloudPhoneApi;
 }  // namespace api
@@ -35,6 +36,7 @@ class CloudPhoneApp : public Gtk::EventBox, private RootNavigation {
     api::AppLinks* links = nullptr;  // AppLinks::instance() when none
     bool startWithSplash = true;
     std::shared_ptr<DesktopUpdater> updater;  // the app state's own (installs nothing) when none
+    api::AccountVault* vault = nullptr;       // the remembered accounts; the account store's own when none
   };
 
   CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme, ColorSchemeSource& desktop, Options options);

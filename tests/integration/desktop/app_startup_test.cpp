@@ -5,7 +5,6 @@
 
 #include "cloud/fake_cloud.h"
 #include "core/api/account_vault.h"
-#include "core/api/api_config.h"
 #include "core/api/client_identity.h"
 #include "core/api/local_store.h"
 #include "core/api/socket_prewarm.h"
@@ -23,7 +22,6 @@ class AppStartupTest : public testing::Test {
  protected:
   ~AppStartupTest() override {
     runLoopFor(100ms);  // the early connections end first
-    api::AccountVault::setInstance(std::make_unique<api::AccountVault>());
     theme::AppColors::setPalette(theme::AppPalette::dark());
   }
   StartupOptions options() {
@@ -57,12 +55,13 @@ TEST_F(AppStartupTest, ServicesStandOverTheHostStoreWithIdentityAndTheStoredThem
     EXPECT_EQ(request.header("user-agent"), started.api->identity().userAgent());
   }
   EXPECT_NE(started.api->identity().userAgent().find(started.api->identity().hostName()), std::string::npos);
-  EXPECT_FALSE(api::hasSocketWarmup(api::ApiConfig::realtimeUrl())) << "no pre-warm in test mode";
+  EXPECT_FALSE(api::hasSocketWarmup(started.api->realtimeUrl())) << "no pre-warm in test mode";
 
   // The tokens and the remembered accounts live in the host's store.
   runTask(started.api->tokenStore().write({"access", "refresh", "acc_1"}));
   EXPECT_TRUE(host->values.contains("auth_tokens"));
-  runTask(api::AccountVault::instance().park({"acc_2", "two@x.test", "", {"a2", "r2", "acc_2"}, std::nullopt}));
+  ASSERT_TRUE(started.vault);
+  runTask(started.vault->park({"acc_2", "two@x.test", "", {"a2", "r2", "acc_2"}, std::nullopt}));
   EXPECT_TRUE(host->values.contains("parked_accounts"));
 }
 

@@ -6,7 +6,6 @@
 
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
-#include "core/api/api_config.h"
 #include "core/api/client_identity.h"
 #include "core/api/key_value_store.h"
 #include "core/api/local_store.h"
@@ -35,7 +34,6 @@ class ViewerWindowBoot : public ::testing::Test {
     boot.reset();
     test::runLoopFor(std::chrono::milliseconds(100));
     setAppClock(nullptr);
-    api::ApiConfig::setBaseUrlOverride(std::nullopt);
   }
 
   void start(bool standby = false) {

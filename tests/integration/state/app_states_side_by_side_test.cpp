@@ -11,6 +11,7 @@
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
 #include "core/api/cloud_phone_api.h"
+#include "core/devices/list_choices.h"
 #include "core/state/app_state.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/virtual_clock.h"
@@ -113,6 +114,16 @@ TEST(AppStatesSideBySide, NeitherSeesTheOthersAddressValuesOrIdentity) {
   EXPECT_FALSE(second.state->preferences().preferences().extras.contains("side_by_side"));
   EXPECT_EQ(second.cloud.requestsTo("PATCH", "/v1/account/preferences").size(), 0u);
   EXPECT_EQ(secondWrites(), writesBefore) << "the second service was asked to change nothing";
+
+  // So is the phone list's layout: the other state, reading its own store after, still shows the grid.
+  runTask(first.state->listChoices().readOnce(first.client->localStore()));
+  EXPECT_TRUE(first.state->listChoices().chooseLayout(true));
+  drainLoop();
+  runTask(second.state->listChoices().readOnce(second.client->localStore()));
+  EXPECT_EQ(first.stored(devices::ListChoices::kLayoutKey), "list");
+  EXPECT_EQ(second.stored(devices::ListChoices::kLayoutKey), std::nullopt);
+  EXPECT_TRUE(first.state->listChoices().listLayout());
+  EXPECT_FALSE(second.state->listChoices().listLayout());
 
   // Signing one out leaves the other signed in, with its kept phone list.
   runTask(first.state->signOutApp());

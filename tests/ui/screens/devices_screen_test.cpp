@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/api/path_segment.h"
-#include "core/devices/list_choices.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_palette.h"
 #include "support/ui/app_window_fixture.h"
@@ -28,7 +27,6 @@ using Body = devices::ListBody;
 class DevicesScreenTest : public AppWindowFixture {
  protected:
   DevicesScreenTest() {
-    devices::ListChoices::shared()._reset();
     ui::Pages::clear();
     ui::definePages();
     ui::Pages::define(ui::ActionKey::openPhone, [this](const ui::PageArgs& args) { opened.push_back(args.phoneId); });
@@ -36,7 +34,6 @@ class DevicesScreenTest : public AppWindowFixture {
   ~DevicesScreenTest() override {
     ui::applyPalette(theme::AppPalette::dark());
     ui::Pages::clear();
-    devices::ListChoices::shared()._reset();
   }
 
   DevicesScreen& open() {

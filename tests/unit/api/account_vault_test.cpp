@@ -130,14 +130,5 @@ TEST(VaultInMemory, ListsExactlyWhatWasSavedLast) {
   EXPECT_EQ(idsOf(runTask(vault.list())), std::vector<std::string>{"u1"});
 }
 
-TEST(VaultInstance, IsInMemoryUntilReplaced) {
-  test::TempFolder temp;
-  AccountVault::setInstance(std::make_unique<AccountVault>(std::make_unique<FileKeyValueStore>(temp.path())));
-  runTask(AccountVault::instance().park(account("u1", "one@x.test")));
-  EXPECT_TRUE(std::filesystem::exists(temp.path() / "parked_accounts.json"));
-  AccountVault::setInstance(nullptr);
-  EXPECT_TRUE(runTask(AccountVault::instance().list()).empty());
-}
-
 }  // namespace
 }  // namespace zelvo::api

@@ -63,19 +63,5 @@ TEST(ApiConfig, EnvironmentOverrides) {
   }
 }
 
-TEST(ApiConfig, OverrideOfTheBaseAddress) {
-  const std::string origin = ApiConfig::baseUrl();
-  EXPECT_FALSE(origin.ends_with("/"));
-
-  ApiConfig::setBaseUrlOverride("http://127.0.0.1:5000//");
-  EXPECT_EQ(ApiConfig::baseUrl(), "http://127.0.0.1:5000/");
-  ApiConfig::setBaseUrlOverride("");  // an empty hand-off address is never taken
-  EXPECT_EQ(ApiConfig::baseUrl(), "http://127.0.0.1:5000/");
-  EXPECT_NE(ApiConfig::realtimeUrl(), "http://127.0.0.1:5000/v1");
-
-  ApiConfig::setBaseUrlOverride(std::nullopt);
-  EXPECT_EQ(ApiConfig::baseUrl(), origin);
-}
-
 }  // namespace
 }  // namespace zelvo::api

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/api/api_config.h"
-
 namespace zelvo::api {
 namespace {
 
@@ -39,13 +37,9 @@ TEST(ApiStreamSession, RewritesOnlyLoopbackGatewaysUnderARemoteBase) {
 TEST(ApiStreamSession, GatewayUrlFollowsTheClientsBaseAddress) {
   const ApiStreamSession session(Json::parse(
       R"({"session_id": "s1", "gateway_url": "ws://localhost:7000/v1/connect", "ticket": "t"})"));
-  // The process-wide setting is not what decides: the base of the client that asked for the session is.
-  const std::optional<std::string> before = ApiConfig::baseUrlOverride();
-  ApiConfig::setBaseUrlOverride("http://127.0.0.1:8080");
+  // The base of the client that asked for the session decides.
   EXPECT_EQ(session.gatewayUrl("https://api.example.com/"), "ws://api.example.com:7000/v1/connect");
-  ApiConfig::setBaseUrlOverride("https://api.example.com/");
   EXPECT_EQ(session.gatewayUrl("http://127.0.0.1:8080"), "ws://localhost:7000/v1/connect");
-  ApiConfig::setBaseUrlOverride(before);
   EXPECT_EQ(session.advertisedGatewayUrl(), "ws://localhost:7000/v1/connect");
 }
 

@@ -151,14 +151,17 @@ TEST_F(ListChoicesTest, StoredTextsAreReadOnce) {
     store->values.clear();
     if (c.sort) store->values[ListChoices::kSortKey] = *c.sort;
     if (c.layout) store->values[ListChoices::kLayoutKey] = *c.layout;
-    choices._reset();
-    test::runTask(choices.readOnce(local));
-    EXPECT_EQ(choices.sort(), c.sortRead);
-    EXPECT_EQ(choices.listLayout(), c.list);
+    ListChoices fresh;
+    test::runTask(fresh.readOnce(local));
+    EXPECT_EQ(fresh.sort(), c.sortRead);
+    EXPECT_EQ(fresh.listLayout(), c.list);
   }
-  // Known values are not read again in this process.
+  // Known values are not read again.
+  store->values[ListChoices::kSortKey] = "expiring";
+  EXPECT_TRUE(test::runTask(choices.readOnce(local)));
   store->values[ListChoices::kSortKey] = "name";
   EXPECT_FALSE(test::runTask(choices.readOnce(local)));
+  EXPECT_EQ(choices.sort(), DeviceSort::expiring);
 }
 
 TEST_F(ListChoicesTest, AnUnchangedChoiceWritesNothing) {

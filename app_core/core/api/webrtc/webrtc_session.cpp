@@ -89,7 +89,7 @@ WebRtcSession::WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOpt
     : link_(link), sink_(sink), options_(std::move(options)), clock_(clock), shared_(std::make_shared<Shared>()) {
   // A service on this machine (the local double) has its phones on loopback: other candidates would only reach
   // out of the machine for nothing.
-  if (ApiConfig::serviceOnThisMachine()) options_.keepIceOnLoopback = true;
+  if (ApiConfig::onThisMachine(options_.serviceUrl)) options_.keepIceOnLoopback = true;
   if (options_.keepIceOnLoopback && options_.keepIceOnAddress.empty()) options_.keepIceOnAddress = "127.0.0.1";
   shared_->watch = alive_.watch();
   shared_->session = this;

@@ -46,6 +46,9 @@ struct WebRtcOptions {
   bool keepIceOnLoopback = false;
   // The same on this one address instead (a private network of tests).
   std::string keepIceOnAddress;
+  // The base address of the client the phone is reached through: a service on this machine (the local double) keeps
+  // the ICE on loopback.
+  std::string serviceUrl;
   // The element description the sound ends in.
   std::string audioSink = "autoaudiosink";
   // The viewer's low-latency audio preference (the audio configuration has no effect on this platform).

@@ -74,8 +74,7 @@ class DevicesScreen::PollHost final : public devices::ListPollHost {
   DevicesScreen& screen_;
 };
 
-DevicesScreen::DevicesScreen(devices::ListChoices& choices)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), choices_(choices) {
+DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name("devices-screen");
   auto lookup = [this](const std::string& id) -> const CloudPhone* {
     AppState* state = AppScope::read(*this);
@@ -239,16 +238,21 @@ void DevicesScreen::setGroup(std::optional<std::string> id) {
   rebuildSoon();
 }
 
-DeviceSort DevicesScreen::sort() const { return devices::sortInForce(view(), choices_.sort()); }
+devices::ListChoices& DevicesScreen::choices() const {
+  AppState* state = AppScope::read(*this);
+  return state ? state->listChoices() : ownChoices_;
+}
+
+DeviceSort DevicesScreen::sort() const { return devices::sortInForce(view(), choices().sort()); }
 
 void DevicesScreen::setSort(DeviceSort sort) {
-  if (!choices_.chooseSort(this->sort(), sort)) return;
+  if (!choices().chooseSort(this->sort(), sort)) return;
   setView(view().copyWith({.sort = DeviceListView::Change<DeviceSort>::to(sort)}));
   rebuildSoon();
 }
 
 void DevicesScreen::setListView(bool list) {
-  if (choices_.chooseLayout(list)) rebuildSoon();
+  if (choices().chooseLayout(list)) rebuildSoon();
 }
 
 // ---- Choosing several phones
@@ -365,7 +369,8 @@ void DevicesScreen::on_realize() {
       const bool arrived = co_await choices.readOnce(std::move(store));
       if (arrived && watch) screen->rebuildSoon();
     };
-    spawn("devices", "saved choices", read(choices_, state->api().localStore(), alive, this), alive_.token());
+    spawn("devices", "saved choices", read(state->listChoices(), state->api().localStore(), alive, this),
+          alive_.token());
   }
   rebuildSoon();
 }
@@ -549,7 +554,7 @@ void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const C
   if (body == ListBody::phones) {
     const DeviceListView shown = view();
     DeviceCanvas::Content content;
-    content.mode = devices::listShown(choices_.listLayout(), width) ? DeviceCanvas::Mode::list
+    content.mode = devices::listShown(choices().listLayout(), width) ? DeviceCanvas::Mode::list
                                                                      : DeviceCanvas::Mode::grid;
     const bool ticking = selection_.ticking();
     content.addCell =

@@ -36,7 +36,7 @@ class Shimmer;
 // top). Inside the shell it follows the shell's view, search and group holders; alone it keeps its own.
 class DevicesScreen : public Gtk::Box {
  public:
-  explicit DevicesScreen(devices::ListChoices& choices = devices::ListChoices::shared());
+  DevicesScreen();
   ~DevicesScreen() override;
 
   // ---- The screen's state as its toolbar and tests read it
@@ -47,7 +47,7 @@ class DevicesScreen : public Gtk::Box {
   DeviceSort sort() const;
   void setSort(DeviceSort sort);
   void setListView(bool list);
-  bool listChosen() const { return choices_.listLayout(); }
+  bool listChosen() const { return choices().listLayout(); }
 
   // ---- Choosing several phones
   // The chosen phones, the Shift anchor and choosing mode; every change redraws the list.
@@ -114,7 +114,10 @@ class DevicesScreen : public Gtk::Box {
   void publishShortcuts();
   void focusSearch();
 
-  devices::ListChoices& choices_;
+  // The app state's list choices; the screen's own outside any app state.
+  devices::ListChoices& choices() const;
+
+  mutable devices::ListChoices ownChoices_;
   devices::PhoneSelection selection_;
   ScopedConnection selectionListening_;
   shell::GlobalShortcuts shortcuts_;

@@ -5,7 +5,6 @@
 
 #include "../auth/auth_ui_support.h"
 #include "cloud/seed.h"
-#include "core/devices/list_choices.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "support/run_task.h"
@@ -32,7 +31,6 @@ class DevicesMenuTest : public AppWindowFixture {
  protected:
   DevicesMenuTest() {
     ui::setMotionEnabled(false);
-    devices::ListChoices::shared()._reset();
     ui::Pages::clear();
     ui::definePages();
   }
@@ -40,7 +38,6 @@ class DevicesMenuTest : public AppWindowFixture {
     navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
     drainLoop();
     ui::Pages::clear();
-    devices::ListChoices::shared()._reset();
     ui::setMotionEnabled(true);
   }
 

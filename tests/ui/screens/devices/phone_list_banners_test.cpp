@@ -5,7 +5,6 @@
 #include "../auth/auth_ui_support.h"
 #include "cloud/seed.h"
 #include "core/api/cloud_phone_api.h"
-#include "core/devices/list_choices.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "support/run_task.h"
@@ -41,7 +40,6 @@ class PhoneListBannersTest : public AppWindowFixture {
  protected:
   PhoneListBannersTest() {
     ui::setMotionEnabled(false);
-    devices::ListChoices::shared()._reset();
     ui::Pages::clear();
     ui::definePages();
     api::CloudPhoneApi::Options options;
@@ -55,7 +53,6 @@ class PhoneListBannersTest : public AppWindowFixture {
     navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
     drainLoop();
     ui::Pages::clear();
-    devices::ListChoices::shared()._reset();
     ui::setMotionEnabled(true);
   }
 

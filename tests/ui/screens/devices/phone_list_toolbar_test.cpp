@@ -183,10 +183,10 @@ TEST_F(PhoneListToolbarTest, SearchFiltersAndSort) {
 
   // A sort is stored only when it changes.
   list.setSort(DeviceSort::recent);
-  EXPECT_FALSE(devices::ListChoices::shared().sort().has_value()) << "choosing the sort in force writes nothing";
+  EXPECT_FALSE(state->listChoices().sort().has_value()) << "choosing the sort in force writes nothing";
   list.setSort(DeviceSort::name);
   settleScreen();
-  EXPECT_EQ(devices::ListChoices::shared().sort(), DeviceSort::name);
+  EXPECT_EQ(state->listChoices().sort(), DeviceSort::name);
   EXPECT_TRUE(toolbar().button("Sort: Name"));
 }
 

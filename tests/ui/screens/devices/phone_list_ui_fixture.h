@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/devices/list_choices.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
@@ -22,7 +21,6 @@ namespace zelvo::test {
 class PhoneListUiFixture : public AppWindowFixture {
  protected:
   PhoneListUiFixture() {
-    devices::ListChoices::shared()._reset();
     ui::Pages::clear();
     ui::definePages();
     ui::Pages::define(ui::ActionKey::openPhone, [this](const ui::PageArgs& args) { opened.push_back(args.phoneId); });
@@ -35,7 +33,6 @@ class PhoneListUiFixture : public AppWindowFixture {
   ~PhoneListUiFixture() override {
     Gtk::Settings::get_default()->property_gtk_xft_dpi() = savedDpi;
     ui::Pages::clear();
-    devices::ListChoices::shared()._reset();
   }
 
   ui::DevicesScreen& open() {

@@ -6,7 +6,6 @@
 #include <atkmm/object.h>
 
 #include "../auth/auth_ui_support.h"
-#include "core/devices/list_choices.h"
 #include "core/state/app_state.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
@@ -30,7 +29,6 @@ class PhoneMenuTest : public AppWindowFixture {
  protected:
   PhoneMenuTest() {
     ui::setMotionEnabled(false);
-    devices::ListChoices::shared()._reset();
     ui::Pages::clear();
     ui::definePages();
   }
@@ -39,7 +37,6 @@ class PhoneMenuTest : public AppWindowFixture {
     navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
     drainLoop();
     ui::Pages::clear();
-    devices::ListChoices::shared()._reset();
     ui::overrideReducedMotion(std::nullopt);
     ui::setMotionEnabled(true);
   }
