@@ -63,7 +63,7 @@ class FakeCloud {
   void script(std::string method, std::string pathTemplate, Responder responder, int times = 0);
   void clearScripts();
   // The clock scripted delays run on, the real one unless a test hands its own: on a virtual clock a delayed answer
-  // goes when the test moves the clock past its delay. Set before any delayed answer is held.
+  // goes when the test moves the clock past its delay. Answers already held keep the clock they were held on.
   void setClock(Clock& clock) { clock_ = &clock; }
   // Answers waiting out their scripted delay (their requests have come).
   std::size_t heldAnswers() const;
