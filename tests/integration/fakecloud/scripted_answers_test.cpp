@@ -1,6 +1,9 @@
 #include "cloud/fake_cloud.h"
 #include "integration/fakecloud/test_client.h"
 
+#include "core/util/virtual_clock.h"
+#include "support/main_loop.h"
+
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -127,6 +130,31 @@ TEST_F(ScriptedAnswers, ADelayedAnswerComesAfterItsDelay) {
   EXPECT_GE(g_get_monotonic_time() - start, 200 * 1000);
   EXPECT_EQ(result.status, 200u);
   EXPECT_EQ(json::parse(result.body)["ok"], true);
+}
+
+TEST_F(ScriptedAnswers, DelaysRunOnTheClockTheTestHandsIn) {
+  VirtualClock clock;
+  cloud.setClock(clock);
+  cloud.script("GET", "/v1/slow", Answer::json({{"ok", true}}).withDelay(std::chrono::milliseconds(200)));
+  const auto first = client.start("GET", cloud.origin() + "/v1/slow");
+  ASSERT_TRUE(test::runLoopUntil([&] { return cloud.heldAnswers() == 1; }));
+  clock.advance(std::chrono::milliseconds(199));
+  EXPECT_EQ(cloud.heldAnswers(), 1u) << "held until the clock passes the delay";
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(test::runLoopUntil([&] { return first->done; }));
+  EXPECT_EQ(first->result.status, 200u);
+  EXPECT_EQ(cloud.heldAnswers(), 0u);
+
+  // What the test no longer waits for goes at once when released, a dropped connection as a drop.
+  cloud.script("GET", "/v1/gone", Answer::dropped().withDelay(std::chrono::hours(1)));
+  const auto second = client.start("GET", cloud.origin() + "/v1/slow");
+  const auto third = client.start("GET", cloud.origin() + "/v1/gone");
+  ASSERT_TRUE(test::runLoopUntil([&] { return cloud.heldAnswers() == 2; }));
+  cloud.releaseHeld();
+  ASSERT_TRUE(test::runLoopUntil([&] { return second->done && third->done; }));
+  EXPECT_EQ(second->result.status, 200u);
+  EXPECT_EQ(third->result.status, 0u);
+  EXPECT_EQ(cloud.heldAnswers(), 0u);
 }
 
 TEST_F(ScriptedAnswers, RequestsAreRecordedWithHeadersBodiesAndDecodedParameters) {

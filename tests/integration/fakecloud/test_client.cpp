@@ -26,6 +26,18 @@ TestHttpClient::~TestHttpClient() {
 HttpResult TestHttpClient::send(const std::string& method, const std::string& url,
                                 const std::vector<std::pair<std::string, std::string>>& headers,
                                 const std::optional<std::string>& jsonBody) {
+  const auto sending = start(method, url, headers, jsonBody);
+  if (!runLoopUntil([&] { return sending->done; })) {
+    // The watchdog fired: the request ends as failed.
+    soup_session_abort(session_);
+    runLoopUntil([&] { return sending->done; }, std::chrono::seconds(5));
+  }
+  return sending->result;
+}
+
+std::shared_ptr<const TestHttpClient::Sending> TestHttpClient::start(
+    const std::string& method, const std::string& url,
+    const std::vector<std::pair<std::string, std::string>>& headers, const std::optional<std::string>& jsonBody) {
   SoupMessage* message = soup_message_new(method.c_str(), url.c_str());
   SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message);
   for (const auto& [name, value] : headers) soup_message_headers_replace(requestHeaders, name.c_str(), value.c_str());
@@ -35,48 +47,42 @@ HttpResult TestHttpClient::send(const std::string& method, const std::string& ur
     g_bytes_unref(bytes);
   }
 
-  struct State {
-    bool done = false;
-    GBytes* body = nullptr;
-    GError* error = nullptr;
-    SoupSession* session = nullptr;
-  } state;
-  state.session = session_;
+  // Held by the callback too, so that a caller that stopped waiting leaves it nothing dangling.
+  struct Call {
+    std::shared_ptr<Sending> sending = std::make_shared<Sending>();
+    SoupMessage* message = nullptr;
+  };
+  auto* call = new Call{.message = message};
+  std::shared_ptr<const Sending> sending = call->sending;
   soup_session_send_and_read_async(
       session_, message, G_PRIORITY_DEFAULT, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* s = static_cast<State*>(data);
-        s->body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &s->error);
-        s->done = true;
+      [](GObject* source, GAsyncResult* done, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GError* error = nullptr;
+        GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), done, &error);
+        HttpResult& result = call->sending->result;
+        if (error) {
+          result.error = error->message;
+          g_error_free(error);
+        } else {
+          result.status = soup_message_get_status(call->message);
+          SoupMessageHeadersIter iter;
+          soup_message_headers_iter_init(&iter, soup_message_get_response_headers(call->message));
+          const char* name = nullptr;
+          const char* value = nullptr;
+          while (soup_message_headers_iter_next(&iter, &name, &value)) result.headers.emplace_back(name, value);
+        }
+        if (body) {
+          gsize size = 0;
+          const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+          result.body.assign(bytes ? bytes : "", size);
+          g_bytes_unref(body);
+        }
+        g_object_unref(call->message);
+        call->sending->done = true;
       },
-      &state);
-  runLoopUntil([&] { return state.done; });
-
-  HttpResult result;
-  if (!state.done) {
-    // The watchdog fired: cancel so that the callback cannot reach `state` after it is gone.
-    soup_session_abort(session_);
-    runLoopUntil([&] { return state.done; }, std::chrono::seconds(5));
-  }
-  if (state.error) {
-    result.error = state.error->message;
-    g_error_free(state.error);
-  } else {
-    result.status = soup_message_get_status(message);
-    SoupMessageHeadersIter iter;
-    soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message));
-    const char* name = nullptr;
-    const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) result.headers.emplace_back(name, value);
-  }
-  if (state.body) {
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(state.body, &size));
-    result.body.assign(data ? data : "", size);
-    g_bytes_unref(state.body);
-  }
-  g_object_unref(message);
-  return result;
+      call);
+  return sending;
 }
 
 TestSocket::~TestSocket() {

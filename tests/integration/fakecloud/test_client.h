@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,14 @@ class TestHttpClient {
   HttpResult send(const std::string& method, const std::string& url,
                   const std::vector<std::pair<std::string, std::string>>& headers = {},
                   const std::optional<std::string>& jsonBody = std::nullopt);
+  // A request on its way, for a test that acts while it waits: `done` once its answer or failure came.
+  struct Sending {
+    bool done = false;
+    HttpResult result;
+  };
+  std::shared_ptr<const Sending> start(const std::string& method, const std::string& url,
+                                       const std::vector<std::pair<std::string, std::string>>& headers = {},
+                                       const std::optional<std::string>& jsonBody = std::nullopt);
 
  private:
   SoupSession* session_;

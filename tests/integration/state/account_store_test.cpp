@@ -149,9 +149,11 @@ TEST_F(AccountStoreAlone, AnAnswerAfterTheSessionEndedChangesNothing) {
   cloud.script("PATCH", "/v1/account",
                Answer::json({{"account", {{"id", fakecloud::kDemoAccountId}, {"name", "Too Late"}}}}).withDelay(50ms));
   test::RunningTask renaming(store->updateProfileName("Too Late"));
+  ASSERT_TRUE(untilHeld());
   scope.advance();
   scope.end(false);
   topics.clear();
+  time.clock.advance(50ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return renaming.done(); }));
   EXPECT_TRUE(renaming.result());
   EXPECT_EQ(store->accountName(), name);

@@ -98,6 +98,8 @@ TEST_F(AppStateCatalogue, AScreenThatClosesDuringALoadStopsOnlyItsOwnWait) {
   screen.cancel();
   test::drainLoop();
   EXPECT_THROW(waiting.result(), Cancelled);
+  ASSERT_TRUE(untilHeld());
+  clockNow.advance(300ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return !state->catalogue().catalogLoading(); }))
       << "the store's load ran on to its end";
   EXPECT_TRUE(state->catalogue().catalogLoaded());
@@ -144,7 +146,7 @@ TEST_F(AppStateCatalogue, AMeasuredRegionShowsItsOldFigureWhileMeasuredAgain) {
   ASSERT_TRUE(test::runLoopUntil([&] { return requests("/probe/eu") > 0; }));
   EXPECT_EQ(state->catalogue().regionLatency().at("eu-west"), measured);
   EXPECT_EQ(state->catalogue().regionLatency().at("sa-east"), (models::RegionLatency{true, std::nullopt}));
-  ASSERT_TRUE(test::runLoopUntil([&] { return again.done(); }));
+  ASSERT_TRUE(untilDoneMovingOn(clockNow, 100ms, [&] { return again.done(); }));
   EXPECT_TRUE(state->catalogue().regionLatency().at("sa-east").ms);
 
   // Fresh for 300 s.

@@ -64,6 +64,7 @@ TEST_F(AppStateDevices, RepeatedCursorEndsPagingAndTheFirstOccurrenceWins) {
 }
 
 TEST_F(AppStateDevices, AtMostFourDetailReadsInFlight) {
+  VirtualClock& clock = virtualTime();
   json many = json::array();
   for (int i = 0; i < 10; ++i) many.push_back(phone("p" + std::to_string(i), "P"));
   cloud.script("GET", "/v1/devices", Answer::json({{"devices", many}, {"next_cursor", nullptr}}));
@@ -71,7 +72,7 @@ TEST_F(AppStateDevices, AtMostFourDetailReadsInFlight) {
   cloud.script("GET", "/v1/devices/{phone}", [&](const Request& request) {
     most = std::max(most, ++inFlight);
     json device = phone(request.params.at("phone"), "P");
-    // Long enough that no answer comes back before a slow machine has sent the fourth request.
+    // Held until the four are in flight together.
     return Answer::json({{"device", device}, {"subscription", {{"term", "month"}}}})
         .withDelay(std::chrono::milliseconds(250));
   });
@@ -81,7 +82,13 @@ TEST_F(AppStateDevices, AtMostFourDetailReadsInFlight) {
       ++answered;
     }
   });
-  runTask(state->phones().loadDevicesWhole());
+  test::RunningTask<void> loading(state->phones().loadDevicesWhole());
+  for (std::size_t inFlightTogether : {4, 4, 2}) {
+    ASSERT_TRUE(untilHeld(inFlightTogether));
+    clock.advance(std::chrono::milliseconds(250));
+  }
+  ASSERT_TRUE(test::runLoopUntil([&] { return loading.done(); }));
+  loading.result();
   EXPECT_EQ(answered, 10);
   EXPECT_EQ(most, 4);
 }
@@ -102,10 +109,13 @@ TEST_F(AppStateDevices, PhonesTheServiceNoLongerHasLeave) {
 }
 
 TEST_F(AppStateDevices, AnswersOfAnEndedSessionAreDropped) {
+  VirtualClock& clock = virtualTime();
   cloud.script("GET", "/v1/devices",
                Answer::json({{"devices", {phone("a", "A")}}, {"next_cursor", nullptr}}).withDelay(std::chrono::milliseconds(50)));
   test::RunningTask loading(state->phones().loadDevices());
+  ASSERT_TRUE(untilHeld());
   runTask(state->endSession(false));
+  clock.advance(std::chrono::milliseconds(50));
   test::runLoopUntil([&] { return loading.done(); });
   loading.result();
   EXPECT_TRUE(state->phones().devices().empty());

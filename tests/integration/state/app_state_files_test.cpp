@@ -100,6 +100,10 @@ TEST_F(AppStateFiles, UploadsBeyondTheSlotsStartInOrderAndOneCancelledWhileWaiti
   EXPECT_EQ(files().transfersFor(kFilesPhone).front(), rows[4]);  // newest first
   files().cancelTransfer(kFilesPhone, rows[3]);
 
+  ASSERT_TRUE(untilHeld(3));
+  virtualTime().advance(150ms);
+  ASSERT_TRUE(untilHeld());  // the fifth, in the first slot freed
+  virtualTime().advance(150ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return files().uploadsRunning() == 0; }, 10s));
   const auto sent = cloud.requestsTo("POST", kUploadRoute);
   ASSERT_EQ(sent.size(), 4u);
@@ -303,6 +307,8 @@ TEST_F(AppStateFiles, AnInstallGoesThroughInstallingToInstalledWithALocalRowAndS
   ASSERT_TRUE(test::runLoopUntil([&] { return install->state == ApkState::installing; }, 10s));
   EXPECT_EQ(install->progress, 1);
   EXPECT_FALSE(files().cancelApkInstall(kFilesPhone, install));  // the phone is installing it
+  ASSERT_TRUE(untilHeld());
+  virtualTime().advance(200ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return install->state == ApkState::installed; }, 10s));
   ASSERT_FALSE(state->notifications().notifications().empty());
   const models::AppNotification& row = state->notifications().notifications().front();
@@ -333,7 +339,8 @@ TEST_F(AppStateFiles, AFailedInstallIsRetriedAsANewRowAndACancelledOneLeavesNoth
 
   // On a phone no longer listed (the list was never read here) it installs, with no row and no storage.
   const FilesStore::ApkRow unlisted = files().installApkFromSource(kFilesPhone, textFile("app.apk", "PK-app"));
-  ASSERT_TRUE(test::runLoopUntil([&] { return unlisted->state == ApkState::installed; }, 10s));
+  // The cancelled install may have left its delayed answer unused.
+  ASSERT_TRUE(untilDoneMovingOn(virtualTime(), 300ms, [&] { return unlisted->state == ApkState::installed; }));
   EXPECT_TRUE(state->notifications().notifications().empty());
 }
 

@@ -135,7 +135,9 @@ TEST_F(AppStateGone, StoreCallsStillOutWhenTheStateGoesEndWithoutTouchingIt) {
     const std::size_t before = cloud.requestsTo(c.method, c.route).size();
     test::RunningTask<void> call(c.call(*state));
     ASSERT_TRUE(test::runLoopUntil([&] { return cloud.requestsTo(c.method, c.route).size() > before; }, 10s));
+    ASSERT_TRUE(untilHeld());
     state.reset();
+    virtualTime().advance(300ms);
     ASSERT_TRUE(test::runLoopUntil([&] { return call.done(); }, 10s));
   }
 }

@@ -87,7 +87,9 @@ TEST_F(AppStateNotificationSettings, AnAnswerAfterTheSessionEndedIsDropped) {
   cloud.script("GET", "/v1/account/notification-settings",
                Answer::json({{"push", false}}).withDelay(std::chrono::milliseconds(50)), 1);
   test::RunningTask<void> load(settings().loadNotificationSettings());
+  ASSERT_TRUE(untilHeld());
   runTask(state->endSession(false));
+  virtualTime().advance(std::chrono::milliseconds(50));
   ASSERT_TRUE(test::runLoopUntil([&] { return load.done(); }));
   EXPECT_TRUE(settings().notificationSettings().push);
   EXPECT_FALSE(settings().notificationSettingsLoaded());

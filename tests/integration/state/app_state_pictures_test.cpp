@@ -101,9 +101,13 @@ class AppStatePictures : public test::SignedInAppState {
 
 TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPicture) {
   serveList(8);
-  // Long enough that the first answer never comes back before a slow machine has sent the third request.
+  // Each answer held until the three are in flight together.
   serveThumbnails(250ms);
   runTask(state->phones().loadDevices());
+  for (std::size_t inFlightTogether : {3, 3, 2}) {
+    ASSERT_TRUE(untilHeld(inFlightTogether));
+    clockNow.advance(250ms);
+  }
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture(); }));
   runTask(state->phones().previewsSettled(5s));
 
@@ -123,12 +127,15 @@ TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPict
 
 TEST_F(AppStatePictures, AQueuedPhoneAskedForAgainIsFetchedOnceForItsNewEtag) {
   serveList(5);
-  serveThumbnails(250ms);  // as long as the three stay in flight together, also on a slow machine
+  serveThumbnails(250ms);  // held while the three are in flight together
   runTask(state->phones().loadDevices());
-  ASSERT_TRUE(test::runLoopUntil([&] { return inFlight == 3; }));
+  ASSERT_TRUE(untilHeld(3));
   // p3 and p4 wait; p3's thumbnail changes meanwhile.
   json changed = phoneWithThumbnail("p3", "p3-2");
   state->phones().upsert(api::ApiDevice(changed), api::ApiSubscription(changed["subscription"]), false, true);
+  clockNow.advance(250ms);
+  ASSERT_TRUE(untilHeld(2));
+  clockNow.advance(250ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return everyPhoneHasAListPicture() && inFlight == 0; }));
 
   EXPECT_EQ(thumbnailRequests("p3"), 1u);

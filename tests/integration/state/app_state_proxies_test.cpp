@@ -79,12 +79,14 @@ TEST_F(AppStateProxies, ALateAnswerChangesNothingOnceTheSessionEndedOrTheStateWe
     cloud.script("GET", "/v1/proxies", Answer::error(422, "proxies_down", "Down.").withDelay(300ms), 1);
     test::RunningTask<void> load(proxies().loadSavedProxies());
     EXPECT_TRUE(proxies().savedProxiesLoading());
+    ASSERT_TRUE(untilHeld());
     if (dispose) {
       state->dispose();
     } else {
       runTask(state->endSession(false));
       state->beginSession(std::string(fakecloud::kDemoAccountId));
     }
+    virtualTime().advance(300ms);
     ASSERT_TRUE(test::runLoopUntil([&] { return load.done(); }, 10s));
     load.result();
     EXPECT_EQ(proxies().savedProxiesError(), std::nullopt);
@@ -107,7 +109,9 @@ TEST_F(AppStateProxies, AReadStillOutWhenTheStateGoesEndsWithoutTouchingIt) {
                  (failing ? Answer::error(422, "proxies_down", "Down.") : Answer::json({{"items", json::array()}})).withDelay(300ms),
                  1);
     test::RunningTask<void> load(proxies().loadSavedProxies());
+    ASSERT_TRUE(untilHeld());
     state.reset();
+    virtualTime().advance(300ms);
     ASSERT_TRUE(test::runLoopUntil([&] { return load.done(); }, 10s));
     EXPECT_NO_THROW(load.result());  // a refusal is the list's own state, never the caller's
   }

@@ -137,6 +137,8 @@ TEST_F(AppStateRenewals, ExtensionsOfOwnAndGuestPhones) {
   EXPECT_EQ(phone("ph_work").daysLeft, daysBefore + 30);
   EXPECT_EQ(phone("ph_work").renews, renewsBefore + std::chrono::hours(24 * 30));
   EXPECT_EQ(phone("ph_work").term, BillingTerm::month);
+  ASSERT_TRUE(untilHeld());
+  virtualTime().advance(200ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return own.done(); }, 10s));
   own.result();
   EXPECT_EQ(sent("POST", "/v1/devices/{phone}/subscription/extend").back().json(), (json{{"term", "month"}}));
@@ -151,6 +153,8 @@ TEST_F(AppStateRenewals, ExtensionsOfOwnAndGuestPhones) {
                Answer::json({{"subscription", {{"term", "quarter"}}}}).withDelay(200ms), 1);
   test::RunningTask extending(renewals().extendBy("ph_guest", BillingTerm::threeMonths, "SAVE10"));
   EXPECT_EQ(phone("ph_guest").daysLeft, guestDays + 90);
+  ASSERT_TRUE(untilHeld());
+  virtualTime().advance(200ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return extending.done(); }, 10s));
   extending.result();
   EXPECT_EQ(sent("POST", "/v1/devices/{phone}/subscription/extend").back().json(), (json{{"term", "quarter"}}));
@@ -197,6 +201,8 @@ TEST_F(AppStateRenewals, OverlappingTermChangesKeepChangingTermUntilTheLastSettl
   ASSERT_TRUE(test::runLoopUntil([&] { return first.done() || second.done(); }, 10s));
   ASSERT_FALSE(first.done() && second.done());
   EXPECT_TRUE(renewals().changingTerm("ph_work"));
+  ASSERT_TRUE(untilHeld());
+  virtualTime().advance(300ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return first.done() && second.done(); }, 10s));
   first.result();
   second.result();

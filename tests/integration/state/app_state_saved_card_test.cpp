@@ -289,6 +289,7 @@ TEST_F(AppStateSavedCard, ASessionChangeMidChargeLeavesTheNewAccountUntouched) {
   ASSERT_TRUE(test::runLoopUntil([&] { return !topUps().empty(); }, 10s));
   runTask(state->endSession(false));
   state->beginSession("acct_next");
+  virtualTime().advance(300ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return late.done(); }, 10s));
   EXPECT_EQ(late.result(), SavedCardCharge::added);
   EXPECT_FALSE(wallet().balanceCents());

@@ -73,6 +73,8 @@ TEST_F(AppStateSession, RestoreShowsTheStoredListUntilTheServiceAnswers) {
   ASSERT_FALSE(state->phones().devices().empty());
   EXPECT_TRUE(anyFromSnapshot());
 
+  ASSERT_TRUE(untilHeld());
+  time.clock.advance(200ms);
   test::runLoopUntil([&] { return state->phones().devicesLoaded(); });
   EXPECT_TRUE(state->phones().devices().empty());
 }
@@ -81,7 +83,8 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   storeSessionAndRestart();
   store->slowPrefix = "device_list_";
   store->readDelay = 401ms;
-  cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(100ms));
+  // The service answers after the stored list's time limit.
+  cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(1s));
   test::RunningTask restoring(state->tryRestore());
   // The stored list's time limit counts from the read, which begins after the session is restored.
   ASSERT_TRUE(test::runLoopUntil([&] { return store->slowReads == 1; }));
@@ -128,7 +131,9 @@ TEST_F(AppStateSession, AnswersOfAnEndedSessionAreDropped) {
   signInDemo();
   cloud.script("GET", "/v1/account", Answer::json({{"account", {{"id", fakecloud::kDemoAccountId}, {"name", "Late"}}}}).withDelay(50ms));
   test::RunningTask loading(state->account().loadAccount());
+  ASSERT_TRUE(untilHeld());
   runTask(state->endSession(false));
+  time.clock.advance(50ms);
   test::runLoopUntil([&] { return loading.done(); });
   loading.result();
   EXPECT_EQ(state->account().accountName(), "Demo User");

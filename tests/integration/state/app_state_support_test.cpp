@@ -327,7 +327,9 @@ TEST_F(AppStateSupport, AnswersAfterTheSessionChangedAreDropped) {
   late.delay = std::chrono::milliseconds(200);
   cloud.script("GET", "/v1/support/tickets", late, 1);
   test::RunningTask<void> loading(store().loadSupportTickets());
+  ASSERT_TRUE(untilHeld());
   runTask(state->endSession(false));
+  time.clock.advance(late.delay);
   ASSERT_TRUE(test::runLoopUntil([&] { return loading.done(); }));
   EXPECT_TRUE(store().supportTickets().empty());
   EXPECT_FALSE(store().supportTicketsLoaded());

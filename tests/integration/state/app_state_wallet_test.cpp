@@ -125,6 +125,7 @@ TEST_F(AppStateWallet, AnAnswerAfterTheSessionEndedOpensNoPageAndTheCardsGo) {
       [&] { return !cloud.requestsTo("POST", "/v1/billing/wallet/checkout").empty(); }, 10s));
   runTask(state->endSession(false));
   EXPECT_FALSE(wallet().paymentMethods());
+  virtualTime().advance(300ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return start.done(); }, 10s));
   EXPECT_FALSE(start.result());
   EXPECT_TRUE(browser.targets.empty());

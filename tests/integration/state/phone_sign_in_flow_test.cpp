@@ -175,6 +175,8 @@ TEST_F(PhoneSignInFlowTest, AnOldAttemptsAnswersAreDroppedButAnApprovalStillSign
       [this](const fakecloud::Request& request) { return cloud.routedAnswer(request).withDelay(300ms); }, 1);
   time.clock.advance(2s);
   flow.reset();
+  ASSERT_TRUE(untilHeld());
+  time.clock.advance(300ms);
   ASSERT_TRUE(test::runLoopUntil([&] { return signedIn == 1; }));
   EXPECT_EQ(closed, 0);
   EXPECT_TRUE(state->signedIn());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "core/api/key_value_store.h"
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
+#include "core/util/virtual_clock.h"
 #include "support/main_loop.h"
 #include "support/run_task.h"
 
@@ -48,16 +51,36 @@ class StateOverCloud : public ::testing::Test {
 
   // The clients' local store on `backing`.
   void useLocalStore(std::shared_ptr<api::KeyValueStore> backing) { local.emplace(std::move(backing)); }
-  std::unique_ptr<api::CloudPhoneApi> newClient() { return clientOf(cloud, stateClock(), local); }
+  // A client on the state's clock, which the double's scripted delays run on too.
+  std::unique_ptr<api::CloudPhoneApi> newClient() {
+    cloud.setClock(stateClock());
+    return clientOf(cloud, stateClock(), local);
+  }
   // The clock the fixture's client and states run on.
   virtual Clock& stateClock() = 0;
+  // Runs the loop until the double holds `count` delayed answers: moving the state's clock on then lets them go.
+  bool untilHeld(std::size_t count = 1) {
+    return runLoopUntil([&] { return cloud.heldAnswers() >= count; });
+  }
+  // Runs the loop until `done`, moving `clock` on by `step` whenever the double holds delayed answers: for answers
+  // whose order in time does not matter.
+  bool untilDoneMovingOn(VirtualClock& clock, std::chrono::microseconds step, const std::function<bool()>& done) {
+    return runLoopUntil([&] {
+      // Moving the clock on drains the loop: what it lets go may be answered and held again meanwhile.
+      while (!done() && cloud.heldAnswers() > 0) clock.advance(step);
+      return done();
+    });
+  }
   // Runs the loop until everything the state started in the background has ended.
   bool settleWork() {
     return !state || runLoopUntilIdle([this] { return state->pendingWork(); });
   }
   // The state and the client go (see endStateOver). A fixture whose clock is its own calls this before the clock
   // goes.
-  void endState() { endStateOver(state, client); }
+  void endState() {
+    cloud.releaseHeld();  // nobody moves the clock past their delays any more
+    endStateOver(state, client);
+  }
 
   std::optional<api::LocalStore> local;
   fakecloud::FakeCloud cloud;

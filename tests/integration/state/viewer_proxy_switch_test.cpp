@@ -86,8 +86,10 @@ TEST_F(ViewerProxySwitchTest, AReadStillOutWhenTheSwitchOrTheStateGoesEndsWithou
                  [this](const fakecloud::Request& request) { return cloud.routedAnswer(request).withDelay(300ms); }, 1);
     auto proxySwitch = makeSwitch();
     test::RunningTask<void> reading(proxySwitch->refresh());
+    ASSERT_TRUE(untilHeld());
     proxySwitch.reset();
     if (stateGoes) state.reset();
+    clock->advance(300ms);
     ASSERT_TRUE(test::runLoopUntil([&] { return reading.done(); }, 10s));
     EXPECT_NO_THROW(reading.result());
   }
@@ -206,6 +208,7 @@ TEST_F(ViewerProxySwitchTest, AMissingRouteHidesItAndTapsWaitForAReadOrASwitch) 
   EXPECT_TRUE(second->busy());
   EXPECT_TRUE(second->look().switching);
   runTask(second->toggle());  // ignored while switching
+  ASSERT_TRUE(untilHeld());
   clock->advance(std::chrono::milliseconds(250));
   ASSERT_TRUE(test::runLoopUntil([&] { return first.done(); }));
   first.result();

@@ -66,16 +66,14 @@ bool matchPath(std::string_view pathTemplate, std::string_view path, std::map<st
 
 // An answer waiting out its scripted delay, with the paused message it belongs to.
 struct FakeCloud::Pending {
-  FakeCloud* owner = nullptr;
   GPtr<SoupServerMessage> message;
   Request request;
   Answer answer;
-  guint timer = 0;
+  Timer timer;
   gulong finishedHandler = 0;
   bool finished = false;  // the client went away meanwhile
 
   ~Pending() {
-    if (timer) g_source_remove(timer);
     if (finishedHandler) g_signal_handler_disconnect(message.get(), finishedHandler);
   }
 };
@@ -221,32 +219,35 @@ void FakeCloud::deliver(SoupServerMessage* message, const Request& request, Answ
     return;
   }
   auto pending = std::make_unique<Pending>();
-  pending->owner = this;
   pending->message = gRef(message);
   pending->request = request;
   pending->answer = std::move(answer);
   pending->finishedHandler = g_signal_connect_swapped(
       message, "finished", G_CALLBACK(+[](gpointer data) { static_cast<Pending*>(data)->finished = true; }),
       pending.get());
-  pending->timer = g_timeout_add(static_cast<guint>(pending->answer.delay.count()), &FakeCloud::onDelayOver,
-                                 pending.get());
+  Pending* held = pending.get();
+  pending->timer = clock_->startTimer(held->answer.delay, [this, held] { release(held); });
   soup_server_message_pause(message);
   pending_.push_back(std::move(pending));
 }
 
-gboolean FakeCloud::onDelayOver(gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
-  pending->timer = 0;
-  FakeCloud& self = *pending->owner;
-  const auto it = std::ranges::find_if(self.pending_, [&](const auto& p) { return p.get() == pending; });
+std::size_t FakeCloud::heldAnswers() const {
+  return static_cast<std::size_t>(std::ranges::count_if(pending_, [](const auto& p) { return !p->finished; }));
+}
+
+void FakeCloud::releaseHeld() {
+  while (!pending_.empty()) release(pending_.front().get());
+}
+
+void FakeCloud::release(Pending* pending) {
+  const auto it = std::ranges::find_if(pending_, [&](const auto& p) { return p.get() == pending; });
   std::unique_ptr<Pending> owned = std::move(*it);
-  self.pending_.erase(it);
+  pending_.erase(it);
   if (!owned->finished) {
     SoupServerMessage* message = owned->message.get();
-    self.finish(message, owned->request, owned->answer);
+    finish(message, owned->request, owned->answer);
     if (!owned->answer.drop) soup_server_message_unpause(message);
   }
-  return G_SOURCE_REMOVE;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "cloud/accounts.h"
 #include "cloud/billing_book.h"
 #include "cloud/google_provider.h"
+#include "core/util/clock.h"
 #include "core/util/gptr.h"
 #include "cloud/http_types.h"
 #include "cloud/notification_book.h"
@@ -61,6 +62,13 @@ class FakeCloud {
   void script(std::string method, std::string pathTemplate, Answer answer, int times = 0);
   void script(std::string method, std::string pathTemplate, Responder responder, int times = 0);
   void clearScripts();
+  // The clock scripted delays run on, the real one unless a test hands its own: on a virtual clock a delayed answer
+  // goes when the test moves the clock past its delay. Answers already held keep the clock they were held on.
+  void setClock(Clock& clock) { clock_ = &clock; }
+  // Answers waiting out their scripted delay (their requests have come).
+  std::size_t heldAnswers() const;
+  // Sends every answer waiting out its delay now, as at the end of a test whose clock nobody moves on any more.
+  void releaseHeld();
   // What the routes answer to `request`, scripts aside: a script can pass the real answer on late.
   Answer routedAnswer(const Request& request);
 
@@ -103,7 +111,7 @@ class FakeCloud {
   };
   struct Pending;
   static void onRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
-  static gboolean onDelayOver(gpointer pending);
+  void release(Pending* pending);
 
   void handle(SoupServerMessage* message);
   Answer answerFor(Request& request);
@@ -124,6 +132,8 @@ class FakeCloud {
   SupportDesk support_{notifications_};
   GPtr<SoupServer> server_;
   uint16_t port_ = 0;
+  SystemClock systemClock_;
+  Clock* clock_ = &systemClock_;
   std::vector<Rule> routes_;
   std::vector<Rule> scripts_;
   std::deque<Request> requests_;

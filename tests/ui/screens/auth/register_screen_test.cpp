@@ -136,7 +136,7 @@ TEST_F(RegisterScreenTest, ChecksRunInOrderAndEachLeavesTheOtherErrorsAlone) {
 }
 
 TEST_F(RegisterScreenTest, TicksMadeBeforeTheDocumentsArriveCountByKey) {
-  // Late enough that a loaded machine has ticked and pressed before they come.
+  // Held until the boxes are ticked and pressed.
   cloud.script("GET", "/v1/legal", Answer::json({{"documents", json::array()}}).withDelay(2s), 1);
   auto made = std::make_unique<RegisterScreen>();
   page = made.get();
@@ -147,6 +147,8 @@ TEST_F(RegisterScreenTest, TicksMadeBeforeTheDocumentsArriveCountByKey) {
   drainLoop();
   page->create();
   EXPECT_EQ(page->consentError(), auth::kTickAll);
+  ASSERT_TRUE(untilHeld());
+  time.clock.advance(2s);
   runLoopUntil([&] { return page->documents().has_value(); });
   // The service listed nothing: the built-in three, already ticked.
   EXPECT_EQ(page->documents()->size(), 3u);

@@ -244,6 +244,8 @@ TEST_F(PhonePageTest, AnAnswerAfterThePageWentShowsNothing) {
   }(lockPhone(*screen, *state, phone), &done));
   navigator.pop();
   test::runLoopUntil([&] { return !watch.shown(); });
+  ASSERT_TRUE(untilHeld());
+  time.clock.advance(3s);
   test::runLoopUntil([&] { return done; });
   test::drainLoop();
   EXPECT_EQ(Toast::current(), nullptr);

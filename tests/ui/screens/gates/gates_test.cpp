@@ -347,6 +347,8 @@ TEST_F(GatesTest, SupportOnlyCheckAgainStillLiftedOrFailed) {
                Answer::error(503, "unavailable", "Down.", true).withDelay(std::chrono::milliseconds(50)));
   screen->checkAgain();
   EXPECT_EQ(screen->checkNote(), std::nullopt) << "cleared until the new answer";
+  ASSERT_TRUE(untilHeld());
+  time.clock.advance(std::chrono::milliseconds(50));
   ASSERT_TRUE(runLoopUntil([&] { return screen->checkButton().enabled(); }));
   EXPECT_EQ(screen->checkNote(), "Couldn't check just now. Try again in a moment.");
   cloud.clearScripts();
