@@ -4,7 +4,7 @@
 #include "core/api/api_config.h"
 #include "core/api/client_identity.h"
 #include "core/api/local_store.h"
-#include "core/api/socket_prewarm.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/token_store.h"
 #include "core/platform/desktop_color_scheme.h"
 #include "core/theme/app_colors.h"
@@ -24,7 +24,7 @@ Task<StartedServices> prepareServices(StartupOptions options) {
 
   // Not awaited; their failures are only logged.
   spawn("start", "preconnect", started.api->preconnect());
-  if (!options.underTest) api::prewarmSocket(api::ApiConfig::realtimeUrl());
+  if (!options.underTest) started.api->streaming().sockets.prewarm(api::ApiConfig::realtimeUrl());
 
   api::AccountVault::setInstance(std::make_unique<api::AccountVault>(options.hostStore()));
 
