@@ -16,7 +16,7 @@
 
 #include "cloud/fake_cloud.h"
 #include "core/api/gateway/gateway_connection.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/util/async/spawn.h"
 #include "gateway/gateway_server.h"
@@ -96,9 +96,9 @@ struct Stage {
   }
 };
 
-Ramp measureOurs(const Options& options) {
+Ramp measureOurs(const Options& options, api::StreamingMemory& streaming) {
   Stage stage(options);
-  auto link = api::GatewayConnection::pending();
+  auto link = api::GatewayConnection::pending(streaming);
   PictureRamp sink;
   auto session = std::make_unique<api::WebRtcSession>(
       *link, sink, api::WebRtcOptions{.keepIceOnAddress = fakecloud::kPrivateAddress, .audioSink = "fakesink"});
@@ -167,11 +167,12 @@ int run(const Options& options) {
     std::fprintf(stderr, "ramp_bench: chromium is not installed (scripts/install-deps.sh installs it)\n");
     return 1;
   }
-  api::VideoCodecChoice::resetForTest();
+  // One client's memory for every round: the codec is decided once, as in the app.
+  api::StreamingMemory streaming;
   std::vector<Ramp> ours;
   std::vector<Ramp> browser;
   for (int round = 1; round <= options.rounds; ++round) {
-    ours.push_back(measureOurs(options));
+    ours.push_back(measureOurs(options, streaming));
     std::printf("round %d ours     %s\n", round, text(ours.back(), options).c_str());
     std::fflush(stdout);
     browser.push_back(measureBrowser(options));

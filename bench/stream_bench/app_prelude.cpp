@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "main_loop_run.h"
 
@@ -19,11 +19,11 @@ std::vector<api::CodecCapability> h264Only(std::string_view kind) {
 
 }  // namespace
 
-void prepareMediaLikeTheApp() {
+void prepareMediaLikeTheApp(api::StreamingMemory& streaming) {
   api::WebRtcSession::prepareCertificate();
   api::WebRtcSession::prepareDecoders();
-  api::VideoCodecChoice::setReceiverCapabilities(h264Only);
-  runToEnd(api::VideoCodecChoice::current(), 10s);
+  streaming.codecChoice.setReceiverCapabilities(h264Only);
+  runToEnd(streaming.codecChoice.current(), 10s);
 }
 
 }  // namespace zelvo::bench

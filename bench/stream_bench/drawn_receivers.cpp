@@ -86,7 +86,7 @@ class SignedInApp {
     }
     // The getting-started tour stands over the first phone after a sign-in; a returning user has seen it.
     runToEnd(state_.viewerSupport().markViewerTourSeen(), 10s);
-    prepareMediaLikeTheApp();
+    prepareMediaLikeTheApp(state_.api().streaming());
     window_.set_default_size(kWindowWidth, kWindowHeight);
     window_.add(*root_);
     root_->show_all();

@@ -9,7 +9,7 @@
 #include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/api/gateway/gateway_connection.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/stream/phone_stream.h"
 #include "core/models/catalogue_from_views.h"
@@ -44,11 +44,11 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   api::CloudPhoneApi cloudApi;
   runToEnd(cloudApi.loadIdentity(), 10s);
   runToEnd(cloudApi.login(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)), 10s);
-  prepareMediaLikeTheApp();
+  prepareMediaLikeTheApp(cloudApi.streaming());
   // The catalogue loaded at start-up seeds the ICE servers that sessions made ahead start with.
   std::vector<models::Region> regions;
   for (const auto& region : runToEnd(cloudApi.regions(), 10s)) regions.push_back(models::regionFrom(region));
-  if (const auto& servers = cloudApi.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
+  if (const auto& servers = cloudApi.iceServers()) cloudApi.streaming().iceServers.seed(nlohmann::json(*servers));
   const api::WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
   test::SettledWarmupHost host(cloudApi, std::move(regions));
   SystemClock clock;

@@ -10,7 +10,7 @@
 
 #include "cloud/fake_cloud.h"
 #include "core/api/gateway/gateway_connection.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
@@ -18,6 +18,7 @@
 #include "phone/browser_page.h"
 #include "phone/loopback_ice.h"
 #include "phone/picture_ramp.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -53,7 +54,6 @@ class BrowserPhone : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kIsolated) << "the interop test needs a network namespace of its own (run it as root)";
-    VideoCodecChoice::resetForTest();
     gateway.script().relay = &relay;
   }
   void TearDown() override {
@@ -67,7 +67,6 @@ class BrowserPhone : public ::testing::Test {
     // A disposed session closes its connection a moment later.
     runLoopUpTo([] { return WebRtcSession::retiringCount() == 0; }, 10s);
     link.reset();
-    VideoCodecChoice::resetForTest();
   }
 
   bool logged(std::string_view text) const {
@@ -83,7 +82,9 @@ class BrowserPhone : public ::testing::Test {
   FakeCloud cloud;
   PhoneRelay relay{cloud.server()};
   GatewayServer gateway{cloud.server(), [this](std::string_view ticket) { return cloud.deviceForTicket(ticket); }};
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  // A client's memory of its own: the codec is decided afresh by the host probe.
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   PictureRamp sink;
   std::unique_ptr<WebRtcSession> session =
       std::make_unique<WebRtcSession>(*link, sink, WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
@@ -103,7 +104,7 @@ TEST_F(BrowserPhone, NegotiatesShowsThePictureAndCarriesBothChannels) {
   // What the app does at start-up (the DTLS certificate, the codec decision), so that a first scan of the media
   // plugins does not hold up the link's heartbeat.
   WebRtcSession::prepareCertificate();
-  EXPECT_EQ(test::runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  EXPECT_EQ(test::runTask(streaming.codecChoice.current()), VideoCodec::h264);
   const std::string ticket = cloud.issueTicket("ph_work");
   test::runTask(link->connect(GatewaySession{cloud.websocketBase(), ticket}));
   opening.emplace(session->open());

@@ -30,6 +30,8 @@
 
 namespace zelvo::api {
 
+class StreamingMemory;
+
 // How one JSON request is sent.
 struct RequestOptions {
   bool auth = true;
@@ -110,6 +112,8 @@ class ApiCore {
   [[nodiscard]] Task<void> loadIdentity();
   // How long opening a phone took, kept in the local store.
   OpenTimes& openTimes() { return openTimes_; }
+  // What this client's phone streams learnt: every gateway link and media session opened for it shares it.
+  StreamingMemory& streaming() { return *streaming_; }
 
   // Whether the session's bearer and device id may travel with a request to `address`: the same scheme, host and
   // port as the base address, and never plain http except to a loopback host.
@@ -195,6 +199,7 @@ class ApiCore {
   std::string baseUrl_;
   std::string realtimeUrl_;
   Clock* clock_ = nullptr;
+  std::unique_ptr<StreamingMemory> streaming_;
   std::optional<AuthTokens> currentTokens_;
   std::optional<Future<RefreshOutcome>> refreshing_;
   std::uint64_t generation_ = 0;

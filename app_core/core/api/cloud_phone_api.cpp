@@ -10,6 +10,7 @@
 
 #include "core/api/api_config.h"
 #include "core/api/client_identity.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/platform/web_address.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/bounded_json.h"
@@ -64,7 +65,8 @@ ApiCore::ApiCore(Options options)
     : localStore_(options.localStore ? std::move(*options.localStore) : LocalStore::forHost()),
       tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
       transport_(options.transport ? std::move(options.transport) : createTransport()),
-      baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()) {
+      baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()),
+      streaming_(std::make_unique<StreamingMemory>(localStore_, options.clock)) {
   // A client pointed at another service (a local double) must not reach the configured realtime address.
   if (options.realtimeUrl) {
     realtimeUrl_ = ApiConfig::_strip(*options.realtimeUrl);

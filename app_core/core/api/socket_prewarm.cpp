@@ -3,8 +3,6 @@
 #include <libsoup/soup.h>
 
 #include <chrono>
-#include <map>
-#include <memory>
 
 #include "core/platform/web_address.h"
 #include "core/util/async/completer.h"
@@ -13,7 +11,6 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/ascii_text.h"
-#include "core/util/clock.h"
 
 namespace zelvo::api {
 namespace {
@@ -25,24 +22,6 @@ constexpr auto kRewarmAfter = kIdleLimit - 15s;
 constexpr auto kStepLimit = 5s;
 constexpr auto kUseWait = 2s;
 constexpr std::size_t kReadChunk = 16384;
-
-struct Warming {
-  MonotonicTime at;
-  Completer<bool> done;
-  std::optional<bool> ok;
-};
-
-std::map<std::string, std::shared_ptr<Warming>>& warmed() {
-  static std::map<std::string, std::shared_ptr<Warming>> entries;
-  return entries;
-}
-
-// Idle connections stay pooled for the idle limit; otherwise a default client.
-SoupSession* warmClient() {
-  static GPtr<SoupSession> session(soup_session_new_with_options(
-      "idle-timeout", static_cast<guint>(std::chrono::seconds(kIdleLimit).count()), nullptr));
-  return session.get();
-}
 
 Task<void> readToEnd(GPtr<GInputStream> body) {
   while (true) {
@@ -57,13 +36,25 @@ Task<void> readToEnd(GPtr<GInputStream> body) {
   }
 }
 
-Task<void> warmUp(std::string address, std::shared_ptr<Warming> warming) {
+Task<bool> awaitDone(Future<bool> done) { co_return co_await done; }
+
+}  // namespace
+
+struct SocketWarmups::Warming {
+  MonotonicTime at;
+  Completer<bool> done;
+  std::optional<bool> ok;
+};
+
+SocketWarmups::~SocketWarmups() = default;
+
+Task<void> SocketWarmups::warmUp(GPtr<SoupSession> client, std::string address, std::shared_ptr<Warming> warming) {
   bool ok = false;
   try {
     GPtr<SoupMessage> message(soup_message_new("GET", address.c_str()));
     if (message) {
       // The request is sent and answered within one limit, its body read within another; the status does not matter.
-      auto sending = withTimeout(kStepLimit, soupSend(warmClient(), message.get()));
+      auto sending = withTimeout(kStepLimit, soupSend(client.get(), message.get()));
       GPtr<GInputStream> body = co_await std::move(sending);
       auto draining = withTimeout(kStepLimit, readToEnd(std::move(body)));
       co_await std::move(draining);
@@ -77,9 +68,13 @@ Task<void> warmUp(std::string address, std::shared_ptr<Warming> warming) {
   warming->done.complete(ok);
 }
 
-Task<bool> awaitDone(Future<bool> done) { co_return co_await done; }
-
-}  // namespace
+GPtr<SoupSession> SocketWarmups::client() {
+  if (!client_) {
+    client_.reset(soup_session_new_with_options(
+        "idle-timeout", static_cast<guint>(std::chrono::seconds(kIdleLimit).count()), nullptr));
+  }
+  return gRef(client_.get());
+}
 
 std::optional<std::string> socketConnectionKey(std::string_view uri) {
   std::optional<WebAddress> parsed = WebAddress::parse(uri);
@@ -88,29 +83,30 @@ std::optional<std::string> socketConnectionKey(std::string_view uri) {
   return parsed->host() + ":" + std::to_string(parsed->port() > 0 ? parsed->port() : parsed->isSecure() ? 443 : 80);
 }
 
-void prewarmSocket(std::string uri) {
+void SocketWarmups::prewarm(std::string uri) {
   std::optional<WebAddress> parsed = WebAddress::parse(uri);
   auto key = socketConnectionKey(uri);
   if (!parsed || !key) return;
-  const MonotonicTime now = appClock().monotonicNow();
-  if (auto found = warmed().find(*key); found != warmed().end()) {
+  const MonotonicTime now = clock().monotonicNow();
+  if (auto found = warmed_.find(*key); found != warmed_.end()) {
     const Warming& earlier = *found->second;
     if (earlier.ok != false && now - earlier.at < kRewarmAfter) return;
   }
   if (parsed->isSocket()) uri = parsed->withScheme(parsed->isSecure() ? "https" : "http").text();
   auto warming = std::make_shared<Warming>();
   warming->at = now;
-  warmed()[*key] = warming;
-  spawn("socket", "warm-up", warmUp(std::move(uri), warming));
+  warmed_[*key] = warming;
+  spawn("socket", "warm-up", warmUp(client(), std::move(uri), warming));
 }
 
-Task<GPtr<SoupSession>> takeWarmSession(std::string url) {
+Task<GPtr<SoupSession>> SocketWarmups::take(std::string url) {
   auto key = socketConnectionKey(url);
   if (!key) co_return GPtr<SoupSession>();
-  auto found = warmed().find(*key);
-  if (found == warmed().end() || appClock().monotonicNow() - found->second->at >= kIdleLimit) {
+  auto found = warmed_.find(*key);
+  if (found == warmed_.end() || clock().monotonicNow() - found->second->at >= kIdleLimit) {
     co_return GPtr<SoupSession>();
   }
+  const AliveWatch alive = alive_.watch();
   std::shared_ptr<Warming> warming = found->second;
   bool ok = false;
   try {
@@ -119,13 +115,14 @@ Task<GPtr<SoupSession>> takeWarmSession(std::string url) {
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   }
-  if (auto still = warmed().find(*key); still != warmed().end() && still->second == warming) warmed().erase(still);
-  co_return ok ? gRef(warmClient()) : GPtr<SoupSession>();
+  if (!alive) co_return GPtr<SoupSession>();
+  if (auto still = warmed_.find(*key); still != warmed_.end() && still->second == warming) warmed_.erase(still);
+  co_return ok ? client() : GPtr<SoupSession>();
 }
 
-bool hasSocketWarmup(std::string_view uri) {
+bool SocketWarmups::has(std::string_view uri) const {
   auto key = socketConnectionKey(uri);
-  return key && warmed().count(*key) > 0;
+  return key && warmed_.count(*key) > 0;
 }
 
 }  // namespace zelvo::api

@@ -5,48 +5,45 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/api/local_store.h"
 #include "core/api/video_codec_receiver.h"
 #include "core/app_info.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/spawn.h"
-#include "core/util/clock.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo::api {
 
 namespace {
 
-using Decision = std::optional<VideoCodec>;
-
 std::vector<CodecCapability> defaultReceiverCapabilities(std::string_view kind) { return receiverCodecs(kind); }
-
-struct Hooks {
-  // Kept per machine, so that a decision made once holds for every later start.
-  CodecChoiceStore store = CodecChoiceStore::in(LocalStore::forHost());
-  VideoCodecChoice::Probe probe = VideoCodecChoice::probeHost;
-  VideoCodecChoice::ReceiverCapabilities receiverCapabilities = defaultReceiverCapabilities;
-  std::optional<Future<Decision>> inFlight;
-};
-Hooks& hooks() {
-  static Hooks instance;
-  return instance;
-}
 
 void logLine(const std::string& text) { debugLog("webrtc", text); }
 
-Task<Decision> decide() {
-  if (auto stored = co_await VideoCodecChoice::stored(); stored && stored->rule == StoredCodecChoice::kCurrentRule) {
-    co_return stored->codec;
+Task<std::optional<VideoCodec>> awaitShared(Future<std::optional<VideoCodec>> decision) { co_return co_await decision; }
+
+}  // namespace
+
+VideoCodecChoice::VideoCodecChoice(CodecChoiceStore store, Clock* clock)
+    : store_(std::move(store)),
+      clock_(clock),
+      probe_([this] { return probeHost(); }),
+      receiverCapabilities_(defaultReceiverCapabilities) {}
+
+Task<VideoCodecChoice::Decision> VideoCodecChoice::decide() {
+  const AliveWatch alive = alive_.watch();
+  if (auto kept = co_await stored(); kept && kept->rule == StoredCodecChoice::kCurrentRule) {
+    co_return kept->codec;
   }
+  if (!alive) co_return std::nullopt;
 
   std::optional<CodecProbe> probe;
   std::string failure;
   try {
-    probe = co_await hooks().probe();
+    probe = co_await probe_();
   } catch (const std::exception& error) {
     failure = error.what();
   }
+  if (!alive) co_return std::nullopt;
   if (!probe) {
     logLine("video codec not decided (" + failure + ")");
     co_return std::nullopt;
@@ -56,12 +53,12 @@ Task<Decision> decide() {
   choice.codec = decideVideoCodec(*probe);
   choice.rule = StoredCodecChoice::kCurrentRule;
   choice.app = std::string(kAppVersion);
-  choice.at = appClock().now();
+  choice.at = clock().now();
   choice.probe = probe->toJson();
 
   std::string notStored;
   try {
-    co_await hooks().store.write(VideoCodecChoice::kStoreKey, choice.toJson().dump());
+    co_await store_.write(kStoreKey, choice.toJson().dump());
   } catch (const std::exception& error) {
     notStored = error.what();
   }
@@ -74,7 +71,8 @@ Task<Decision> decide() {
 
 // Runs one decision and settles everyone waiting for it; the in-flight slot is cleared first so that a caller woken
 // by the result starts afresh next time.
-Task<void> settle(Completer<Decision> completer) {
+Task<void> VideoCodecChoice::settle(Completer<Decision> completer) {
+  const AliveWatch alive = alive_.watch();
   Decision decision;
   std::exception_ptr error;
   try {
@@ -82,7 +80,7 @@ Task<void> settle(Completer<Decision> completer) {
   } catch (...) {
     error = std::current_exception();
   }
-  hooks().inFlight.reset();
+  if (alive) inFlight_.reset();
   if (error) {
     completer.fail(error);
   } else {
@@ -90,25 +88,21 @@ Task<void> settle(Completer<Decision> completer) {
   }
 }
 
-Task<Decision> awaitShared(Future<Decision> decision) { co_return co_await decision; }
-
-}  // namespace
-
 Task<std::optional<VideoCodec>> VideoCodecChoice::current() {
-  if (!hooks().inFlight) {
+  if (!inFlight_) {
     Completer<Decision> completer;
-    hooks().inFlight = completer.future();
+    inFlight_ = completer.future();
     auto decision = completer.future();
-    spawn("webrtc", "video codec decision", settle(std::move(completer)));
+    spawn("webrtc", "video codec decision", settle(std::move(completer)), alive_.token());
     return awaitShared(std::move(decision));
   }
-  return awaitShared(*hooks().inFlight);
+  return awaitShared(*inFlight_);
 }
 
 Task<std::optional<StoredCodecChoice>> VideoCodecChoice::stored() {
   std::optional<std::string> text;
   try {
-    text = co_await hooks().store.read(kStoreKey);
+    text = co_await store_.read(kStoreKey);
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
@@ -117,7 +111,7 @@ Task<std::optional<StoredCodecChoice>> VideoCodecChoice::stored() {
 
 Task<void> VideoCodecChoice::forget() {
   try {
-    co_await hooks().store.remove(kStoreKey);
+    co_await store_.remove(kStoreKey);
   } catch (const std::exception&) {
     // A decision that cannot be removed is re-made when it reads as unusable; nothing else to do.
   }
@@ -130,7 +124,7 @@ Task<std::optional<VideoCodec>> VideoCodecChoice::recheck() {
 
 Task<CodecProbe> VideoCodecChoice::probeHost() {
   CodecProbe probe;
-  for (const auto& capability : hooks().receiverCapabilities("video")) {
+  for (const auto& capability : receiverCapabilities_("video")) {
     if (auto codec = videoCodecFromMime(capability.mimeType)) probe.listed.insert(*codec);
   }
   if (probe.listed.empty()) throw std::runtime_error("the receiver lists no video codecs");
@@ -144,7 +138,7 @@ Task<std::optional<VideoCodec>> VideoCodecChoice::applyTo(PreferenceSetter setPr
   if (!codec) co_return std::nullopt;
   const std::string label(codecLabel(*codec));
   try {
-    const auto preferences = orderVideoCodecs(hooks().receiverCapabilities("video"), *codec);
+    const auto preferences = orderVideoCodecs(receiverCapabilities_("video"), *codec);
     if (!preferences) {
       logLine("no " + label + " or H.264 among the receiver codecs; offering as before");
       co_return std::nullopt;
@@ -174,15 +168,12 @@ CodecChoiceStore CodecChoiceStore::in(LocalStore store) {
           [store](std::string key) { return store.remove(std::move(key)); }};
 }
 
-void VideoCodecChoice::setStore(CodecChoiceStore store) { hooks().store = std::move(store); }
-
-void VideoCodecChoice::setProbe(Probe probe) { hooks().probe = probe ? std::move(probe) : Probe(probeHost); }
-
-void VideoCodecChoice::setReceiverCapabilities(ReceiverCapabilities capabilities) {
-  hooks().receiverCapabilities =
-      capabilities ? std::move(capabilities) : ReceiverCapabilities(defaultReceiverCapabilities);
+void VideoCodecChoice::setProbe(Probe probe) {
+  probe_ = probe ? std::move(probe) : Probe([this] { return probeHost(); });
 }
 
-void VideoCodecChoice::resetForTest() { hooks() = Hooks{}; }
+void VideoCodecChoice::setReceiverCapabilities(ReceiverCapabilities capabilities) {
+  receiverCapabilities_ = capabilities ? std::move(capabilities) : ReceiverCapabilities(defaultReceiverCapabilities);
+}
 
 }  // namespace zelvo::api

@@ -8,7 +8,10 @@
 
 #include "core/api/local_store.h"
 #include "core/api/video_codec.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/async/completer.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 
 namespace zelvo::api {
 
@@ -23,41 +26,54 @@ struct CodecChoiceStore {
   static CodecChoiceStore in(LocalStore store);
 };
 
-// The once-per-machine decision of the video codec to ask the gateway for, shared by every media session of the
-// process. Static; its process-wide hooks are replaceable for tests and wired once at start-up.
+// The once-per-machine decision of the video codec to ask the gateway for, shared by every media session of one
+// service client. The store, probe and receiver capabilities are the host's unless replaced (tests).
 class VideoCodecChoice {
  public:
-  VideoCodecChoice() = delete;
-
   static constexpr const char* kStoreKey = "video_codec_choice";
+
+  using Probe = std::function<Task<CodecProbe>()>;
+  using ReceiverCapabilities = std::function<std::vector<CodecCapability>(std::string_view kind)>;
+
+  // The decision kept in `store`, dated by `clock` (the process's clock, read at each use, when none; not owned).
+  explicit VideoCodecChoice(CodecChoiceStore store, Clock* clock = nullptr);
+  VideoCodecChoice(const VideoCodecChoice&) = delete;
+  VideoCodecChoice& operator=(const VideoCodecChoice&) = delete;
 
   // The decision: the stored one when its rule is current, else a new one from a probe, stored. One decision at a
   // time: callers while one is in flight share it. None when probing fails.
-  static Task<std::optional<VideoCodec>> current();
+  Task<std::optional<VideoCodec>> current();
   // The stored decision, none when absent or unreadable.
-  static Task<std::optional<StoredCodecChoice>> stored();
-  static Task<void> forget();
-  static Task<std::optional<VideoCodec>> recheck();
+  Task<std::optional<StoredCodecChoice>> stored();
+  Task<void> forget();
+  Task<std::optional<VideoCodec>> recheck();
 
   // The default probe: the codecs the receiver lists; fails with "the receiver lists no video codecs".
-  static Task<CodecProbe> probeHost();
+  Task<CodecProbe> probeHost();
 
   // Waits for `decision`, then hands the preference list to `setPreferences`, which sets them on the video
   // transceiver (it may throw) and gives the entries the offer really carries, for the log. Gives the codec whose
   // list was set, none when nothing was set.
   using PreferenceSetter = std::function<std::vector<CodecCapability>(const std::vector<CodecCapability>& preferences)>;
-  static Task<std::optional<VideoCodec>> applyTo(PreferenceSetter setPreferences,
-                                                 Task<std::optional<VideoCodec>> decision);
+  Task<std::optional<VideoCodec>> applyTo(PreferenceSetter setPreferences, Task<std::optional<VideoCodec>> decision);
 
-  // Process-wide hooks. setStore before the first decision (by default the app's local store);
-  // setProbe/setReceiverCapabilities with an empty function restore the defaults.
-  using Probe = std::function<Task<CodecProbe>()>;
-  using ReceiverCapabilities = std::function<std::vector<CodecCapability>(std::string_view kind)>;
-  static void setStore(CodecChoiceStore store);
-  static void setProbe(Probe probe);
-  static void setReceiverCapabilities(ReceiverCapabilities capabilities);
-  // Back to every default and no decision in flight (tests).
-  static void resetForTest();
+  // Set before the first decision; an empty function restores the default.
+  void setProbe(Probe probe);
+  void setReceiverCapabilities(ReceiverCapabilities capabilities);
+
+ private:
+  using Decision = std::optional<VideoCodec>;
+
+  Task<Decision> decide();
+  Task<void> settle(Completer<Decision> completer);
+  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+
+  CodecChoiceStore store_;
+  Clock* clock_;
+  Probe probe_;
+  ReceiverCapabilities receiverCapabilities_;
+  std::optional<Future<Decision>> inFlight_;
+  AliveGuard alive_;
 };
 
 }  // namespace zelvo::api

@@ -164,21 +164,24 @@ struct Upgrade {
 
 }  // namespace
 
-void AppSocket::prewarm(std::string uri) {
-  if (!Host::underTest()) prewarmSocket(std::move(uri));
+void AppSocket::prewarm(SocketWarmups& warmups, std::string uri) {
+  if (!Host::underTest()) warmups.prewarm(std::move(uri));
 }
 
 SocketRefused::SocketRefused(int status)
     : std::runtime_error("SocketRefused: HTTP " + std::to_string(status)), status_(status) {}
 
-Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders headers) {
+Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders headers, SocketWarmups* warmups) {
   GPtr<SoupMessage> message(soup_message_new("GET", url.c_str()));
   if (!message) throw std::invalid_argument("not a WebSocket address: " + redactSecrets(url));
   SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message.get());
   for (const auto& [name, value] : headers) soup_message_headers_replace(requestHeaders, name.c_str(), value.c_str());
 
-  auto warming = takeWarmSession(url);
-  GPtr<SoupSession> session = co_await std::move(warming);
+  GPtr<SoupSession> session;
+  if (warmups) {
+    auto warming = warmups->take(url);
+    session = co_await std::move(warming);
+  }
   if (!session) session = gRef(socketSession());
 
   CancellationToken token = co_await currentCancellation();

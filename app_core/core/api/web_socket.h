@@ -11,6 +11,8 @@
 
 namespace zelvo::api {
 
+class SocketWarmups;
+
 // The upgrade request was answered with an ordinary HTTP status.
 class SocketRefused : public std::runtime_error {
  public:
@@ -52,16 +54,17 @@ class AppSocket {
   virtual std::optional<int> closeCode() const = 0;
   virtual std::string closeReason() const = 0;
 
-  // Warms a connection to the socket's host for a socket opened soon after (prewarmSocket); nothing under test.
-  static void prewarm(std::string uri);
+  // Warms a connection to the socket's host in `warmups` for a socket opened soon after; nothing under test.
+  static void prewarm(SocketWarmups& warmups, std::string uri);
 };
 
 using SocketHeaders = std::map<std::string, std::string>;
 
 // Opens a WebSocket to `url` (ws or wss) with the given request headers, through the connection a recent warm-up of
-// its host left open when there is one. Fails with SocketRefused when the server
+// its host in `warmups` left open when there is one. Fails with SocketRefused when the server
 // answered the upgrade with an HTTP status, otherwise with the transport's error (its text names the address
 // after the redaction of debug lines; callers holding further secrets scrub it themselves).
-Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders headers = {});
+Task<std::shared_ptr<AppSocket>> connectSocket(std::string url, SocketHeaders headers = {},
+                                               SocketWarmups* warmups = nullptr);
 
 }  // namespace zelvo::api

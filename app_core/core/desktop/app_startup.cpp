@@ -2,8 +2,8 @@
 
 #include "core/api/client_identity.h"
 #include "core/api/local_store.h"
-#include "core/api/socket_prewarm.h"
 #include "core/api/token_store.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/platform/desktop_color_scheme.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
@@ -22,7 +22,7 @@ Task<StartedServices> prepareServices(StartupOptions options) {
 
   // Not awaited; their failures are only logged.
   spawn("start", "preconnect", started.api->preconnect());
-  if (!options.underTest) api::prewarmSocket(started.api->realtimeUrl());
+  if (!options.underTest) started.api->streaming().sockets.prewarm(started.api->realtimeUrl());
 
   started.vault = std::make_unique<api::AccountVault>(options.hostStore());
 

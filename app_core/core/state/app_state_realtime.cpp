@@ -1,5 +1,6 @@
 // Realtime: the session's channel, whose account events reach the stores as typed streams.
 #include "core/api/cloud_phone_api.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
@@ -21,6 +22,12 @@ void AppState::startRealtime() {
   callbacks.onRevoked = [this] { scope_.spawn("sign-out", "revoked session", handleSessionRevoked()); };
   api::RealtimeChannel::Options options = realtimeOptions_.value_or(api::RealtimeChannel::Options{});
   if (options.url.empty()) options.url = api_->realtimeUrl();
+  // Through the connection the client warmed ahead, when there is one.
+  if (!options.open) {
+    options.open = [client](std::string url) {
+      return api::connectSocket(std::move(url), {}, &client->streaming().sockets);
+    };
+  }
   // Its reconnect backoff runs on this state's time.
   if (!options.clock) options.clock = &scope_.clock();
   realtime_ = std::make_unique<api::RealtimeChannel>(std::move(callbacks), std::move(options));

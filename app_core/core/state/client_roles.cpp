@@ -2,7 +2,7 @@
 
 #include "core/api/cloud_phone_api.h"
 #include "core/api/webrtc/stream_ticket_keeper.h"
-#include "core/api/webrtc/webrtc_session.h"
+#include "core/api/webrtc/streaming_memory.h"
 
 namespace zelvo {
 
@@ -30,8 +30,10 @@ Task<std::vector<api::ApiLegalDocument>> ClientRoles::legalDocuments() { co_retu
 
 Task<nlohmann::json> ClientRoles::publicRead(std::string path) { co_return co_await api_.requestPublic(std::move(path)); }
 
+api::StreamingMemory& ClientRoles::streaming() { return api_.streaming(); }
+
 void ClientRoles::seedIceServers() {
-  if (const auto& servers = api_.iceServers()) api::WebRtcSession::seedIceServers(nlohmann::json(*servers));
+  if (const auto& servers = api_.iceServers()) api_.streaming().iceServers.seed(nlohmann::json(*servers));
 }
 
 Task<api::ApiPaymentOptions> ClientRoles::paymentOptions() { co_return co_await api_.paymentOptions(); }

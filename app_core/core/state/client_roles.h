@@ -44,6 +44,7 @@ class ClientRoles final : public ReleaseService,
   Task<std::vector<api::ApiRegion>> regions() override;
   Task<std::vector<api::ApiOffer>> offers() override;
   void seedIceServers() override;
+  api::StreamingMemory& streaming() override;
   Task<api::ApiPaymentOptions> paymentOptions() override;
   Task<api::ApiWallet> wallet() override;
   Task<api::Page<api::ApiWalletEntry>> walletActivity() override;

@@ -43,7 +43,7 @@ Task<void> connectOn(Future<ApiStreamSession> background, std::string id, std::s
                      api::GatewayConnection* link, api::WebRtcSession* media) {
   ApiStreamSession session = co_await background;
   std::string gateway = session.gatewayUrl(apiBase);
-  api::GatewayConnection::lastGatewayFor()[id] = gateway;
+  link->memory().gateways.lastGatewayFor[id] = gateway;
   nlohmann::json servers = nlohmann::json::array();
   for (const auto& server : session.iceServers()) servers.push_back(*server);
   media->updateIceServers(servers);
@@ -155,14 +155,14 @@ void PhoneWarmups::open(const models::CloudPhone& phone, WarmStage stage) {
   warm->stage = stage;
   warm->startedAt = clock_.monotonicNow();
   warm->tickets = std::make_unique<api::StreamTicketKeeper>(host_.api(), clock_);
-  warm->connection = api::GatewayConnection::pending();
+  warm->connection = api::GatewayConnection::pending(host_.api().streaming());
   warm->connection->park();
   auto options = mediaOptions;
   options.lowLatencyAudio = host_.lowLatencyAudio();
   options.serviceUrl = host_.api().baseUrl();
   warm->media = std::make_unique<api::WebRtcSession>(*warm->connection, warm->sink, options, clock_);
   warm->media->park();
-  if (!api::WebRtcSession::seededIceServers().empty())
+  if (!host_.api().streaming().iceServers.seeded().empty())
     warm->starting = started(work_, warm->media->open(), alive_.token());
   if (auto guess = gatewayGuess(phone)) warm->connection->preconnect(*guess);
   work_.spawn("warm", "warming the connection", host_.api().warmConnection(), alive_.token());
@@ -179,7 +179,7 @@ void PhoneWarmups::open(const models::CloudPhone& phone, WarmStage stage) {
 }
 
 std::optional<std::string> PhoneWarmups::gatewayGuess(const models::CloudPhone& phone) const {
-  const auto& known = api::GatewayConnection::lastGatewayFor();
+  const auto& known = host_.api().streaming().gateways.lastGatewayFor;
   if (auto found = known.find(phone.id); found != known.end()) return found->second;
   for (const auto& region : host_.regions()) {
     if (region.code == phone.region.code) return region.probeUrl;

@@ -7,10 +7,9 @@
 #include <stdexcept>
 
 #include "core/api/api_exception.h"
-#include "core/api/gateway/gateway_connection.h"
 #include "core/api/local_store.h"
 #include "core/api/passkey_authenticator.h"
-#include "core/api/socket_prewarm.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/platform/host.h"
 #include "core/platform/web_address.h"
 #include "core/state/local_settings.h"
@@ -101,12 +100,12 @@ void ViewerSupportStore::warmForOpen(bool api, std::optional<std::string> device
     if (hosts.count(*host)) continue;
     if (hosts.size() >= kWarmHosts) break;
     hosts.insert(*host);
-    api::prewarmSocket(*address);
+    service_.streaming().sockets.prewarm(*address);
   }
 }
 
 std::optional<std::string> ViewerSupportStore::gatewayToWarm(const CloudPhone& phone) const {
-  const auto& last = api::GatewayConnection::lastGatewayFor();
+  const auto& last = service_.streaming().gateways.lastGatewayFor;
   if (auto known = last.find(phone.id); known != last.end()) {
     if (std::optional<std::string> ping = pingAddressOf(known->second)) return ping;
   }

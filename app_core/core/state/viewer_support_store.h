@@ -27,6 +27,10 @@ namespace zelvo::api {
 class PasskeyAuthenticator;
 }
 
+namespace zelvo::api {
+class StreamingMemory;
+}  // namespace zelvo::api
+
 namespace zelvo {
 
 class PreferencesStore;
@@ -54,6 +58,8 @@ class ViewerService {
                                                                             std::string promptId) = 0;
   [[nodiscard]] virtual Task<void> biometricTouch(std::string phoneId, std::string challengeId,
                                                   nlohmann::json credential) = 0;
+  // What the client's phone streams learnt (each phone's last gateway).
+  virtual api::StreamingMemory& streaming() = 0;
 };
 
 // What the viewer support reads and changes of the session: its phone list, the catalogue's regions, the account.

@@ -146,7 +146,7 @@ Task<StreamOpened> PhoneStream::run(StreamOpen how, int generation) {
   } else if (warm) {
     link_ = std::move(warm->connection);
   } else {
-    link_ = api::GatewayConnection::pending();
+    link_ = api::GatewayConnection::pending(api_.streaming());
   }
   if (warm) {
     warm->sink.setTarget(&sink_);
@@ -163,7 +163,7 @@ Task<StreamOpened> PhoneStream::run(StreamOpen how, int generation) {
   std::optional<Future<void>> offer;
   if (warm && warm->starting) {
     offer = warm->starting;
-  } else if (!api::WebRtcSession::seededIceServers().empty()) {
+  } else if (!api_.streaming().iceServers.seeded().empty()) {
     offer = started("stream", media_->open(), alive_.token());
   }
   if (offer) debugLog("viewer[webrtc]", "offer under way before the session");
@@ -193,7 +193,7 @@ Task<StreamOpened> PhoneStream::run(StreamOpen how, int generation) {
   sessionId_ = session.sessionId();
   steps_.emplace("session", clock_.monotonicNow());
   const std::string gateway = session.gatewayUrl(api_.baseUrl());
-  api::GatewayConnection::lastGatewayFor()[deviceId_] = gateway;
+  api_.streaming().gateways.lastGatewayFor[deviceId_] = gateway;
   if (!background) {
     nlohmann::json servers = nlohmann::json::array();
     for (const auto& server : session.iceServers()) servers.push_back(*server);
@@ -318,14 +318,14 @@ Task<ApiStreamSession> PhoneStream::renewedOrNew() {
 
 std::optional<std::string> PhoneStream::lastGateway() const {
   if (tickets_.held()) return tickets_.held()->gatewayUrl(api_.baseUrl());
-  const auto& known = api::GatewayConnection::lastGatewayFor();
+  const auto& known = api_.streaming().gateways.lastGatewayFor;
   if (auto found = known.find(deviceId_); found != known.end()) return found->second;
   return std::nullopt;
 }
 
 void PhoneStream::prewarm(const std::optional<std::string>& guess) {
   if (!guess || (link_ && link_->isPreconnecting(*guess))) return;
-  if (!hostAndPort(*guess).empty()) api::AppSocket::prewarm(*guess);
+  if (!hostAndPort(*guess).empty()) api::AppSocket::prewarm(api_.streaming().sockets, *guess);
 }
 
 void PhoneStream::letGoAbandoned(Future<ApiStreamSession> session) {

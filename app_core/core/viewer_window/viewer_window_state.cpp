@@ -6,10 +6,8 @@
 #include "core/api/api_config.h"
 #include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
-#include "core/api/gateway/gateway_connection.h"
-#include "core/api/socket_prewarm.h"
 #include "core/api/token_store.h"
-#include "core/api/webrtc/webrtc_session.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/desktop/window_channel.h"
 #include "core/util/async/cancellation.h"
 #include "core/util/async/spawn.h"
@@ -35,7 +33,7 @@ ViewerWindowState::ViewerWindowState(ViewerLink& link, bool standby, ViewerWindo
     : link_(link), standby_(standby), view_(std::move(view)), clock_(&clock), localStore_(std::move(localStore)) {}
 
 ViewerWindowState::~ViewerWindowState() {
-  api::GatewayConnection::onPreconnectRefused() = nullptr;
+  if (api_) api_->streaming().gateways.onPreconnectRefused = nullptr;
   themes_ = {};
   focuses_ = {};
   if (state_) state_->dispose();
@@ -95,15 +93,7 @@ Task<void> ViewerWindowState::_boot() {
     if (handoff.cascade > 0) spawn("viewer window", "cascade", WindowChannel::cascade(handoff.cascade));
     if (standby_) spawn("viewer window", "show", WindowChannel::show());
     focuses_ = link_.focuses().listen([] { spawn("viewer window", "activate", WindowChannel::activate()); });
-    api::GatewayConnection::rememberPreconnectRefused(handoff.noPreconnect);
-    api::GatewayConnection::onPreconnectRefused() = [this](const std::string& gateway) {
-      nlohmann::ordered_json message;
-      message["type"] = "no_preconnect";
-      message["gateway"] = gateway;
-      link_.send(message);
-    };
     warmUrl_ = handoff.warmUrl;
-    if (!handoff.iceServers.empty()) api::WebRtcSession::seedIceServers(nlohmann::json(handoff.iceServers));
 
     // The main window would never send its token to such an address; neither does this window.
     if (!addressAllowed) throw std::runtime_error("the handoff's service address is not allowed");
@@ -113,6 +103,15 @@ Task<void> ViewerWindowState::_boot() {
     options.clock = clock_;
     options.localStore = localStore_;
     api_ = std::make_unique<api::CloudPhoneApi>(std::move(options));
+    api::StreamingMemory& streaming = api_->streaming();
+    streaming.gateways.noPreconnect.insert(handoff.noPreconnect.begin(), handoff.noPreconnect.end());
+    streaming.gateways.onPreconnectRefused = [this](const std::string& gateway) {
+      nlohmann::ordered_json message;
+      message["type"] = "no_preconnect";
+      message["gateway"] = gateway;
+      link_.send(message);
+    };
+    if (!handoff.iceServers.empty()) streaming.iceServers.seed(nlohmann::json(handoff.iceServers));
     api_->setBorrowedToken([this] { return link_.requestToken(); });
     step("adopting the borrowed session");
     api_->adoptBorrowedSession(handoff.accessToken);
@@ -134,7 +133,7 @@ Task<void> ViewerWindowState::_boot() {
       _show(handoff.deviceId);
       shown = true;
     } else if (handoff.warmUrl && mayWarm(*handoff.warmUrl)) {
-      api::prewarmSocket(*handoff.warmUrl);
+      api_->streaming().sockets.prewarm(*handoff.warmUrl);
     }
     step("loading the account");
     co_await state_->bootstrapForViewer(seeded);

@@ -7,7 +7,7 @@
 #include "core/api/account_vault.h"
 #include "core/api/client_identity.h"
 #include "core/api/local_store.h"
-#include "core/api/socket_prewarm.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/platform/desktop_color_scheme.h"
 #include "core/theme/app_colors.h"
 #include "support/memory_store.h"
@@ -55,7 +55,7 @@ TEST_F(AppStartupTest, ServicesStandOverTheHostStoreWithIdentityAndTheStoredThem
     EXPECT_EQ(request.header("user-agent"), started.api->identity().userAgent());
   }
   EXPECT_NE(started.api->identity().userAgent().find(started.api->identity().hostName()), std::string::npos);
-  EXPECT_FALSE(api::hasSocketWarmup(started.api->realtimeUrl())) << "no pre-warm in test mode";
+  EXPECT_FALSE(started.api->streaming().sockets.has(started.api->realtimeUrl())) << "no pre-warm in test mode";
 
   // The tokens and the remembered accounts live in the host's store.
   runTask(started.api->tokenStore().write({"access", "refresh", "acc_1"}));

@@ -5,7 +5,6 @@
 
 #include <variant>
 
-#include "core/api/webrtc/webrtc_session.h"
 #include "core/desktop/launch_links.h"
 #include "core/platform/host.h"
 #include "core/state/phone_warmups.h"
@@ -263,7 +262,6 @@ namespace zelvo::test {
 namespace {
 
 TEST_F(RootStateTest, HidingTheAppClosesTheWarmPhone) {
-  api::WebRtcSession::resetIceServersForTest();
   signInDemo();
   start(true);
   runTask(state->phones().loadDevicesWhole());

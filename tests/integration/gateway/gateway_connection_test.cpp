@@ -46,7 +46,8 @@ class GatewayLink : public ::testing::Test {
  protected:
   test::VirtualTime time;
   test::ScriptedGateway gateway;
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  StreamingMemory streaming;
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });
   std::vector<std::string> logLines;
@@ -116,7 +117,8 @@ TEST_F(GatewayLink, QueuedCandidatesLeaveAfterTheirOfferAndTheAnswerCarriesCapab
   EXPECT_TRUE(link->pasteText());
   EXPECT_TRUE(link->multiTouch());
   EXPECT_FALSE(link->canResume());
-  EXPECT_FALSE(GatewayConnection::preconnectRefused("127.0.0.1:" + gateway.base().substr(gateway.base().rfind(':') + 1)));
+  EXPECT_FALSE(streaming.gateways.noPreconnect.contains("127.0.0.1:" +
+                                                        gateway.base().substr(gateway.base().rfind(':') + 1)));
 }
 
 TEST_F(GatewayLink, AMessageNestedTooDeepIsABadMessageAndIgnored) {
@@ -136,7 +138,7 @@ TEST_F(GatewayLink, AMessageNestedTooDeepIsABadMessageAndIgnored) {
 
 TEST_F(GatewayLink, AnAnswerWithoutCapabilitiesRecordsTheGatewayForNoPreconnect) {
   std::vector<std::string> reported;
-  GatewayConnection::onPreconnectRefused() = [&](const std::string& key) { reported.push_back(key); };
+  streaming.gateways.onPreconnectRefused = [&](const std::string& key) { reported.push_back(key); };
   link->negotiate("offer");
   link->park();  // an answer is handled at once even while parked
   connect();
@@ -144,11 +146,10 @@ TEST_F(GatewayLink, AnAnswerWithoutCapabilitiesRecordsTheGatewayForNoPreconnect)
   ASSERT_TRUE(runLoopUntil([&] { return link->canResume(); }));
   gateway.send("answer", {{"sdp", "x"}});
   std::string key = "127.0.0.1:" + gateway.base().substr(gateway.base().rfind(':') + 1);
-  ASSERT_TRUE(runLoopUntil([&] { return GatewayConnection::preconnectRefused(key); }));
+  ASSERT_TRUE(runLoopUntil([&] { return streaming.gateways.noPreconnect.contains(key); }));
   EXPECT_EQ(reported, std::vector<std::string>{key});
   EXPECT_FALSE(link->canResume()) << "every flag is off without a list";
   EXPECT_FALSE(link->pausesHidden());
-  GatewayConnection::onPreconnectRefused() = nullptr;
 }
 
 TEST_F(GatewayLink, DisposeClosesWithTheReasonCutTo120Characters) {

@@ -66,7 +66,8 @@ class GatewayOnFakeCloud : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  StreamingMemory streaming;
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });
   std::vector<std::string> logLines;

@@ -22,7 +22,6 @@ constexpr const char* kTicket = "tk-ahead+1";
 class Preconnecting : public ::testing::Test {
  protected:
   void SetUp() override {
-    GatewayConnection::resetPreconnectForTest();
     server.reset(soup_server_new(nullptr, nullptr));
     ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
     GSList* uris = soup_server_get_uris(server.get());
@@ -31,19 +30,18 @@ class Preconnecting : public ::testing::Test {
     gateway = std::make_unique<GatewayServer>(server.get(), [](std::string_view ticket) {
       return ticket == kTicket ? std::optional<std::string>("device-7") : std::nullopt;
     });
-    GatewayConnection::onPreconnectRefused() = [this](const std::string& key) { reported.push_back(key); };
+    streaming.gateways.onPreconnectRefused = [this](const std::string& key) { reported.push_back(key); };
   }
 
   void TearDown() override {
-    GatewayConnection::onPreconnectRefused() = nullptr;
-    for (auto* each : {link.get(), other.get()}) test::runTask(each->dispose());
+    for (auto* each : {link.get(), other.get(), stranger.get()}) test::runTask(each->dispose());
     time.clock.advance(11s);
     link.reset();
     other.reset();
+    stranger.reset();
     gateway.reset();
     soup_server_disconnect(server.get());
     test::drainLoop();
-    GatewayConnection::resetPreconnectForTest();
   }
 
   bool logged(std::string_view text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
@@ -57,8 +55,12 @@ class Preconnecting : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
-  std::unique_ptr<GatewayConnection> other = GatewayConnection::pending();
+  // `link` and `other` are links of one client; `stranger` is another client's.
+  StreamingMemory streaming;
+  StreamingMemory elsewhere;
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
+  std::unique_ptr<GatewayConnection> other = GatewayConnection::pending(streaming);
+  std::unique_ptr<GatewayConnection> stranger = GatewayConnection::pending(elsewhere);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });
   std::vector<std::string> reported;
@@ -107,7 +109,7 @@ TEST_F(Preconnecting, AGatewayRefusingTheAuthMessageIsRedialledWithTheTicketAndR
   const std::string key = *gatewayKey(base);
   ASSERT_TRUE(runLoopUntil([&] { return !reported.empty(); }));
   EXPECT_TRUE(ends.empty());
-  EXPECT_TRUE(GatewayConnection::preconnectRefused(key));
+  EXPECT_TRUE(streaming.gateways.noPreconnect.contains(key));
   EXPECT_FALSE(other->preconnect(base));
 
   // An answer without "auth_message" names the same gateway again: neither logged nor reported twice.
@@ -118,6 +120,12 @@ TEST_F(Preconnecting, AGatewayRefusingTheAuthMessageIsRedialledWithTheTicketAndR
                        "gateway: " + key + " does not take a ticket as a message; tickets go in the address there "
                                            "from now on"),
             1);
+
+  // Another client has learnt nothing of this gateway: its streams still open a socket ahead there.
+  const std::size_t peers = gateway->peers().size();
+  EXPECT_TRUE(stranger->preconnect(base));
+  ASSERT_TRUE(runLoopUntil([&] { return gateway->peers().size() == peers + 1; }));
+  EXPECT_TRUE(elsewhere.gateways.noPreconnect.empty());
 }
 
 TEST_F(Preconnecting, ABusyGatewayIsLeftAloneForAMinute) {

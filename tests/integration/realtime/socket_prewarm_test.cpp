@@ -30,13 +30,14 @@ TEST(SocketPrewarm, ConnectionKeysUseTheSchemeDefaultPort) {
 TEST(SocketPrewarm, AWarmUpServesOneSocketOnly) {
   fakecloud::FakeCloud cloud;
   const std::string url = cloud.realtimeUrl();
-  prewarmSocket(url);
-  EXPECT_TRUE(hasSocketWarmup(cloud.origin() + "/other")) << "one key per host and port";
-  prewarmSocket(url);  // running already: not replaced
+  SocketWarmups warmups;
+  warmups.prewarm(url);
+  EXPECT_TRUE(warmups.has(cloud.origin() + "/other")) << "one key per host and port";
+  warmups.prewarm(url);  // running already: not replaced
 
-  auto first = test::runTask(connectSocket(url));
-  EXPECT_FALSE(hasSocketWarmup(url)) << "used up by the first socket";
-  auto second = test::runTask(connectSocket(url));
+  auto first = test::runTask(connectSocket(url, {}, &warmups));
+  EXPECT_FALSE(warmups.has(url)) << "used up by the first socket";
+  auto second = test::runTask(connectSocket(url, {}, &warmups));
   ASSERT_TRUE(first && second);
   test::runTask(first->close(1000));
   test::runTask(second->close(1000));

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "core/api/api_exception.h"
-#include "core/api/webrtc/webrtc_session.h"
 #include "core/state/groups_store.h"
 #include "core/state/phone_warmups.h"
 #include "core/util/debug_log.h"
@@ -237,8 +236,6 @@ TEST_F(AppStateGroups, APurchaseReloadsTheSpecialOffers) {
 
 class AppStateWarmups : public AppStateGroups {
  protected:
-  AppStateWarmups() { api::WebRtcSession::resetIceServersForTest(); }
-
   // Warms the first online phone of the demo account; its id.
   std::string warmOne() {
     runTask(state->phones().loadDevicesWhole());

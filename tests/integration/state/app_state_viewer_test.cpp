@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/api/gateway/gateway_connection.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/platform/host.h"
 #include "integration/state/signed_in_fixture.h"
 #include "support/main_loop.h"
@@ -56,7 +56,7 @@ TEST_F(AppStateViewer, WarmingIsOffUnderTest) {
 
 TEST_F(AppStateViewer, GatewayToWarmPrefersTheLastGatewayThenTheRegionProbe) {
   load();
-  auto& last = api::GatewayConnection::lastGatewayFor();
+  auto& last = client->streaming().gateways.lastGatewayFor;
   last["ph_work"] = "wss://gw-7.example.test:8443/v1/stream?ticket=secret";
   EXPECT_EQ(state->viewerSupport().gatewayToWarm(state->phones().device("ph_work")),
             std::optional<std::string>("https://gw-7.example.test:8443/ping"));

@@ -60,7 +60,6 @@ class Host : public WarmupHost, public Listenable {
 class Warmups : public api::test::Endpoints {
  protected:
   Warmups() {
-    api::WebRtcSession::resetIceServersForTest();
     for (const char* id : {"p1", "p2", "p3", "p4", "p5", "p6", "p7"}) host.add(id);
   }
   ~Warmups() override {
@@ -172,7 +171,7 @@ TEST_F(Warmups, TheViewerTakesOnlyThePhoneItOpens) {
 
 // One real background session: the phone answers over WebRTC, but the gateway lacks "background_sessions".
 TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
-  test::PhoneOnLoopback phone(cloud);
+  test::PhoneOnLoopback phone(cloud, api->streaming());
   fakecloud::GatewayServer& gateway = phone.gateway;
   gateway.script().capabilities = {"auth_message", "multi_touch"};
   warmups->mediaOptions = {.keepIceOnLoopback = true, .audioSink = "fakesink"};
@@ -187,7 +186,7 @@ TEST_F(Warmups, AGatewayWithoutBackgroundSessionsPausesThemForTenMinutes) {
   }));
   ASSERT_TRUE(test::runLoopUntil([&] { return !cloud.requestsTo("DELETE", "/v1/sessions/{session}").empty(); }));
   EXPECT_EQ(backgroundAsks(), 1u);
-  EXPECT_EQ(api::GatewayConnection::lastGatewayFor()["ph_work"], cloud.gatewayUrl());
+  EXPECT_EQ(api->streaming().gateways.lastGatewayFor["ph_work"], cloud.gatewayUrl());
 
   warmups->begin("ph_social", WarmStage::details, true);
   EXPECT_EQ(current(), "ph_social") << "warmed without a session";

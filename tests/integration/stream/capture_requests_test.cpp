@@ -74,7 +74,7 @@ class CaptureOnFakeCloud : public test::AppStateFixture {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != line.npos; });
   }
 
-  test::PhoneOnLoopback phone{cloud};
+  test::PhoneOnLoopback phone{cloud, client->streaming()};
   test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::vector<CaptureQuestion> questions;

@@ -64,7 +64,7 @@ class PhoneStreamOnFakeCloud : public api::test::Endpoints {
   }
 
   test::VirtualTime time;
-  test::PhoneOnLoopback phone{cloud};
+  test::PhoneOnLoopback phone{cloud, api->streaming()};
   PsCountingSink sink;
   test::SettledWarmupHost host{*api};
   std::unique_ptr<PhoneWarmups> warmups;
@@ -97,7 +97,7 @@ TEST_F(PhoneStreamOnFakeCloud, AColdOpenReachesTheFirstPictureAndClosesItsSessio
 }
 
 TEST_F(PhoneStreamOnFakeCloud, AWarmPhoneIsTakenOverWithoutAskingAnotherSession) {
-  api::WebRtcSession::seedIceServers(nlohmann::json::array({{{"urls", "stun:127.0.0.1:9"}}}));
+  api->streaming().iceServers.seed(nlohmann::json::array({{{"urls", "stun:127.0.0.1:9"}}}));
   warmups = std::make_unique<PhoneWarmups>(host, time.clock);
   warmups->mediaOptions = test::PhoneOnLoopback::media();
   warmups->begin("ph_work", WarmStage::details, true);

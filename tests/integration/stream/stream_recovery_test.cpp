@@ -52,7 +52,7 @@ class StreamRecoveryOnFakeCloud : public test::AppStateFixture {
   }
   std::size_t peers() const { return phone.gateway.peers().size(); }
 
-  test::PhoneOnLoopback phone{cloud};
+  test::PhoneOnLoopback phone{cloud, client->streaming()};
   test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::vector<std::string> log;

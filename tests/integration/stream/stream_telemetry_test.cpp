@@ -97,7 +97,7 @@ class StreamTelemetryOnFakeCloud : public test::AppStateFixture {
   }
   std::size_t patches() const { return cloud.requestsTo("PATCH", "/v1/devices/{phone}").size(); }
 
-  test::PhoneOnLoopback phone{cloud};
+  test::PhoneOnLoopback phone{cloud, client->streaming()};
   test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::unique_ptr<StreamTelemetry> telemetry;

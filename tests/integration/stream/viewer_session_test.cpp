@@ -55,7 +55,7 @@ class ViewerSessionOnFakeCloud : public test::AppStateFixture {
     return found;
   }
 
-  test::PhoneOnLoopback phone{cloud};
+  test::PhoneOnLoopback phone{cloud, client->streaming()};
   test::CountingSink sink;
   std::unique_ptr<ViewerSession> viewer;
   std::vector<std::string> log;

@@ -9,10 +9,11 @@
 #include <iostream>
 
 #include "core/api/gateway/gateway_connection.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -55,9 +56,8 @@ CameraRequest smallCamera() {
 class HostMediaOnFakeCloud : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideoCodecChoice::resetForTest();
-    VideoCodecChoice::setProbe(h264Probe);
-    VideoCodecChoice::setReceiverCapabilities(h264Only);
+    streaming.codecChoice.setProbe(h264Probe);
+    streaming.codecChoice.setReceiverCapabilities(h264Only);
     server.reset(soup_server_new(nullptr, nullptr));
     ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
     GSList* uris = soup_server_get_uris(server.get());
@@ -79,8 +79,6 @@ class HostMediaOnFakeCloud : public ::testing::Test {
     soup_server_disconnect(server.get());
     test::drainLoop();
     EXPECT_EQ(WebRtcSession::retiringCount(), 0);
-    VideoCodecChoice::resetForTest();
-    WebRtcSession::resetIceServersForTest();
   }
 
   bool logged(std::string_view text) const {
@@ -109,7 +107,8 @@ class HostMediaOnFakeCloud : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NullSink sink;
   std::unique_ptr<WebRtcSession> session = std::make_unique<WebRtcSession>(
       *link, sink,

@@ -8,11 +8,12 @@
 
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_caps.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/platform/inert_adapters.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -53,9 +54,8 @@ struct CountingSink : FrameSink {
 class WebRtcSessionOnFakeCloud : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideoCodecChoice::resetForTest();
-    VideoCodecChoice::setProbe(h264Probe);
-    VideoCodecChoice::setReceiverCapabilities(h264Only);
+    streaming.codecChoice.setProbe(h264Probe);
+    streaming.codecChoice.setReceiverCapabilities(h264Only);
     server.reset(soup_server_new(nullptr, nullptr));
     ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
     GSList* uris = soup_server_get_uris(server.get());
@@ -77,8 +77,6 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
     soup_server_disconnect(server.get());
     test::drainLoop();
     EXPECT_EQ(WebRtcSession::retiringCount(), 0);
-    VideoCodecChoice::resetForTest();
-    WebRtcSession::resetIceServersForTest();
   }
 
   bool logged(std::string_view text) const {
@@ -112,12 +110,14 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  // The memory of the client the links belong to.
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   CountingSink sink;
   std::unique_ptr<WebRtcSession> session =
       std::make_unique<WebRtcSession>(*link, sink, WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});
   std::optional<RunningTask<void>> opening;
-  std::unique_ptr<GatewayConnection> otherLink = GatewayConnection::pending();
+  std::unique_ptr<GatewayConnection> otherLink = GatewayConnection::pending(streaming);
   std::unique_ptr<WebRtcSession> other;
   std::vector<std::string> logLines;
   ScopedConnection logWatch = addDebugLogSink([this](const std::string& line) { logLines.push_back(line); });
@@ -268,9 +268,22 @@ TEST_F(WebRtcSessionOnFakeCloud, IceServersOfALiveConnectionAreReconfiguredOnceW
   session->updateIceServers(servers);
   EXPECT_EQ(lines(), 1);
   EXPECT_EQ(session->serversInUse(), servers);
-  EXPECT_EQ(WebRtcSession::seededIceServers(), servers);
-  WebRtcSession::seedIceServers(nlohmann::json::parse(R"([{"urls": "stun:127.0.0.1:9"}])"));
-  EXPECT_EQ(WebRtcSession::seededIceServers(), servers) << "seeding ends with the first update";
+  streaming.iceServers.seed(nlohmann::json::parse(R"([{"urls": "stun:127.0.0.1:9"}])"));
+
+  // The client's next session starts with them, seeding having ended; a session of another client does not.
+  const WebRtcOptions media{.keepIceOnLoopback = true, .audioSink = "fakesink"};
+  other = std::make_unique<WebRtcSession>(*otherLink, sink, media);
+  RunningTask<void> otherOpening(other->open());
+  StreamingMemory elsewhere{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  elsewhere.codecChoice.setProbe(h264Probe);
+  elsewhere.codecChoice.setReceiverCapabilities(h264Only);
+  GatewayConnection strangerLink(elsewhere);
+  auto stranger = std::make_unique<WebRtcSession>(strangerLink, sink, media);
+  RunningTask<void> strangerOpening(stranger->open());
+  ASSERT_TRUE(runLoopUntil([&] { return other->serversInUse() && stranger->serversInUse(); }));
+  EXPECT_EQ(other->serversInUse(), servers);
+  EXPECT_EQ(stranger->serversInUse(), nlohmann::json::array());
+  test::runTask(stranger->dispose());
 }
 
 TEST_F(WebRtcSessionOnFakeCloud, InputArrivesExactlyAndFramesPicturesArriveWhole) {

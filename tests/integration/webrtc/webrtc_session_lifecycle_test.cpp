@@ -6,10 +6,11 @@
 #include <algorithm>
 
 #include "core/api/gateway/gateway_connection.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/platform/inert_adapters.h"
 #include "core/util/debug_log.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -38,9 +39,8 @@ struct NoSink : FrameSink {
 class WebRtcSessionAlone : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideoCodecChoice::resetForTest();
-    VideoCodecChoice::setProbe(h264Probe);
-    VideoCodecChoice::setReceiverCapabilities(h264Only);
+    streaming.codecChoice.setProbe(h264Probe);
+    streaming.codecChoice.setReceiverCapabilities(h264Only);
   }
   void TearDown() override {
     starting.reset();
@@ -48,7 +48,6 @@ class WebRtcSessionAlone : public ::testing::Test {
     time.clock.advance(20s);
     test::drainLoop();
     EXPECT_EQ(WebRtcSession::retiringCount(), 0);
-    VideoCodecChoice::resetForTest();
   }
 
   bool logged(std::string_view text) const {
@@ -66,7 +65,8 @@ class WebRtcSessionAlone : public ::testing::Test {
   }
 
   test::VirtualTime time;
-  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NoSink sink;
   WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
   std::unique_ptr<WebRtcSession> session = std::make_unique<WebRtcSession>(*link, sink, options);

@@ -65,7 +65,7 @@ class ViewerWindowFixture : public AppWindowFixture {
   }
   bool viewerGone() { return navigator.depth() == 1; }
 
-  PhoneOnLoopback phone{cloud};
+  PhoneOnLoopback phone{cloud, client->streaming()};
   std::vector<MethodRegistration> served;
   std::vector<std::string> windowCalls;
 

@@ -10,13 +10,14 @@
 
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_caps.h"
-#include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/input/input_sink.h"
 #include "core/theme/app_palette.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
 #include "support/main_loop.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
@@ -81,9 +82,8 @@ struct PictureWindow {
 class PictureInputOnPhone : public ::testing::Test {
  protected:
   void SetUp() override {
-    api::VideoCodecChoice::resetForTest();
-    api::VideoCodecChoice::setProbe(pictureInputProbe);
-    api::VideoCodecChoice::setReceiverCapabilities(pictureInputH264);
+    streaming.codecChoice.setProbe(pictureInputProbe);
+    streaming.codecChoice.setReceiverCapabilities(pictureInputH264);
     server.reset(soup_server_new(nullptr, nullptr));
     ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
     GSList* uris = soup_server_get_uris(server.get());
@@ -104,8 +104,6 @@ class PictureInputOnPhone : public ::testing::Test {
     gateway.reset();
     soup_server_disconnect(server.get());
     test::drainLoop();
-    api::VideoCodecChoice::resetForTest();
-    api::WebRtcSession::resetIceServersForTest();
   }
 
   // Opens the phone's stream and shows the window whose input goes to it.
@@ -135,7 +133,8 @@ class PictureInputOnPhone : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<fakecloud::GatewayServer> gateway;
-  std::unique_ptr<api::GatewayConnection> link = api::GatewayConnection::pending();
+  api::StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  std::unique_ptr<api::GatewayConnection> link = api::GatewayConnection::pending(streaming);
   PictureInputSink frames;
   std::unique_ptr<api::WebRtcSession> session = std::make_unique<api::WebRtcSession>(
       *link, frames, api::WebRtcOptions{.keepIceOnLoopback = true, .audioSink = "fakesink"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,10 +51,10 @@ struct ProbeControl {
 };
 ProbeControl* probes = nullptr;
 
-Task<CodecProbe> heldProbe() {
+Task<CodecProbe> heldProbe(VideoCodecChoice& codecs) {
   ++probes->runs;
   if (probes->gate) co_await probes->gate->future();
-  co_return co_await VideoCodecChoice::probeHost();
+  co_return co_await codecs.probeHost();
 }
 
 std::vector<CodecCapability> allCodecs(std::string_view kind) {
@@ -70,15 +71,12 @@ std::vector<CodecCapability> vp8Only(std::string_view) { return {{"video/VP8", 9
 class VideoCodecChoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideoCodecChoice::resetForTest();
     store = &fakeStore;
     probes = &probeControl;
-    VideoCodecChoice::setStore({storeRead, storeWrite, storeRemove});
-    VideoCodecChoice::setProbe(heldProbe);
-    VideoCodecChoice::setReceiverCapabilities(allCodecs);
+    codecs.setProbe([this] { return heldProbe(codecs); });
+    codecs.setReceiverCapabilities(allCodecs);
   }
   void TearDown() override {
-    VideoCodecChoice::resetForTest();
     store = nullptr;
     probes = nullptr;
   }
@@ -90,6 +88,7 @@ class VideoCodecChoiceTest : public ::testing::Test {
   test::VirtualTime time;  // 2026-01-01T09:00:00Z
   FakeStore fakeStore;
   ProbeControl probeControl;
+  VideoCodecChoice codecs{CodecChoiceStore{storeRead, storeWrite, storeRemove}, &time.clock};
   std::vector<std::string> lines;
   ScopedConnection sink = addDebugLogSink([this](const std::string& line) { lines.push_back(line); });
 };
@@ -98,7 +97,7 @@ constexpr const char* kStoredH264 = R"({"codec":"h264","rule":2,"app":"1.13.39",
                                     R"("probe":{"host":"other","listed":["av1","h265","h264"],"hardware":[]}})";
 
 TEST_F(VideoCodecChoiceTest, DecidesH264OnceAndStoresThePartsJsonForm) {
-  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  EXPECT_EQ(runTask(codecs.current()), VideoCodec::h264);
   EXPECT_EQ(stored(), kStoredH264);
   EXPECT_EQ(
       lines,
@@ -106,10 +105,10 @@ TEST_F(VideoCodecChoiceTest, DecidesH264OnceAndStoresThePartsJsonForm) {
           R"(webrtc: video codec chosen for this device: H.264 {"host":"other","listed":["av1","h265","h264"],"hardware":[]})"}));
 
   // Later callers read the stored decision.
-  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  EXPECT_EQ(runTask(codecs.current()), VideoCodec::h264);
   EXPECT_EQ(probeControl.runs, 1);
   EXPECT_EQ(fakeStore.writes, 1);
-  const auto kept = runTask(VideoCodecChoice::stored());
+  const auto kept = runTask(codecs.stored());
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->app, "1.13.39");
 }
@@ -136,21 +135,21 @@ TEST_F(VideoCodecChoiceTest, RedecidesWhenTheStoredDecisionIsMissingDamagedOrOfA
     fakeStore.values.clear();
     probeControl.runs = 0;
     if (c.before) fakeStore.values["video_codec_choice"] = *c.before;
-    EXPECT_EQ(runTask(VideoCodecChoice::current()), c.answer);
+    EXPECT_EQ(runTask(codecs.current()), c.answer);
     EXPECT_EQ(probeControl.runs, c.probes ? 1 : 0);
     EXPECT_EQ(stored(), c.probes ? std::string(kStoredH264) : c.before.value_or(""));
   }
 
   // recheck forgets a current decision and makes it again.
   fakeStore.values["video_codec_choice"] = R"({"codec":"h265","rule":2})";
-  EXPECT_EQ(runTask(VideoCodecChoice::recheck()), VideoCodec::h264);
+  EXPECT_EQ(runTask(codecs.recheck()), VideoCodec::h264);
   EXPECT_EQ(stored(), kStoredH264);
 }
 
 TEST_F(VideoCodecChoiceTest, SessionsStartingTogetherShareOneProbeAndOneWrite) {
   probeControl.gate.emplace();
-  RunningTask first(VideoCodecChoice::current());
-  RunningTask second(VideoCodecChoice::current());
+  RunningTask first(codecs.current());
+  RunningTask second(codecs.current());
   test::drainLoop();
   EXPECT_FALSE(first.done());
   probeControl.gate->complete();
@@ -162,15 +161,15 @@ TEST_F(VideoCodecChoiceTest, SessionsStartingTogetherShareOneProbeAndOneWrite) {
 }
 
 TEST_F(VideoCodecChoiceTest, FailuresToProbeOrStoreAreLoggedAndNeverThrown) {
-  VideoCodecChoice::setReceiverCapabilities(vp8Only);
-  EXPECT_EQ(runTask(VideoCodecChoice::current()), std::nullopt);
+  codecs.setReceiverCapabilities(vp8Only);
+  EXPECT_EQ(runTask(codecs.current()), std::nullopt);
   EXPECT_EQ(stored(), "");
   EXPECT_EQ(lines, (std::vector<std::string>{"webrtc: video codec not decided (the receiver lists no video codecs)"}));
 
   lines.clear();
-  VideoCodecChoice::setReceiverCapabilities(allCodecs);
+  codecs.setReceiverCapabilities(allCodecs);
   fakeStore.failWrites = true;
-  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264) << "the decision holds for this call";
+  EXPECT_EQ(runTask(codecs.current()), VideoCodec::h264) << "the decision holds for this call";
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(lines[0], "webrtc: video codec choice not stored (disk full)");
   EXPECT_EQ(probeControl.runs, 2);
@@ -192,9 +191,9 @@ TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
     return offered;
   };
 
-  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(VideoCodec::h264))), VideoCodec::h264);
-  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(VideoCodec::h265))), VideoCodec::h265);
-  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(std::nullopt))), std::nullopt);
+  EXPECT_EQ(runTask(codecs.applyTo(setter, decided(VideoCodec::h264))), VideoCodec::h264);
+  EXPECT_EQ(runTask(codecs.applyTo(setter, decided(VideoCodec::h265))), VideoCodec::h265);
+  EXPECT_EQ(runTask(codecs.applyTo(setter, decided(std::nullopt))), std::nullopt);
   EXPECT_EQ(set, (std::vector<std::vector<std::string>>{{"video/H264", "video/rtx", "video/red"},
                                                         {"video/H265", "video/H264", "video/rtx", "video/red"}}));
   EXPECT_EQ(lines,
@@ -204,17 +203,17 @@ TEST_F(VideoCodecChoiceTest, AppliesThePreferenceListToTheTransceiver) {
 
   lines.clear();
   const auto takesAll = [](const std::vector<CodecCapability>& list) { return list; };
-  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(takesAll, decided(VideoCodec::h264))), VideoCodec::h264);
+  EXPECT_EQ(runTask(codecs.applyTo(takesAll, decided(VideoCodec::h264))), VideoCodec::h264);
   EXPECT_EQ(lines, (std::vector<std::string>{"webrtc: offering H.264 first (video/H264, video/rtx, video/red)"}));
 
   lines.clear();
-  VideoCodecChoice::setReceiverCapabilities(vp8Only);
-  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(setter, decided(VideoCodec::av1))), std::nullopt);
-  VideoCodecChoice::setReceiverCapabilities(allCodecs);
+  codecs.setReceiverCapabilities(vp8Only);
+  EXPECT_EQ(runTask(codecs.applyTo(setter, decided(VideoCodec::av1))), std::nullopt);
+  codecs.setReceiverCapabilities(allCodecs);
   const auto failing = [](const std::vector<CodecCapability>&) -> std::vector<CodecCapability> {
     throw std::runtime_error("transceiver is gone");
   };
-  EXPECT_EQ(runTask(VideoCodecChoice::applyTo(failing, decided(VideoCodec::h264))), std::nullopt);
+  EXPECT_EQ(runTask(codecs.applyTo(failing, decided(VideoCodec::h264))), std::nullopt);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"webrtc: no AV1 or H.264 among the receiver codecs; offering as before",
                                       "webrtc: codec preferences not set (transceiver is gone); offering as before"}));
@@ -226,25 +225,24 @@ TEST(VideoCodecChoiceStore, TheDecisionOutlivesARestart) {
   test::TempFolder folder;
   ProbeControl probeControl;
   probes = &probeControl;
-  auto start = [&] {  // what a fresh process has: default hooks over the files of this machine
-    VideoCodecChoice::resetForTest();
-    VideoCodecChoice::setStore(CodecChoiceStore::in(LocalStore(std::make_shared<FileKeyValueStore>(folder.path()))));
-    VideoCodecChoice::setProbe(heldProbe);
-    VideoCodecChoice::setReceiverCapabilities(allCodecs);
+  auto start = [&] {  // what a fresh process has: a decision over the files of this machine
+    auto made = std::make_unique<VideoCodecChoice>(
+        CodecChoiceStore::in(LocalStore(std::make_shared<FileKeyValueStore>(folder.path()))));
+    made->setProbe([choice = made.get()] { return heldProbe(*choice); });
+    made->setReceiverCapabilities(allCodecs);
+    return made;
   };
-  start();
-  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  auto first = start();
+  EXPECT_EQ(runTask(first->current()), VideoCodec::h264);
   EXPECT_EQ(probeControl.runs, 1);
 
-  start();
-  const auto kept = runTask(VideoCodecChoice::stored());
+  auto later = start();
+  const auto kept = runTask(later->stored());
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->codec, VideoCodec::h264);
   EXPECT_EQ(kept->rule, StoredCodecChoice::kCurrentRule);
-  EXPECT_EQ(runTask(VideoCodecChoice::current()), VideoCodec::h264);
+  EXPECT_EQ(runTask(later->current()), VideoCodec::h264);
   EXPECT_EQ(probeControl.runs, 1) << "read back, not probed again";
-
-  VideoCodecChoice::resetForTest();
   probes = nullptr;
 }
 

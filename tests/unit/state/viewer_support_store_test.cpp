@@ -12,6 +12,7 @@
 
 #include "core/api/local_store.h"
 #include "core/api/passkey_authenticator.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/state/local_settings.h"
 #include "core/state/preferences_store.h"
 #include "core/state/realtime_streams.h"
@@ -55,6 +56,8 @@ class FakeViewerService final : public ViewerService {
     touches.push_back({std::move(phoneId), std::move(challengeId), std::move(credential)});
     co_return;
   }
+  api::StreamingMemory& streaming() override { return memory; }
+  api::StreamingMemory memory;
 
   struct Touch {
     std::string phoneId;

@@ -109,17 +109,6 @@ class DiallingMark {
   AliveWatch alive_;
 };
 
-struct StaticState {
-  std::map<std::string, std::string> lastGatewayFor;
-  std::set<std::string, std::less<>> noPreconnect;
-  std::function<void(const std::string&)> onPreconnectRefused;
-};
-
-StaticState& statics() {
-  static StaticState state;
-  return state;
-}
-
 }  // namespace
 
 GatewayCapabilities GatewayCapabilities::fromNames(const nlohmann::json& names) {
@@ -139,7 +128,7 @@ GatewayCapabilities GatewayCapabilities::fromNames(const nlohmann::json& names) 
   return flags;
 }
 
-GatewayConnection::GatewayConnection() : clock_(appClock()) {}
+GatewayConnection::GatewayConnection(StreamingMemory& memory) : memory_(memory), clock_(memory.clock()) {}
 
 GatewayConnection::~GatewayConnection() {
   dropPreconnect();
@@ -162,32 +151,15 @@ GatewayConnection::Phase GatewayConnection::phase() const {
   return Phase::idle;
 }
 
-std::map<std::string, std::string>& GatewayConnection::lastGatewayFor() { return statics().lastGatewayFor; }
-
-bool GatewayConnection::preconnectRefused(std::string_view key) { return statics().noPreconnect.contains(key); }
-
-void GatewayConnection::rememberPreconnectRefused(const std::vector<std::string>& keys) {
-  statics().noPreconnect.insert(keys.begin(), keys.end());
-}
-
-std::function<void(const std::string&)>& GatewayConnection::onPreconnectRefused() {
-  return statics().onPreconnectRefused;
-}
-
 void GatewayConnection::closeSocketQuietly(std::shared_ptr<AppSocket> socket, std::optional<int> code,
                                            std::string reason) {
   closeQuietly(std::move(socket), code, std::move(reason));
 }
 
-void GatewayConnection::resetPreconnectForTest() {
-  statics().noPreconnect.clear();
-  busyUntil().clear();
-}
-
 void GatewayConnection::refusesPreconnect(const std::string& key) {
-  if (!statics().noPreconnect.insert(key).second) return;
+  if (!memory_.gateways.noPreconnect.insert(key).second) return;
   debugLog("gateway", key + " does not take a ticket as a message; tickets go in the address there from now on");
-  if (auto& report = statics().onPreconnectRefused) report(key);
+  if (auto& report = memory_.gateways.onPreconnectRefused) report(key);
 }
 
 // ---- connecting -------------------------------------------------------------------------------------------
@@ -196,7 +168,7 @@ Task<std::shared_ptr<AppSocket>> GatewayConnection::dialWithTicket(GatewaySessio
   std::string url = connectUrl(session.gatewayUrl, session.ticket, resume);
   std::string scrubbed;
   try {
-    co_return co_await connectSocket(url, clientHeaders());
+    co_return co_await connectSocket(url, clientHeaders(), &memory_.sockets);
   } catch (const std::exception& error) {
     auto masked = scrubTicket(error.what(), session.ticket);
     if (!masked) throw;

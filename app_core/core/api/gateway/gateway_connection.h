@@ -14,6 +14,7 @@
 #include "core/api/gateway/gateway_end.h"
 #include "core/api/gateway/gateway_records.h"
 #include "core/api/web_socket.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/models/stream_quality_choice.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
@@ -45,8 +46,8 @@ struct GatewayCapabilities {
 // The signalling link to one phone's streaming gateway: a WebSocket of {"type", "payload"} messages that carries
 // the media session's offer, answer and candidates, the viewer's control messages and the phone's events. It
 // authenticates with the session's ticket, keeps itself alive with a 1 s heartbeat and a 5 s silence limit, can be
-// parked while the warm-up holds it, and tells on `ended` how and why it ended. Main thread only; the owner
-// subscribes to the streams, connects, and disposes it.
+// parked while the warm-up holds it, and tells on `ended` how and why it ended. What it learns of gateways goes to
+// its client's streaming memory. Main thread only; the owner subscribes to the streams, connects, and disposes it.
 class GatewayConnection {
  public:
   using Payload = nlohmann::ordered_json;
@@ -55,13 +56,16 @@ class GatewayConnection {
   // they wait for the hand-over, but for those the warm-up needs; once ended they are refused with a log line.
   enum class Phase { idle, dialling, open, parked, ended };
 
-  GatewayConnection();
+  // A link of the client whose streaming memory is `memory` (it outlives the link), on that memory's clock.
+  explicit GatewayConnection(StreamingMemory& memory);
   ~GatewayConnection();
   GatewayConnection(const GatewayConnection&) = delete;
   GatewayConnection& operator=(const GatewayConnection&) = delete;
 
   // A link with no session and no socket: messages sent now wait in the pre-socket queue until `connect`.
-  static std::unique_ptr<GatewayConnection> pending() { return std::make_unique<GatewayConnection>(); }
+  static std::unique_ptr<GatewayConnection> pending(StreamingMemory& memory) {
+    return std::make_unique<GatewayConnection>(memory);
+  }
 
   // Dials the gateway with the ticket and starts the link. Fails with GatewayError(kGatewayNoSession) without any
   // session, GatewayError(kGatewayDisposed) when disposed meanwhile, GatewayDialFailed (ticket masked) or the dial's own
@@ -125,15 +129,7 @@ class GatewayConnection {
   bool canSend() const { return phase() != Phase::ended; }
   bool isParked() const { return parked_; }
 
-  // Process-wide: the gateway address of each phone's last stream session, by phone id.
-  static std::map<std::string, std::string>& lastGatewayFor();
-  // Gateways (by gatewayKey) that do not take a ticket as a message.
-  static bool preconnectRefused(std::string_view key);
-  static void rememberPreconnectRefused(const std::vector<std::string>& keys);
-  // Runs once for each gateway key newly recorded as refusing.
-  static std::function<void(const std::string&)>& onPreconnectRefused();
-  // Forgets refusing and busy gateways (tests).
-  static void resetPreconnectForTest();
+  StreamingMemory& memory() const { return memory_; }
 
   EventStream<GatewayEnd> ended;
   EventStream<std::chrono::microseconds, StreamQuality> quality;
@@ -179,7 +175,6 @@ class GatewayConnection {
   bool fallBackToTicket(const GatewayEnd& end);
   Task<void> redialWithTicket();
   void heardOnCurrentSocket();
-  static std::map<std::string, Instant, std::less<>>& busyUntil();
   static void closeSocketQuietly(std::shared_ptr<AppSocket> socket, std::optional<int> code, std::string reason);
   void send(const std::string& type, Payload payload);
   void listenTo(const std::shared_ptr<AppSocket>& socket);
@@ -204,6 +199,7 @@ class GatewayConnection {
   void replaceCapabilities(const nlohmann::json& names);
   void refusesPreconnect(const std::string& key);
 
+  StreamingMemory& memory_;
   Clock& clock_;
   std::optional<GatewaySession> session_;
   std::shared_ptr<AppSocket> socket_;

@@ -28,16 +28,14 @@ std::string originOf(const std::string& base) {
 
 }  // namespace
 
-std::map<std::string, Instant, std::less<>>& GatewayConnection::busyUntil() {
-  static std::map<std::string, Instant, std::less<>> until;
-  return until;
-}
-
 bool GatewayConnection::preconnect(const std::string& address) {
   auto base = gatewaySocketBase(address);
   auto key = gatewayKey(address);
-  if (!base || !key || preconnectRefused(*key)) return false;
-  if (auto busy = busyUntil().find(*key); busy != busyUntil().end() && busy->second > clock_.now()) return false;
+  const GatewayMemory& known = memory_.gateways;
+  if (!base || !key || known.noPreconnect.contains(*key)) return false;
+  if (auto busy = known.busyUntil.find(*key); busy != known.busyUntil.end() && busy->second > clock_.now()) {
+    return false;
+  }
   if (phase() != Phase::idle || session_) return false;
   if (preconnect_ && !preconnect_->ended) return false;
   Completer<void> dialled;
@@ -54,7 +52,7 @@ Task<void> GatewayConnection::dialAhead(std::shared_ptr<Preconnect> ahead) {
   auto alive = alive_.watch();
   auto started = clock_.monotonicNow();
   try {
-    auto socket = co_await connectSocket(connectUrl(ahead->base, std::nullopt), clientHeaders());
+    auto socket = co_await connectSocket(connectUrl(ahead->base, std::nullopt), clientHeaders(), &memory_.sockets);
     if (ahead->abandoned || !alive) {
       closeSocketQuietly(std::move(socket), 1000, "not needed");
       co_return;
@@ -66,7 +64,7 @@ Task<void> GatewayConnection::dialAhead(std::shared_ptr<Preconnect> ahead) {
   } catch (const SocketRefused& refused) {
     ahead->ended = true;
     debugLog("gateway", ahead->key + " would not pre-connect (" + refused.what() + ")");
-    if (refused.status() == kBusyStatus && alive) busyUntil()[ahead->key] = clock_.now() + kBusyFor;
+    if (refused.status() == kBusyStatus && alive) memory_.gateways.busyUntil[ahead->key] = clock_.now() + kBusyFor;
   } catch (const std::exception& error) {
     ahead->ended = true;
     debugLog("gateway", "could not pre-connect to " + ahead->key + " (" + error.what() + ")");
@@ -118,7 +116,7 @@ void GatewayConnection::preconnectEnded(const std::shared_ptr<Preconnect>& ahead
   if (code == kTicketRefused) {
     refusesPreconnect(ahead->key);
   } else if (!disposed_) {
-    AppSocket::prewarm(originOf(ahead->base) + "/ping");
+    AppSocket::prewarm(memory_.sockets, originOf(ahead->base) + "/ping");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_caps.h"
 #include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/sdp_facts.h"
 #include "core/api/webrtc/webrtc_media_shared.h"
 #include "core/platform/inert_adapters.h"
@@ -21,19 +22,9 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kArea = "webrtc";
 
-struct ProcessIceServers {
-  nlohmann::json seeded;  // null: none
-  bool updated = false;
-};
-
 int& retiringConnections() {
   static int count = 0;
   return count;
-}
-
-ProcessIceServers& processIceServers() {
-  static ProcessIceServers servers;
-  return servers;
 }
 
 nlohmann::json iceServersOf(const ApiStreamSession& session) {
@@ -131,7 +122,8 @@ void WebRtcSession::prepareCertificate() {
 
 Task<void> WebRtcSession::open() {
   nlohmann::json session = nlohmann::json::object();
-  if (!seededIceServers().is_null()) session["ice_servers"] = seededIceServers();
+  const nlohmann::json& servers = link_.memory().iceServers.seeded();
+  if (!servers.is_null()) session["ice_servers"] = servers;
   ApiStreamSession seeded(std::move(session));  // named: GCC 12 copies temporaries in co_await bitwise
   co_await start(std::move(seeded));
 }
@@ -157,11 +149,12 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   link_.onRemoteCandidate = [this](const nlohmann::json& payload) { addRemoteCandidate(payload); };
   link_.holdIceForOffer();
   addReceivers();
-  videoCodec_ = co_await VideoCodecChoice::applyTo(
+  VideoCodecChoice& codecs = link_.memory().codecChoice;
+  videoCodec_ = co_await codecs.applyTo(
       [this](const std::vector<CodecCapability>& preferences) {
         return setCodecPreferences(videoTransceiver_, preferences);
       },
-      VideoCodecChoice::current());
+      codecs.current());
   if (!alive || disposed_) throw std::runtime_error("webrtc session disposed while starting");
   // Made before the offer so that it carries the data section.
   createInputChannel();
@@ -251,20 +244,19 @@ void WebRtcSession::releaseOffer() {
 
 // ICE servers.
 
-void WebRtcSession::seedIceServers(const nlohmann::json& servers) {
-  auto& process = processIceServers();
-  if (process.updated || !servers.is_array() || servers.empty()) return;
-  process.seeded = servers;
+void IceServerMemory::seed(const nlohmann::json& servers) {
+  if (updated_ || !servers.is_array() || servers.empty()) return;
+  seeded_ = servers;
 }
 
-const nlohmann::json& WebRtcSession::seededIceServers() { return processIceServers().seeded; }
-
-void WebRtcSession::resetIceServersForTest() { processIceServers() = {}; }
+void IceServerMemory::update(const nlohmann::json& servers) {
+  seeded_ = servers;
+  updated_ = true;
+}
 
 void WebRtcSession::updateIceServers(const nlohmann::json& servers) {
   ownIceServers_ = servers;
-  processIceServers().seeded = servers;
-  processIceServers().updated = true;
+  link_.memory().iceServers.update(servers);
   if (!pipeline_ || disposed_ || !serversInUse_ || serversInUse_->dump() == servers.dump()) return;
   const nlohmann::json previous = *serversInUse_;
   serversInUse_ = servers;

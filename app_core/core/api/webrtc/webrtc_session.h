@@ -66,8 +66,9 @@ class WebRtcTimeout : public std::runtime_error {
 // The receive-only media session on webrtcbin: offers through the gateway link, shows the phone's picture on a
 // FrameSink, plays its sound, sends input on "input" and joins "frames" pictures. The warm-up parks it before
 // `start`: the offer then waits for `releaseOffer`, and picture and sound stay held back until `unpark`. A disposed
-// session's connection is closed `retireAfter` later, once no session of the process is opening. Main thread only;
-// every webrtcbin callback is handed to the main context before it touches the session.
+// session's connection is closed `retireAfter` later, once no session of the process is opening. The ICE servers
+// and the codec decision are those of the link's client (its streaming memory). Main thread only; every webrtcbin
+// callback is handed to the main context before it touches the session.
 class WebRtcSession {
  public:
   static constexpr std::chrono::seconds retireAfter{2};
@@ -94,7 +95,7 @@ class WebRtcSession {
   // is missing, webrtcbin refuses, the link fails, no answer comes within kAnswerLimit (WebRtcTimeout), or the
   // session is disposed meanwhile.
   Task<void> start(ApiStreamSession session);
-  // `start` with a stream session whose only content is the seeded ICE servers.
+  // `start` with a stream session whose only content is the client's seeded ICE servers.
   Task<void> open();
 
   // Warm-up: hold the offer, the picture and the sound (before `start`).
@@ -104,16 +105,10 @@ class WebRtcSession {
   // Lets a parked session's offer go to the gateway without unparking it.
   void releaseOffer();
 
-  // The default ICE servers for sessions started before their stream session exists. Ignored for none, an empty
-  // list, or once any session was given servers by `updateIceServers`.
-  static void seedIceServers(const nlohmann::json& servers);
-  static const nlohmann::json& seededIceServers();
-  // Makes `servers` this session's and the process's default; a live connection built with another list is
+  // Makes `servers` this session's and its client's default; a live connection built with another list is
   // reconfigured.
   void updateIceServers(const nlohmann::json& servers);
   static nlohmann::json configuration(const nlohmann::json& servers);
-  // Forgets the seeded list and the update mark (tests).
-  static void resetIceServersForTest();
 
   // Sends one input message on "input" (dropped while it is not open or the session is parked; moves shed while
   // it is backed up).

@@ -36,7 +36,7 @@ class DeviceStageTest : public AppWindowFixture {
     return stage;
   }
 
-  PhoneOnLoopback phone{cloud};
+  PhoneOnLoopback phone{cloud, client->streaming()};
 };
 
 TEST_F(DeviceStageTest, TheBarNamesThePhoneOverItsViewerInBothPalettes) {

@@ -85,7 +85,7 @@ class OpenPhoneTest : public AppWindowFixture {
     ASSERT_TRUE(runLoopUntil([&] { return state->phones().deviceOrNull(id) != nullptr; }, 10s)) << id;
   }
 
-  PhoneOnLoopback phone{cloud};
+  PhoneOnLoopback phone{cloud, client->streaming()};
 };
 
 TEST_F(OpenPhoneTest, APhoneBeingSetUpOrInMaintenanceIsHeldWithItsToast) {

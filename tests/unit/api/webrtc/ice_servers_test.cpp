@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
 
 namespace zelvo::api {
@@ -34,17 +35,21 @@ TEST(IceServerUris, NothingUsable) {
   }
 }
 
-TEST(WebRtcSessionIceServers, SeedingStopsOnceAnySessionWasUpdated) {
-  WebRtcSession::resetIceServersForTest();
+TEST(IceServerMemory, SeedingStopsOnceASessionWasGivenServers) {
+  IceServerMemory servers;
+  EXPECT_TRUE(servers.seeded().is_null());
   const json first = json::parse(R"([{"urls": "stun:127.0.0.1:3478"}])");
-  WebRtcSession::seedIceServers(first);
-  WebRtcSession::seedIceServers(json::array());
-  WebRtcSession::seedIceServers(nullptr);
-  EXPECT_EQ(WebRtcSession::seededIceServers(), first) << "none or an empty list leaves the seed";
+  servers.seed(first);
+  servers.seed(json::array());
+  servers.seed(nullptr);
+  EXPECT_EQ(servers.seeded(), first) << "none or an empty list leaves the seed";
+  const json given = json::parse(R"([{"urls": "stun:127.0.0.1:9"}])");
+  servers.update(given);
+  servers.seed(first);
+  EXPECT_EQ(servers.seeded(), given);
   EXPECT_EQ(WebRtcSession::configuration(first),
             json::parse(R"({"iceServers": [{"urls": "stun:127.0.0.1:3478"}], "sdpSemantics": "unified-plan",
                             "iceCandidatePoolSize": 1, "bundlePolicy": "max-bundle"})"));
-  WebRtcSession::resetIceServersForTest();
 }
 
 }  // namespace
