@@ -42,8 +42,8 @@ struct GatewayMemory {
 };
 
 // What the phone streams of one service client learn and share: the video codec decision, the ICE servers, what is
-// known of the gateways, and the connections warmed ahead of its sockets. The client makes one; every link and media session opened for it uses that one,
-// so two clients in one process never see each other's. Main thread only.
+// known of the gateways, and the connections warmed ahead of its sockets. The client makes one; every link and
+// media session opened for it uses that one, so two clients in one process never see each other's. Main thread only.
 class StreamingMemory {
  public:
   // The codec decision is kept in `store`; `clock` is the process's clock (read at each use) when none. Not owned.
