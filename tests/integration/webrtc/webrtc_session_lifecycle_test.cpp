@@ -65,7 +65,7 @@ class WebRtcSessionAlone : public ::testing::Test {
     return "";
   }
 
-  test::VirtualTime time;
+  test::ProcessVirtualTime time;
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending();
   NoSink sink;
   WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};
