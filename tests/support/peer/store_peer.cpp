@@ -52,7 +52,7 @@ int write(const char* folder, const char* key, char fill, std::size_t length, in
 
 int refresh(const char* folder, const char* origin) {
   using namespace zelvo::api;
-  SystemClock clock;  // this process's one
+  zelvo::SystemClock clock;  // this process's one
   CloudPhoneApi::Options options;
   options.tokens = std::make_unique<SecureTokenStore>(std::make_unique<FileKeyValueStore>(folder), clock);
   options.baseUrl = origin;

@@ -645,10 +645,10 @@ void ViewerScreen::disconnect() {
     if (closing_) return;
     closing_ = true;
     // A viewer window keeps the phone's last screen before it closes, waiting for it at most 1.5 s.
-    auto keepThenClose = [](viewer::PictureWatch* watch, std::function<void()> close,
-                            std::weak_ptr<bool> alive) -> Task<void> {
+    auto keepThenClose = [](viewer::PictureWatch* watch, std::function<void()> close, std::weak_ptr<bool> alive,
+                            Clock* clock) -> Task<void> {
       try {
-        co_await withTimeout(std::chrono::milliseconds(1500), watch->keepLastScreen(true));
+        co_await withTimeout(std::chrono::milliseconds(1500), watch->keepLastScreen(true), *clock);
       } catch (const Cancelled& cancelled) {
         if (!cancelled.timedOut()) throw;
       } catch (const std::exception&) {
@@ -656,7 +656,7 @@ void ViewerScreen::disconnect() {
       }
       if (auto held = alive.lock(); held && *held) close();
     };
-    spawn("viewer", "last screen before closing", keepThenClose(watch, options_.onClose, alive_));
+    spawn("viewer", "last screen before closing", keepThenClose(watch, options_.onClose, alive_, &clock_));
     return;
   }
   popOwnRoute();
