@@ -218,7 +218,7 @@ TEST_F(CloudPhoneAppTest, AStoredSessionGoesToThePhonesWithoutTheMinimum) {
 TEST_F(CloudPhoneAppTest, ALateRestoreTakesTheEntryToTheShell) {
   Completer<bool> restore;
   auto owned = std::make_unique<HeldRestoreRoles>(restore.future());
-  ui::Pages::define(ui::PageKey::splash, [&owned](const ui::PageArgs&) {
+  ui::Pages::define(ui::PageKey::splash, [this, &owned](const ui::PageArgs&) {
     return std::make_unique<ui::SplashScreen>(time.clock, std::move(owned));
   });
   open();
