@@ -81,6 +81,7 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   storeSessionAndRestart();
   store->slowPrefix = "device_list_";
   store->readDelay = 401ms;
+  store->clock = &time.clock;
   cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(100ms));
   test::RunningTask restoring(state->tryRestore());
   // The stored list's time limit counts from the read, which begins after the session is restored.
@@ -97,6 +98,7 @@ TEST_F(AppStateSession, NoStoredListAfterTheServiceAnswered) {
   storeSessionAndRestart();
   store->slowPrefix = "device_list_";
   store->readDelay = 300ms;
+  store->clock = &time.clock;
   test::RunningTask restoring(state->tryRestore());
   test::runLoopUntil([&] { return state->phones().devicesLoaded(); });
   const std::size_t served = state->phones().devices().size();

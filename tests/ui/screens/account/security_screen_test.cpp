@@ -295,7 +295,7 @@ class ReauthSheetTest : public SecurityScreenTest {
   }
   static Task<int> answer(ReauthSheetTest* self, std::optional<std::string> password, std::optional<std::string> code) {
     self->proofs.push_back({password, code});
-    co_await zelvo::sleepFor(std::chrono::milliseconds(50));
+    co_await zelvo::sleepFor(std::chrono::milliseconds(50), self->time.clock);
     if (self->refuse) throw api::ApiException(*self->refuse, "The service says no.", false, 403);
     co_return 42;
   }

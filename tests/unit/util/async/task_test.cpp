@@ -155,14 +155,14 @@ TEST_F(Spawn, ASuccessIsQuietAndAPlainCancellationIsQuietButATimeoutIsLogged) {
 TEST_F(Spawn, EndsWithItsOwnerThroughTheAliveGuardToken) {
   struct Owner {
     int loads = 0;
-    Task<void> load() {
-      co_await sleepFor(1s);
+    Task<void> load(Clock& clock) {
+      co_await sleepFor(1s, clock);
       ++loads;  // would write into a freed owner if the flow ran on
     }
     AliveGuard alive;
   };
   auto owner = std::make_unique<Owner>();
-  spawn("owner", "load", owner->load(), owner->alive.token());
+  spawn("owner", "load", owner->load(time.clock), owner->alive.token());
   owner.reset();
   time.clock.advance(2s);
   EXPECT_TRUE(lines.empty());

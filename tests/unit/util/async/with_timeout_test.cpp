@@ -96,7 +96,7 @@ TEST_F(WithTimeout, NestedLimitsFireInOrderAndTheAwaitersCancellationReachesTheI
 TEST_F(WithTimeout, WithCancellationCancelsFromOutsideWithoutATimeout) {
   Trace trace;
   CancellationToken token;
-  test::RunningTask running(withCancellation(token, slowAnswer(60s, &trace)));
+  test::RunningTask running(withCancellation(token, slowAnswer(60s, &trace, &time.clock)));
   token.cancel();
   EXPECT_TRUE(test::runLoopUntil([&] { return running.done(); }));
   try {
