@@ -241,7 +241,7 @@ TEST_F(DeviceCanvasTest, InTheTableTheMoreActionsButtonIsTheTabStopAfterItsRow) 
 
 TEST_F(DeviceCanvasTest, AHeldPressRunsTheHoldAndTapsNothing) {
   VirtualTime time;
-  ClockScope clockScope(window, &time.clock);
+  ui::ClockScope clockScope(window, &time.clock);
   addPhones(3);
   show({.mode = DeviceCanvas::Mode::grid, .ids = ids});
   const Gdk::Rectangle tile = *canvas->rectOf("p0");
@@ -262,7 +262,7 @@ TEST_F(DeviceCanvasTest, AHeldPressRunsTheHoldAndTapsNothing) {
 
 TEST_F(DeviceCanvasTest, TipsRestOnThePartUnderThePointer) {
   VirtualTime time;
-  ClockScope clockScope(window, &time.clock);
+  ui::ClockScope clockScope(window, &time.clock);
   addPhones(3);
   show({.mode = DeviceCanvas::Mode::list, .ids = ids, .startable = {"p1"}});
   const Gdk::Rectangle row = *canvas->rectOf("p1");
