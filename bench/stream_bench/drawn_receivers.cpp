@@ -190,7 +190,8 @@ RoundResult runViewer(const ReceiverPlan& plan) {
   FrameMeter meter(plan.meter);
   meter.markOpen();
   auto screen = std::make_unique<ui::ViewerScreen>(
-      plan.phoneId, ui::ViewerScreen::Options{.media = {.keepIceOnLoopback = true, .audioSink = "fakesink"}});
+      plan.phoneId, app.state().clock(),
+      ui::ViewerScreen::Options{.media = {.keepIceOnLoopback = true, .audioSink = "fakesink"}});
   ViewerDrawMeter drawMeter(*screen, meter);
   app.navigator().push(std::make_unique<ui::PageRoute>(std::move(screen)));
   return meterUntilDone(meter, plan);

@@ -78,7 +78,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
 
   FrameMeter meter(plan.meter);
   MeteredSink sink(meter);
-  PhoneStream stream(cloudApi, plan.phoneId, sink, options, &warmups);
+  PhoneStream stream(cloudApi, plan.phoneId, sink, options, &warmups, cloudApi.clock());
   if (plan.open != OpenKind::cold) {
     // The stream takes the warm phone itself; make sure it is still there to take.
     if (warmups.current() == nullptr || warmups.current()->deviceId != plan.phoneId) {

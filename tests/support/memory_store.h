@@ -16,9 +16,10 @@ namespace zelvo::test {
 struct MemoryStoreState {
   std::map<std::string, std::string> values;
   std::map<std::string, int> writes;  // writes and removals per key
-  // Reads of keys beginning with `slowPrefix` take `readDelay` on the app clock.
+  // Reads of keys beginning with `slowPrefix` take `readDelay` on `clock` (set with them).
   std::string slowPrefix;
   std::chrono::microseconds readDelay{0};
+  Clock* clock = nullptr;
   int slowReads = 0;  // slow reads begun
 };
 
@@ -31,7 +32,7 @@ class MemoryStore final : public api::KeyValueStore {
     std::shared_ptr<MemoryStoreState> state = state_;
     if (!state->slowPrefix.empty() && key.rfind(state->slowPrefix, 0) == 0) {
       ++state->slowReads;
-      co_await sleepFor(state->readDelay);
+      co_await sleepFor(state->readDelay, *state->clock);
     }
     auto it = state->values.find(key);
     co_return it == state->values.end() ? std::nullopt : std::optional<std::string>(it->second);

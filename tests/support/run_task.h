@@ -81,13 +81,19 @@ T runTask(Task<T> task, std::chrono::milliseconds deadline = std::chrono::second
   return running.result();
 }
 
-// Installs a VirtualClock as the app clock for the life of the object.
-class VirtualTime {
+// A test's own virtual time: the test hands `clock` to what it builds.
+struct VirtualTime {
+  VirtualClock clock;
+};
+
+// A VirtualClock installed as the process's clock for the life of the object: only for tests of the gateway link,
+// the WebRTC session and the codec choice, which read the process's clock until they are handed one.
+class ProcessVirtualTime {
  public:
-  VirtualTime() { setAppClock(&clock); }
-  ~VirtualTime() { setAppClock(nullptr); }
-  VirtualTime(const VirtualTime&) = delete;
-  VirtualTime& operator=(const VirtualTime&) = delete;
+  ProcessVirtualTime() { setAppClock(&clock); }
+  ~ProcessVirtualTime() { setAppClock(nullptr); }
+  ProcessVirtualTime(const ProcessVirtualTime&) = delete;
+  ProcessVirtualTime& operator=(const ProcessVirtualTime&) = delete;
 
   VirtualClock clock;
 };

@@ -25,7 +25,7 @@ std::string updateFooter(std::string_view version, const std::optional<models::A
 // ---- A missing date of birth ----------------------------------------------------------------------------------------
 
 // Why `date` cannot be sent, or none when it can.
-std::optional<std::string> dateOfBirthProblem(const std::optional<CivilTime>& date, const Clock& clock = appClock());
+std::optional<std::string> dateOfBirthProblem(const std::optional<CivilTime>& date, const Clock& clock);
 // The sentence for a refusal of the date by the service.
 std::string dateOfBirthRefusal(const std::string& code, const std::string& message);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 
 namespace zelvo::api {
 
@@ -77,8 +78,8 @@ inline bool isRedirectStatus(int status) {
 
 // One HTTP client per service client: pooled keep-alive connections (idle ones closed after 60 s), gzip answers
 // inflated here (brotli is left to the caller), redirects followed unless a request turns them off. No per-read
-// time limit: overall limits are the caller's.
-std::unique_ptr<ApiTransport> createTransport();
+// time limit: overall limits are the caller's. Connecting is limited on `clock`.
+std::unique_ptr<ApiTransport> createTransport(Clock& clock);
 
 Bytes toBytes(std::string_view text);
 

@@ -139,7 +139,7 @@ std::optional<LinkAddress> LinkAddress::parse(std::string_view text) {
 AppLinks::AppLinks(MethodChannels& channels, Clock& clock) : channels_(channels), clock_(clock) {}
 
 AppLinks& AppLinks::instance() {
-  static AppLinks links;
+  static AppLinks links(methodChannels(), appClock());  // the process's one, on the system clock
   return links;
 }
 

@@ -94,7 +94,7 @@ class AppLinks {
  public:
   static constexpr const char* kChannel = "cloudphone/links";
 
-  explicit AppLinks(MethodChannels& channels = methodChannels(), Clock& clock = appClock());
+  AppLinks(MethodChannels& channels, Clock& clock);
   AppLinks(const AppLinks&) = delete;
   AppLinks& operator=(const AppLinks&) = delete;
 

@@ -64,7 +64,8 @@ Bytes brotliDecoded(const Bytes& input) {
 ApiCore::ApiCore(Options options)
     : localStore_(options.localStore ? std::move(*options.localStore) : LocalStore::forHost()),
       tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
-      transport_(options.transport ? std::move(options.transport) : createTransport()),
+      transport_(options.transport ? std::move(options.transport)
+                                   : createTransport(options.clock ? *options.clock : appClock())),
       baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()),
       streaming_(std::make_unique<StreamingMemory>(localStore_, options.clock)) {
   // A client pointed at another service (a local double) must not reach the configured realtime address.

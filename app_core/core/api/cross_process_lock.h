@@ -32,7 +32,7 @@ class HeldFileLock {
 // succeeds or throws; the action's failure passes through unchanged.
 class CrossProcessLock {
  public:
-  explicit CrossProcessLock(std::filesystem::path file, Clock& clock = appClock());
+  explicit CrossProcessLock(std::filesystem::path file, Clock& clock);
 
   // `action` is called once, as `action()`, and returns a Task. The returned task does not refer to this object.
   template <typename Action>

@@ -13,8 +13,10 @@ namespace {
 // Connects within the step limit; the samples follow at once on the kept-alive connection, so nothing is gained
 // by keeping it idle longer than a few seconds.
 std::unique_ptr<ApiTransport> ownClient(std::chrono::microseconds timeout) {
+  // Round trips of the real network: timed on the system clock.
   return createTransport(
-      TransportLimits{std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::seconds(5)});
+      TransportLimits{std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::seconds(5)},
+      appClock());
 }
 
 }  // namespace

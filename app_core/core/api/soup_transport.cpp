@@ -321,16 +321,17 @@ class SoupRequest final : public ApiRequest {
 
 class SoupTransport final : public ApiTransport {
  public:
-  explicit SoupTransport(TransportLimits limits)
+  SoupTransport(TransportLimits limits, Clock& clock)
       : session_(soup_session_new_with_options("idle-timeout", static_cast<guint>(limits.idle.count()), "timeout", 0u,
                                                "max-conns", kConnections, "max-conns-per-host", kConnectionsPerHost,
                                                nullptr)),
-        limits_(limits) {
+        limits_(limits),
+        clock_(clock) {
     soup_session_remove_feature_by_type(session_.get(), SOUP_TYPE_CONTENT_DECODER);
   }
 
   Task<std::unique_ptr<ApiRequest>> open(std::string method, std::string address) override {
-    return openOn(gRef(session_.get()), std::move(method), std::move(address), limits_.connect);
+    return openOn(gRef(session_.get()), std::move(method), std::move(address), limits_.connect, clock_);
   }
 
   void setUserAgent(const std::string& userAgent) override {
@@ -341,14 +342,14 @@ class SoupTransport final : public ApiTransport {
 
  private:
   static Task<std::unique_ptr<ApiRequest>> openOn(GPtr<SoupSession> session, std::string method, std::string address,
-                                                  std::chrono::milliseconds connectLimit) {
+                                                  std::chrono::milliseconds connectLimit, Clock& clock) {
     GPtr<SoupMessage> message(soup_message_new(method.c_str(), address.c_str()));
     if (!message) throw TransportError("not a valid address");
 
     // Wait for a pooled or new connection to the host, at most the connect limit.
     GPtr<SoupMessage> probe(soup_message_new_from_uri(SOUP_METHOD_HEAD, soup_message_get_uri(message.get())));
     CancellationToken limit;
-    Timer timer = appClock().startTimer(connectLimit, [limit]() mutable { limit.cancelAsTimedOut(); });
+    Timer timer = clock.startTimer(connectLimit, [limit]() mutable { limit.cancelAsTimedOut(); });
     try {
       co_await withCancellation(limit, preconnect(gRef(session.get()), std::move(probe)));
     } catch (const Cancelled&) {
@@ -367,12 +368,15 @@ class SoupTransport final : public ApiTransport {
   GPtr<SoupSession> session_;
   std::string userAgent_;
   TransportLimits limits_;
+  Clock& clock_;
 };
 
 }  // namespace
 
-std::unique_ptr<ApiTransport> createTransport() { return createTransport(TransportLimits{}); }
+std::unique_ptr<ApiTransport> createTransport(Clock& clock) { return createTransport(TransportLimits{}, clock); }
 
-std::unique_ptr<ApiTransport> createTransport(TransportLimits limits) { return std::make_unique<SoupTransport>(limits); }
+std::unique_ptr<ApiTransport> createTransport(TransportLimits limits, Clock& clock) {
+  return std::make_unique<SoupTransport>(limits, clock);
+}
 
 }  // namespace zelvo::api

@@ -14,6 +14,6 @@ struct TransportLimits {
 };
 
 // createTransport() with other limits (the service client's are the defaults).
-std::unique_ptr<ApiTransport> createTransport(TransportLimits limits);
+std::unique_ptr<ApiTransport> createTransport(TransportLimits limits, Clock& clock);
 
 }  // namespace zelvo::api

@@ -77,7 +77,7 @@ class InMemoryTokenStore final : public TokenStore {
 // "auth_tokens.lock" in the store's folder; over any other store the action runs directly.
 class SecureTokenStore final : public TokenStore {
  public:
-  explicit SecureTokenStore(std::unique_ptr<KeyValueStore> store, Clock& clock = appClock());
+  explicit SecureTokenStore(std::unique_ptr<KeyValueStore> store, Clock& clock);
 
   Task<std::optional<AuthTokens>> read() override;
   Task<void> write(AuthTokens tokens) override;

@@ -24,6 +24,7 @@ DeviceArtwork DeviceArtwork::condition(const models::CloudPhone& phone, double w
   artwork.width = width;
   artwork.height = height;
   artwork.phone = phone;
+  artwork.at = now;
   artwork.placeholder = switches.placeholder;
   artwork.quiet = switches.quiet;
   artwork.detail = c == PhoneCondition::online      ? ArtworkDetail::wallpaper

@@ -43,6 +43,7 @@ struct DeviceArtwork {
   bool compact = false;      // the small list picture, softened under the dark palette
   bool dimmed = false;       // a dark veil over the picture
   ArtworkTier tier = ArtworkTier::standard;
+  Instant at{};  // when `phone` was read: its condition is the one at this time
 
   struct Switches {
     bool full = false;  // the phone page's picture instead of the list picture
@@ -50,9 +51,9 @@ struct DeviceArtwork {
     bool quiet = false;
   };
   static DeviceArtwork condition(const models::CloudPhone& phone, double width, double height, Switches switches,
-                                 Instant now = appClock().now());
-  static DeviceArtwork condition(const models::CloudPhone& phone, double width, double height) {
-    return condition(phone, width, height, Switches{});
+                                 Instant now);
+  static DeviceArtwork condition(const models::CloudPhone& phone, double width, double height, Instant now) {
+    return condition(phone, width, height, Switches{}, now);
   }
 
   // The height that suits a drawn phone of `width`, whatever the finish.

@@ -12,7 +12,7 @@ class Cooldown {
  public:
   static constexpr int kSeconds = 60;
 
-  explicit Cooldown(std::function<void()> onTick, Clock& clock = appClock());
+  explicit Cooldown(std::function<void()> onTick, Clock& clock);
   Cooldown(const Cooldown&) = delete;
   Cooldown& operator=(const Cooldown&) = delete;
 

@@ -13,7 +13,9 @@ namespace zelvo {
 using Stage = PhoneSignInFlow::Stage;
 
 PhoneSignInFlow::PhoneSignInFlow(AppState& state, std::function<void()> onSignedIn, Clock* clock)
-    : state_(state), onSignedIn_(std::make_shared<std::function<void()>>(std::move(onSignedIn))), clock_(clock) {}
+    : state_(state),
+      onSignedIn_(std::make_shared<std::function<void()>>(std::move(onSignedIn))),
+      clock_(clock ? clock : &state.clock()) {}
 
 PhoneSignInFlow::~PhoneSignInFlow() { stop(); }
 

@@ -29,7 +29,7 @@ class PhoneSignInFlow {
   static constexpr std::chrono::seconds kExpiryGrace{10};
   static constexpr std::chrono::seconds kSlowDownStep{5};
 
-  // `onSignedIn` runs once the account is signed in. Without a clock of its own the flow runs on the process's.
+  // `onSignedIn` runs once the account is signed in. Without a clock of its own the flow runs on the state's.
   PhoneSignInFlow(AppState& state, std::function<void()> onSignedIn, Clock* clock = nullptr);
   ~PhoneSignInFlow();
   PhoneSignInFlow(const PhoneSignInFlow&) = delete;
@@ -65,7 +65,7 @@ class PhoneSignInFlow {
   void expire();
   void stop();
   void changed();
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return *clock_; }
 
   AppState& state_;
   std::shared_ptr<std::function<void()>> onSignedIn_;

@@ -55,13 +55,11 @@ struct RegisterForm {
 bool allAgreed(const std::optional<std::vector<models::LegalDocument>>& documents, const std::set<std::string>& agreed);
 
 // The date field's error: none when the date is fine, or when none is picked and none is `required`.
-std::optional<std::string> dateOfBirthError(const std::optional<CivilTime>& date, bool required,
-                                            const Clock& clock = appClock());
+std::optional<std::string> dateOfBirthError(const std::optional<CivilTime>& date, bool required, const Clock& clock);
 
 // The first failing check before sending, in order: the ticks, the date of birth, then (e-mail sign-up only) the
 // e-mail's "@" and the password's length in UTF-16 units. None when the attempt may go on.
-std::optional<RegisterMessage> checkRegistration(const RegisterForm& form, bool emailSignUp,
-                                                 const Clock& clock = appClock());
+std::optional<RegisterMessage> checkRegistration(const RegisterForm& form, bool emailSignUp, const Clock& clock);
 
 // 0 to 3: eight units or more; capital and small letters; a digit or a listed symbol.
 int passwordStrength(std::string_view password);

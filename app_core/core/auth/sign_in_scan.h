@@ -19,7 +19,8 @@ class SignInScan {
   static constexpr std::chrono::seconds kRejectionShown{3};
   static constexpr const char* kRejection = "That isn't a Zelvo Cloud sign-in code";
 
-  explicit SignInScan(Clock* clock = nullptr) : clock_(clock) {}
+  // A rejection clears on the clock `clock` gives when it is raised (a screen's is known once it is in a window).
+  explicit SignInScan(std::function<Clock&()> clock) : clock_(std::move(clock)) {}
 
   // What the view shows changed.
   std::function<void()> onChanged;
@@ -36,9 +37,9 @@ class SignInScan {
  private:
   void reject(const std::string& raw);
   void changed();
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return clock_(); }
 
-  Clock* clock_;
+  std::function<Clock&()> clock_;
   bool handled_ = false;
   bool warming_ = false;
   std::optional<std::string> lastRejected_;

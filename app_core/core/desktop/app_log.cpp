@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string prefixedLine(std::string_view role, std::string_view text) {
-  std::string line = logLinePrefix(role, static_cast<long>(::getpid()), localNow(appClock()));
+std::string prefixedLine(std::string_view role, std::string_view text, const Clock& clock) {
+  std::string line = logLinePrefix(role, static_cast<long>(::getpid()), localNow(clock));
   line.append(text).push_back('\n');
   return line;
 }
@@ -90,7 +90,7 @@ Task<bool> openFolder(fs::path folder) {
 
 }  // namespace
 
-AppLogger::AppLogger() = default;
+AppLogger::AppLogger(const Clock& clock) : clock_(clock) {}
 
 AppLogger::~AppLogger() {
   AppLogger* self = this;
@@ -142,7 +142,7 @@ void AppLogger::write(std::string_view role, std::string_view text) {
     if (forward_) {
       forward_(text);
     } else if (out_) {
-      appendText(out_, prefixedLine(role, text));
+      appendText(out_, prefixedLine(role, text, clock_));
     }
   } catch (...) {
     // A lost log line must never take the program down.
@@ -184,7 +184,7 @@ Task<bool> AppLogger::reveal() const {
 }
 
 AppLogger& AppLog::logger() {
-  static AppLogger process;
+  static AppLogger process(appClock());  // the process's log, stamped with the system clock
   return process;
 }
 
@@ -202,7 +202,7 @@ void AppLog::breadcrumb(std::string_view role) {
     if (auto size = fs::file_size(file, error); !error && size > kBootEmptyAbove) {
       fs::resize_file(file, 0, error);
     }
-    appendText(openPrivateAppend(file), prefixedLine(role, "entry point reached"));
+    appendText(openPrivateAppend(file), prefixedLine(role, "entry point reached", appClock()));
   } catch (...) {
     // The breadcrumb never stops a start.
   }

@@ -10,6 +10,7 @@
 
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 #include "core/util/scoped_connection.h"
 #include "core/util/unique_fd.h"
 
@@ -22,7 +23,8 @@ using LogForward = std::function<void(std::string_view text)>;
 // the forward function. Nothing here throws or fails the caller.
 class AppLogger {
  public:
-  AppLogger();
+  // Stamps its lines with the time on `clock`.
+  explicit AppLogger(const Clock& clock);
   ~AppLogger();  // puts back the process hooks it took over
   AppLogger(const AppLogger&) = delete;
   AppLogger& operator=(const AppLogger&) = delete;
@@ -48,6 +50,7 @@ class AppLogger {
   static void onGlibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self);
   void writeError(std::string_view text);
 
+  const Clock& clock_;
   bool started_ = false;
   std::string role_;
   std::filesystem::path file_;

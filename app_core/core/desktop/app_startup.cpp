@@ -11,13 +11,14 @@
 
 namespace zelvo {
 
-Task<StartedServices> prepareServices(StartupOptions options) {
+Task<StartedServices> prepareServices(StartupOptions options, Clock& clock) {
   StartedServices started;
   api::CloudPhoneApi::Options client;
-  client.tokens = std::make_unique<api::SecureTokenStore>(options.hostStore());
+  client.tokens = std::make_unique<api::SecureTokenStore>(options.hostStore(), clock);
   client.transport = std::move(options.transport);
   client.baseUrl = options.baseUrl;
   client.localStore = std::move(options.localStore);
+  client.clock = &clock;
   started.api = std::make_unique<api::CloudPhoneApi>(std::move(client));
 
   // Not awaited; their failures are only logged.

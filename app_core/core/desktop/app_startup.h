@@ -42,7 +42,8 @@ struct StartupOptions {
 
 // The token store and the one service client (with its early connections), the remembered accounts, the client
 // identity, the stored theme with the palette it gives, and an update kept from an earlier run: each step waits for
-// the one before, except the early connections.
-[[nodiscard]] Task<StartedServices> prepareServices(StartupOptions options);
+// the one before, except the early connections. The client, its token store and its early connections run on
+// `clock` (the process's one).
+[[nodiscard]] Task<StartedServices> prepareServices(StartupOptions options, Clock& clock);
 
 }  // namespace zelvo

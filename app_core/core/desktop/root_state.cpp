@@ -29,7 +29,7 @@ RootState::RootState(AppState& state, RootNavigation& navigation, AppLifecycleSo
       navigation_(navigation),
       lifecycle_(lifecycle),
       underTest_(options.underTest),
-      clock_(options.clock ? *options.clock : appClock()),
+      clock_(options.clock ? *options.clock : state.clock()),
       links_(options.links ? *options.links : api::AppLinks::instance()) {
   WalletStore* wallet = &state_.wallet();
   foregroundSteps.checkoutResumed = [wallet] { return walletStep(wallet, &WalletStore::checkoutResumed); };

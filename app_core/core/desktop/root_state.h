@@ -47,7 +47,7 @@ class RootState {
 
   struct Options {
     bool underTest = false;          // no renewal timer
-    Clock* clock = nullptr;          // appClock() when none
+    Clock* clock = nullptr;          // the app state's when none
     api::AppLinks* links = nullptr;  // AppLinks::instance() when none
   };
 

@@ -67,13 +67,13 @@ Task<BatchFailures> sendPart(PhonesStore& phones, api::PowerAction action, std::
     return phones.bulkPower(action, part, key);
   };
   try {
-    Task<BatchFailures> first = retryOnceWhenThrottled<BatchFailures>(call, onThrottled);
+    Task<BatchFailures> first = retryOnceWhenThrottled<BatchFailures>(call, onThrottled, phones.clock());
     co_return co_await std::move(first);
   } catch (const api::ApiException& error) {
     if (!error.isAnswerLost()) throw;
   }
   // A lost answer: the same key lets the service see it is the same request.
-  Task<BatchFailures> again = retryOnceWhenThrottled<BatchFailures>(call, onThrottled);
+  Task<BatchFailures> again = retryOnceWhenThrottled<BatchFailures>(call, onThrottled, phones.clock());
   co_return co_await std::move(again);
 }
 

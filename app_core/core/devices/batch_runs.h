@@ -29,8 +29,7 @@ inline constexpr std::size_t kEachLanes = 3;
 // Awaits `call`; when the service throttled it (and it is not the daily share cap), tells `onThrottled`, waits 10 s
 // and awaits it once more. Every other failure reaches the caller unchanged.
 template <class T>
-Task<T> retryOnceWhenThrottled(std::function<Task<T>()> call, std::function<void()> onThrottled,
-                               Clock& clock = appClock()) {
+Task<T> retryOnceWhenThrottled(std::function<Task<T>()> call, std::function<void()> onThrottled, Clock& clock) {
   bool throttled = false;
   try {
     Task<T> first = call();

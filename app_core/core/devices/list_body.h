@@ -60,6 +60,6 @@ struct IncidentWords {
   bool severe = false;  // the error colour, else the warning colour
   std::string address;  // the one post's article, or the news page for several
 };
-std::optional<IncidentWords> incidentWords(const std::vector<models::NewsPost>& posts, Instant now = appClock().now());
+std::optional<IncidentWords> incidentWords(const std::vector<models::NewsPost>& posts, Instant now);
 
 }  // namespace zelvo::devices

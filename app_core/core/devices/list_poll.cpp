@@ -4,7 +4,7 @@
 
 namespace zelvo::devices {
 
-ListPoll::ListPoll(ListPollHost& host, Clock& clock) : host_(host), clock_(clock) {}
+ListPoll::ListPoll(ListPollHost& host, std::function<Clock&()> clock) : host_(host), clock_(std::move(clock)) {}
 
 void ListPoll::start() { schedule(); }
 
@@ -32,7 +32,7 @@ void ListPoll::schedule() {
   interval_.reset();
   if (!visible_) return;
   interval_ = host_.anyPhoneChanging() ? kBusy : kCalm;
-  timer_ = clock_.startTimer(*interval_, [this] {
+  timer_ = clock_().startTimer(*interval_, [this] {
     if (!visible_) return;
     spawn("devices", "refresh tick", tick(), alive_.token());
   });

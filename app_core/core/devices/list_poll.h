@@ -30,7 +30,8 @@ class ListPoll {
   static constexpr std::chrono::seconds kBusy{4};
   static constexpr std::chrono::seconds kCalm{15};
 
-  explicit ListPoll(ListPollHost& host, Clock& clock = appClock());
+  // Each wait runs on the clock `clock` gives when it starts (a screen's is known once it is in a window).
+  ListPoll(ListPollHost& host, std::function<Clock&()> clock);
   ListPoll(const ListPoll&) = delete;
   ListPoll& operator=(const ListPoll&) = delete;
 
@@ -49,7 +50,7 @@ class ListPoll {
   [[nodiscard]] Task<void> reloadThenFollow();
 
   ListPollHost& host_;
-  Clock& clock_;
+  std::function<Clock&()> clock_;
   bool visible_ = true;
   Timer timer_;
   std::optional<std::chrono::seconds> interval_;

@@ -24,13 +24,12 @@ struct TimeCell {
   bool warning = false;
   std::string tooltip;
 };
-std::optional<TimeCell> timeCellOf(const models::CloudPhone& phone, Instant now = appClock().now());
-std::optional<std::string> busyCellOf(const models::CloudPhone& phone, Instant now = appClock().now());
+std::optional<TimeCell> timeCellOf(const models::CloudPhone& phone, Instant now);
+std::optional<std::string> busyCellOf(const models::CloudPhone& phone, Instant now);
 
 // The row's accessible label: name, state word (with percent), the time sentence when it says something else, each
 // sign's label in lower case unless the sentence already holds it, plan, region.
-std::string rowLabel(const models::CloudPhone& phone, const std::vector<PhoneSign>& signs,
-                     Instant now = appClock().now());
+std::string rowLabel(const models::CloudPhone& phone, const std::vector<PhoneSign>& signs, Instant now);
 
 // The tile's name-line label for a phone shared with this account: "kept after transfer" or "shared with you".
 std::optional<std::string> sharedLabelOf(const models::CloudPhone& phone);

@@ -48,10 +48,9 @@ struct PhoneMenuFacts {
 };
 
 // The entries in menu order, quick ones included; rows that do not apply are left out.
-std::vector<PhoneMenuEntry> phoneMenuEntries(const models::CloudPhone& phone, const PhoneMenuFacts& facts,
-                                             Instant now = appClock().now());
+std::vector<PhoneMenuEntry> phoneMenuEntries(const models::CloudPhone& phone, const PhoneMenuFacts& facts, Instant now);
 // The menu's title line: "Lab phone · Setting up 42%".
-std::string phoneMenuTitle(const models::CloudPhone& phone, Instant now = appClock().now());
+std::string phoneMenuTitle(const models::CloudPhone& phone, Instant now);
 
 // One button of the ring over a resting pointer.
 struct PhoneRingEntry {

@@ -20,7 +20,7 @@ struct PhonePrimary {
   bool operator==(const PhonePrimary&) const = default;
 };
 
-PhonePrimary primaryFor(const models::CloudPhone& phone, Instant now = appClock().now());
+PhonePrimary primaryFor(const models::CloudPhone& phone, Instant now);
 
 // What a tap on the primary button or the drawn phone does, after the setup, maintenance and busy holds.
 enum class PrimaryStep {
@@ -39,7 +39,7 @@ struct PrimaryRoute {
 
   bool operator==(const PrimaryRoute&) const = default;
 };
-PrimaryRoute primaryRoute(const models::CloudPhone& phone, WalletCents wallet, Instant now = appClock().now());
+PrimaryRoute primaryRoute(const models::CloudPhone& phone, WalletCents wallet, Instant now);
 
 // Plans whose monthly price is strictly above the phone's plan, in catalogue order; empty before the catalogue
 // was loaded.

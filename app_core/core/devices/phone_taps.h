@@ -13,11 +13,11 @@ namespace zelvo::devices {
 // maintenance its page; anything else is marked used and opened.
 enum class TapStep { nothing, holdFresh, holdSetup, phonePage, renewPage, open };
 
-TapStep tapStepFor(const models::CloudPhone* phone, bool settled, Instant now = appClock().now());
+TapStep tapStepFor(const models::CloudPhone* phone, bool settled, Instant now);
 
 // Why the phone cannot act yet; none when it is online.
-std::optional<std::string> whyPhoneNotUp(const models::CloudPhone& phone, Instant now = appClock().now());
+std::optional<std::string> whyPhoneNotUp(const models::CloudPhone& phone, Instant now);
 // As whyPhoneNotUp, but a phone that is only stopped can be opened.
-std::optional<std::string> whyPhoneCannotOpen(const models::CloudPhone& phone, Instant now = appClock().now());
+std::optional<std::string> whyPhoneCannotOpen(const models::CloudPhone& phone, Instant now);
 
 }  // namespace zelvo::devices

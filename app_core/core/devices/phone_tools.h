@@ -57,17 +57,17 @@ struct ProxyRowState {
 // "Not loaded" (warning), "Direct", or the proxy's host (accent); none while loading.
 std::optional<std::pair<std::string, std::optional<PhoneTone>>> proxyRowValue(const ProxyRowState& state);
 
-std::optional<std::string> whyOutOfUse(const models::CloudPhone& phone, Instant now = appClock().now());
-std::optional<std::string> whyNotRunning(const models::CloudPhone& phone, Instant now = appClock().now());
+std::optional<std::string> whyOutOfUse(const models::CloudPhone& phone, Instant now);
+std::optional<std::string> whyNotRunning(const models::CloudPhone& phone, Instant now);
 // Busy, or the page shows a banner.
-bool toolsBusy(const models::CloudPhone& phone, WalletCents wallet, Instant now = appClock().now());
+bool toolsBusy(const models::CloudPhone& phone, WalletCents wallet, Instant now);
 
 // The rows in order; the Proxy row's value comes from its own load.
-ToolGroups toolRows(const models::CloudPhone& phone, const ToolFacts& facts, Instant now = appClock().now(),
+ToolGroups toolRows(const models::CloudPhone& phone, const ToolFacts& facts, Instant now,
                     const TimeZone& zone = TimeZone::local());
 
 // What a tap on an unusable row offers, the first step that applies.
 enum class OfferStep { holdMaintenance, explainNotPaid, holdBusy, sayHeld, askStart, renew };
-OfferStep offerStartStep(const models::CloudPhone& phone, Instant now = appClock().now());
+OfferStep offerStartStep(const models::CloudPhone& phone, Instant now);
 
 }  // namespace zelvo::devices

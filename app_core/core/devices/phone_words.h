@@ -45,43 +45,41 @@ inline bool mayRenew(const models::CloudPhone& phone) { return !phone.sharedFrom
 // Suspended because the owner's wallet went below zero.
 bool owingWallet(const models::CloudPhone& phone);
 
-std::optional<PhoneNotice> bannerFor(const models::CloudPhone& phone, WalletCents wallet,
-                                     Instant now = appClock().now(), const TimeZone& zone = TimeZone::local());
+std::optional<PhoneNotice> bannerFor(const models::CloudPhone& phone, WalletCents wallet, Instant now,
+                                     const TimeZone& zone = TimeZone::local());
 // The expiry sentences of an expired phone's banner.
-std::string expiredBody(const models::CloudPhone& phone, Instant now = appClock().now(),
-                        const TimeZone& zone = TimeZone::local());
+std::string expiredBody(const models::CloudPhone& phone, Instant now, const TimeZone& zone = TimeZone::local());
 // "<Start> to <end>." of a planned window: the end as a clock time alone when it falls on the start's local date.
-std::string plannedWindowWords(const models::MaintenanceWindow& window, Instant now = appClock().now(),
+std::string plannedWindowWords(const models::MaintenanceWindow& window, Instant now,
                                const TimeZone& zone = TimeZone::local());
 
-std::string unpaidWords(const models::CloudPhone& phone, WalletCents wallet, Instant now = appClock().now(),
+std::string unpaidWords(const models::CloudPhone& phone, WalletCents wallet, Instant now,
                         const TimeZone& zone = TimeZone::local());
 // Whole cents the user owes for the phone; none when nothing counts as an amount.
 std::optional<std::int64_t> owedCents(const models::CloudPhone& phone, WalletCents wallet);
 // `compact` when the drawn phone is narrower than `kCompactTagBelow`.
 inline constexpr double kCompactTagBelow = 150;
-std::optional<PhoneTag> tagFor(const models::CloudPhone& phone, WalletCents wallet, bool compact,
-                               Instant now = appClock().now(), const TimeZone& zone = TimeZone::local());
+std::optional<PhoneTag> tagFor(const models::CloudPhone& phone, WalletCents wallet, bool compact, Instant now,
+                               const TimeZone& zone = TimeZone::local());
 // "3 days", "1 day", "5 hours", "1 hour", "under an hour": days from the service's count, hours from `span`.
 std::string leftInWords(std::chrono::microseconds span, const models::CloudPhone& phone);
 // "Expired", or by local calendar dates "Expired today", "Expired yesterday", "Expired 4 days ago".
 std::string expiredWords(Instant renews, Instant now, bool compact, const TimeZone& zone = TimeZone::local());
 // The Renew row's value: "3d 4h", "12d", or none.
-std::optional<std::string> spanLeft(const models::CloudPhone& phone, Instant now = appClock().now(),
+std::optional<std::string> spanLeft(const models::CloudPhone& phone, Instant now,
                                     const TimeZone& zone = TimeZone::local());
 bool endingSoon(const models::CloudPhone& phone);
 // The shared-phone sheet's "Time left": none without an end, "Ended", "3 days", … "Less than an hour".
-std::optional<std::string> shareTimeLeft(std::optional<Instant> end, Instant now = appClock().now());
+std::optional<std::string> shareTimeLeft(std::optional<Instant> end, Instant now);
 // The Sharing row's value; `shares` are the phone's loaded shares, null when not loaded.
-std::string sharingValue(const models::CloudPhone& phone, const std::vector<models::DeviceShare>* shares,
-                         Instant now = appClock().now(), const TimeZone& zone = TimeZone::local());
+std::string sharingValue(const models::CloudPhone& phone, const std::vector<models::DeviceShare>* shares, Instant now,
+                         const TimeZone& zone = TimeZone::local());
 
 // When a share ends, in local time: "today, 3:05 PM", "tomorrow, 9:00 AM", "Mar 9, 8:15 AM" two days ahead, else
 // (three days or more, or an earlier date) the long date alone.
-std::string shareEnd(Instant end, Instant now = appClock().now(), const TimeZone& zone = TimeZone::local());
+std::string shareEnd(Instant end, Instant now, const TimeZone& zone = TimeZone::local());
 // "No end date", or "Until " and `shareEnd`.
-std::string shareUntil(std::optional<Instant> end, Instant now = appClock().now(),
-                       const TimeZone& zone = TimeZone::local());
+std::string shareUntil(std::optional<Instant> end, Instant now, const TimeZone& zone = TimeZone::local());
 
 // Whole days between the local calendar dates of `from` and `to` (a daylight-saving change does not count).
 std::int64_t calendarDaysBetween(Instant from, Instant to, const TimeZone& zone);

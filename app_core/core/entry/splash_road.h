@@ -62,8 +62,7 @@ class SplashRoad {
   };
 
   // The stopwatch starts at `created` (the splash's creation), else here.
-  SplashRoad(SplashRoles& roles, Checks checks, Clock& clock = appClock(),
-             std::optional<MonotonicTime> created = std::nullopt);
+  SplashRoad(SplashRoles& roles, Checks checks, Clock& clock, std::optional<MonotonicTime> created = std::nullopt);
   ~SplashRoad();
   SplashRoad(const SplashRoad&) = delete;
   SplashRoad& operator=(const SplashRoad&) = delete;

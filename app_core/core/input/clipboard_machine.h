@@ -43,7 +43,7 @@ class ClipboardMachine {
   static constexpr std::chrono::seconds kLeavingEvery{2};
   static constexpr std::string_view kCopiedToast = "Copied from the phone";
 
-  ClipboardMachine(ClipboardHost host, Clock& clock = appClock());
+  ClipboardMachine(ClipboardHost host, Clock& clock);
   ~ClipboardMachine() { *alive_ = false; }
   ClipboardMachine(const ClipboardMachine&) = delete;
   ClipboardMachine& operator=(const ClipboardMachine&) = delete;

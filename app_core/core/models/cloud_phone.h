@@ -89,13 +89,13 @@ struct CloudPhone {
   // "$9.99/mo"
   std::string priceLine() const;
   bool lapsedAt(Instant moment) const;
-  bool expiringSoon(Instant now = appClock().now()) const;
+  bool expiringSoon(Instant now) const;
   double cycleFraction() const;
   Retention retention() const;
   // An expired phone whose data the service has deleted.
-  bool dataRemoved(Instant now = appClock().now()) const;
-  bool offersRenew(Instant now = appClock().now()) const;
-  bool underMaintenance(Instant now = appClock().now()) const;
+  bool dataRemoved(Instant now) const;
+  bool offersRenew(Instant now) const;
+  bool underMaintenance(Instant now) const;
   double storageFraction() const;
   bool storageCaution() const;
   std::optional<int> fillPercent() const;

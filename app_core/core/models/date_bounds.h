@@ -28,7 +28,7 @@ int daysInMonth(int year, int month);
 // Whether the year, month and day name a real day.
 bool realDay(int year, int month, int day);
 // The local date of now (no time of day).
-CivilTime localToday(const Clock& clock = appClock());
+CivilTime localToday(const Clock& clock);
 // The same day and month `years` earlier; a 29 February that year lacks rolls over to 1 March.
 CivilTime yearsBefore(const CivilTime& day, int years);
 // A typed day: "1990-03-01", "1/3/1990" or "1.3.1990" (day first), "1 March 1990" or "1 Mar 1990". None unless it

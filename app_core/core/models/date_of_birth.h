@@ -19,7 +19,7 @@ class DateOfBirth {
   // Whole years at `at`; the birthday itself counts as reached, and 29 February is reached on 1 March.
   static int age(const CivilTime& birth, const CivilTime& at);
   // 13 or older on the local date of now.
-  static bool oldEnough(const CivilTime& birth, const Clock& clock = appClock());
+  static bool oldEnough(const CivilTime& birth, const Clock& clock);
 
   // The days a date of birth may be: 1 January 1900 to `today`.
   static DateBounds bounds(const CivilTime& today);

@@ -63,7 +63,7 @@ struct NotificationSettings {
   // of the wrong kind throws `NotificationSettingsFormatError`.
   static NotificationSettings fromJson(const nlohmann::json& answer);
   // All six categories in order; the quiet hours carry the zone offset in effect now, not the stored one.
-  nlohmann::ordered_json toJson(const Clock& clock = appClock()) const;
+  nlohmann::ordered_json toJson(const Clock& clock) const;
 
   bool operator==(const NotificationSettings&) const = default;
 };

@@ -14,12 +14,12 @@ enum class PhoneCondition { online, offline, starting, restarting, settingUp, wo
 theme::Color colorOf(PhoneCondition condition);
 
 // The first rule that applies, from expiry and suspension through operations and maintenance to the status.
-PhoneCondition conditionOf(const CloudPhone& phone, Instant now = appClock().now());
+PhoneCondition conditionOf(const CloudPhone& phone, Instant now);
 // The word for a busy phone ("Setting up", "Restarting", an operation's label); none when it is not busy.
-std::optional<std::string> busyWordOf(const CloudPhone& phone, Instant now = appClock().now());
-std::optional<MaintenanceWindow> activeMaintenanceOf(const CloudPhone& phone, Instant now = appClock().now());
+std::optional<std::string> busyWordOf(const CloudPhone& phone, Instant now);
+std::optional<MaintenanceWindow> activeMaintenanceOf(const CloudPhone& phone, Instant now);
 // A window not active now that has not ended yet.
-std::optional<MaintenanceWindow> upcomingMaintenanceOf(const CloudPhone& phone, Instant now = appClock().now());
+std::optional<MaintenanceWindow> upcomingMaintenanceOf(const CloudPhone& phone, Instant now);
 
 // Explains a slow or frozen picture from the encoder's rate, its aim and the viewer's decoded rate.
 struct FrameDiagnosis {

@@ -62,7 +62,7 @@ struct DeviceGroup {
   static std::optional<DeviceGroup> fromJson(const nlohmann::json& value);
   nlohmann::ordered_json toJson() const;
   // "g" and the microseconds since 1970 in base 36; never the same twice in a process, even within a microsecond.
-  static std::string newId(const Clock& clock = appClock());
+  static std::string newId(const Clock& clock);
 
   bool operator==(const DeviceGroup&) const = default;
 };

@@ -75,11 +75,11 @@ struct OwnershipTransfer {
   std::optional<std::string> fromWho() const;
   // The receiver's formatted account number when known, else the e-mail address.
   std::string toWho() const;
-  bool isExpired(Instant now = appClock().now()) const;
+  bool isExpired(Instant now) const;
   // Whole days left, halves rounded up: 35 hours give 1, 36 hours 2; none without an expiry.
-  std::optional<std::int64_t> daysLeft(Instant now = appClock().now()) const;
+  std::optional<std::int64_t> daysLeft(Instant now) const;
   // "", "Expired", "Expires today", "1 day left", "3 days left".
-  std::string countdown(Instant now = appClock().now()) const;
+  std::string countdown(Instant now) const;
   // Plan, Android version and region, the empty ones left out, joined by " · ".
   std::string summary() const;
 

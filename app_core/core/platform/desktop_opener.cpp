@@ -20,7 +20,7 @@ Task<void> waitForExit(GSubprocess* process) {
       [process](GAsyncResult* result, GError** error) { g_subprocess_wait_check_finish(process, result, error); });
 }
 
-Task<OpenOutcome> runXdgOpen(std::chrono::milliseconds settle, std::string target) {
+Task<OpenOutcome> runXdgOpen(Clock& clock, std::chrono::milliseconds settle, std::string target) {
   const char* argv[] = {"xdg-open", target.c_str(), nullptr};
   GError* error = nullptr;
   // stdin stays /dev/null and stdout is silenced: in a viewer window both carry the link to the main window.
@@ -31,7 +31,7 @@ Task<OpenOutcome> runXdgOpen(std::chrono::milliseconds settle, std::string targe
   }
   CancellationToken caller = co_await currentCancellation();
   try {
-    co_await withTimeout(settle, waitForExit(process.get()));
+    co_await withTimeout(settle, waitForExit(process.get()), clock);
   } catch (const Cancelled&) {
     if (caller.isCancelled()) throw;
     co_return OpenOutcome{true, {}};  // still running after the settle time: the desktop took it
@@ -42,14 +42,14 @@ Task<OpenOutcome> runXdgOpen(std::chrono::milliseconds settle, std::string targe
 }
 
 DesktopOpener& processOpener() {
-  static DesktopOpener current = xdgOpener();
+  static DesktopOpener current = xdgOpener(appClock());  // the process's, on the system clock
   return current;
 }
 
 }  // namespace
 
-DesktopOpener xdgOpener(std::chrono::milliseconds settle) {
-  return [settle](std::string target) { return runXdgOpen(settle, std::move(target)); };
+DesktopOpener xdgOpener(Clock& clock, std::chrono::milliseconds settle) {
+  return [&clock, settle](std::string target) { return runXdgOpen(clock, settle, std::move(target)); };
 }
 
 Task<OpenOutcome> openOnDesktop(std::string target) { return processOpener()(std::move(target)); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 
 namespace zelvo {
 
@@ -19,8 +20,8 @@ using DesktopOpener = std::function<Task<OpenOutcome>(std::string target)>;
 
 // The desktop's own opener: runs "xdg-open <target>" from an argument vector (no shell) and waits for its exit status
 // without blocking, so "no program for this address" counts as not opened. xdg-open may stay in the foreground with
-// the browser it started; still running after `settle` (on the app clock), it counts as opened and finishes alone.
-DesktopOpener xdgOpener(std::chrono::milliseconds settle = std::chrono::seconds(5));
+// the browser it started; still running after `settle` (on `clock`), it counts as opened and finishes alone.
+DesktopOpener xdgOpener(Clock& clock, std::chrono::milliseconds settle = std::chrono::seconds(5));
 
 // Hands a target to the process's opener (xdgOpener unless replaced).
 Task<OpenOutcome> openOnDesktop(std::string target);

@@ -49,7 +49,7 @@ struct PhoneRowFacts {
   bool transferOffered = false;
   bool inWindow = false;
 };
-std::string sidebarPhoneLabel(const models::CloudPhone& phone, PhoneRowFacts facts, Instant now = appClock().now());
+std::string sidebarPhoneLabel(const models::CloudPhone& phone, PhoneRowFacts facts, Instant now);
 
 // A second tap on the same real group within 450 ms starts renaming it; any other tap opens the group.
 class GroupTapRule {
@@ -57,7 +57,7 @@ class GroupTapRule {
   static constexpr std::chrono::milliseconds kDoubleTap{450};
   enum class Outcome { open, rename };
 
-  explicit GroupTapRule(const Clock& clock = appClock()) : clock_(clock) {}
+  explicit GroupTapRule(const Clock& clock) : clock_(clock) {}
   Outcome tap(const std::string& id, bool realGroup);
 
  private:

@@ -56,7 +56,7 @@ struct PictureBook {
   std::map<std::string, std::string> fullPreviewAsked;  // phone id -> the thumbnail etag asked for ("" for none)
   std::map<std::string, Instant> thumbnailRefreshAt;   // when a fresh thumbnail was last requested
   std::unique_ptr<api::ListPictureCache> listPictures = api::ListPictureCache::forHost();
-  std::unique_ptr<api::ScreenCache> screens = api::ScreenCache::forHost();
+  std::unique_ptr<api::ScreenCache> screens;  // made by the store, on its clock
 };
 
 // A phone's picture is stale after this long, counted both from its capture and from the last refresh we asked for.

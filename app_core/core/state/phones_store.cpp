@@ -38,6 +38,7 @@ std::optional<api::ApiSubscription> subscriptionIn(const api::ApiDevice& device)
 PhonesStore::PhonesStore(SessionScope& scope, api::CloudPhoneApi& api, PhonesHost& host, CatalogueStore& catalogue,
                          LocalSettings& local, RealtimeStreams& realtime)
     : scope_(scope), api_(&api), host_(host), catalogue_(catalogue), local_(local), deviceListStore_(api.localStore()) {
+  pictures_.screens = api::ScreenCache::forHost(scope_.clock());
   subscriptions_.push_back(scope_.ended().listen([this](const SessionEnded&) { endSession(); }));
   subscriptions_.push_back(catalogue_.changes().listen([this](const CatalogueChanged& change) {
     if (change.topic == CatalogueChanged::Topic::catalogue) applyCatalogue();

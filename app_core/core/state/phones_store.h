@@ -101,6 +101,8 @@ class PhonesStore {
   const std::optional<std::string>& storedListAccount() const { return storedListAccount_; }
   bool refreshingDevices() const { return refreshingDevices_; }
   bool devicesLoading() const { return scope_.signedIn() && !devicesLoaded_; }
+  // The clock the store reads and waits on (its session's).
+  Clock& clock() const { return scope_.clock(); }
   bool viewerSeeded() const { return viewerSeeded_; }
   bool serviceCarriesModel() const { return serviceCarriesModel_; }
   bool serviceCarriesStream() const { return serviceCarriesStream_; }

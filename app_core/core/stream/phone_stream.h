@@ -57,8 +57,8 @@ class PhoneStream {
   static constexpr std::chrono::milliseconds kCloseHeldLimit{1500};
 
   // `warmups` (optional) gives a warm phone to the first attempt that has no ticket of its own.
-  PhoneStream(api::CloudPhoneApi& api, std::string deviceId, api::FrameSink& sink, api::WebRtcOptions options = {},
-              PhoneWarmups* warmups = nullptr, Clock& clock = appClock());
+  PhoneStream(api::CloudPhoneApi& api, std::string deviceId, api::FrameSink& sink, api::WebRtcOptions options,
+              PhoneWarmups* warmups, Clock& clock);
   ~PhoneStream();
   PhoneStream(const PhoneStream&) = delete;
   PhoneStream& operator=(const PhoneStream&) = delete;

@@ -30,8 +30,8 @@ class Timer {
   std::unique_ptr<Impl> impl_;
 };
 
-// The one source of time. Code that reads the time or waits takes a Clock (by default `appClock()`), so tests run
-// it in virtual time.
+// The one source of time. Code that reads the time or waits is handed a Clock by its owner (the runner makes the one
+// SystemClock), so tests run it in virtual time.
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -57,9 +57,11 @@ class SystemClock final : public Clock {
   [[nodiscard]] Timer startTimer(std::chrono::microseconds delay, std::function<void()> fire) override;
 };
 
-// The process's clock: a SystemClock unless a test installed another one.
+// The process's clock: the system clock, for the little that has no owner to hand it one. Code under test gets its
+// clock from what made it.
 Clock& appClock();
-// Installs `clock` as the process's clock (null: back to the system clock). Set at start-up or by a test fixture.
+// Installs `clock` as the process's clock (null: back to the system clock). Only for tests of the gateway link, the
+// WebRTC session and the codec choice, which do not take a clock yet; goes once they do.
 void setAppClock(Clock* clock);
 
 }  // namespace zelvo

@@ -17,8 +17,8 @@ class ControlHold {
  public:
   static constexpr std::chrono::milliseconds kHoldDelay{350};
 
-  // The clock is asked at each press, so a test can install its own after this is made.
-  explicit ControlHold(std::function<Clock&()> clock = appClock) : clock_(std::move(clock)) {}
+  // The clock is asked at each press: the window the key went to times it.
+  explicit ControlHold(std::function<Clock&()> clock) : clock_(std::move(clock)) {}
 
   // `key`: the hardware code, to tell a repeat from a new press.
   void keyDown(std::uint32_t key, bool isControl);

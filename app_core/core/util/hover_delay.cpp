@@ -3,14 +3,18 @@
 namespace zelvo {
 
 HoverDelay::HoverDelay(std::chrono::milliseconds showAfter, std::chrono::milliseconds hideAfter,
-                       std::function<void()> show, std::function<void()> hide, Clock& clock)
-    : showAfter_(showAfter), hideAfter_(hideAfter), show_(std::move(show)), hide_(std::move(hide)), clock_(clock) {}
+                       std::function<void()> show, std::function<void()> hide, std::function<Clock&()> clock)
+    : showAfter_(showAfter),
+      hideAfter_(hideAfter),
+      show_(std::move(show)),
+      hide_(std::move(hide)),
+      clock_(std::move(clock)) {}
 
 void HoverDelay::update(bool over, bool showing, bool mayShow) {
   if (over) {
     hideTimer_.cancel();
     if (!showing && mayShow && !showTimer_.pending()) {
-      showTimer_ = clock_.startTimer(showAfter_, [this] {
+      showTimer_ = clock_().startTimer(showAfter_, [this] {
         showTimer_.cancel();
         show_();
       });
@@ -19,7 +23,7 @@ void HoverDelay::update(bool over, bool showing, bool mayShow) {
   }
   showTimer_.cancel();
   if (showing && !hideTimer_.pending()) {
-    hideTimer_ = clock_.startTimer(hideAfter_, [this] {
+    hideTimer_ = clock_().startTimer(hideAfter_, [this] {
       hideTimer_.cancel();
       hide_();
     });

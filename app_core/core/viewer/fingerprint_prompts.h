@@ -40,7 +40,7 @@ class FingerprintPrompts : public Listenable {
   static constexpr std::chrono::seconds kPinHintFor{8};
   static constexpr const char* kPinHintText = "Enter your PIN on the phone. Android asks for it after a restart.";
 
-  FingerprintPrompts(std::string deviceId, std::function<void()> onMayTouch, AppState& app, Clock& clock = appClock());
+  FingerprintPrompts(std::string deviceId, std::function<void()> onMayTouch, AppState& app, Clock& clock);
   ~FingerprintPrompts();
 
   // Takes every prompt event of `stream` (the gateway link's), in place of the previous link's.

@@ -43,7 +43,7 @@ class PhoneKeyboard {
   static constexpr std::string_view kDroppedToast =
       "The phone only accepts plain text; emoji and accents were left out";
 
-  explicit PhoneKeyboard(PhoneKeyboardHost host, Clock& clock = appClock());
+  explicit PhoneKeyboard(PhoneKeyboardHost host, Clock& clock);
   PhoneKeyboard(const PhoneKeyboard&) = delete;
   PhoneKeyboard& operator=(const PhoneKeyboard&) = delete;
 

@@ -43,7 +43,7 @@ class PictureWatch {
   static constexpr std::chrono::milliseconds kLaterSettle{300};
 
   // `keep` hands a picture and its ratio to the app state.
-  PictureWatch(std::function<void(const PngBytes& png, double aspect)> keep, Clock& clock = appClock());
+  PictureWatch(std::function<void(const PngBytes& png, double aspect)> keep, Clock& clock);
   PictureWatch(const PictureWatch&) = delete;
   PictureWatch& operator=(const PictureWatch&) = delete;
 

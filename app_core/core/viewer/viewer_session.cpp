@@ -265,7 +265,8 @@ void ViewerSession::failed(std::exception_ptr error, bool retried) {
   } catch (const api::GatewayEnded& ended) {
     debugLog(stepArea(step), ended.end().toString());
     const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
-    hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone) : ended.end().message());
+    hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone, clock_.now())
+                                                        : ended.end().message());
   } catch (const api::GatewayTicketExpired&) {
     if (!retried) {
       stream_->dropAttempt();
@@ -404,7 +405,8 @@ void ViewerSession::subscribe() {
     debugLog("viewer[gateway]", "closed " + end.toString());
     if (end.isFinal() || end.closeCode == 1008) {
       const CloudPhone* phone = app_->phones().deviceOrNull(deviceId_);
-      hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone) : end.message());
+      hold(phone && phone->underMaintenance(clock_.now()) ? models::maintenanceNote(*phone, clock_.now())
+                                                          : end.message());
       return;
     }
     recovery_->onGatewayEnded(end);

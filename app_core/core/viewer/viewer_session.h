@@ -49,8 +49,7 @@ class ViewerSession : private RecoveryHost {
     PhoneWarmups* warmups = nullptr;
   };
 
-  ViewerSession(AppState* app, std::string deviceId, api::FrameSink& sink, Options options,
-                Clock& clock = appClock());
+  ViewerSession(AppState* app, std::string deviceId, api::FrameSink& sink, Options options, Clock& clock);
   // The end, in order: timers, the app's count of open viewers, the stream, its session on the service (once) and
   // the phone's list picture refresh; nothing waits for the network.
   ~ViewerSession() override;

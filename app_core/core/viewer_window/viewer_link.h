@@ -30,7 +30,7 @@ class ViewerLink {
 
   static constexpr std::chrono::seconds kTokenLimit{12};
 
-  explicit ViewerLink(Output output, Clock& clock = appClock());
+  explicit ViewerLink(Output output, Clock& clock);
   ViewerLink(const ViewerLink&) = delete;
   ViewerLink& operator=(const ViewerLink&) = delete;
 
@@ -46,6 +46,8 @@ class ViewerLink {
 
   // Completed by the first valid "open" line.
   Future<ViewerHandoff> handoff() const { return handoff_.future(); }
+  // The clock of the window's process.
+  Clock& clock() const { return *clock_; }
   EventStream<std::optional<std::string>>& tokens() { return tokens_; }
   EventStream<std::string>& themes() { return themes_; }
   EventStream<>& focuses() { return focuses_; }

@@ -34,7 +34,7 @@ class ViewerWindowState {
   static constexpr const char* kPhoneGone = "That phone is not on this account any more.";
 
   // `localStore` keeps this window's values on the computer; the host's when none.
-  ViewerWindowState(ViewerLink& link, bool standby, ViewerWindowView view, Clock& clock = appClock(),
+  ViewerWindowState(ViewerLink& link, bool standby, ViewerWindowView view, Clock& clock,
                     std::optional<api::LocalStore> localStore = std::nullopt);
   ~ViewerWindowState();
   ViewerWindowState(const ViewerWindowState&) = delete;

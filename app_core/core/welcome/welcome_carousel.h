@@ -49,7 +49,7 @@ class WelcomeCarousel {
     std::function<void(int slide)> moveTo;  // the view's animated move to a slide
   };
 
-  WelcomeCarousel(WelcomeForm form, Actions actions, Clock& clock = appClock());
+  WelcomeCarousel(WelcomeForm form, Actions actions, Clock& clock);
   ~WelcomeCarousel();
   WelcomeCarousel(const WelcomeCarousel&) = delete;
   WelcomeCarousel& operator=(const WelcomeCarousel&) = delete;

@@ -26,6 +26,7 @@ namespace {
 
 // What the main window's process makes once and keeps for its whole life.
 struct MainProcess {
+  SystemClock clock;  // the process's one: the client and the app state run on it
   std::unique_ptr<PortalColorScheme> desktop;
   std::shared_ptr<DesktopUpdater> updater;
   std::unique_ptr<api::CloudPhoneApi> api;
@@ -83,7 +84,7 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   options.updater = process.updater.get();
   options.underTest = Host::underTest();
   options.applyPalette = [](const theme::AppPalette& palette) { return applyPalette(palette); };
-  StartedServices started = co_await prepareServices(std::move(options));
+  StartedServices started = co_await prepareServices(std::move(options), process.clock);
   process.api = std::move(started.api);
   process.vault = std::move(started.vault);
   definePages();

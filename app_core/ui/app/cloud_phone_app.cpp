@@ -37,7 +37,9 @@ CloudPhoneApp::CloudPhoneApp(api::CloudPhoneApi& api, models::ThemeChoice theme,
   });
   syncPalette();
 
-  if (options.startWithSplash) layout_->navigator().push(std::make_unique<PageRoute>(Pages::build(PageKey::splash)));
+  if (options.startWithSplash)
+    layout_->navigator().push(
+        std::make_unique<PageRoute>(Pages::build(PageKey::splash, {.from = &layout_->navigator()})));
   show_all();
 }
 

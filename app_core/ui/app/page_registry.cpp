@@ -1,18 +1,18 @@
-#include "ui/app/pages.h"
-
 #include <gtkmm/widget.h>
 
 #include <map>
 #include <string>
 
 #include "core/shell/shell_tab.h"
-#include "core/theme/menu_layout.h"
 #include "core/state/app_state.h"
+#include "core/theme/menu_layout.h"
 #include "core/util/async/spawn.h"
+#include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
-#include "ui/runtime/widget_watch.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
+#include "ui/runtime/widget_watch.h"
 #include "ui/screens/account/account_moves.h"
 #include "ui/screens/account/account_screen.h"
 #include "ui/screens/account/account_switcher.h"
@@ -95,7 +95,9 @@ std::pair<double, double> menuPointOf(const PageArgs& args) {
 
 // Each area adds its pages and actions here as it lands; what is missing stays a titled placeholder.
 void definePages() {
-  Pages::define(PageKey::splash, [](const PageArgs&) { return std::make_unique<SplashScreen>(); });
+  Pages::define(PageKey::splash, [](const PageArgs& args) {
+    return std::make_unique<SplashScreen>(args.from ? clockOf(*args.from) : appClock());
+  });
   Pages::define(PageKey::entry, [](const PageArgs& args) {
     return std::make_unique<EntryScreen>(args.prompt, args.onboardingSeen);
   });
@@ -106,7 +108,8 @@ void definePages() {
   });
   Pages::define(PageKey::welcome, [](const PageArgs& args) {
     return std::make_unique<WelcomeScreen>(
-        WelcomeScreen::Options{.onSignIn = args.onSignIn, .onSignUp = args.onSignUp, .preview = args.preview});
+        WelcomeScreen::Options{.onSignIn = args.onSignIn, .onSignUp = args.onSignUp, .preview = args.preview},
+        args.from ? clockOf(*args.from) : appClock());
   });
   Pages::define(ActionKey::showIdentityMenu, [](const PageArgs& args) {
     // Under the widget that asked, as every menu opened from a control.

@@ -13,10 +13,12 @@ RootLayout::RootLayout(AppState& state) {
   overlay_.add(selectableWindow(*gates_));
   add(overlay_);
   scope_ = std::make_unique<AppScope>(*this, state);
+  clockScope_ = std::make_unique<ClockScope>(*this, &state.clock());
   show_all();
 }
 
 RootLayout::~RootLayout() {
+  clockScope_.reset();
   scope_.reset();
   overlay_.remove();
 }

@@ -29,6 +29,7 @@ constexpr theme::Color kFrameForeground = theme::Color::fromArgb(0xFFB9BDB5);
 
 // What the viewer-window process keeps for its whole life.
 struct ViewerProcess {
+  SystemClock clock;  // the process's one
   std::unique_ptr<ViewerLink> link;
   std::unique_ptr<PortalColorScheme> desktop;
 };
@@ -66,7 +67,7 @@ void applyTheme(const std::string& theme) {
 
 Task<void> runViewerWindow(std::vector<std::string> arguments, AppView& view) {
   ViewerProcess& process = viewerProcess();
-  process.link = std::make_unique<ViewerLink>(takeStandardOutput());
+  process.link = std::make_unique<ViewerLink>(takeStandardOutput(), process.clock);
   ViewerLink& link = *process.link;
   AppLog::start("viewer", [&link](std::string_view text) { link.log(text); });
   g_set_print_handler(&forwardPrinted);

@@ -17,15 +17,18 @@ constexpr theme::Color kWindowBackground = theme::Color::fromArgb(0xFF080A0A);
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> viewerWindowLoading() { return std::make_unique<PreviewLoading>(PreviewParams{}); }
+std::unique_ptr<Gtk::Widget> viewerWindowLoading(Clock& clock) {
+  return std::make_unique<PreviewLoading>(PreviewParams{}, clock);
+}
 
 double viewerWindowRailWidth(double height) { return ViewerPanel::railWidthInWindow(height); }
 
-_Waiting::_Waiting(std::optional<std::string> error, std::function<void()> onClose) : error_(std::move(error)) {
+_Waiting::_Waiting(std::optional<std::string> error, std::function<void()> onClose, Clock& clock)
+    : error_(std::move(error)) {
   set_name("viewer-window-waiting");
   set_app_paintable(true);
   if (!error_) {
-    loading_ = viewerWindowLoading();
+    loading_ = viewerWindowLoading(clock);
     loading_->set_size_request(320, 620);
     loading_->set_halign(Gtk::ALIGN_CENTER);
     loading_->set_valign(Gtk::ALIGN_CENTER);
@@ -65,13 +68,14 @@ bool _Waiting::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return Gtk::EventBox::on_draw(canvas);
 }
 
-ViewerWindowApp::ViewerWindowApp(ViewerLink& link, Options options) : options_(std::move(options)) {
+ViewerWindowApp::ViewerWindowApp(ViewerLink& link, Options options)
+    : options_(std::move(options)), clock_(link.clock()) {
   set_name("viewer-window");
   ViewerWindowView view;
   view.rebuild = [this] { rebuild(); };
   view.name = options_.name;
   view.applyTheme = options_.applyTheme;
-  state_ = std::make_unique<ViewerWindowState>(link, options_.standby, std::move(view));
+  state_ = std::make_unique<ViewerWindowState>(link, options_.standby, std::move(view), clock_);
   rebuild();
   state_->start();
 }
@@ -96,11 +100,12 @@ void ViewerWindowApp::rebuild() {
     auto root = std::make_unique<RootLayout>(*appState);
     phoneScope_ = std::make_unique<PhoneWindowScope>(*root, *phoneId, options_.exit);
     root->navigator().replaceAll(std::make_unique<PageRoute>(std::make_unique<ViewerScreen>(
-        *phoneId, ViewerScreen::Options{
-                      .chrome = ViewerChrome::window, .onClose = options_.exit, .gatewayHint = state_->_warmUrl()})));
+        *phoneId, clock_,
+        ViewerScreen::Options{
+            .chrome = ViewerChrome::window, .onClose = options_.exit, .gatewayHint = state_->_warmUrl()})));
     content_ = std::move(root);
   } else {
-    content_ = std::make_unique<_Waiting>(state_ ? state_->_error() : std::nullopt, options_.exit);
+    content_ = std::make_unique<_Waiting>(state_ ? state_->_error() : std::nullopt, options_.exit, clock_);
   }
   content_->show();
   add(*content_);

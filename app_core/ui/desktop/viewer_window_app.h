@@ -18,15 +18,15 @@ class PhoneWindowScope;
 class RootLayout;
 class SecondaryButton;
 
-// The loading view while a viewer window waits for its phone: the viewer's own, without a picture.
-std::unique_ptr<Gtk::Widget> viewerWindowLoading();
+// The loading view while a viewer window waits for its phone: the viewer's own, without a picture, timed on `clock`.
+std::unique_ptr<Gtk::Widget> viewerWindowLoading(Clock& clock);
 // The viewer's rail width for the picture height a viewer window gives (its height less 68).
 double viewerWindowRailWidth(double height);
 
 // What a viewer window shows without its phone: the loading animation, or an error with "Close this window".
 class _Waiting : public Gtk::EventBox {
  public:
-  _Waiting(std::optional<std::string> error, std::function<void()> onClose);
+  _Waiting(std::optional<std::string> error, std::function<void()> onClose, Clock& clock);
   ~_Waiting() override;
 
   const std::optional<std::string>& error() const { return error_; }
@@ -63,6 +63,7 @@ class ViewerWindowApp : public Gtk::EventBox {
   Options options_;
   std::unique_ptr<Gtk::Widget> content_;
   std::unique_ptr<PhoneWindowScope> phoneScope_;
+  Clock& clock_;
   std::unique_ptr<ViewerWindowState> state_;
 };
 

@@ -58,7 +58,7 @@ class PictureInput {
  public:
   // `pictureBox` gives the box the picture fills now, none while no picture is shown (no touch then).
   PictureInput(Gtk::DrawingArea& area, std::function<std::optional<PictureBox>()> pictureBox, input::InputSend send,
-               PictureInputHooks hooks = {}, Clock& clock = appClock());
+               PictureInputHooks hooks, Clock& clock);
   ~PictureInput();
   PictureInput(const PictureInput&) = delete;
   PictureInput& operator=(const PictureInput&) = delete;

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 
@@ -148,7 +149,7 @@ Gtk::Window* Tooltip::popup() const { return isShowing() ? popup_.get() : nullpt
 void Tooltip::pointerEntered() {
   // An anchor with parts starts the delay when the pointer reaches a part.
   if (isShowing() || showTimer_.pending() || area_) return;
-  showTimer_ = appClock().startTimer(delay_, [this] { show(); });
+  showTimer_ = clockOf(anchor_).startTimer(delay_, [this] { show(); });
 }
 
 void Tooltip::pointerLeft() {
@@ -167,7 +168,7 @@ void Tooltip::restOn(const Gdk::Rectangle& area, const Glib::ustring& text, std:
   area_ = area;
   text_ = text;
   delay_ = delay;
-  showTimer_ = appClock().startTimer(delay_, [this] { show(); });
+  showTimer_ = clockOf(anchor_).startTimer(delay_, [this] { show(); });
 }
 
 void Tooltip::leaveParts() {

@@ -24,7 +24,7 @@ enum class TooltipPlacement {
 };
 
 // A tooltip of our own, because GTK 3 takes one delay for every tooltip and the kit fixes one per use. It shows
-// once the pointer has rested on the anchor for `delay` (timed on `appClock()`), and hides when the pointer
+// once the pointer has rested on the anchor for `delay` (timed on the anchor's clock), and hides when the pointer
 // leaves, a button is pressed or the wheel turns on the anchor, or the anchor is unmapped. One tooltip shows at a
 // time in the process. The text is painted, not a label, so the tooltip stays out of the accessibility tree; the
 // anchor keeps its own accessible name. The anchor must have a window of its own (an event box, a button, a

@@ -9,6 +9,7 @@
 
 #include "core/theme/menu_layout.h"
 #include "core/util/async/completer.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/widgets/menu_stage.h"
 #include "ui/widgets/menu_surface.h"
@@ -78,8 +79,8 @@ void showAppMenu(Gtk::Widget& context, double globalX, double globalY, std::vect
     return;
   }
   const auto at = detail::fromGlobal(*navigator, globalX, globalY);
-  auto route =
-      detail::makeMenuRoute(at, options.width, detail::toContent(entries, options.quick, options.selected));
+  auto route = detail::makeMenuRoute(at, options.width, detail::toContent(entries, options.quick, options.selected),
+                                     clockOf(*navigator));
   navigator->push<T>(std::move(route), std::move(onResult));
 }
 

@@ -49,7 +49,8 @@ void paintDeviceStatusDot(cairo_t* cr, const models::CloudPhone& phone, double x
 
 // ---- DeviceTimeBar
 
-DeviceTimeBar::DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelForm form, double cornerRadius)
+DeviceTimeBar::DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelForm form, double cornerRadius,
+                             const Clock& clock)
     : PaintedBox(
           [this](int& width, int& height) {
             width = 0;
@@ -62,14 +63,15 @@ DeviceTimeBar::DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelF
             if (look_) paintDeviceTimeBar(canvas->cobj(), *this, *look_, 0, 0, width, cornerRadius_);
           }),
       form_(form),
-      cornerRadius_(cornerRadius) {
+      cornerRadius_(cornerRadius),
+      clock_(clock) {
   set_no_show_all(true);
   hideFromAccessibility(*this);
   setPhone(phone);
 }
 
 void DeviceTimeBar::setPhone(const models::CloudPhone& phone) {
-  auto look = theme::timeStripLookOf(phone, form_, appClock().now());
+  auto look = theme::timeStripLookOf(phone, form_, clock_.now());
   if (look != look_) {
     look_ = std::move(look);
     queue_resize();
@@ -89,9 +91,10 @@ void DeviceTimeBar::get_preferred_width_vfunc(int& minimum, int& natural) const 
 
 // ---- DeviceStatusDot
 
-DeviceStatusDot::DeviceStatusDot(const models::CloudPhone& phone)
-    : indicator_(phone),
-      tooltip_(&Tooltip::attach(*this, models::deviceStatusSentence(phone), kTooltipDelay)) {
+DeviceStatusDot::DeviceStatusDot(const models::CloudPhone& phone, const Clock& clock)
+    : clock_(clock),
+      indicator_(phone, clock),
+      tooltip_(&Tooltip::attach(*this, models::deviceStatusSentence(phone, clock.now()), kTooltipDelay)) {
   set_visible_window(false);
   add(indicator_);
   indicator_.show();
@@ -106,7 +109,7 @@ DeviceStatusDot::~DeviceStatusDot() = default;
 
 void DeviceStatusDot::setPhone(const models::CloudPhone& phone) {
   indicator_.setPhone(phone);
-  const Glib::ustring sentence = models::deviceStatusSentence(phone);
+  const Glib::ustring sentence = models::deviceStatusSentence(phone, clock_.now());
   if (sentence == tooltip_->text()) return;
   tooltip_->setText(sentence);
   if (auto accessible = get_accessible()) accessible->set_name(sentence);

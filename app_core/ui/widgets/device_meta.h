@@ -8,6 +8,7 @@
 #include "core/models/cloud_phone.h"
 #include "core/models/device_words.h"
 #include "core/theme/phone_signs.h"
+#include "core/util/clock.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/painted_box.h"
 
@@ -23,19 +24,19 @@ void paintDeviceTimeBar(cairo_t* cr, Gtk::Widget& on, const theme::TimeStripLook
 
 // Paints the status dot's 9 x 9 mark at (x, y) as DeviceStatusDot shows it; `turn` (0 … 1) is where a spinning
 // ring stands. The list canvas's tooltip and label say deviceStatusSentence, as the dot's do.
-void paintDeviceStatusDot(cairo_t* cr, const models::CloudPhone& phone, double x, double y, double turn,
-                          Instant now = appClock().now());
+void paintDeviceStatusDot(cairo_t* cr, const models::CloudPhone& phone, double x, double y, double turn, Instant now);
 
 // The time strip at the foot of a phone picture: "3d left" (17 high) or "3 days left" (22 high), orange while the
 // phone expires soon. A phone without a time label shows nothing and takes no space. Hidden from assistive
 // technology: the tile or row that holds it says the same.
 class DeviceTimeBar : public PaintedBox {
  public:
-  DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelForm form, double cornerRadius);
+  // Reads the time on `clock` (its owner's).
+  DeviceTimeBar(const models::CloudPhone& phone, models::TimeLabelForm form, double cornerRadius, const Clock& clock);
   // Reads the phone and the clock again (the caller's rebuild).
   void setPhone(const models::CloudPhone& phone);
 
-  static bool applies(const models::CloudPhone& phone, Instant now = appClock().now());
+  static bool applies(const models::CloudPhone& phone, Instant now);
   const std::optional<theme::TimeStripLook>& look() const { return look_; }
 
  protected:
@@ -44,6 +45,7 @@ class DeviceTimeBar : public PaintedBox {
  private:
   models::TimeLabelForm form_;
   double cornerRadius_;
+  const Clock& clock_;
   std::optional<theme::TimeStripLook> look_;
 };
 
@@ -52,7 +54,7 @@ class DeviceStatusDot : public Gtk::EventBox {
  public:
   static constexpr std::chrono::milliseconds kTooltipDelay{400};
 
-  explicit DeviceStatusDot(const models::CloudPhone& phone);
+  DeviceStatusDot(const models::CloudPhone& phone, const Clock& clock);
   ~DeviceStatusDot() override;
   void setPhone(const models::CloudPhone& phone);
 
@@ -60,6 +62,7 @@ class DeviceStatusDot : public Gtk::EventBox {
   Tooltip& tooltip() { return *tooltip_; }
 
  private:
+  const Clock& clock_;
   PhoneConditionIndicator indicator_;
   Tooltip* tooltip_;  // owned by this widget
 };

@@ -11,6 +11,7 @@
 #include "core/animation/curves.h"
 #include "core/theme/app_palette.h"
 #include "ui/runtime/animation.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/tooltip.h"
@@ -328,7 +329,9 @@ class HoverRing::Stage : public Gtk::EventBox {
 
 HoverRing::HoverRing(Options options)
     : options_(std::move(options)),
-      delay_(HoverRingMetrics::showDelay, HoverRingMetrics::hideDelay, [this] { open(); }, [this] { closeAnimated(); }) {
+      delay_(
+          HoverRingMetrics::showDelay, HoverRingMetrics::hideDelay, [this] { open(); }, [this] { closeAnimated(); },
+          [this]() -> Clock& { return clockOf(*this); }) {
   // A window of its own: the tile's windows lie inside it, so moving between them is no leaving of the tile.
   set_app_paintable(true);
   add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK);

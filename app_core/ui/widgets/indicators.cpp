@@ -366,15 +366,16 @@ void paintConditionMark(cairo_t* cr, const theme::ConditionMark& mark, double x,
   cairo_restore(cr);
 }
 
-PhoneConditionIndicator::PhoneConditionIndicator(models::CloudPhone phone)
+PhoneConditionIndicator::PhoneConditionIndicator(models::CloudPhone phone, const Clock& clock)
     : PaintedBox([](int& w, int& h) { w = h = static_cast<int>(kConditionBox); },
                  [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-                   const auto mark = theme::conditionMarkOf(phone_, AppColors::palette(), appClock().now());
+                   const auto mark = theme::conditionMarkOf(phone_, AppColors::palette(), clock_.now());
                    paintConditionMark(canvas->cobj(), mark, (width - kConditionBox) / 2,
                                       (height - kConditionBox) / 2, turn_ ? turn_->value() : 0);
                  },
                  8),
-      phone_(std::move(phone)) {
+      phone_(std::move(phone)),
+      clock_(clock) {
   follow();
 }
 
@@ -386,7 +387,7 @@ void PhoneConditionIndicator::setPhone(models::CloudPhone phone) {
 
 // Rings that spin need a clock; a dot or a filling ring does not.
 void PhoneConditionIndicator::follow() {
-  const auto mark = theme::conditionMarkOf(phone_, AppColors::palette(), appClock().now());
+  const auto mark = theme::conditionMarkOf(phone_, AppColors::palette(), clock_.now());
   const bool spins = mark.kind == theme::ConditionMark::Kind::spinningRing || mark.spins;
   if (spins && !turn_) {
     turn_ = turning(*this, 900ms, true);

@@ -11,6 +11,7 @@
 #include "core/models/cloud_phone.h"
 #include "core/theme/color.h"
 #include "core/theme/phone_signs.h"
+#include "core/util/clock.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 
@@ -158,13 +159,15 @@ void paintConditionMark(cairo_t* cr, const theme::ConditionMark& mark, double x,
 // The 9 px mark of a phone's condition: a dot, a filling ring while it is set up, or a spinning ring while busy.
 class PhoneConditionIndicator : public PaintedBox {
  public:
-  explicit PhoneConditionIndicator(models::CloudPhone phone);
+  // Reads the time on `clock` (its owner's).
+  PhoneConditionIndicator(models::CloudPhone phone, const Clock& clock);
   void setPhone(models::CloudPhone phone);
 
  private:
   void follow();
 
   models::CloudPhone phone_;
+  const Clock& clock_;
   std::unique_ptr<animation::AnimationController> turn_;
   ScopedConnection turnConnection_;
 };

@@ -13,6 +13,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/shadows.h"
 #include "ui/runtime/animation.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/theme/shadow_painter.h"
@@ -229,7 +230,9 @@ InfoButton::InfoButton(std::string title, std::string text)
                const auto ink = isShowing() ? AppColors::textSecondary() : AppColors::textMuted();
                paintIconAt(canvas, infoGlyph(), ink, (w - kGlyph) / 2, (h - kGlyph) / 2, kGlyph);
              }),
-      delay_(kShowDelay, kHideDelay, [this] { openCard(false); }, [this] { closeCard(); }) {
+      delay_(
+          kShowDelay, kHideDelay, [this] { openCard(false); }, [this] { closeCard(); },
+          [this]() -> Clock& { return clockOf(*this); }) {
   glyph_.set_halign(Gtk::ALIGN_CENTER);
   glyph_.set_valign(Gtk::ALIGN_CENTER);
   add(glyph_);

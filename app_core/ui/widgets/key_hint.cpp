@@ -9,6 +9,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/shadows.h"
 #include "core/util/control_hold.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/shadow_painter.h"
 #include "ui/widgets/kit_paint.h"
@@ -25,15 +26,18 @@ constexpr double kBadgePadY = 1;
 constexpr double kBadgeRadius = 5;
 constexpr int kShadowReach = 24;  // room for the card shadow around the badge
 
+Clock* pressClock = nullptr;  // the clock above the widget the last key went to
+
 ControlHold& hold() {
-  static ControlHold instance;
+  static ControlHold instance([]() -> Clock& { return pressClock ? *pressClock : appClock(); });
   return instance;
 }
 
 bool watching = false;
 
-gint onKey(GtkWidget*, GdkEventKey* event, gpointer) {
+gint onKey(GtkWidget* target, GdkEventKey* event, gpointer) {
   const bool control = event->keyval == GDK_KEY_Control_L || event->keyval == GDK_KEY_Control_R;
+  pressClock = target ? &clockOf(*Glib::wrap(target)) : nullptr;
   if (event->type == GDK_KEY_PRESS) {
     hold().keyDown(event->hardware_keycode, control);
   } else {

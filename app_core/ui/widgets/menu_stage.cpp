@@ -170,10 +170,10 @@ class MenuLayer : public Gtk::Fixed {
 
 // ---- MenuStage
 
-MenuStage::MenuStage(theme::MenuPoint at, double width, MenuContent content)
+MenuStage::MenuStage(theme::MenuPoint at, double width, MenuContent content, Clock& clock)
     : layer_(std::make_unique<MenuLayer>(at, width)),
       surface_(std::make_unique<MenuSurface>(std::move(content), [this](int row) { onHover(row); })),
-      hover_(appClock(), [this](std::optional<int> row) { submenuChanged(row); }) {
+      hover_(clock, [this](std::optional<int> row) { submenuChanged(row); }) {
   set_visible_window(false);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
   auto card = scroller(*surface_);
@@ -266,12 +266,12 @@ bool MenuStage::on_button_release_event(GdkEventButton* event) {
 
 // ---- Route and coordinates
 
-std::unique_ptr<Route> makeMenuRoute(theme::MenuPoint at, double width, MenuContent content) {
+std::unique_ptr<Route> makeMenuRoute(theme::MenuPoint at, double width, MenuContent content, Clock& clock) {
   PopupOptions options;
   options.barrierLabel = "Dismiss menu";
   options.barrierDismissible = true;
   options.transition = std::chrono::milliseconds(theme::kMenuTransitionMs);
-  return std::make_unique<PopupRoute>(std::make_unique<MenuStage>(at, width, std::move(content)), options);
+  return std::make_unique<PopupRoute>(std::make_unique<MenuStage>(at, width, std::move(content), clock), options);
 }
 
 theme::MenuPoint fromGlobal(const Gtk::Widget& navigator, double globalX, double globalY) {

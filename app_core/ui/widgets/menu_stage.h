@@ -21,7 +21,7 @@ class MenuLayer;
 // open row the submenu card. A click on it outside both cards dismisses the menu.
 class MenuStage : public Gtk::EventBox {
  public:
-  MenuStage(theme::MenuPoint at, double width, MenuContent content);
+  MenuStage(theme::MenuPoint at, double width, MenuContent content, Clock& clock);
   ~MenuStage() override;
 
   MenuSurface& surface() { return *surface_; }
@@ -56,7 +56,7 @@ class MenuStage : public Gtk::EventBox {
 };
 
 // The route of a menu asked for at `at` in the root navigator's coordinates.
-std::unique_ptr<Route> makeMenuRoute(theme::MenuPoint at, double width, MenuContent content);
+std::unique_ptr<Route> makeMenuRoute(theme::MenuPoint at, double width, MenuContent content, Clock& clock);
 
 // A point in root-window (screen) coordinates, in the coordinates of `navigator` once it is laid out.
 theme::MenuPoint fromGlobal(const Gtk::Widget& navigator, double globalX, double globalY);

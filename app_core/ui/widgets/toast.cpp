@@ -1,6 +1,7 @@
 #include "ui/widgets/toast.h"
 
 #include <atkmm/object.h>
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include <glibmm/main.h>
-
 #include "core/layout/modal_placement.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -18,6 +17,7 @@
 #include "core/theme/shadows.h"
 #include "core/util/clock.h"
 #include "ui/runtime/animation.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/overlay_host.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
@@ -249,7 +249,7 @@ void Toast::showIn(OverlayHost& layer, std::string message, Options options) {
           return false;
         });
       });
-  slot.timer = appClock().startTimer(options.duration, [] { Toast::dismiss(); });
+  slot.timer = clockOf(layer).startTimer(options.duration, [] { Toast::dismiss(); });
   shown->start();
 }
 

@@ -26,8 +26,9 @@ struct ToastOptions {
 };
 
 // The short message at the bottom of the window. One at a time in the process: a new toast replaces the current
-// one at once, nothing queues. It goes after its duration (hovering does not hold it), a horizontal swipe, its
-// action, or Toast::dismiss (also called whenever the account changes or the whole navigation stack is replaced).
+// one at once, nothing queues. It goes after its duration on the layer's clock (hovering does not hold it), a
+// horizontal swipe, its action, or Toast::dismiss (also called whenever the account changes or the whole navigation
+// stack is replaced).
 class Toast {
  public:
   using Options = ToastOptions;

@@ -130,8 +130,9 @@ Task<Answer> exchange(ApiTransport* transport, Call call) {
 
 class ApiTransportTest : public ::testing::Test {
  protected:
+  test::VirtualTime time;  // the connect limit's
   LocalServer server;
-  std::unique_ptr<ApiTransport> transport = createTransport();
+  std::unique_ptr<ApiTransport> transport = createTransport(time.clock);
 };
 
 TEST_F(ApiTransportTest, SetsHeadersWithoutAddingAndLeavesTheEncodingsAsked) {
@@ -255,7 +256,7 @@ TEST_F(ApiTransportTest, AnOpenGivenUpLeavesItsConnectionToWhoeverTookIt) {
   server.on("/ping", [&](SoupServerMessage* message) { answer(message, 200, "pong"); });
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    std::unique_ptr<ApiTransport> fresh = createTransport();
+    std::unique_ptr<ApiTransport> fresh = createTransport(time.clock);
     std::unique_ptr<ApiRequest> busy = runTask(fresh->open("GET", server.url("/hold")));
     std::unique_ptr<ApiRequest> taker = runTask(fresh->open("GET", server.url("/ping")));
     RunningTask holding(closeRequest(busy.get()));
@@ -334,7 +335,6 @@ class SilentListener {
 };
 
 TEST_F(ApiTransportTest, GivesUpConnectingAfterTenSeconds) {
-  test::VirtualTime time;
   SilentListener listener;
   RunningTask opening(transport->open("GET", "https://127.0.0.1:" + std::to_string(listener.port()) + "/"));
   test::drainLoop();

@@ -184,16 +184,16 @@ TEST_F(Pipeline, EmailAndUpdateCallbacksFireInOrder) {
 }
 
 TEST_F(Pipeline, NoAnswerInTimeIsANetworkErrorWithOneLine) {
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   std::vector<std::string> lines;
   auto sink = addDebugLogSink([&](const std::string& line) { lines.push_back(line); });
   cloud.script("GET", "/v1/x", Answer::json(json::object()).withDelay(std::chrono::seconds(60)));
   RunningTask running(api->request("GET", "/v1/x", {.auth = false}));
   ASSERT_TRUE(test::runLoopUntil([&] { return !cloud.requests().empty(); }, std::chrono::seconds(10)));
-  time.clock.advance(std::chrono::seconds(29));
+  time.advance(std::chrono::seconds(29));
   test::drainLoop();
   EXPECT_FALSE(running.done());
-  time.clock.advance(std::chrono::seconds(1));
+  time.advance(std::chrono::seconds(1));
   ASSERT_TRUE(test::runLoopUntil([&] { return running.done(); }, std::chrono::seconds(5)));
   try {
     running.result();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cloud/fake_cloud.h"
@@ -24,6 +25,7 @@ class Endpoints : public ::testing::Test {
     CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.localStore = local;
+    options.clock = &clientClock;
     api = std::make_unique<CloudPhoneApi>(std::move(options));
     zelvo::test::runTask(api->loadIdentity());
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
@@ -55,10 +57,20 @@ class Endpoints : public ::testing::Test {
     return sent.empty() ? fakecloud::Request{} : sent.back();
   }
   std::string bearer() const { return api->currentTokens()->accessToken; }
+  // Moves the client to virtual time from now on; it runs on the system clock until then.
+  VirtualClock& virtualTime() {
+    if (!virtualClock) {
+      virtualClock.emplace();
+      clientClock.switchTo(*virtualClock);
+    }
+    return *virtualClock;
+  }
 
   zelvo::test::TempFolder temp;
   LocalStore local{std::make_shared<FileKeyValueStore>(temp.path() / "local")};
   fakecloud::FakeCloud cloud;
+  std::optional<VirtualClock> virtualClock;  // outlives the client, which may hold its timers
+  zelvo::test::SwitchedClock clientClock;    // the client's
   std::unique_ptr<CloudPhoneApi> api;
 };
 

@@ -18,7 +18,7 @@ class Revalidation : public Pipeline {
   }
   std::vector<fakecloud::Request> sent() const { return cloud.requestsTo("GET", "/v1/x"); }
 
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
 };
 
 TEST_F(Revalidation, FreshAnswersCostNothingAndStaleOnesAreConfirmed) {
@@ -29,15 +29,15 @@ TEST_F(Revalidation, FreshAnswersCostNothingAndStaleOnesAreConfirmed) {
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_FALSE(sent()[0].header("if-none-match"));
 
-  time.clock.advance(seconds(59));
+  time.advance(seconds(59));
   EXPECT_EQ(get("/v1/x", revalidated()), (json{{"v", 1}}));
   EXPECT_EQ(sent().size(), 1u);
 
-  time.clock.advance(seconds(1));
+  time.advance(seconds(1));
   EXPECT_EQ(get("/v1/x", revalidated()), (json{{"v", 1}}));  // a 304: the kept body
   ASSERT_EQ(sent().size(), 2u);
   EXPECT_EQ(sent()[1].header("if-none-match"), "\"e1\"");
-  EXPECT_EQ(api->keptAnswers().read("acc_demo", "/v1/x")->at, time.clock.now());
+  EXPECT_EQ(api->keptAnswers().read("acc_demo", "/v1/x")->at, time.now());
 
   EXPECT_EQ(get("/v1/x", revalidated()), (json{{"v", 1}}));  // confirmed: fresh again
   EXPECT_EQ(sent().size(), 2u);
@@ -55,7 +55,7 @@ TEST_F(Revalidation, WhatIsNotKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    api->keptAnswers().keep("acc_demo", "/v1/x", KeptAnswer{"e0", "{}", time.clock.now(), std::nullopt});
+    api->keptAnswers().keep("acc_demo", "/v1/x", KeptAnswer{"e0", "{}", time.now(), std::nullopt});
     cloud.script("GET", "/v1/x", c.answer, 1);
     EXPECT_EQ(get("/v1/x", revalidated()), (json{{"v", 2}}));
     EXPECT_FALSE(api->keptAnswers().read("acc_demo", "/v1/x"));  // the earlier entry is dropped too
@@ -85,7 +85,7 @@ TEST_F(Revalidation, AnswersOfNoAccountWaitForTheDiskCopyAndAreWrittenBack) {
   EXPECT_EQ(get("/v1/x", options), (json{{"v", 0}}));
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].header("if-none-match"), "disk");
-  EXPECT_EQ(api->keptAnswers().read("", "/v1/x?q=1")->at, time.clock.now());
+  EXPECT_EQ(api->keptAnswers().read("", "/v1/x?q=1")->at, time.now());
   ASSERT_TRUE(test::runLoopUntil([&] {
     auto text = runTask(local.read(KeptAnswers::kStoreKey));
     return text && text->find("2026-01-01T09:00:00.000Z") != std::string::npos;
@@ -105,7 +105,7 @@ TEST_F(Revalidation, AnAnswerArrivingAfterSignOutIsReturnedButNotKept) {
 
 TEST_F(Revalidation, SignOutForgetsOnlyItsAccount) {
   runTask(api->adopt(signIn()));
-  const Instant now = time.clock.now();
+  const Instant now = time.now();
   api->keptAnswers().keep("acc_demo", "/v1/x", KeptAnswer{"a", "{}", now, std::nullopt});
   api->keptAnswers().keep("acc_demo2", "/v1/x", KeptAnswer{"b", "{}", now, std::nullopt});
   api->keptAnswers().keep("", "/v1/plans", KeptAnswer{"c", "{}", now, std::nullopt});

@@ -188,16 +188,16 @@ TEST_F(Endpoints, BulkPowerSendsEachPhoneOnce) {
 }
 
 TEST_F(Endpoints, BulkPowerWaitsLongerThanOtherCalls) {
-  zelvo::test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   cloud.script("POST", "/v1/devices/bulk/power", Answer::json(json::object()).withDelay(std::chrono::seconds(60)));
   zelvo::test::RunningTask running(api->bulkPower(PowerAction::start, {"ph_work"}, "k"));
   ASSERT_TRUE(zelvo::test::runLoopUntil([&] { return !cloud.requestsTo("POST", "/v1/devices/bulk/power").empty(); },
                                         std::chrono::seconds(10)));
   zelvo::test::drainLoop();
-  time.clock.advance(std::chrono::seconds(309));
+  time.advance(std::chrono::seconds(309));
   zelvo::test::drainLoop();
   EXPECT_FALSE(running.done());
-  time.clock.advance(std::chrono::seconds(1));
+  time.advance(std::chrono::seconds(1));
   ASSERT_TRUE(zelvo::test::runLoopUntil([&] { return running.done(); }, std::chrono::seconds(5)));
   try {
     running.result();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,14 @@ class Pipeline : public ::testing::Test {
     options.tokens = std::move(store);
     options.baseUrl = cloud.origin();
     options.localStore = local;
+    options.clock = &clientClock;
     auto client = std::make_unique<CloudPhoneApi>(std::move(options));
     runTask(client->loadIdentity());
     client->setCallbacks(&callbacks);
     return client;
   }
   std::unique_ptr<TokenStore> sharedStore() {
-    return std::make_unique<SecureTokenStore>(std::make_unique<FileKeyValueStore>(temp.path() / "tokens"));
+    return std::make_unique<SecureTokenStore>(std::make_unique<FileKeyValueStore>(temp.path() / "tokens"), clientClock);
   }
   AuthTokens signIn() {
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
@@ -82,11 +84,21 @@ class Pipeline : public ::testing::Test {
     return ApiException::network();
   }
   size_t refreshes() const { return cloud.requestsTo("POST", "/v1/auth/refresh").size(); }
+  // Moves the client to virtual time from now on; it runs on the system clock until then.
+  VirtualClock& virtualTime() {
+    if (!virtualClock) {
+      virtualClock.emplace();
+      clientClock.switchTo(*virtualClock);
+    }
+    return *virtualClock;
+  }
 
   test::TempFolder temp;
   LocalStore local{std::make_shared<FileKeyValueStore>(temp.path() / "local")};
   fakecloud::FakeCloud cloud;
   RecordedCallbacks callbacks;
+  std::optional<VirtualClock> virtualClock;  // outlives the clients, which may hold its timers
+  test::SwitchedClock clientClock;           // the clients'
   std::unique_ptr<CloudPhoneApi> api;
 };
 

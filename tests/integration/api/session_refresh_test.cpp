@@ -112,7 +112,7 @@ class Borrowed : public Pipeline {
     co_return co_await answer;
   }
 
-  test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   Completer<std::optional<std::string>> owner;
   int asked = 0;
 };
@@ -133,10 +133,10 @@ TEST_F(Borrowed, NoTokenInTimeEndsTheSession) {
   api->adoptBorrowedSession("expired-token");
   RunningTask running(api->request("GET", "/v1/devices"));
   ASSERT_TRUE(test::runLoopUntil([&] { return asked == 1; }));
-  time.clock.advance(CloudPhoneApi::kBorrowLimit - seconds(1));
+  time.advance(CloudPhoneApi::kBorrowLimit - seconds(1));
   test::drainLoop();
   EXPECT_FALSE(running.done());
-  time.clock.advance(seconds(1));
+  time.advance(seconds(1));
   ASSERT_TRUE(test::runLoopUntil([&] { return running.done(); }));
   try {
     running.result();

@@ -260,14 +260,14 @@ TEST_F(StalledDownload, CancelStopsABodyStillArriving) {
 }
 
 TEST_F(StalledDownload, SilenceBecomesANetworkError) {
-  zelvo::test::VirtualTime time;
+  VirtualClock& time = virtualTime();
   zelvo::test::RunningTask running(api->downloadFile("ph_work", "/f", control));
   ASSERT_TRUE(bodyStarted());
   zelvo::test::drainLoop();
-  time.clock.advance(std::chrono::seconds(29));
+  time.advance(std::chrono::seconds(29));
   zelvo::test::drainLoop();
   EXPECT_FALSE(running.done());
-  time.clock.advance(std::chrono::seconds(1));
+  time.advance(std::chrono::seconds(1));
   ASSERT_TRUE(zelvo::test::runLoopUntil([&] { return running.done(); }, std::chrono::seconds(5)));
   try {
     running.result();

@@ -43,7 +43,7 @@ class AppStartupTest : public testing::Test {
 
 TEST_F(AppStartupTest, ServicesStandOverTheHostStoreWithIdentityAndTheStoredTheme) {
   local->values["appearance_theme"] = "system";
-  StartedServices started = runTask(prepareServices(options()));
+  StartedServices started = runTask(prepareServices(options(), time.clock));
   ASSERT_TRUE(started.api);
   EXPECT_EQ(started.theme, models::ThemeChoice::system);
   EXPECT_FALSE(theme::AppColors::isDark()) << "system follows the desktop's light preference";
@@ -67,7 +67,7 @@ TEST_F(AppStartupTest, ServicesStandOverTheHostStoreWithIdentityAndTheStoredThem
 
 TEST_F(AppStartupTest, AFirstStartIsDarkWhateverTheDesktopPrefers) {
   theme::AppColors::setPalette(theme::AppPalette::light());
-  StartedServices started = runTask(prepareServices(options()));
+  StartedServices started = runTask(prepareServices(options(), time.clock));
   EXPECT_EQ(started.theme, models::ThemeChoice::dark);
   EXPECT_TRUE(theme::AppColors::isDark());
 }

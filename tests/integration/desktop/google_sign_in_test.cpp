@@ -109,6 +109,7 @@ class GoogleSignIn : public ::testing::Test {
     return attempt->redirectAddress() + query;
   }
 
+  VirtualClock clock;  // the attempts' time limits
   fakecloud::FakeCloud cloud;
   std::vector<std::string> opened;
   bool browse = true;
@@ -117,7 +118,7 @@ class GoogleSignIn : public ::testing::Test {
 };
 
 TEST_F(GoogleSignIn, TheBrowserComesBackWithACodeThatBecomesAnIdTokenTheServiceTakes) {
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   EXPECT_EQ(GoogleDesktopAuth::current(), attempt);
   const std::optional<std::string> token = outcomeOf(attempt);
   ASSERT_TRUE(token);
@@ -155,7 +156,7 @@ TEST_F(GoogleSignIn, TheBrowserComesBackWithACodeThatBecomesAnIdTokenTheServiceT
 
 TEST_F(GoogleSignIn, LoopbackRequestsThatAreNoAnswerLeaveTheAttemptWaiting) {
   browse = false;
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   ASSERT_TRUE(test::runLoopUntil([&] { return !opened.empty(); }));
 
   Visit icon = test::runTask(visit(loopback(attempt, "/favicon.ico")));
@@ -185,7 +186,7 @@ TEST_F(GoogleSignIn, GoogleErrorsOnTheRedirectFailTheAttempt) {
                                 {"unauthorized_client", sentences::kClientRefused},
                                 {"server_error", sentences::kRefused}}) {
     SCOPED_TRACE(code);
-    auto attempt = GoogleDesktopAuth::start(settings());
+    auto attempt = GoogleDesktopAuth::start(settings(), clock);
     ASSERT_TRUE(test::runLoopUntil([&] { return attempt->authorizationAddress().has_value(); }));
     Visit page = test::runTask(visit(loopback(attempt, "/?state=" + attempt->state() + "&error=" + code)));
     EXPECT_EQ(page.status, 200);
@@ -242,7 +243,7 @@ TEST_F(GoogleSignIn, TokenEndpointAnswersEndInTheirSentences) {
     cloud.clearScripts();
     cloud.google().setNonce(c.script ? std::nullopt : std::optional<std::string>("another"));
     if (c.script) cloud.script("POST", std::string(GoogleProvider::kTokenPath), *c.script, 1);
-    auto attempt = GoogleDesktopAuth::start(settings());
+    auto attempt = GoogleDesktopAuth::start(settings(), clock);
     auto failure = failureOf(attempt);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->sentence(), c.sentence);
@@ -266,7 +267,7 @@ TEST_F(GoogleSignIn, WithoutAConfiguredClientAnAttemptFailsAtOnceWithoutABrowser
   for (auto unset : {&GoogleAuthSettings::clientId, &GoogleAuthSettings::clientSecret}) {
     GoogleAuthSettings given = settings();
     given.*unset = "";
-    auto attempt = GoogleDesktopAuth::start(given);
+    auto attempt = GoogleDesktopAuth::start(given, clock);
     EXPECT_TRUE(attempt->done());
     EXPECT_FALSE(GoogleDesktopAuth::current());
     auto failure = failureOf(attempt);
@@ -282,7 +283,7 @@ TEST_F(GoogleSignIn, CancellingDuringTheExchangeLetsItFinishAndTellsTheTab) {
     return Answer::json({{"id_token", cloud.google().issueIdToken("demo@zelvo.test", attempt->nonce())}})
         .withDelay(1s);
   });
-  attempt = GoogleDesktopAuth::start(settings());
+  attempt = GoogleDesktopAuth::start(settings(), clock);
   ASSERT_TRUE(test::runLoopUntil(
       [&] { return !cloud.requestsTo("POST", std::string(GoogleProvider::kTokenPath)).empty(); }));
   EXPECT_TRUE(attempt->handled());
@@ -302,7 +303,7 @@ TEST_F(GoogleSignIn, ASecondRedirectWhileTheFirstIsExchangedGets404) {
   // The token endpoint keeps the first exchange waiting for as long as the test runs.
   cloud.script("POST", std::string(GoogleProvider::kTokenPath),
                Answer::json({{"error", "invalid_grant"}}, 400).withDelay(std::chrono::minutes(5)));
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   ASSERT_TRUE(test::runLoopUntil([&] { return !opened.empty(); }));
   Future<Visit> first = started("test", visit(loopback(attempt, "/?code=first&state=" + attempt->state())));
   ASSERT_TRUE(test::runLoopUntil(
@@ -313,15 +314,14 @@ TEST_F(GoogleSignIn, ASecondRedirectWhileTheFirstIsExchangedGets404) {
   EXPECT_FALSE(first.isReady());
 }
 
-TEST_F(GoogleSignIn, TheTimeLimitEndsTheWaitOnTheAppClock) {
-  test::VirtualTime time;
+TEST_F(GoogleSignIn, TheTimeLimitEndsTheWaitOnTheGivenClock) {
   browse = false;
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   ASSERT_TRUE(test::runLoopUntil([&] { return !opened.empty(); }));
-  time.clock.advance(299s);
+  clock.advance(299s);
   test::drainLoop();
   EXPECT_FALSE(attempt->done());
-  time.clock.advance(1s);
+  clock.advance(1s);
   auto failure = failureOf(attempt);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->sentence(), sentences::kTimedOut);
@@ -330,7 +330,7 @@ TEST_F(GoogleSignIn, TheTimeLimitEndsTheWaitOnTheAppClock) {
 
 TEST_F(GoogleSignIn, OpenAgainOpensTheSamePageUntilTheAttemptEnds) {
   browse = false;
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   ASSERT_TRUE(test::runLoopUntil([&] { return !opened.empty(); }));
   EXPECT_TRUE(test::runTask(attempt->openAgain()));
   ASSERT_EQ(opened.size(), 2u);
@@ -343,12 +343,12 @@ TEST_F(GoogleSignIn, OpenAgainOpensTheSamePageUntilTheAttemptEnds) {
 TEST_F(GoogleSignIn, ABrowserThatDoesNotOpenFailsTheAttempt) {
   browse = false;
   openerAnswers = false;
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   EXPECT_EQ(failureOf(attempt)->sentence(), sentences::kNoBrowser);
 
   GoogleAuthSettings throwing = settings();
   throwing.opener = [](std::string) -> Task<bool> { throw std::runtime_error("no xdg-open"); };
-  auto failure = failureOf(GoogleDesktopAuth::start(throwing));
+  auto failure = failureOf(GoogleDesktopAuth::start(throwing, clock));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->sentence(), sentences::kNoBrowser);
   EXPECT_EQ(failure->cause(), "no xdg-open");
@@ -356,8 +356,8 @@ TEST_F(GoogleSignIn, ABrowserThatDoesNotOpenFailsTheAttempt) {
 
 TEST_F(GoogleSignIn, StartingAgainCancelsTheAttemptBefore) {
   browse = false;
-  auto first = GoogleDesktopAuth::start(settings());
-  auto second = GoogleDesktopAuth::start(settings());
+  auto first = GoogleDesktopAuth::start(settings(), clock);
+  auto second = GoogleDesktopAuth::start(settings(), clock);
   EXPECT_TRUE(first->done());
   EXPECT_TRUE(first->cancelled());
   EXPECT_EQ(outcomeOf(first), std::nullopt);
@@ -368,7 +368,7 @@ TEST_F(GoogleSignIn, StartingAgainCancelsTheAttemptBefore) {
 
 TEST_F(GoogleSignIn, DecliningOnGooglesPageEndsWithNone) {
   cloud.google().setAuthorizationError("access_denied");
-  auto attempt = GoogleDesktopAuth::start(settings());
+  auto attempt = GoogleDesktopAuth::start(settings(), clock);
   EXPECT_EQ(outcomeOf(attempt), std::nullopt);
   EXPECT_TRUE(contains(tabPage().body, "<h1>Sign-in cancelled</h1>"));
   EXPECT_TRUE(cloud.requestsTo("POST", std::string(GoogleProvider::kTokenPath)).empty());

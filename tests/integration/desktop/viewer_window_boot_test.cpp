@@ -28,12 +28,10 @@ class ViewerWindowBoot : public ::testing::Test {
   ViewerWindowBoot() {
     env.set("XDG_CACHE_HOME", (temp.path() / "cache").string());
     env.set("XDG_DATA_HOME", (temp.path() / "data").string());
-    setAppClock(&clock);
   }
   ~ViewerWindowBoot() override {
     boot.reset();
     test::runLoopFor(std::chrono::milliseconds(100));
-    setAppClock(nullptr);
   }
 
   void start(bool standby = false) {
@@ -70,7 +68,7 @@ class ViewerWindowBoot : public ::testing::Test {
     return false;
   }
 
-  VirtualClock clock{appClock().now()};
+  VirtualClock clock{SystemClock().now()};
   test::ScopedEnv env;
   test::TempFolder temp;
   fakecloud::FakeCloud cloud;

@@ -44,7 +44,7 @@ std::string textOf(std::exception_ptr error) {
 
 class GatewayLink : public ::testing::Test {
  protected:
-  test::VirtualTime time;
+  test::ProcessVirtualTime time;
   test::ScriptedGateway gateway;
   StreamingMemory streaming;
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);

@@ -62,7 +62,7 @@ class GatewayOnFakeCloud : public ::testing::Test {
     return *gateway->lastPeer();
   }
 
-  test::VirtualTime time;
+  test::ProcessVirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;

@@ -51,7 +51,7 @@ class Preconnecting : public ::testing::Test {
     return types;
   }
 
-  test::VirtualTime time;
+  test::ProcessVirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;

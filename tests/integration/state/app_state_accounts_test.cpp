@@ -118,7 +118,7 @@ TEST_F(AppStateAccounts, TendingWithNothingDueAsksNothing) {
   runTask(state->account().tendOthers());
   ASSERT_EQ(cloud.requestsTo("GET", "/v1/account").size(), 1u);
   EXPECT_EQ(state->account().others().front().name, "Bo Second");
-  EXPECT_EQ(state->account().others().front().refreshedAt, appClock().now());
+  EXPECT_EQ(state->account().others().front().refreshedAt, time.clock.now());
   EXPECT_EQ(state->account().accountId(), std::string(fakecloud::kDemoAccountId));  // the session in use is untouched
 }
 

@@ -45,7 +45,7 @@ TEST_F(AppStateDevices, LoadsEveryPageThenEveryDetailAndKeepsTheSnapshot) {
   std::optional<std::string> snapshot = stored();
   ASSERT_TRUE(snapshot);
   const auto live = std::count_if(state->phones().devices().begin(), state->phones().devices().end(),
-                                  [](const auto& phone) { return !phone.lapsedAt(appClock().now()); });
+                                  [this](const auto& phone) { return !phone.lapsedAt(stateClock().now()); });
   EXPECT_EQ(json::parse(*snapshot)["phones"].size(), static_cast<std::size_t>(live));
 }
 
@@ -124,9 +124,9 @@ TEST_F(AppStateDevices, AnswersOfAnEndedSessionAreDropped) {
 
 TEST_F(AppStateDevices, StoredSnapshotShowsUntilTheServiceAnswers) {
   runTask(state->phones().loadDevicesWhole());
-  const auto count = static_cast<std::size_t>(std::count_if(
-      state->phones().devices().begin(), state->phones().devices().end(),
-      [](const models::CloudPhone& phone) { return !phone.lapsedAt(appClock().now()); }));
+  const auto count = static_cast<std::size_t>(
+      std::count_if(state->phones().devices().begin(), state->phones().devices().end(),
+                    [this](const models::CloudPhone& phone) { return !phone.lapsedAt(stateClock().now()); }));
   ASSERT_GT(count, 0u);
   runTask(state->endSession(false));
   state->beginSession(std::string(fakecloud::kDemoAccountId));

@@ -74,7 +74,7 @@ class AppStateFixture : public StateOverCloud {
 
   VirtualTime time;
   std::shared_ptr<MemoryStoreState> store = std::make_shared<MemoryStoreState>();
-  api::AccountVault vault;
+  api::AccountVault vault{nullptr, time.clock};  // in memory, on the state's time
   std::vector<std::string> homes;
   int logins = 0;
 };

@@ -62,7 +62,7 @@ class AppStatePictures : public test::SignedInAppState {
              {{"etag", etag},
               {"width", 720},
               {"height", 1280},
-              {"captured_at", api::formatInstant(appClock().now() - age)}}}};
+              {"captured_at", api::formatInstant(stateClock().now() - age)}}}};
   }
   void serveList(int count) {
     json phones = json::array();

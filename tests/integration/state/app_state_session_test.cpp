@@ -83,6 +83,7 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   storeSessionAndRestart();
   store->slowPrefix = "device_list_";
   store->readDelay = 401ms;
+  store->clock = &time.clock;
   // The service answers after the stored list's time limit.
   cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(1s));
   test::RunningTask restoring(state->tryRestore());
@@ -100,6 +101,7 @@ TEST_F(AppStateSession, NoStoredListAfterTheServiceAnswered) {
   storeSessionAndRestart();
   store->slowPrefix = "device_list_";
   store->readDelay = 300ms;
+  store->clock = &time.clock;
   test::RunningTask restoring(state->tryRestore());
   test::runLoopUntil([&] { return state->phones().devicesLoaded(); });
   const std::size_t served = state->phones().devices().size();

@@ -149,14 +149,13 @@ TEST_F(BatchPowerRun, AThrottledPartWaitsOnceThenItsPhonesAndTheRestFail) {
 
 TEST_F(BatchPowerRun, TheDailyShareCapIsNotWaitedFor) {
   VirtualClock& time = virtualTime();
-  (void)time;
   int calls = 0;
   std::function<Task<int>()> call = [&]() -> Task<int> {
     ++calls;
     throw api::ApiException("rate_limited", "Daily limit.", false, 429, json{{"limit", 20}});
     co_return 0;
   };
-  EXPECT_THROW(runTask(devices::retryOnceWhenThrottled<int>(call, notice)), api::ApiException);
+  EXPECT_THROW(runTask(devices::retryOnceWhenThrottled<int>(call, notice, time)), api::ApiException);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(throttleNotices, 0);
 }

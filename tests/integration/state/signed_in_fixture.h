@@ -49,20 +49,16 @@ class SignedInAppState : public StateOverCloud {
     return made;
   }
 
-  // Switches the process to virtual time from now on (starting at the real time, so issued tokens stay fresh).
+  // Switches the app states to virtual time from now on (starting at the real time, so issued tokens stay fresh).
   VirtualClock& virtualTime() {
     if (!clock) {
-      clock.emplace(appClock().now());
-      setAppClock(&*clock);
+      clock.emplace(appTime.now());
       appTime.switchTo(*clock);
     }
     return *clock;
   }
   // The app state goes first, once its background work has ended: its timers belong to the virtual clock.
-  void TearDown() override {
-    endState();
-    if (clock) setAppClock(nullptr);
-  }
+  void TearDown() override { endState(); }
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;

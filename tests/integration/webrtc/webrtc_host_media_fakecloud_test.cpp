@@ -103,7 +103,7 @@ class HostMediaOnFakeCloud : public ::testing::Test {
     return test::runTask(std::move(task), std::chrono::milliseconds(60s));
   }
 
-  test::VirtualTime time;
+  test::ProcessVirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;

@@ -106,7 +106,7 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
     return *gateway->lastPeer();
   }
 
-  test::VirtualTime time;
+  test::ProcessVirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;

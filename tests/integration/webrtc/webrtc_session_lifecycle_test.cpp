@@ -64,8 +64,8 @@ class WebRtcSessionAlone : public ::testing::Test {
     return "";
   }
 
-  test::VirtualTime time;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  test::ProcessVirtualTime time;
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NoSink sink;
   WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};

@@ -52,9 +52,11 @@ int write(const char* folder, const char* key, char fill, std::size_t length, in
 
 int refresh(const char* folder, const char* origin) {
   using namespace zelvo::api;
+  zelvo::SystemClock clock;  // this process's one
   CloudPhoneApi::Options options;
-  options.tokens = std::make_unique<SecureTokenStore>(std::make_unique<FileKeyValueStore>(folder));
+  options.tokens = std::make_unique<SecureTokenStore>(std::make_unique<FileKeyValueStore>(folder), clock);
   options.baseUrl = origin;
+  options.clock = &clock;
   CloudPhoneApi api(std::move(options));
   auto stored = zelvo::test::runTask(api.tokenStore().read());
   if (!stored) return 3;

@@ -50,7 +50,7 @@ class ViewerWindowFixture : public AppWindowFixture {
   // Pushes the viewer of `id` (over a first page when none is open yet) and lets the window settle.
   ui::ViewerScreen& openViewer(const std::string& id = "ph_work", ui::ViewerScreen::Options options = onLoopback()) {
     if (navigator.depth() == 0) openPage(std::make_unique<Gtk::Label>("home"));
-    auto screen = std::make_unique<ui::ViewerScreen>(id, std::move(options));
+    auto screen = std::make_unique<ui::ViewerScreen>(id, time.clock, std::move(options));
     ui::ViewerScreen& viewer = *screen;
     navigator.push(std::make_unique<ui::PageRoute>(std::move(screen)));
     test::settle(window);

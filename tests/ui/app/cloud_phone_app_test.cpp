@@ -67,6 +67,7 @@ class CloudPhoneAppTest : public testing::Test {
     api::CloudPhoneApi::Options options;
     options.baseUrl = cloud.origin();
     options.localStore = memoryLocalStore(local);
+    options.clock = &time.clock;
     client = std::make_unique<api::CloudPhoneApi>(std::move(options));
     runTask(client->loadIdentity());
     ui::Pages::clear();
@@ -217,8 +218,9 @@ TEST_F(CloudPhoneAppTest, AStoredSessionGoesToThePhonesWithoutTheMinimum) {
 TEST_F(CloudPhoneAppTest, ALateRestoreTakesTheEntryToTheShell) {
   Completer<bool> restore;
   auto owned = std::make_unique<HeldRestoreRoles>(restore.future());
-  ui::Pages::define(ui::PageKey::splash,
-                    [&owned](const ui::PageArgs&) { return std::make_unique<ui::SplashScreen>(std::move(owned)); });
+  ui::Pages::define(ui::PageKey::splash, [this, &owned](const ui::PageArgs&) {
+    return std::make_unique<ui::SplashScreen>(time.clock, std::move(owned));
+  });
   open();
   ASSERT_TRUE(waitForSplashRoad());
   time.clock.advance(4s);

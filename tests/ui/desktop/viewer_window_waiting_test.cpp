@@ -22,7 +22,8 @@ TEST_F(ViewerWindowWaiting, ShowsTheViewersLoadingViewInAWindowSizedForTheRail) 
   const int width = static_cast<int>(std::lround(viewerWindowRailWidth(792))) + 400;
   EXPECT_EQ(width, 444);
   resize(width, 892);
-  auto waiting = std::make_unique<_Waiting>(std::nullopt, [] {});
+  auto waiting = std::make_unique<_Waiting>(
+      std::nullopt, [] {}, time.clock);
   _Waiting& view = *waiting;
   openPage(std::move(waiting));
   auto* loading = test::findWidget<PreviewLoading>(view);

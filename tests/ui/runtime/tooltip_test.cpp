@@ -6,6 +6,7 @@
 #include "support/main_loop.h"
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/theme/fonts.h"
 
 namespace zelvo::ui {
@@ -52,6 +53,7 @@ class TooltipTest : public testing::Test {
 
   test::VirtualTime time;
   Gtk::Window window;
+  ClockScope clockScope{window, &time.clock};
   Gtk::Box box{Gtk::ORIENTATION_HORIZONTAL, 20};
   Gtk::EventBox first;
   Gtk::EventBox second;

@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/tooltip.h"
 #include "ui/screens/devices/device_canvas.h"
 
@@ -240,6 +241,7 @@ TEST_F(DeviceCanvasTest, InTheTableTheMoreActionsButtonIsTheTabStopAfterItsRow) 
 
 TEST_F(DeviceCanvasTest, AHeldPressRunsTheHoldAndTapsNothing) {
   VirtualTime time;
+  ui::ClockScope clockScope(window, &time.clock);
   addPhones(3);
   show({.mode = DeviceCanvas::Mode::grid, .ids = ids});
   const Gdk::Rectangle tile = *canvas->rectOf("p0");
@@ -260,6 +262,7 @@ TEST_F(DeviceCanvasTest, AHeldPressRunsTheHoldAndTapsNothing) {
 
 TEST_F(DeviceCanvasTest, TipsRestOnThePartUnderThePointer) {
   VirtualTime time;
+  ui::ClockScope clockScope(window, &time.clock);
   addPhones(3);
   show({.mode = DeviceCanvas::Mode::list, .ids = ids, .startable = {"p1"}});
   const Gdk::Rectangle row = *canvas->rectOf("p1");

@@ -276,11 +276,11 @@ TEST_F(DevicesScreenTest, IncidentsShowAboveThePhonesAndAPullRefreshesThem) {
 TEST_F(DevicesScreenTest, IncidentBannerSaysWhatIsWrongAndWhereToRead) {
   models::NewsPost post{.slug = "eu/outage", .title = "Slow starts in Europe", .severity = "major",
                         .state = "investigating"};
-  ui::IncidentBanner one({post});
+  ui::IncidentBanner one({post}, SystemClock().now());
   ASSERT_TRUE(one.words());
   EXPECT_EQ(one.words()->address, "https://zelvo.cloud/news/" + api::pathSegment("eu/outage"));
   EXPECT_EQ(one.words()->message, "Looking into it");
-  ui::IncidentBanner none({});
+  ui::IncidentBanner none({}, SystemClock().now());
   EXPECT_FALSE(none.banner());
 }
 

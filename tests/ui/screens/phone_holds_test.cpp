@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/clock_scope.h"
 
 namespace zelvo::ui {
 namespace {
@@ -49,6 +50,7 @@ TEST(PhoneHoldsTest, HoldToastsCarryTheClockAndTheirColour) {
 TEST(PhoneHoldsTest, EachCheckShowsItsToastOnlyWhenItHolds) {
   test::VirtualTime time;
   test_support::ModalWindow w(640, 420);
+  ClockScope clockScope(w.window, &time.clock);
   const CloudPhone settingUp = phoneIn(DeviceStatus::provisioning);
   const CloudPhone running = phoneIn(DeviceStatus::online);
   const CloudPhone inMaintenance = phoneIn(DeviceStatus::maintenance);

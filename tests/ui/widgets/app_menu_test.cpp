@@ -54,6 +54,7 @@ class AppMenuTest : public testing::Test {
 
   test::VirtualTime time;  // first: the menus' timers run on it and it outlives them
   test_menu::MenuWindow menu;
+  ClockScope clockScope{menu.window, &time.clock};
   std::vector<std::optional<std::string>> results;
 };
 

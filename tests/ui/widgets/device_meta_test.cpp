@@ -8,6 +8,7 @@
 #include "support/main_loop.h"
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/tooltip.h"
 #include "ui/theme/fonts.h"
 #include "ui/theme/palette_runtime.h"
@@ -69,11 +70,11 @@ TEST_F(DeviceMetaTest, StripSizeColoursAndCorners) {
   column.set_margin_end(20);
   column.set_margin_top(20);
   column.set_margin_bottom(20);
-  DeviceTimeBar soon(phoneWith(2), TimeLabelForm::shortForm, 10);
-  DeviceTimeBar later(phoneWith(4), TimeLabelForm::longForm, 10);
+  DeviceTimeBar soon(phoneWith(2), TimeLabelForm::shortForm, 10, time.clock);
+  DeviceTimeBar later(phoneWith(4), TimeLabelForm::longForm, 10, time.clock);
   CloudPhone notLoaded = phoneWith(3);
   notLoaded.listed = true;
-  DeviceTimeBar none(notLoaded, TimeLabelForm::longForm, 10);
+  DeviceTimeBar none(notLoaded, TimeLabelForm::longForm, 10, time.clock);
   for (Gtk::Widget* bar : {static_cast<Gtk::Widget*>(&soon), static_cast<Gtk::Widget*>(&later),
                            static_cast<Gtk::Widget*>(&none)}) {
     bar->set_size_request(160, -1);
@@ -118,9 +119,10 @@ TEST_F(DeviceMetaTest, StripSizeColoursAndCorners) {
 
 TEST_F(DeviceMetaTest, DotCarriesTheStatusSentenceAsLabelAndTooltipAfter400ms) {
   Gtk::Window window;
+  ClockScope clockScope(window, &time.clock);  // the tooltip's
   window.set_default_size(240, 120);
   CloudPhone phone = phoneWith(3);
-  DeviceStatusDot dot(phone);
+  DeviceStatusDot dot(phone, time.clock);
   dot.set_halign(Gtk::ALIGN_CENTER);
   dot.set_valign(Gtk::ALIGN_CENTER);
   window.add(dot);

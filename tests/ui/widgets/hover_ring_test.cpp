@@ -10,6 +10,7 @@
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
 #include "ui/theme/cairo_paint.h"
@@ -107,6 +108,7 @@ class HoverRingTest : public testing::Test {
   Tile first_{&actions_};
   Tile second_{&otherActions_, "Galaxy S23 · Virginia"};
   Gtk::Window window_;
+  ClockScope clockScope_{window_, &time_.clock};
   OverlayHost host_;
   Navigator navigator_;
 };

@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
 #include "ui/theme/fonts.h"
@@ -93,6 +94,7 @@ class InfoTipTest : public testing::Test {
   std::unique_ptr<InfoHost> second_ = infoRow("Phone sound");
   std::unique_ptr<InfoHost> bottom_ = infoRow("Keep the screen on");
   Gtk::Window window_;
+  ClockScope clockScope_{window_, &time_.clock};
   OverlayHost host_;
   Navigator navigator_;
 };
@@ -268,6 +270,7 @@ class RowInfoTest : public testing::Test {
 
   test::VirtualTime time_;
   Gtk::Window window_;
+  ClockScope clockScope_{window_, &time_.clock};
   OverlayHost host_;
   Navigator navigator_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};

@@ -7,6 +7,7 @@
 #include "menu_window.h"
 #include "support/main_loop.h"
 #include "support/run_task.h"
+#include "ui/runtime/clock_scope.h"
 
 namespace zelvo::ui {
 namespace {
@@ -51,6 +52,7 @@ class SelectableWindowTest : public testing::Test {
 
   test::VirtualTime time;
   test_menu::MenuWindow menu;
+  ClockScope clockScope{menu.window, &time.clock};
   Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Label plain{"Serial R58N41XJ"};
   Gtk::Button button;

@@ -8,6 +8,7 @@
 #include "kit_window.h"
 #include "modal_test_support.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/theme/fonts.h"
 #include "ui/widgets/key_hint.h"
 #include "ui/widgets/pane_toolbar.h"
@@ -68,9 +69,6 @@ TEST(ShortcutsDialog, ColumnsFollowTheFormAndTheWidth) {
 
 class KeyBadges : public ::testing::Test {
  protected:
-  KeyBadges() { setAppClock(&clock_); }
-  ~KeyBadges() override { setAppClock(nullptr); }
-
   bool accentAt(const Glib::RefPtr<Gdk::Pixbuf>& picture, const Gdk::Rectangle& box, Gtk::Widget& widget) {
     auto [x, y] = kit_test::origin(widget);
     return kit_test::near(test::pixelAt(picture, x + box.get_x() + 2, y + box.get_y() + box.get_height() / 2),
@@ -83,6 +81,7 @@ class KeyBadges : public ::testing::Test {
 TEST_F(KeyBadges, HoldingControlFor350MillisecondsShowsThemUntilAnyOtherKey) {
   registerBundledFonts();
   Gtk::Window window;
+  ClockScope clockScope(window, &clock_);  // the badges wait on the clock of the window the keys go to
   kit_test::paintGround(window, theme::AppColors::palette());
   Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 12);
   row.set_border_width(24);

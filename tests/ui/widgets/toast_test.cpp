@@ -7,6 +7,7 @@
 #include "core/util/virtual_clock.h"
 #include "modal_test_support.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/widgets/announce.h"
 
 namespace zelvo::ui {
@@ -18,15 +19,14 @@ using test_support::ModalWindow;
 
 class ToastTest : public testing::Test {
  protected:
-  ToastTest() { setAppClock(&clock_); }
   ~ToastTest() override {
     Toast::dismiss();
     setAnnouncementSink(nullptr);
-    setAppClock(nullptr);
   }
 
   VirtualClock clock_;
   ModalWindow w_{640, 420};
+  ClockScope clockScope_{w_.window, &clock_};
 };
 
 TEST_F(ToastTest, ANewToastReplacesTheCurrentOneAndLivesItsOwnDuration) {

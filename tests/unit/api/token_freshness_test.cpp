@@ -53,8 +53,14 @@ class Freshness : public ::testing::Test {
   }
   long long now() const { return epochSeconds(time.clock.now()); }
 
+  static CloudPhoneApi::Options on(Clock& clock) {
+    CloudPhoneApi::Options options;
+    options.clock = &clock;
+    return options;
+  }
+
   test::VirtualTime time;
-  CloudPhoneApi api;
+  CloudPhoneApi api{on(time.clock)};
 };
 
 TEST_F(Freshness, AgeingAndStaleFollowTheLifeSinceArrival) {

@@ -107,7 +107,8 @@ TEST(ChannelTokens, GuardRunsTheActionDirectlyAndTheRecordGoesOverTheChannel) {
     return found == kept.end() ? json(nullptr) : json(found->second);
   });
   test::TempFolder temp;
-  SecureTokenStore store(std::make_unique<ChannelKeyValueStore>(channels));
+  SystemClock clock;
+  SecureTokenStore store(std::make_unique<ChannelKeyValueStore>(channels), clock);
   runTask(store.write({"a", "r", "acc"}));
   EXPECT_EQ(kept["auth_tokens"], R"({"access_token":"a","refresh_token":"r","account_id":"acc"})");
   EXPECT_EQ(runTask(store.read()), (AuthTokens{"a", "r", "acc"}));

@@ -87,7 +87,7 @@ class SignInScanTest : public testing::Test {
   }
 
   VirtualClock clock;
-  auth::SignInScan scan{&clock};
+  auth::SignInScan scan{[this]() -> Clock& { return clock; }};
   int changes = 0;
 };
 
@@ -125,7 +125,7 @@ TEST_F(SignInScanTest, ALinkIsTakenWhateverItsPlaceInThePictureAndOnlyOnce) {
   EXPECT_TRUE(scan.handled());
   EXPECT_EQ(scan.detect(codes({"cloudphone://open/signin/dl_8"})), std::nullopt) << "handled: later codes are ignored";
 
-  auth::SignInScan other{&clock};
+  auth::SignInScan other{[this]() -> Clock& { return clock; }};
   EXPECT_EQ(other.detect(codes({"cloudphone://open/signin/dl_9", "plain words"})), "dl_9");
   EXPECT_EQ(other.rejection(), std::nullopt) << "the loop ends at the link";
 }
@@ -134,7 +134,7 @@ TEST_F(SignInScanTest, LinksThatAreNotTheAppsAreRejected) {
   for (const char* text : {"https://zelvo.cloud:8443/open/signin/dl_1", "https://me@zelvo.cloud/open/signin/dl_1",
                            "https://evil.example/open/signin/dl_1", "https://zelvo.cloud/open/signin/dl_1/more",
                            "https://zelvo.cloud/open/signin/dl%201", "http://zelvo.cloud/open/signin/dl_1"}) {
-    auth::SignInScan fresh{&clock};
+    auth::SignInScan fresh{[this]() -> Clock& { return clock; }};
     EXPECT_EQ(fresh.detect(codes({text})), std::nullopt) << text;
     EXPECT_EQ(fresh.rejection(), kScanRejection) << text;
   }

@@ -61,6 +61,7 @@ class AppLogTest : public ::testing::Test {
   fs::path bootFile() const { return folder() / AppLog::kBootFileName; }
   std::string startLine() const { return "--- started, pid " + std::to_string(::getpid()) + " ---"; }
 
+  SystemClock clock_;  // the loggers' stamps, unless a test hands its own
   test::TempFolder temp_;
   test::ScopedEnv env_;
 };
@@ -68,7 +69,7 @@ class AppLogTest : public ::testing::Test {
 TEST_F(AppLogTest, LinesCarryTimeRoleAndProcess) {
   test::VirtualTime time;
   time.clock.setUtcOffsetMinutes(90);
-  AppLogger log;
+  AppLogger log(time.clock);
   log.start();
   time.clock.advance(std::chrono::microseconds(1500));
   log.write("app", "api: GET /v1/devices 200");
@@ -84,7 +85,7 @@ TEST_F(AppLogTest, LinesCarryTimeRoleAndProcess) {
 
 TEST_F(AppLogTest, FolderAndFilesArePrivateAfterTheFirstWrite) {
   AppLog::breadcrumb("app");
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   auto mode = [](const fs::path& path) {
     struct stat info{};
@@ -110,7 +111,7 @@ TEST_F(AppLogTest, RotatesOnlyAboveTheLimitAtStart) {
     writeBytes(logFile(), c.size, 'a');
     auto older = folder() / "cloudphone.log.1";
     if (c.olderExists) writeBytes(older, 10, 'o');
-    AppLogger log;
+    AppLogger log(clock_);
     log.start();
     auto lines = linesOf(logFile());
     if (c.rotated) {
@@ -144,7 +145,7 @@ TEST_F(AppLogTest, BootFileEmptiedOnlyAboveItsLimit) {
 TEST_F(AppLogTest, TestModeWritesNoFile) {
   env_.set(Host::kTestModeVariable, "1");
   AppLog::breadcrumb("app");
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   log.write("app", "api: hello");
   EXPECT_FALSE(fs::exists(folder()));
@@ -152,7 +153,7 @@ TEST_F(AppLogTest, TestModeWritesNoFile) {
 }
 
 TEST_F(AppLogTest, SecondStartWritesNoSecondStartLine) {
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   log.start("viewer");
   log.write("app", "after");
@@ -163,7 +164,7 @@ TEST_F(AppLogTest, SecondStartWritesNoSecondStartLine) {
 
 TEST_F(AppLogTest, ViewerForwardsBareTextAndKeepsNoFile) {
   std::vector<std::string> forwarded;
-  AppLogger log;
+  AppLogger log(clock_);
   log.start("viewer", [&](std::string_view text) { forwarded.emplace_back(text); });
   log.writeDebugLine("viewer[open]: phone 7");
   EXPECT_EQ(forwarded, (std::vector<std::string>{startLine(), "viewer[open]: phone 7"}));
@@ -174,14 +175,14 @@ TEST_F(AppLogTest, ViewerForwardsBareTextAndKeepsNoFile) {
 TEST_F(AppLogTest, UnwritableFolderLeavesTheProcessWithoutLog) {
   fs::create_directories(temp_.path());
   writeBytes(folder(), 1, 'x');  // a file where the folder should be
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   log.write("app", "lost");
   EXPECT_TRUE(log.logFile().empty());
 }
 
 TEST_F(AppLogTest, ToolkitErrorsBecomeOneErrorLine) {
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   g_log("Gtk", G_LOG_LEVEL_WARNING, "widget is gone");
   std::thread library([] { g_log("GStreamer", G_LOG_LEVEL_CRITICAL, "pad not linked"); });
@@ -196,7 +197,7 @@ TEST_F(AppLogTest, ToolkitErrorsBecomeOneErrorLine) {
 
 TEST_F(AppLogTest, RevealOpensTheLogFolder) {
   test::RecordingOpener fileManager;
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   EXPECT_TRUE(test::runTask(log.reveal()));
   fileManager.outcome = {false, "no file manager"};
@@ -207,7 +208,7 @@ TEST_F(AppLogTest, RevealOpensTheLogFolder) {
 }
 
 TEST_F(AppLogTest, DebugLinesArriveRedacted) {
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   debugLog("api", "POST /v1/sessions/refresh refresh_token=abc123");
   g_log("GLib-GIO", G_LOG_LEVEL_WARNING, "GET /v1/connect?ticket=tk_777 failed");
@@ -219,7 +220,7 @@ TEST_F(AppLogTest, DebugLinesArriveRedacted) {
 }
 
 TEST_F(AppLogTest, LibraryMessagesReachStandardErrorRedacted) {
-  AppLogger log;
+  AppLogger log(clock_);
   log.start();
   const fs::path captured = temp_.path() / "stderr.txt";
   std::fflush(stderr);

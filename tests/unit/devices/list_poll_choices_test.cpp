@@ -40,7 +40,7 @@ class ListPollTest : public ::testing::Test {
   }
   test::VirtualTime time;
   PollFakeHost host;
-  std::unique_ptr<ListPoll> poll = std::make_unique<ListPoll>(host, time.clock);
+  std::unique_ptr<ListPoll> poll = std::make_unique<ListPoll>(host, [this]() -> Clock& { return time.clock; });
 };
 
 TEST_F(ListPollTest, IntervalIsChosenWhenTheTimerIsSet) {

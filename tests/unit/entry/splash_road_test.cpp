@@ -49,10 +49,10 @@ class SplashFakeRoles final : public SplashRoles {
   int clears = 0;
 };
 
-api::PendingPrompt promptOf(const std::string& kind) {
+api::PendingPrompt promptOf(const std::string& kind, Instant issuedAt) {
   api::PendingPrompt prompt;
   prompt.kind = kind;
-  prompt.issuedAt = appClock().now();
+  prompt.issuedAt = issuedAt;
   return prompt;
 }
 
@@ -169,7 +169,7 @@ TEST_F(SplashRoadTest, PromptKindsLeadWhereTheyBelong) {
     SCOPED_TRACE(c.kind + (c.restored ? " signed in" : " signed out"));
     roles = {};
     roles.restoreAnswer = c.restored;
-    roles.prompt = promptOf(c.kind);
+    roles.prompt = promptOf(c.kind, time.clock.now());
     SplashRoad road = makeRoad();
     test::RunningTask running(road.run());
     time.clock.advance(2s);
@@ -205,7 +205,7 @@ TEST_F(SplashRoadTest, OnboardingSeenComesFromTheStoreWithoutAPrompt) {
 TEST_F(SplashRoadTest, StopsWhereTheSplashIsNoLongerShownOrSuspended) {
   // Gone during the minimum wait: no entry, and a prompt of another kind is not cleared either.
   {
-    roles.prompt = promptOf("email_change");
+    roles.prompt = promptOf("email_change", time.clock.now());
     SplashRoad road = makeRoad();
     test::RunningTask running(road.run());
     time.clock.advance(1s);

@@ -32,6 +32,7 @@ class XdgOpenerTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
 
+  SystemClock clock_;  // the settle time's, unless a test hands its own
   test::TempFolder temp_;
   test::ScopedEnv env_;
 };
@@ -41,7 +42,7 @@ TEST_F(XdgOpenerTest, ExitStatusDecides) {
   for (const auto& [code, opened] : cases) {
     SCOPED_TRACE(code);
     installOpener(code);
-    auto outcome = test::runTask(xdgOpener()("https://zelvo.cloud/download"));
+    auto outcome = test::runTask(xdgOpener(clock_)("https://zelvo.cloud/download"));
     EXPECT_EQ(outcome.opened, opened);
     EXPECT_EQ(outcome.error.empty(), opened) << outcome.error;
   }
@@ -50,7 +51,7 @@ TEST_F(XdgOpenerTest, ExitStatusDecides) {
 TEST_F(XdgOpenerTest, TargetIsOneArgumentNeverShellText) {
   installOpener(0);
   const std::string target = "https://zelvo.cloud/a b?q=$(touch pwned);`touch pwned2`";
-  EXPECT_TRUE(test::runTask(xdgOpener()(target)).opened);
+  EXPECT_TRUE(test::runTask(xdgOpener(clock_)(target)).opened);
   EXPECT_EQ(recordedArguments(), "1\n" + target + "\n");
   EXPECT_FALSE(fs::exists(temp_.path() / "pwned"));
   EXPECT_FALSE(fs::exists("pwned2"));
@@ -58,7 +59,7 @@ TEST_F(XdgOpenerTest, TargetIsOneArgumentNeverShellText) {
 
 TEST_F(XdgOpenerTest, MissingOpenerIsNotOpened) {
   env_.set("PATH", temp_.path().string());
-  auto outcome = test::runTask(xdgOpener()("https://zelvo.cloud/download"));
+  auto outcome = test::runTask(xdgOpener(clock_)("https://zelvo.cloud/download"));
   EXPECT_FALSE(outcome.opened);
   EXPECT_FALSE(outcome.error.empty());
 }
@@ -69,7 +70,7 @@ TEST_F(XdgOpenerTest, OpenerStillRunningAfterSettleCountsAsOpened) {
   auto finished = temp_.path() / "finished";
   // Stays in the foreground like a browser started by a generic xdg-open, until the test lets it end.
   installOpener(4, "while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done; touch '" + finished.string() + "'");
-  test::RunningTask opening(xdgOpener(std::chrono::seconds(5))("https://zelvo.cloud/download"));
+  test::RunningTask opening(xdgOpener(time.clock, std::chrono::seconds(5))("https://zelvo.cloud/download"));
   time.clock.advance(std::chrono::seconds(4));
   EXPECT_FALSE(opening.done());
   time.clock.advance(std::chrono::seconds(1));

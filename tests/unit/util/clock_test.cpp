@@ -103,7 +103,7 @@ TEST(SystemClock, LocalOffsetFollowsTheZoneAndItsDaylightSavingRules) {
 TEST(AppClock, IsTheSystemClockUnlessATestInstallsAnother) {
   EXPECT_NE(dynamic_cast<SystemClock*>(&appClock()), nullptr);
   {
-    test::VirtualTime time;
+    test::ProcessVirtualTime time;
     EXPECT_EQ(&appClock(), &time.clock);
   }
   EXPECT_NE(dynamic_cast<SystemClock*>(&appClock()), nullptr);

@@ -28,7 +28,7 @@ class HoverDelayTest : public testing::Test {
                      showing = false;
                      ++hides;
                    },
-                   clock};
+                   [this]() -> Clock& { return clock; }};
 };
 
 TEST_F(HoverDelayTest, OpensAfterRestingAndClosesAfterLeavingBoth) {

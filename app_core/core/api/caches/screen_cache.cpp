@@ -35,8 +35,8 @@ std::optional<Instant> modificationTime(const fs::path& file) {
 
 }  // namespace
 
-std::unique_ptr<ScreenCache> ScreenCache::forHost() {
-  if (Host::underTest()) return std::make_unique<MemoryScreenCache>();
+std::unique_ptr<ScreenCache> ScreenCache::forHost(Clock& clock) {
+  if (Host::underTest()) return std::make_unique<MemoryScreenCache>(clock);
   return std::make_unique<FileScreenCache>(&Host::appCache);
 }
 

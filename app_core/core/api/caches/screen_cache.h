@@ -27,7 +27,7 @@ class ScreenCache {
   virtual void clear() = 0;
 
   // The memory form under test, else the file form in the app's cache folder.
-  static std::unique_ptr<ScreenCache> forHost();
+  static std::unique_ptr<ScreenCache> forHost(Clock& clock);
 };
 
 // One file per phone under "<cache>/last_screens", the image bytes as they are; the time is the file's.
@@ -49,7 +49,7 @@ class FileScreenCache final : public ScreenCache {
 
 class MemoryScreenCache final : public ScreenCache {
  public:
-  explicit MemoryScreenCache(Clock& clock = appClock()) : clock_(clock) {}
+  explicit MemoryScreenCache(Clock& clock) : clock_(clock) {}
 
   std::optional<LastScreen> read(const std::string& id) override;
   void write(const std::string& id, const std::string& bytes) override;

@@ -4,7 +4,9 @@
 
 namespace zelvo {
 
-std::shared_ptr<GoogleBrowserSignIn> GoogleAuth::startInBrowser() { return GoogleDesktopAuth::start(); }
+std::shared_ptr<GoogleBrowserSignIn> GoogleAuth::startInBrowser(Clock& clock) {
+  return GoogleDesktopAuth::start(clock);
+}
 
 Task<void> GoogleAuth::signOut() {
   if (!supported()) co_return;

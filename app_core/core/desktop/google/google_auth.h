@@ -12,8 +12,8 @@ class GoogleAuth {
  public:
   GoogleAuth() = delete;
 
-  // Starts a browser sign-in with the process's settings, cancelling one still running.
-  static std::shared_ptr<GoogleBrowserSignIn> startInBrowser();
+  // Starts a browser sign-in with the process's settings on `clock`, cancelling one still running.
+  static std::shared_ptr<GoogleBrowserSignIn> startInBrowser(Clock& clock);
   // Whether a native Google sign-in flow exists here: never on this platform.
   static bool supported() { return false; }
   // Signs a native Google account out when one was used; with no native flow, nothing to do.

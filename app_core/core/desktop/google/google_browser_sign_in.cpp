@@ -95,9 +95,9 @@ struct GoogleBrowserSignIn::HeldReply {
   }
 };
 
-GoogleBrowserSignIn::GoogleBrowserSignIn(GoogleAuthSettings settings)
+GoogleBrowserSignIn::GoogleBrowserSignIn(GoogleAuthSettings settings, Clock& clock)
     : settings_(std::move(settings)),
-      clock_(appClock()),
+      clock_(clock),
       codeVerifier_(GoogleDesktopAuth::randomToken(kVerifierBytes)),
       state_(GoogleDesktopAuth::randomToken(kStateBytes)),
       nonce_(GoogleDesktopAuth::randomToken(kStateBytes)) {}
@@ -106,11 +106,13 @@ GoogleBrowserSignIn::~GoogleBrowserSignIn() {
   if (server_) soup_server_disconnect(server_.get());
 }
 
-std::shared_ptr<GoogleBrowserSignIn> GoogleDesktopAuth::start() { return start(GoogleAuthSettings::defaults()); }
+std::shared_ptr<GoogleBrowserSignIn> GoogleDesktopAuth::start(Clock& clock) {
+  return start(GoogleAuthSettings::defaults(), clock);
+}
 
-std::shared_ptr<GoogleBrowserSignIn> GoogleDesktopAuth::start(GoogleAuthSettings settings) {
+std::shared_ptr<GoogleBrowserSignIn> GoogleDesktopAuth::start(GoogleAuthSettings settings, Clock& clock) {
   if (auto previous = currentSlot()) previous->cancel();
-  auto attempt = std::make_shared<GoogleBrowserSignIn>(std::move(settings));
+  auto attempt = std::make_shared<GoogleBrowserSignIn>(std::move(settings), clock);
   currentSlot() = attempt;
   spawn("google", "browser sign-in", GoogleBrowserSignIn::run(attempt));
   return attempt;

@@ -24,7 +24,7 @@ class GoogleBrowserSignIn : public std::enable_shared_from_this<GoogleBrowserSig
   // The ID token, or none when the attempt was cancelled (by the app or by the user on Google's page).
   using Outcome = std::optional<std::string>;
 
-  explicit GoogleBrowserSignIn(GoogleAuthSettings settings);
+  GoogleBrowserSignIn(GoogleAuthSettings settings, Clock& clock);
   ~GoogleBrowserSignIn();
   GoogleBrowserSignIn(const GoogleBrowserSignIn&) = delete;
   GoogleBrowserSignIn& operator=(const GoogleBrowserSignIn&) = delete;

@@ -9,6 +9,7 @@
 #include "core/desktop/google/google_auth_failure.h"
 #include "core/desktop/google/google_auth_settings.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 
 namespace zelvo {
 
@@ -39,8 +40,9 @@ class GoogleDesktopAuth {
   GoogleDesktopAuth() = delete;
 
   // Cancels the current attempt, if any, and starts a new one (running before this returns) that is then current.
-  static std::shared_ptr<GoogleBrowserSignIn> start();
-  static std::shared_ptr<GoogleBrowserSignIn> start(GoogleAuthSettings settings);
+  // Its time limit runs on `clock`.
+  static std::shared_ptr<GoogleBrowserSignIn> start(Clock& clock);
+  static std::shared_ptr<GoogleBrowserSignIn> start(GoogleAuthSettings settings, Clock& clock);
   // The attempt that is running, or null.
   static std::shared_ptr<GoogleBrowserSignIn> current();
 

@@ -15,6 +15,7 @@
 #include "core/util/clock.h"
 #include "core/util/trim.h"
 #include "ui/platform/upload_image.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/account/account_number_group.h"
 #include "ui/screens/account/profile_sheets.h"
@@ -468,7 +469,7 @@ Task<void> ProfileScreen::codePrompt(std::string address, std::function<Task<voi
   const AliveWatch alive = alive_.watch();
   AppState* app = state();
   if (!app) co_return;
-  keepPendingPrompt({.kind = "email_change", .issuedAt = appClock().now(), .email = address});
+  keepPendingPrompt({.kind = "email_change", .issuedAt = clockOf(*this).now(), .email = address});
   std::function<Task<void>(std::string)> submit = [app](std::string code) {
     return confirmNewAddress(app, std::move(code));
   };

@@ -12,6 +12,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
 #include "core/util/clock.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/account/change_password_sheet.h"
 #include "ui/screens/auth/auth_pieces.h"
@@ -371,7 +372,7 @@ Task<void> SecurityScreen::emailCodesPrompt(bool wanted, bool resume) {
     }
   }
   if (!alive) co_return;
-  keepPendingPrompt({.kind = wanted ? "email_2fa_on" : "email_2fa_off", .issuedAt = appClock().now()});
+  keepPendingPrompt({.kind = wanted ? "email_2fa_on" : "email_2fa_off", .issuedAt = clockOf(*this).now()});
   std::function<Task<void>(std::string)> submit = [app, wanted](std::string code) {
     return wanted ? app->account().enableEmailTwoFactor(std::move(code))
                   : app->account().disableEmailTwoFactor(std::move(code));

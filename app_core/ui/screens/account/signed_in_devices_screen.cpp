@@ -17,6 +17,7 @@
 #include "core/util/clock.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/runtime/widget_watch.h"
@@ -244,7 +245,7 @@ void SignedInDevicesScreen::refresh() {
     Gtk::Widget* countShown = keep(std::move(count));
     add(std::make_unique<SectionLabel>("Other devices", SectionLabel::Padding{.left = 4, .top = 26, .bottom = 10},
                                        countShown));
-    const Instant now = appClock().now();
+    const Instant now = clockOf(*this).now();
     if (others.empty()) {
       mutedText("No other device is signed in.", 0);
     } else {

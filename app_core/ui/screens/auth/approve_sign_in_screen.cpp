@@ -15,6 +15,7 @@
 #include "core/util/async/spawn.h"
 #include "core/util/clock.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/auth/problem_line.h"
@@ -211,7 +212,7 @@ void ApproveSignInScreen::requestView() {
     text(*who, platform, AppText::bodyFace(400, 12.5, 17, {.color = AppColors::textSecondary()}));
   if (const std::string place = auth::requestPlaceLine(request); !place.empty())
     fact(*who, place, icons::flag, AppColors::textMuted());
-  if (const auto asked = auth::requestAskedLine(request, appClock().now()))
+  if (const auto asked = auth::requestAskedLine(request, clockOf(*this).now()))
     fact(*who, *asked, icons::clock, AppColors::textMuted());
   auto whoCard = std::make_unique<AppCard>(*who, EdgeInsets{.left = 16, .top = 32, .right = 16, .bottom = 32});
   body_.pack_start(*whoCard, false, false);

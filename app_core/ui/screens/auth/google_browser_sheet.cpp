@@ -7,6 +7,7 @@
 #include "core/theme/app_text.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
@@ -95,7 +96,7 @@ Task<void> GoogleBrowserSheet::closeWhenDone() {
 }
 
 Task<std::optional<std::string>> googleIdToken(Gtk::Widget& context, GoogleStarter start) {
-  std::shared_ptr<GoogleBrowserSignIn> attempt = start ? start() : GoogleAuth::startInBrowser();
+  std::shared_ptr<GoogleBrowserSignIn> attempt = start ? start() : GoogleAuth::startInBrowser(clockOf(context));
   auto closed = showAppSheet<bool>(context, [&attempt] {
     return std::make_unique<AppSheet>(std::make_unique<GoogleBrowserSheet>(attempt));
   });

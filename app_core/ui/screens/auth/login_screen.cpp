@@ -16,6 +16,7 @@
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
 #include "ui/app/pages.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/auth/auth_form.h"
 #include "ui/screens/auth/auth_pieces.h"
@@ -376,7 +377,7 @@ Task<void> LoginScreen::googleFlow(AppState* state, std::optional<std::string> w
 Task<bool> LoginScreen::secondFactor(AppState* state, api::LoginRequiresTwoFactor challenge, std::string email) {
   const AliveWatch alive = alive_.watch();
   api::PendingPrompt prompt{.kind = "login_2fa",
-                            .issuedAt = appClock().now(),
+                            .issuedAt = clockOf(*this).now(),
                             .challenge = challenge.challenge,
                             .methods = challenge.methods,
                             .email = email};

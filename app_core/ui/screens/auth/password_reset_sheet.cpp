@@ -7,6 +7,7 @@
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "core/util/trim.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
@@ -30,11 +31,11 @@ Task<void> whenClosed(Future<std::optional<bool>> closed) { co_await closed; }
 
 }  // namespace
 
-PasswordResetSheet::PasswordResetSheet(std::shared_ptr<TextController> email, Request request)
+PasswordResetSheet::PasswordResetSheet(std::shared_ptr<TextController> email, Request request, Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       email_(std::move(email)),
       request_(std::move(request)),
-      cooldown_([this] { rebuild(); }) {
+      cooldown_([this] { rebuild(); }, clock) {
   pack_start(title_, false, false);
   text_.set_margin_top(8);
   pack_start(text_, false, false);
@@ -179,8 +180,9 @@ void PasswordResetSheet::useDifferentEmail() {
 
 Task<void> showPasswordResetSheet(Gtk::Widget& context, std::string email, PasswordResetSheet::Request request) {
   auto controller = std::make_shared<TextController>(std::string(trimWhitespace(email)));
+  Clock& clock = clockOf(context);
   auto closed = showAppSheet<bool>(context, [&] {
-    return std::make_unique<AppSheet>(std::make_unique<PasswordResetSheet>(controller, std::move(request)));
+    return std::make_unique<AppSheet>(std::make_unique<PasswordResetSheet>(controller, std::move(request), clock));
   });
   return whenClosed(std::move(closed));
 }

@@ -25,7 +25,8 @@ class PasswordResetSheet : public Gtk::Box {
  public:
   using Request = std::function<Task<void>(std::string email)>;
 
-  PasswordResetSheet(std::shared_ptr<TextController> email, Request request);
+  // The resend wait runs on `clock`.
+  PasswordResetSheet(std::shared_ptr<TextController> email, Request request, Clock& clock);
   ~PasswordResetSheet() override;
 
   void submit();

@@ -13,6 +13,7 @@
 #include "core/auth/sign_in_scan.h"
 #include "core/platform/qr_scanner.h"
 #include "core/util/async/alive_guard.h"
+#include "ui/runtime/clock_scope.h"
 
 namespace zelvo::ui {
 
@@ -39,7 +40,7 @@ class SignInScannerScreen : public Gtk::Overlay {
   bool drawPicture(const Cairo::RefPtr<Cairo::Context>& canvas);
 
   std::unique_ptr<QrScanner> scanner_;
-  auth::SignInScan scan_;
+  auth::SignInScan scan_{[this]() -> Clock& { return clockOf(*this); }};
   std::optional<api::VideoFrame> frame_;
   std::optional<CameraProblem> problem_;
 

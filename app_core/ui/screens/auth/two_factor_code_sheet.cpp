@@ -9,6 +9,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
 #include "core/util/trim.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/screens/auth/code_input.h"
 #include "ui/theme/pango_text.h"
@@ -30,10 +31,8 @@ Task<TwoFactorPromptResult> resultOf(Future<std::optional<TwoFactorPromptResult>
 
 }  // namespace
 
-TwoFactorCodeSheet::TwoFactorCodeSheet(TwoFactorCodeRequest request)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      request_(std::move(request)),
-      cooldown_([this] { refresh(); }) {
+TwoFactorCodeSheet::TwoFactorCodeSheet(TwoFactorCodeRequest request, Clock& clock)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), request_(std::move(request)), cooldown_([this] { refresh(); }, clock) {
   setSheetTitle(title_, request_.title);
   setSheetText(message_, request_.message);
   pack_start(title_, false, false);
@@ -197,8 +196,9 @@ Task<TwoFactorPromptResult> showTwoFactorCodeSheet(Gtk::Widget& context, std::st
                                                    std::function<Task<void>(std::string)> submit,
                                                    std::function<Task<void>()> onResend) {
   TwoFactorCodeRequest request{std::move(title), std::move(message), std::move(submit), std::move(onResend)};
-  auto closed = showAppSheet<TwoFactorPromptResult>(context, [&request] {
-    return std::make_unique<AppSheet>(std::make_unique<TwoFactorCodeSheet>(std::move(request)));
+  Clock& clock = clockOf(context);
+  auto closed = showAppSheet<TwoFactorPromptResult>(context, [&request, &clock] {
+    return std::make_unique<AppSheet>(std::make_unique<TwoFactorCodeSheet>(std::move(request), clock));
   });
   return resultOf(std::move(closed));
 }

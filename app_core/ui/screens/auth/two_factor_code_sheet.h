@@ -35,7 +35,8 @@ struct TwoFactorCodeRequest {
 // It closes itself with a TwoFactorPromptResult.
 class TwoFactorCodeSheet : public Gtk::Box {
  public:
-  explicit TwoFactorCodeSheet(TwoFactorCodeRequest request);
+  // The resend wait runs on `clock`.
+  TwoFactorCodeSheet(TwoFactorCodeRequest request, Clock& clock);
   ~TwoFactorCodeSheet() override;
 
   void submit();

@@ -173,7 +173,7 @@ Task<void> showTwoFactorSetupSheet(Gtk::Widget& context, AppState& state, std::o
   if (!view.shown()) co_return;
   // The key waits in the secure store only, never in the plain settings.
   keepPendingPrompt({.kind = "totp_setup",
-                     .issuedAt = appClock().now(),
+                     .issuedAt = state.clock().now(),
                      .totpSecret = setup->secret(),
                      .totpUrl = setup->otpauthUrl()});
   if (Gtk::Widget* still = view.shown()) {

@@ -7,6 +7,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/icons/furniture_icons.h"
 #include "core/util/async/spawn.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/screens/auth/two_factor_code_sheet.h"
 #include "ui/theme/cairo_paint.h"
@@ -39,7 +40,7 @@ Task<bool> showVerifyEmailSheet(Gtk::Widget& context, AliveWatch view, std::opti
   if (!view) co_return false;
   if (state->account().emailVerified()) co_return true;  // the resend found it confirmed already
 
-  keepPendingPrompt({.kind = "verify_email", .issuedAt = appClock().now()});
+  keepPendingPrompt({.kind = "verify_email", .issuedAt = clockOf(context).now()});
   // Named, not temporaries of the co_await expression: GCC 12 destroys those twice (GCC bug 99576).
   std::function<Task<void>(std::string)> submit = [state](std::string code) {
     return state->account().verifyEmail(std::move(code));

@@ -246,14 +246,15 @@ void DeviceDetailScreen::rebuild() {
   column->set_margin_bottom(28);
 
   const auto wallet = walletBalanceCents(*state);
-  if (const auto notice = devices::bannerFor(phone, wallet)) {
+  const Instant now = state->clock().now();
+  if (const auto notice = devices::bannerFor(phone, wallet, now)) {
     banner_ = Gtk::make_managed<NoticeBox>(*notice);
     banner_->set_margin_bottom(18);
     column->pack_start(*banner_, Gtk::PACK_SHRINK);
   }
 
   picture_ = keep(std::make_unique<PhonePicture>(
-      phone, body_.pictureWidth, wallet,
+      phone, body_.pictureWidth, wallet, now,
       [this] {
         AppState* now = AppScope::read(*this);
         if (const auto* current = now ? now->phones().deviceOrNull(id_) : nullptr) primaryAction(*this, *now, *current);
@@ -268,14 +269,14 @@ void DeviceDetailScreen::rebuild() {
   picture_->set_valign(Gtk::ALIGN_START);
 
   auto* primaryColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  const devices::PhonePrimary primary = devices::primaryFor(phone);
+  const devices::PhonePrimary primary = devices::primaryFor(phone, now);
   primaryColumn->pack_start(*keep(primaryButton(primary, 46, [this] {
                                              AppState* now = AppScope::read(*this);
                                              const auto* current = now ? now->phones().deviceOrNull(id_) : nullptr;
                                              if (current) primaryAction(*this, *now, *current);
                                            })),
                             Gtk::PACK_SHRINK);
-  if (models::conditionOf(phone) == models::PhoneCondition::online) {
+  if (models::conditionOf(phone, now) == models::PhoneCondition::online) {
     auto* pair = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     pair->set_homogeneous(true);
     auto power = [this](bool restart) {
@@ -369,7 +370,7 @@ std::unique_ptr<Gtk::Widget> DeviceDetailScreen::buildTools(AppState& state, con
                            .sharingOffered = sharingOffered(state),
                            .transferOffered = transferOffered(state, phone.id),
                            .shares = loadedShares(state, phone.id)};
-  tools_ = devices::toolRows(phone, facts);
+  tools_ = devices::toolRows(phone, facts, state.clock().now());
   // The sharing row names the one person an own phone is shared with.
   state.sharing().ensureShares(phone.id);
 
@@ -473,7 +474,7 @@ void DeviceDetailScreen::loadProxy() {
 }
 
 Task<void> offerStart(Gtk::Widget& context, AppState& state, models::CloudPhone phone, std::string what) {
-  switch (devices::offerStartStep(phone)) {
+  switch (devices::offerStartStep(phone, state.clock().now())) {
     case devices::OfferStep::holdMaintenance:
       holdForMaintenance(context, &phone);
       co_return;

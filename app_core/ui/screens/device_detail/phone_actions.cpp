@@ -12,6 +12,7 @@
 #include "core/state/app_state.h"
 #include "core/state/phone_warmups.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_text.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/phone_action_icons.h"
@@ -20,20 +21,20 @@
 #include "core/util/fmt.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/overlay_host.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/device_detail/phone_page_seams.h"
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/modal_stage.h"
 #include "ui/widgets/settings_rows.h"
 #include "ui/widgets/toast.h"
-#include "ui/theme/pango_text.h"
-#include "core/theme/app_text.h"
 
 namespace zelvo::ui {
 namespace {
@@ -119,7 +120,7 @@ theme::Color toneColor(devices::PhoneTone tone) {
 }
 
 bool holdForBusy(Gtk::Widget& context, const models::CloudPhone& phone) {
-  const auto word = models::busyWordOf(phone);
+  const auto word = models::busyWordOf(phone, clockOf(context).now());
   if (!word) return false;
   Toast::show(context, phone.name + " is " + lowered(*word), {.accent = AppColors::accent()});
   return true;
@@ -131,7 +132,7 @@ void sayHeld(Gtk::Widget& context, const models::CloudPhone& phone) {
 }
 
 void primaryAction(Gtk::Widget& context, AppState& state, const models::CloudPhone& phone) {
-  const auto route = devices::primaryRoute(phone, walletBalanceCents(state));
+  const auto route = devices::primaryRoute(phone, walletBalanceCents(state), state.clock().now());
   switch (route.step) {
     case devices::PrimaryStep::holdSetup:
       holdForSetup(context, &phone);
@@ -273,16 +274,17 @@ namespace {
 // The sheet about a shared phone; it owns its kit widgets.
 class SharedSheet : public Gtk::Box {
  public:
-  explicit SharedSheet(const models::CloudPhone& phone) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
+  SharedSheet(const models::CloudPhone& phone, Instant now) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
     const auto end = phone.sharedFrom->expiresAt;
     heading_.set_text(phone.sharedFrom->fromTransfer ? "Kept after transfer" : "Shared with you");
     heading_.set_xalign(0);
     applyTextStyle(heading_, theme::AppText::title().withColor(AppColors::textPrimary()));
     pack_start(heading_, Gtk::PACK_SHRINK);
     rows_.push_back(std::make_unique<SettingsRow>(
-        SettingsRow::Options{.title = "Time left", .value = devices::shareTimeLeft(end).value_or("No end date")}));
+        SettingsRow::Options{.title = "Time left", .value = devices::shareTimeLeft(end, now).value_or("No end date")}));
     if (end) {
-      rows_.push_back(std::make_unique<SettingsRow>(SettingsRow::Options{.title = "Ends", .value = devices::shareEnd(*end)}));
+      rows_.push_back(
+          std::make_unique<SettingsRow>(SettingsRow::Options{.title = "Ends", .value = devices::shareEnd(*end, now)}));
     }
     std::vector<Gtk::Widget*> children;
     for (const auto& row : rows_) children.push_back(row.get());
@@ -309,7 +311,8 @@ class SharedSheet : public Gtk::Box {
 Task<void> showSharedDrawer(Gtk::Widget& context, models::CloudPhone phone) {
   if (!phone.sharedFrom) co_return;
   WidgetWatch watch(&context);
-  auto closed = showAppSheet<bool>(context, [&] { return std::make_unique<SharedSheet>(phone); });
+  auto closed =
+      showAppSheet<bool>(context, [&] { return std::make_unique<SharedSheet>(phone, clockOf(context).now()); });
   const auto chosen = co_await closed;
   if (chosen != true) co_return;
   if (Gtk::Widget* shown = watch.shown()) co_await leaveSharedDevice(*shown, phone.id);

@@ -132,12 +132,12 @@ std::string pictureLabel(const models::CloudPhone& phone, const devices::PhonePr
   return primary.label + ", " + phone.name;
 }
 
-PhonePicture::PhonePicture(const models::CloudPhone& phone, double width, devices::WalletCents wallet,
+PhonePicture::PhonePicture(const models::CloudPhone& phone, double width, devices::WalletCents wallet, Instant now,
                            std::function<void()> onTap, std::function<void()> onShareChip) {
   const double height = artwork::DeviceArtwork::outlineHeightFor(width);
-  const auto condition = models::conditionOf(phone);
-  artwork_ = std::make_unique<DeviceArtworkView>(artwork::DeviceArtwork::condition(
-      phone, width, height, {.full = true, .placeholder = false}));
+  const auto condition = models::conditionOf(phone, now);
+  artwork_ = std::make_unique<DeviceArtworkView>(
+      artwork::DeviceArtwork::condition(phone, width, height, {.full = true, .placeholder = false}, now));
   if (condition == models::PhoneCondition::expired) artwork_->set_opacity(0.65);
 
   auto* stack = Gtk::make_managed<Gtk::Overlay>();
@@ -160,13 +160,15 @@ PhonePicture::PhonePicture(const models::CloudPhone& phone, double width, device
     stack->add_overlay(*mark);
     glass_ = mark;
   }
-  surface_ = std::make_unique<PressScale>(PressScale::Options{
-      .onTap = std::move(onTap), .pressedScale = 0.98, .semanticLabel = pictureLabel(phone, devices::primaryFor(phone))});
+  surface_ = std::make_unique<PressScale>(
+      PressScale::Options{.onTap = std::move(onTap),
+                          .pressedScale = 0.98,
+                          .semanticLabel = pictureLabel(phone, devices::primaryFor(phone, now))});
   surface_->add(*stack);
   surface_->set_size_request(static_cast<int>(width), static_cast<int>(height));
   add(*surface_);
 
-  if (const auto tag = devices::tagFor(phone, wallet, width < devices::kCompactTagBelow)) {
+  if (const auto tag = devices::tagFor(phone, wallet, width < devices::kCompactTagBelow, now)) {
     if (phone.sharedFrom) {
       const std::string kind = phone.sharedFrom->fromTransfer ? "Kept after transfer" : "Shared with you";
       chip_ = Gtk::make_managed<TimeChip>(*tag, &theme::shareSignIcon(phone),

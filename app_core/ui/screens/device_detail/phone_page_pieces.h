@@ -75,8 +75,9 @@ class TimeChip : public FilledBox {
 // The large drawn phone: its chip, the "No picture yet" mark, and a tap that runs the primary action.
 class PhonePicture : public Gtk::Overlay {
  public:
-  PhonePicture(const models::CloudPhone& phone, double width, devices::WalletCents wallet, std::function<void()> onTap,
-               std::function<void()> onShareChip);
+  // Shows the phone as it is at `now`.
+  PhonePicture(const models::CloudPhone& phone, double width, devices::WalletCents wallet, Instant now,
+               std::function<void()> onTap, std::function<void()> onShareChip);
   ~PhonePicture() override;
 
   PressScale& surface() { return *surface_; }

@@ -6,6 +6,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/viewer/viewer_screen.h"
 #include "ui/theme/cairo_paint.h"
@@ -128,7 +129,8 @@ void DeviceStage::rebuild() {
   viewerHost_ = std::make_unique<Gtk::EventBox>();
   viewerHost_->set_visible_window(false);
   stageScope_ = std::make_unique<StagePageScope>(*viewerHost_);
-  viewer_ = std::make_unique<ViewerScreen>(phoneId_, ViewerScreen::Options{.chrome = ViewerChrome::inApp});
+  viewer_ =
+      std::make_unique<ViewerScreen>(phoneId_, clockOf(*this), ViewerScreen::Options{.chrome = ViewerChrome::inApp});
   viewerHost_->add(*viewer_);
   column_->pack_start(*viewerHost_, Gtk::PACK_EXPAND_WIDGET);
   add(*column_);

@@ -9,6 +9,7 @@
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/device_stage/device_stage.h"
@@ -67,8 +68,9 @@ Future<void> openPhone(Gtk::Widget& context, const std::string& id, Route* repla
   Completer<void> closed;
   auto future = closed.future();
   pushImmersive<std::monostate>(
-      context, std::make_unique<ViewerScreen>(id, ViewerScreen::Options{.chrome = ViewerChrome::inApp}), replacing,
-      [closed](std::optional<std::monostate>) mutable {
+      context,
+      std::make_unique<ViewerScreen>(id, clockOf(context), ViewerScreen::Options{.chrome = ViewerChrome::inApp}),
+      replacing, [closed](std::optional<std::monostate>) mutable {
         WebAddress::uncover();
         closed.complete();
       });

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/devices/phone_list_of.h"
 
 namespace zelvo::ui {
@@ -30,7 +31,7 @@ bool holdForSetup(Gtk::Widget& context, const models::CloudPhone* phone) {
 }
 
 bool holdForMaintenance(Gtk::Widget& context, const models::CloudPhone* phone) {
-  return hold(context, models::maintenanceHold(phone));
+  return hold(context, models::maintenanceHold(phone, clockOf(context).now()));
 }
 
 bool holdForFresh(Gtk::Widget& context, const models::CloudPhone* phone, const models::PhoneListSource& phones) {

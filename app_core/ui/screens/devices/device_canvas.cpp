@@ -1,17 +1,17 @@
 #include "ui/screens/devices/device_canvas.h"
 
-#include <glibmm/main.h>
-
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "core/artwork/device_artwork.h"
-#include "core/devices/phone_cells.h"
 #include "core/devices/list_layout.h"
+#include "core/devices/phone_cells.h"
 #include "core/theme/app_colors.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/frame_pacing.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/tooltip.h"
@@ -175,7 +175,8 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
             height = static_cast<int>(std::ceil(metrics.nameLineHeight));
           },
           [this, id, metrics](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
-            if (const CloudPhone* phone = lookup_(id)) paintTileNameLine(canvas->cobj(), area_, metrics, *phone);
+            if (const CloudPhone* phone = lookup_(id))
+              paintTileNameLine(canvas->cobj(), area_, metrics, *phone, clockOf(*this).now());
           });
     };
     ring_ = std::make_unique<HoverRing>(std::move(ring));
@@ -222,7 +223,7 @@ std::vector<DeviceCanvas::Proxy> DeviceCanvas::proxiesInView(double height) cons
     const models::CloudPhone* phone = lookup_(*id);
     if (!phone) continue;
     const bool transfer = content_.transferOffered.count(*id) > 0;
-    Proxy item{devices::rowLabel(*phone, devices::phoneSigns(*phone, transfer)),
+    Proxy item{devices::rowLabel(*phone, devices::phoneSigns(*phone, transfer), clockOf(*this).now()),
                boxOf(box.x, box.y, box.width, box.height), static_cast<int>(cell)};
     item.checkable = content_.choosing && !content_.unselectable.count(*id);
     item.checked = item.checkable && content_.chosen.count(*id) > 0;
@@ -375,6 +376,7 @@ std::optional<std::string> DeviceCanvas::idOfCell(std::size_t cell) const {
 
 CellLook DeviceCanvas::lookOf(std::size_t cell, const std::string& id) const {
   CellLook look;
+  look.now = clockOf(*this).now();
   look.choosing = content_.choosing;
   look.chosen = content_.chosen.count(id) > 0;
   look.selectable = !content_.unselectable.count(id);
@@ -413,7 +415,7 @@ DrawnPhone& DeviceCanvas::drawnFor(const CloudPhone& phone, double width, double
   if (!slot) slot = std::make_unique<DrawnPhone>(area_, [this] {
     if (!painting_) area_.queue_draw();
   });
-  slot->setArtwork(artwork::DeviceArtwork::condition(phone, width, height, {.quiet = quiet}));
+  slot->setArtwork(artwork::DeviceArtwork::condition(phone, width, height, {.quiet = quiet}, clockOf(*this).now()));
   return *slot;
 }
 
@@ -941,7 +943,7 @@ bool DeviceCanvas::onPress(GdkEventButton* event) {
   focusMore_ = hit.part == Hit::Part::more;
   if (!hit.id.empty() && actions_.pressBegan) actions_.pressBegan(hit.id);
   if (hit.part == Hit::Part::phone && actions_.hold) {
-    holdTimer_ = appClock().startTimer(kHoldTime, [this] {
+    holdTimer_ = clockOf(*this).startTimer(kHoldTime, [this] {
       if (!pressed_ || pressed_->part != Hit::Part::phone) return;
       held_ = true;
       const std::string id = pressed_->id;

@@ -303,9 +303,9 @@ RowNameLine rowNameLine(Gtk::Widget& on, const ListColumns& c, const std::vector
 
 }  // namespace
 
-void paintTileNameLine(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone) {
+void paintTileNameLine(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const CloudPhone& phone, Instant now) {
   const TileNameLine line = tileNameLine(on, m, phone);
-  paintDeviceStatusDot(cr, phone, line.dotX, line.dotY - line.y, 0);
+  paintDeviceStatusDot(cr, phone, line.dotX, line.dotY - line.y, 0, now);
   showLayout(cr, line.name, line.dotX + kStatusDot + TileMetrics::kDotGap, (m.nameLineHeight - layoutHeight(line.name)) / 2);
 }
 
@@ -320,7 +320,8 @@ std::vector<TipSpot> tileTipsOf(Gtk::Widget& on, const TileMetrics& m, const Clo
     tips.push_back({parts.start->first, parts.start->second, kStart, kStart, "Start this phone", 500});
   }
   const TileNameLine line = tileNameLine(on, m, phone);
-  tips.push_back({line.dotX - 3, line.dotY - 3, kStatusDot + 6, kStatusDot + 6, models::deviceStatusSentence(phone),
+  tips.push_back({line.dotX - 3, line.dotY - 3, kStatusDot + 6, kStatusDot + 6,
+                  models::deviceStatusSentence(phone, look.now),
                   static_cast<int>(DeviceStatusDot::kTooltipDelay.count())});
   return tips;
 }
@@ -333,9 +334,10 @@ std::vector<TipSpot> rowTipsOf(Gtk::Widget& on, const ListColumns& c, double hei
   const std::vector<devices::PhoneSign> signs = devices::phoneSigns(phone, look.transferOffered);
   const RowNameLine line = rowNameLine(on, c, signs, phone);
   tips.push_back({c.name - 3, mid - kStatusDot / 2 - 3, kStatusDot + 6, kStatusDot + 6,
-                  models::deviceStatusSentence(phone), static_cast<int>(DeviceStatusDot::kTooltipDelay.count())});
+                  models::deviceStatusSentence(phone, look.now),
+                  static_cast<int>(DeviceStatusDot::kTooltipDelay.count())});
   for (std::size_t i = 0; i < signs.size(); ++i) tips.push_back({line.signX[i], mid - 7, 14, 14, signs[i].label, 400});
-  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone); time && !time->tooltip.empty()) {
+  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone, look.now); time && !time->tooltip.empty()) {
     auto layout = lineLayout(on, time->text, theme::AppText::bodyFace(600, 12.5, 17, {.tabular = true}),
                              static_cast<int>(std::max(0.0, c.timeWidth - 8)));
     tips.push_back({c.time, mid - layoutHeight(layout) / 2.0, static_cast<double>(layoutWidth(layout)),
@@ -366,7 +368,7 @@ TileParts tilePartsOf(const TileMetrics& m, const CloudPhone& phone, const CellL
     parts.tick = std::pair{parts.pictureX + m.width - m.cornerInset - kTick, parts.pictureY + m.cornerInset};
   }
   if (look.startable) {
-    const double zone = m.stripZone(DeviceTimeBar::applies(phone));
+    const double zone = m.stripZone(DeviceTimeBar::applies(phone, look.now));
     const double room = m.pictureHeight - zone;
     parts.startScale = std::min(1.0, std::min(m.width - 12, room - 12) / kStart);
     parts.startScale = std::max(parts.startScale, 0.3);
@@ -404,9 +406,9 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
   cairo_translate(cr, px, py);
   paintDrawnPhone(cr, drawn, looks);
   cairo_restore(cr);
-  if (DeviceTimeBar::applies(phone)) {
+  if (DeviceTimeBar::applies(phone, look.now)) {
     const auto form = m.longStrip ? models::TimeLabelForm::longForm : models::TimeLabelForm::shortForm;
-    if (std::optional<theme::TimeStripLook> strip = theme::timeStripLookOf(phone, form, appClock().now())) {
+    if (std::optional<theme::TimeStripLook> strip = theme::timeStripLookOf(phone, form, look.now)) {
       const double width = m.width - 2 * m.frameInset, radius = m.screenRadius - m.frameInset;
       throughLooks(cr, looks, px + m.frameInset, py + m.pictureHeight - m.frameInset - strip->height,
                    stripKey(*strip, width, radius), width, strip->height, 1, [&](cairo_t* target) {
@@ -448,7 +450,7 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
 
   cairo_save(cr);
   cairo_translate(cr, 0, TileMetrics::kPadding + m.pictureHeight + TileMetrics::kNameGap);
-  paintTileNameLine(cr, on, m, phone);
+  paintTileNameLine(cr, on, m, phone, look.now);
   cairo_restore(cr);
 
   if (dimmedChoice) {
@@ -461,7 +463,7 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const TileMetrics& m, const Clo
 
 std::string gridTileSignature(const TileMetrics& m, const CloudPhone& phone, const DrawnPhone& drawn,
                               const CellLook& look) {
-  const Instant now = appClock().now();
+  const Instant now = look.now;
   const artwork::DeviceArtwork& art = drawn.artwork();
   std::string key;
   key.reserve(256);
@@ -577,7 +579,7 @@ std::string listRowSignature(double width, const CloudPhone& phone, const DrawnP
   key += moreHovered ? "m1" : "m0";
   key += look.moreFocused ? "f1" : "f0";
   key += '\x1f' + phone.plan.name + '\x1f' + phone.region.name;
-  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone)) {
+  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone, look.now)) {
     key += '\x1f' + time->text + (time->warning ? "!" : "");
   }
   return key;
@@ -622,7 +624,7 @@ void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double wid
 
   // Name: status dot, name, then the signs as small icons.
   const double mid = height / 2;
-  paintDeviceStatusDot(cr, phone, c.name, mid - kStatusDot / 2, 0);
+  paintDeviceStatusDot(cr, phone, c.name, mid - kStatusDot / 2, 0, look.now);
   const std::vector<devices::PhoneSign> signs = devices::phoneSigns(phone, look.transferOffered);
   const RowNameLine line = rowNameLine(on, c, signs, phone);
   showLayout(cr, line.name, line.nameX, mid - layoutHeight(line.name) / 2.0);
@@ -637,7 +639,7 @@ void paintListRow(cairo_t* cr, Gtk::Widget& on, const ListColumns& c, double wid
     auto layout = lineLayout(on, text, style, static_cast<int>(std::max(0.0, cwidth - 8)));
     showLayout(cr, layout, cx, mid - layoutHeight(layout) / 2.0);
   };
-  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone)) {
+  if (std::optional<devices::TimeCell> time = devices::timeCellOf(phone, look.now)) {
     theme::TextStyle style = cellStyle;
     if (time->warning) {
       style = theme::AppText::bodyFace(600, 12.5, 17, {.color = AppColors::palette().warning, .tabular = true});

@@ -9,6 +9,7 @@
 #include "core/devices/list_layout.h"
 #include "core/devices/phone_cells.h"
 #include "core/models/cloud_phone.h"
+#include "core/util/time.h"
 
 namespace Gtk {
 class Widget;
@@ -34,6 +35,7 @@ struct CellLook {
   // chosen), as they change over 120 ms; below 0 they follow the phone and `chosen` at once.
   double pictureOpacity = -1;
   double tickFill = -1;
+  Instant now{};  // the time the cell shows, on its canvas's clock
 };
 
 // The picture's opacity a phone asks for: faint while it is set up before any progress is known.
@@ -63,7 +65,7 @@ void paintGridTile(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& met
 // A grid tile's name line alone (status dot and name), its top at the origin, `metrics.width` wide and
 // `metrics.nameLineHeight` high.
 void paintTileNameLine(cairo_t* cr, Gtk::Widget& on, const devices::TileMetrics& metrics,
-                       const models::CloudPhone& phone);
+                       const models::CloudPhone& phone, Instant now);
 // What a grid tile's pixels follow from, as text: two equal signatures draw the same tile, so the canvas keeps a
 // snapshot of each tile in view and paints it again only when this changes.
 std::string gridTileSignature(const devices::TileMetrics& metrics, const models::CloudPhone& phone,

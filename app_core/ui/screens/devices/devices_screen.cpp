@@ -1,10 +1,9 @@
 #include "ui/screens/devices/devices_screen.h"
 
-#include <map>
-
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include <map>
 #include <unordered_set>
 
 #include "core/api/cloud_phone_api.h"
@@ -14,13 +13,12 @@
 #include "core/state/app_state.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_detail/phone_page_seams.h"
-#include "ui/screens/shell/app_shell.h"
-#include "ui/screens/shell/app_shortcuts.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/device_list_stand_ins.h"
 #include "ui/screens/devices/incident_banner.h"
@@ -28,6 +26,8 @@
 #include "ui/screens/devices/phone_list_toolbar.h"
 #include "ui/screens/devices/phone_menu.h"
 #include "ui/screens/devices/phone_taps.h"
+#include "ui/screens/shell/app_shell.h"
+#include "ui/screens/shell/app_shortcuts.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/announce.h"
 #include "ui/widgets/draggable_device.h"
@@ -167,7 +167,7 @@ DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 
   selectionListening_ = selection_.addListener([this] { rebuildSoon(); });
   pollHost_ = std::make_unique<PollHost>(*this);
-  poll_ = std::make_unique<devices::ListPoll>(*pollHost_);
+  poll_ = std::make_unique<devices::ListPoll>(*pollHost_, [this]() -> Clock& { return clockOf(*this); });
   watchScopes();
 }
 
@@ -465,10 +465,11 @@ void DevicesScreen::rebuildBanners(AppState& state) {
            }});
   }
   const std::vector<models::NewsPost>& incidents = state.learn().incidents();
-  if (std::optional<devices::IncidentWords> words = devices::incidentWords(incidents)) {
-    pieces.push_back({"incident\n" + words->title + "\n" + words->message + "\n" + (words->severe ? "!" : "") +
-                          words->address,
-                      words->title, [incidents] { return std::make_unique<IncidentBanner>(incidents); }});
+  const Instant now = state.clock().now();
+  if (std::optional<devices::IncidentWords> words = devices::incidentWords(incidents, now)) {
+    pieces.push_back(
+        {"incident\n" + words->title + "\n" + words->message + "\n" + (words->severe ? "!" : "") + words->address,
+         words->title, [incidents, now] { return std::make_unique<IncidentBanner>(incidents, now); }});
   }
   std::vector<ListBannerPiece> renewals = renewalBanners(*this, state);
   if (!renewals.empty()) {

@@ -26,8 +26,8 @@ Task<std::optional<models::DeviceGroup>> createGroupInline(Gtk::Widget* context,
   AppState* state = context ? AppScope::read(*context) : nullptr;
   if (!state) co_return std::nullopt;
   const WidgetWatch view(context);
-  models::DeviceGroup group{models::DeviceGroup::newId(), named.value_or(devices::defaultGroupName(
-                                                              state->groups().deviceGroups())),
+  models::DeviceGroup group{models::DeviceGroup::newId(state->clock()),
+                            named.value_or(devices::defaultGroupName(state->groups().deviceGroups())),
                             std::move(including), std::nullopt};
   std::optional<std::string> refusal;
   try {

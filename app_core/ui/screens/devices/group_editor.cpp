@@ -236,7 +236,7 @@ void GroupEditor::chooseAllOrClear() {
 void GroupEditor::save() {
   if (saving_) return;
   devices::EditorSave outcome = devices::groupFromEditor(group_, name_.text(), chosen_, state_.phones().devices(),
-                                                         models::DeviceGroup::newId());
+                                                         models::DeviceGroup::newId(state_.clock()));
   if (outcome.error) {
     error_ = outcome.error;
     refreshLater();

@@ -7,8 +7,8 @@
 
 namespace zelvo::ui {
 
-IncidentBanner::IncidentBanner(const std::vector<models::NewsPost>& posts)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), words_(devices::incidentWords(posts)) {
+IncidentBanner::IncidentBanner(const std::vector<models::NewsPost>& posts, Instant now)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), words_(devices::incidentWords(posts, now)) {
   if (!words_) return;
   banner_ = std::make_unique<AlertBanner>(AlertBanner::Options{
       .title = words_->title,

@@ -17,7 +17,8 @@ class AlertBanner;
 // one post's article or the news page.
 class IncidentBanner : public Gtk::Box {
  public:
-  explicit IncidentBanner(const std::vector<models::NewsPost>& posts);
+  // The words of `posts` as they read at `now`.
+  IncidentBanner(const std::vector<models::NewsPost>& posts, Instant now);
   ~IncidentBanner() override;
 
   const std::optional<devices::IncidentWords>& words() const { return words_; }

@@ -36,14 +36,15 @@ std::vector<ListBannerPiece> renewalBanners(Gtk::Widget&, AppState&) { return {}
 std::vector<ListBannerPiece> answerBanners(Gtk::Widget&, AppState& state) {
   // Keyed by id alone: a banner keeps its busy state while the list changes around it.
   std::vector<ListBannerPiece> pieces;
+  const Instant now = state.clock().now();
   for (models::ShareInvitation& invitation : state.sharing().pendingInvitations()) {
-    pieces.push_back({"invitation\n" + invitation.id, [invitation = std::move(invitation)] {
-                        return std::make_unique<InvitationBanner>(invitation);
+    pieces.push_back({"invitation\n" + invitation.id, [invitation = std::move(invitation), now] {
+                        return std::make_unique<InvitationBanner>(invitation, now);
                       }});
   }
   for (models::OwnershipTransfer& offer : state.sharing().pendingOwnershipOffers()) {
     pieces.push_back({"offer\n" + offer.id,
-                      [offer = std::move(offer)] { return std::make_unique<TransferBanner>(offer); }});
+                      [offer = std::move(offer), now] { return std::make_unique<TransferBanner>(offer, now); }});
   }
   return pieces;
 }

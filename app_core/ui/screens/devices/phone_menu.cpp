@@ -6,6 +6,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_stage/phone_holds.h"
@@ -73,9 +74,10 @@ devices::PhoneMenuFacts phoneMenuFacts(AppState& state, const std::string& phone
 
 PhoneMenuContent phoneMenuContent(Gtk::Widget& context, const CloudPhone& phone,
                                   const devices::PhoneMenuFacts& facts) {
-  const auto entries = devices::phoneMenuEntries(phone, facts);
+  const Instant now = clockOf(context).now();
+  const auto entries = devices::phoneMenuEntries(phone, facts, now);
   PhoneMenuContent content;
-  content.rows.push_back({.label = devices::phoneMenuTitle(phone), .enabled = false});
+  content.rows.push_back({.label = devices::phoneMenuTitle(phone, now), .enabled = false});
   bool groupsPlaced = false;
   for (const auto& entry : entries) {
     if (entry.quick) {

@@ -41,7 +41,7 @@ void deviceTap(Gtk::Widget& context, const std::string& id) {
   PhonesStore& phones = state->phones();
   const models::CloudPhone* phone = phones.deviceOrNull(id);
   const bool settled = phone && phones.phoneSettled(*phone);
-  switch (devices::tapStepFor(phone, settled)) {
+  switch (devices::tapStepFor(phone, settled, state->clock().now())) {
     case devices::TapStep::nothing:
       return;
     case devices::TapStep::holdFresh:

@@ -44,7 +44,8 @@ class EntryScreen::Split : public Gtk::Box {
       : line_(&theme::AppColors::track), right_(&theme::AppColors::surface1), column_(kRightHalfWidth) {
     set_homogeneous(true);
     welcome_ = Pages::build(
-        PageKey::welcome, {.onSignIn = [&entry] { entry.showSignIn(); }, .onSignUp = [&entry] { entry.showSignUp(); }});
+        PageKey::welcome,
+        {.from = &entry, .onSignIn = [&entry] { entry.showSignIn(); }, .onSignUp = [&entry] { entry.showSignUp(); }});
     pack_start(*welcome_, Gtk::PACK_EXPAND_WIDGET);
     line_.set_size_request(1, -1);
     rightRow_.pack_start(line_, Gtk::PACK_SHRINK);
@@ -125,7 +126,7 @@ void EntryScreen::show(EntryLayout layout) {
       content_ = Pages::build(PageKey::login, {.prompt = prompt_});
       break;
     case EntryLayout::welcome:
-      content_ = Pages::build(PageKey::welcome);
+      content_ = Pages::build(PageKey::welcome, {.from = this});
       break;
   }
   content_->show();

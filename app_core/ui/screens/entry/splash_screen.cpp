@@ -40,8 +40,8 @@ const char* tabOf(int tab) { return tab == 3 ? "account" : "phones"; }
 
 }  // namespace
 
-SplashScreen::SplashScreen(std::unique_ptr<SplashRoles> roles)
-    : roles_(std::move(roles)), created_(appClock().monotonicNow()) {
+SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
+    : clock_(clock), roles_(std::move(roles)), created_(clock.monotonicNow()) {
   set_name("splash-screen");
   canvas_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& canvas) {
     paint(canvas);
@@ -61,7 +61,7 @@ SplashScreen::SplashScreen(std::unique_ptr<SplashRoles> roles)
   entrance_ = makeAnimation(canvas_, {.duration = kEntrance});
   entranceTicks_ = entrance_->onValue([this] { canvas_.queue_draw(); });
   entrance_->forward();
-  spinnerTimer_ = appClock().startTimer(kSpinnerAfter, [this] { showSpinner(); });
+  spinnerTimer_ = clock_.startTimer(kSpinnerAfter, [this] { showSpinner(); });
 
   // The way out starts once the first frame is drawn, outside the drawing itself.
   firstFrame_ = canvas_.signal_draw().connect(
@@ -113,7 +113,7 @@ void SplashScreen::start() {
                                                                 Route* route = Navigator::routeOf(*this);
                                                                 return route && route->isCurrent();
                                                               }},
-                                       appClock(), created_);
+                                       clock_, created_);
   spawn("splash", "exit", exit(), alive_.token());
 }
 

@@ -29,8 +29,9 @@ class SplashScreen : public Gtk::Overlay {
   static constexpr std::chrono::milliseconds kSpinnerAfter{600};
   static constexpr std::chrono::milliseconds kSpinnerFade{200};
 
-  // `roles` replaces the app state's (tests); none: the app state's, found when the first frame is drawn.
-  explicit SplashScreen(std::unique_ptr<SplashRoles> roles = nullptr);
+  // Times itself on `clock` (its app state's). `roles` replaces the app state's (tests); none: the app state's,
+  // found when the first frame is drawn.
+  explicit SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles = nullptr);
   ~SplashScreen() override;
 
   bool spinnerShown() const { return spinnerShown_; }
@@ -44,6 +45,7 @@ class SplashScreen : public Gtk::Overlay {
   [[nodiscard]] Task<void> exit();
   bool shown() const;
 
+  Clock& clock_;
   Gtk::DrawingArea canvas_;
   std::unique_ptr<Spinner> spinner_;
   std::unique_ptr<animation::AnimationController> entrance_;

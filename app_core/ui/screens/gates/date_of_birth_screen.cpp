@@ -7,6 +7,7 @@
 #include "core/theme/app_text.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/account/account_moves.h"
 #include "ui/screens/register/date_of_birth_field.h"
 #include "ui/widgets/brand_mark.h"
@@ -56,13 +57,13 @@ void DateOfBirthScreen::refresh() {
 
 void DateOfBirthScreen::choose(CivilTime date) {
   date_ = date;
-  error_ = account::dateOfBirthProblem(date);
+  error_ = account::dateOfBirthProblem(date, clockOf(*this));
   refresh();
 }
 
 void DateOfBirthScreen::submit() {
   if (saving_) return;
-  error_ = account::dateOfBirthProblem(date_);
+  error_ = account::dateOfBirthProblem(date_, clockOf(*this));
   if (error_) {
     refresh();
     return;

@@ -142,7 +142,7 @@ void GateStack::sync() {
     // The pages go with the navigation they stood in.
     main_.replaceAll(std::make_unique<PageRoute>(std::make_unique<Gtk::Box>()));
   } else {
-    main_.replaceAll(std::make_unique<PageRoute>(Pages::build(PageKey::splash)));
+    main_.replaceAll(std::make_unique<PageRoute>(Pages::build(PageKey::splash, {.from = &main_})));
   }
 }
 

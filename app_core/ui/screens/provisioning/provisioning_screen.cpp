@@ -436,7 +436,7 @@ void ProvisioningScreen::openPhone() {
   const std::string id = id_;
   AppShell::home(*this, ShellTab::phones);
   // The viewer goes over the whole window straight away: no holds, no page-address cover.
-  if (root) pushImmersive(*root, Pages::build(PageKey::viewer, {.phoneId = id}));
+  if (root) pushImmersive(*root, Pages::build(PageKey::viewer, {.phoneId = id, .from = root}));
 }
 
 void ProvisioningScreen::retryRenew() {

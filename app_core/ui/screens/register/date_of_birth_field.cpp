@@ -8,6 +8,7 @@
 #include "core/theme/icons/app_icons.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
@@ -180,7 +181,7 @@ void DateOfBirthPicker::confirm() {
 }
 
 Task<std::optional<CivilTime>> pickDateOfBirth(Gtk::Widget& context, std::optional<CivilTime> chosen) {
-  const CivilTime today = localToday();
+  const CivilTime today = localToday(clockOf(context));
   auto picked = showAppSheet<CivilTime>(context, [&] {
     return std::make_unique<AppSheet>(
         std::make_unique<DateOfBirthPicker>(DateOfBirth::bounds(today), DateOfBirth::pickerStart(chosen, today)));

@@ -19,6 +19,7 @@
 #include "core/util/trim.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/auth/auth_form.h"
@@ -192,7 +193,7 @@ void RegisterScreen::refreshSoon() {
 
 void RegisterScreen::setDateOfBirth(CivilTime date) {
   dateOfBirth_ = date;
-  dateOfBirthError_ = auth::dateOfBirthError(date, true);
+  dateOfBirthError_ = auth::dateOfBirthError(date, true, clockOf(*this));
   refreshSoon();
 }
 
@@ -260,7 +261,7 @@ bool RegisterScreen::requireAgreements() {
 }
 
 bool RegisterScreen::checkDateOfBirth(bool required) {
-  dateOfBirthError_ = auth::dateOfBirthError(dateOfBirth_, required);
+  dateOfBirthError_ = auth::dateOfBirthError(dateOfBirth_, required, clockOf(*this));
   return !dateOfBirthError_;
 }
 
@@ -303,7 +304,7 @@ void RegisterScreen::create() {
     return;
   }
   const auth::RegisterForm form{&documents_, &agreed_, dateOfBirth_, email_.text(), password_.text()};
-  if (auto failed = auth::checkRegistration(form, true)) {
+  if (auto failed = auth::checkRegistration(form, true, clockOf(*this))) {
     show(*failed, nullptr);
     refresh();
     return;

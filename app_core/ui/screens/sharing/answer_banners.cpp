@@ -189,11 +189,11 @@ bool AnswerBanner::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 
 // ---- InvitationBanner
 
-InvitationBanner::InvitationBanner(models::ShareInvitation invitation)
+InvitationBanner::InvitationBanner(models::ShareInvitation invitation, Instant now)
     : AnswerBanner(icons::people, invitation.deviceName + " was shared with you"), invitation_(std::move(invitation)) {
   setLine(title_, invitation_.deviceName + " was shared with you",
           AppText::bodyFace(600, 13.5, 18).withColor(AppColors::textPrimary()), 1);
-  setLine(until_, devices::shareUntil(invitation_.expiresAt),
+  setLine(until_, devices::shareUntil(invitation_.expiresAt, now),
           AppText::bodyFace(400, 12, 16).withColor(AppColors::textMuted()), 1);
   lines().pack_start(title_, false, false);
   lines().pack_start(until_, false, false);
@@ -216,12 +216,12 @@ void InvitationBanner::answer(bool accept) {
 
 // ---- TransferBanner
 
-TransferBanner::TransferBanner(models::OwnershipTransfer offer)
+TransferBanner::TransferBanner(models::OwnershipTransfer offer, Instant now)
     : AnswerBanner(icons::phone, devices::offerHeadline(offer)), offer_(std::move(offer)) {
   setLine(headline_, devices::offerHeadline(offer_),
           AppText::bodyFace(600, 13.5, 18).withColor(AppColors::textPrimary()), 2);
   lines().pack_start(headline_, false, false);
-  if (const std::string facts = devices::offerFacts(offer_); !facts.empty()) {
+  if (const std::string facts = devices::offerFacts(offer_, now); !facts.empty()) {
     setLine(facts_, facts, AppText::bodyFace(400, 12, 16).withColor(AppColors::textMuted()), 2);
     lines().pack_start(facts_, false, false);
   }
@@ -231,7 +231,7 @@ TransferBanner::TransferBanner(models::OwnershipTransfer offer)
     lines().pack_start(message_, false, false);
   }
   const bool warns = devices::offerKeepsAccess(offer_);
-  setLine(access_, devices::accessLine(offer_),
+  setLine(access_, devices::accessLine(offer_, now),
           AppText::bodyFace(400, 12, 16).withColor(warns ? AppColors::warning() : AppColors::textMuted()), 3);
   addBelow(access_);
   show_all_children();

@@ -48,7 +48,8 @@ class AnswerBanner : public Gtk::Box {
 // One share invitation to this account, above the phone list.
 class InvitationBanner : public AnswerBanner {
  public:
-  explicit InvitationBanner(models::ShareInvitation invitation);
+  // Says how long the share lasts as of `now`.
+  InvitationBanner(models::ShareInvitation invitation, Instant now);
   ~InvitationBanner() override;
 
   const models::ShareInvitation& invitation() const { return invitation_; }
@@ -66,7 +67,8 @@ class InvitationBanner : public AnswerBanner {
 // One ownership offer to this account, above the phone list. Accepting asks `confirmTakingPhone` first.
 class TransferBanner : public AnswerBanner {
  public:
-  explicit TransferBanner(models::OwnershipTransfer offer);
+  // Says what the offer carries as of `now`.
+  TransferBanner(models::OwnershipTransfer offer, Instant now);
   ~TransferBanner() override;
 
   const models::OwnershipTransfer& offer() const { return offer_; }

@@ -99,7 +99,7 @@ ShareInviteSheet::ShareInviteSheet(AppState& state, std::string code, api::ApiSh
   titleRow_.pack_start(icon_, false, false);
   titleRow_.pack_start(title_, true, true);
   pack_start(titleRow_, false, false);
-  setText(until_, devices::shareUntil(invite_.expiresAt()) + ".",
+  setText(until_, devices::shareUntil(invite_.expiresAt(), state.clock().now()) + ".",
           AppText::bodyFace(400, 13, 18).withColor(AppColors::textSecondary()));
   pack_start(until_, false, false);
   setText(error_, "", AppText::bodyFace(400, 12.5, 17).withColor(AppColors::error()));

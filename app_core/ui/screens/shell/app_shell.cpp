@@ -10,11 +10,14 @@
 #include "core/state/app_state.h"
 #include "core/state/phone_warmups.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/icons/app_icons.h"
+#include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 #include "ui/app/pages.h"
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/pane_scope.h"
 #include "ui/runtime/route.h"
@@ -25,11 +28,9 @@
 #include "ui/screens/shell/swap_column.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/theme/cairo_paint.h"
-#include "core/theme/icons/app_icons.h"
-#include "core/theme/icons/kit_icons.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/widgets/toast.h"
 #include "ui/widgets/shortcuts_dialog.h"
+#include "ui/widgets/toast.h"
 
 namespace zelvo::ui {
 namespace {
@@ -649,7 +650,7 @@ std::optional<Gdk::Rectangle> AppShell::paneRect() {
 void AppShell::openDevice(const models::CloudPhone& phone) {
   // The record may be replaced while the rules run: they work on a copy.
   const models::CloudPhone copy = phone;
-  shell::openDevice(*this, copy, appClock().now());
+  shell::openDevice(*this, copy, clockOf(*this).now());
 }
 
 void AppShell::openDevice(const std::string& id) {

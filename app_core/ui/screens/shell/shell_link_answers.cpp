@@ -12,6 +12,7 @@
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/toast.h"
 
@@ -143,7 +144,7 @@ Future<bool> confirmTakingPhone(Gtk::Widget& context, const models::OwnershipTra
       "\n\nThis cannot be undone from your side: only a transfer back would return it.\n\nAuto-renew is off, so add "
       "money before the term ends to keep it.";
   ConfirmationOptions options{.icon = &icons::phone};
-  if (std::string note = devices::carryNote(offer); !note.empty()) {
+  if (std::string note = devices::carryNote(offer, clockOf(context).now()); !note.empty()) {
     options.note = std::move(note);
     if (!devices::offerKeepsAccess(offer)) options.noteColor = theme::AppColors::textSecondary();
   }

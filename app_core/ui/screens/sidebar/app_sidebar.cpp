@@ -15,6 +15,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/screens/sidebar/account_avatar.h"
 #include "ui/screens/sidebar/sidebar_groups.h"
 #include "ui/screens/sidebar/sidebar_pieces.h"
@@ -396,7 +397,7 @@ void AppSidebar::refreshListArea() {
       listArea_ = makeNoPhonesYet();
       break;
     case shell::SidebarListArea::phones:
-      listArea_ = std::make_unique<SidebarPhoneList>(inputs_);
+      listArea_ = std::make_unique<SidebarPhoneList>(inputs_, clockOf(*this));
       break;
   }
   listSlot_->pack_start(*listArea_, Gtk::PACK_EXPAND_WIDGET);

@@ -73,15 +73,17 @@ struct ShownPhones {
 
 ShownPhones shownPhones(AppState& app) {
   ShownPhones shown{.stored = app.phones().storedListAccount().has_value()};
+  const Instant now = app.clock().now();
   for (const models::CloudPhone& phone : app.phones().devices()) {
-    shown.phones.push_back({.id = phone.id,
-                            .code = phone.code,
-                            .plan = phone.plan.name,
-                            .status = phone.status,
-                            .dot = models::deviceStatusSentence(phone),
-                            .timeLeft = models::deviceTimeLeftLabel(phone).value_or(std::string()),
-                            .soon = phone.expiringSoon(),
-                            .label = shell::sidebarPhoneLabel(phone, {.plan = true})});
+    shown.phones.push_back(
+        {.id = phone.id,
+         .code = phone.code,
+         .plan = phone.plan.name,
+         .status = phone.status,
+         .dot = models::deviceStatusSentence(phone, now),
+         .timeLeft = models::deviceTimeLeftLabel(phone, models::TimeLabelForm::shortForm, now).value_or(std::string()),
+         .soon = phone.expiringSoon(now),
+         .label = shell::sidebarPhoneLabel(phone, {.plan = true}, now)});
   }
   return shown;
 }
@@ -403,7 +405,7 @@ struct SidebarPhoneList::Watches {
 };
 
 SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock& clock)
-    : inputs_(inputs), taps_(clock), watches_(std::make_unique<Watches>()) {
+    : inputs_(inputs), clock_(clock), taps_(clock), watches_(std::make_unique<Watches>()) {
   set_name("sidebar-phone-list");
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_margin_start(10);
@@ -590,7 +592,7 @@ void SidebarPhoneList::phoneRow(Gtk::Box& into, const models::CloudPhone& phone,
     if (sources_[at]) sources_[at]->renamed(phone.name);
     return;
   }
-  auto row = std::make_unique<SidebarDevice>(phone, look, tap, menu);
+  auto row = std::make_unique<SidebarDevice>(phone, look, tap, menu, clock_);
   SidebarDevice* raw = row.get();
   phoneRows_.push_back(raw);
   if (!dragFrom) {

@@ -150,7 +150,8 @@ class GroupFold : public Gtk::EventBox {
 // The sidebar's list area: the groups with their phones while the search is empty, else the flat matches.
 class SidebarPhoneList : public Gtk::ScrolledWindow {
  public:
-  explicit SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock& clock = appClock());
+  // Reads the time on `clock` (the sidebar's).
+  SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock& clock);
   ~SidebarPhoneList() override;
 
   void setInputs(const AppSidebar::Inputs& inputs);
@@ -184,6 +185,7 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   AppState* state() const;
 
   AppSidebar::Inputs inputs_;
+  const Clock& clock_;
   shell::GroupTapRule taps_;
   std::set<std::string> openGroups_{std::string(shell::kAllPhonesKey)};
   // Each group's folding by its key: it lives across rebuilds, so rows and chevron move on from where they were.

@@ -92,13 +92,16 @@ void NameAndSigns::on_size_allocate(Gtk::Allocation& allocation) {
 // ---- The row
 
 SidebarDevice::SidebarDevice(const models::CloudPhone& phone, Look look, std::function<void()> onTap,
-                             std::function<void(double x, double y)> onMenu)
-    : PressScale(Options{.onTap = std::move(onTap),
-                         .semanticLabel = shell::sidebarPhoneLabel(
-                             phone, {.plan = look.plan, .transferOffered = look.transferOffered, .inWindow = look.inWindow}),
-                         .selected = look.selected,
-                         .onSecondaryTap = std::move(onMenu)}),
+                             std::function<void(double x, double y)> onMenu, const Clock& clock)
+    : PressScale(
+          Options{.onTap = std::move(onTap),
+                  .semanticLabel = shell::sidebarPhoneLabel(
+                      phone, {.plan = look.plan, .transferOffered = look.transferOffered, .inWindow = look.inWindow},
+                      clock.now()),
+                  .selected = look.selected,
+                  .onSecondaryTap = std::move(onMenu)}),
       phone_(phone),
+      clock_(clock),
       look_(look),
       label_(*options().semanticLabel) {
   set_name("sidebar-phone");
@@ -107,7 +110,7 @@ SidebarDevice::SidebarDevice(const models::CloudPhone& phone, Look look, std::fu
   row_.set_margin_end(10);
   row_.set_size_request(-1, 36);
 
-  dot_ = std::make_unique<DeviceStatusDot>(phone_);
+  dot_ = std::make_unique<DeviceStatusDot>(phone_, clock_);
   dot_->set_valign(Gtk::ALIGN_CENTER);
   row_.pack_start(*dot_, Gtk::PACK_SHRINK);
 
@@ -181,7 +184,7 @@ void SidebarDevice::update(const models::CloudPhone& phone, Look look, std::func
   phone_ = phone;
   look_ = look;
   label_ = shell::sidebarPhoneLabel(
-      phone_, {.plan = look_.plan, .transferOffered = look_.transferOffered, .inWindow = look_.inWindow});
+      phone_, {.plan = look_.plan, .transferOffered = look_.transferOffered, .inWindow = look_.inWindow}, clock_.now());
   setOptions(Options{.onTap = std::move(onTap),
                      .semanticLabel = label_,
                      .selected = look_.selected,
@@ -214,13 +217,14 @@ void SidebarDevice::present() {
   if (look_.opening) {
     text = "Opening…";
     applyTextStyle(status_, AppText::bodyFace(500, 11, 14, {.color = AppColors::statusText()}));
-  } else if (std::optional<std::string> left = models::deviceTimeLeftLabel(phone_)) {
+  } else if (std::optional<std::string> left =
+                 models::deviceTimeLeftLabel(phone_, models::TimeLabelForm::shortForm, clock_.now())) {
     text = *left;
-    const bool soon = phone_.expiringSoon();
+    const bool soon = phone_.expiringSoon(clock_.now());
     applyTextStyle(status_, AppText::bodyFace(soon ? 600 : 500, 11, 14,
                                               {.color = soon ? AppColors::warning() : AppColors::textSecondary(),
                                                .tabular = true}));
-    sentence = models::deviceTimeSentence(phone_);
+    sentence = models::deviceTimeSentence(phone_, clock_.now());
   }
   if (status_.get_text() != text) status_.set_text(text);
   status_.set_visible(!text.empty());
@@ -286,7 +290,8 @@ bool SidebarDevice::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return PressScale::on_draw(canvas);
 }
 
-SidebarPhoneRow::SidebarPhoneRow(const models::CloudPhone& phone, bool selected, std::function<void()> onTap)
-    : SidebarDevice(phone, {.selected = selected, .details = true, .plan = true}, std::move(onTap), nullptr) {}
+SidebarPhoneRow::SidebarPhoneRow(const models::CloudPhone& phone, bool selected, std::function<void()> onTap,
+                                 const Clock& clock)
+    : SidebarDevice(phone, {.selected = selected, .details = true, .plan = true}, std::move(onTap), nullptr, clock) {}
 
 }  // namespace zelvo::ui

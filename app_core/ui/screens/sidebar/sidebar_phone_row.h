@@ -56,8 +56,9 @@ class SidebarDevice : public PressScale {
     bool transferOffered = false;
     bool operator==(const Look&) const = default;
   };
+  // Reads the time on `clock` (its list's).
   SidebarDevice(const models::CloudPhone& phone, Look look, std::function<void()> onTap,
-                std::function<void(double x, double y)> onMenu);
+                std::function<void(double x, double y)> onMenu, const Clock& clock);
   ~SidebarDevice() override;
 
   // Shows `phone` and `look` in the same widgets.
@@ -88,6 +89,7 @@ class SidebarDevice : public PressScale {
   void pointerAt(GdkWindow* window, double x, double y);
 
   models::CloudPhone phone_;
+  const Clock& clock_;
   Look look_;
   std::string label_;
   std::vector<devices::SignKind> signKinds_;
@@ -112,7 +114,7 @@ class SidebarDevice : public PressScale {
 // The same row with the plan and the phone's facts, for the checkout's phone list.
 class SidebarPhoneRow : public SidebarDevice {
  public:
-  SidebarPhoneRow(const models::CloudPhone& phone, bool selected, std::function<void()> onTap);
+  SidebarPhoneRow(const models::CloudPhone& phone, bool selected, std::function<void()> onTap, const Clock& clock);
 };
 
 }  // namespace zelvo::ui

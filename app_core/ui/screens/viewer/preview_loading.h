@@ -52,7 +52,7 @@ class PreviewLoading : public Gtk::Overlay {
   // Pictures are decoded at most this long on their long side.
   static constexpr int kPictureLimit = 1280;
 
-  explicit PreviewLoading(PreviewParams params, Clock& clock = appClock());
+  explicit PreviewLoading(PreviewParams params, Clock& clock);
   ~PreviewLoading() override;
 
   void set(PreviewParams params);

@@ -2,6 +2,7 @@
 
 #include "core/util/debug_log.h"
 #include "ui/app/pages.h"
+#include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -10,7 +11,7 @@ namespace zelvo::ui {
 
 void defineViewerPages() {
   Pages::define(PageKey::viewer, [](const PageArgs& args) -> std::unique_ptr<Gtk::Widget> {
-    return std::make_unique<ViewerScreen>(args.phoneId);
+    return std::make_unique<ViewerScreen>(args.phoneId, args.from ? clockOf(*args.from) : appClock());
   });
   Pages::define(ActionKey::openPhone, [](const PageArgs& args) {
     Navigator* navigator = args.from ? Navigator::rootOf(*args.from) : nullptr;

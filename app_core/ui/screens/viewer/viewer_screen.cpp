@@ -111,8 +111,8 @@ struct ViewerScreen::AppWatches {
   }
 };
 
-ViewerScreen::ViewerScreen(std::string deviceId, Options options)
-    : deviceId_(std::move(deviceId)), options_(std::move(options)) {
+ViewerScreen::ViewerScreen(std::string deviceId, Clock& clock, Options options)
+    : deviceId_(std::move(deviceId)), clock_(clock), options_(std::move(options)) {
   set_name("viewer-screen");
   set_can_focus(true);
   set_app_paintable(true);
@@ -233,7 +233,7 @@ ViewerScreen::ViewerScreen(std::string deviceId, Options options)
         if (box.width <= 0 || box.height <= 0) return std::nullopt;
         return PictureBox{box.x, box.y, box.width, box.height};
       },
-      [this](const api::StreamInput& message) { inputSink_.send(message); }, std::move(hooks));
+      [this](const api::StreamInput& message) { inputSink_.send(message); }, std::move(hooks), clock_);
   input_->attachKeys(*this);
   // What a screen reader (and a test from outside) finds the picture by.
   if (auto accessible = picture_.get_accessible()) accessible->set_name("Phone screen");
@@ -309,7 +309,7 @@ void ViewerScreen::firstFrame() {
   AppState* app = AppScope::read(*this);
   app_ = app;
   viewer::ViewerSession::Options sessionOptions{.gatewayHint = options_.gatewayHint, .media = options_.media};
-  session_ = std::make_unique<viewer::ViewerSession>(app, deviceId_, picture_, std::move(sessionOptions));
+  session_ = std::make_unique<viewer::ViewerSession>(app, deviceId_, picture_, std::move(sessionOptions), clock_);
   keyboardField_.attach(session_->keyboard());
   subscriptions_.push_back(session_->changed.listen([this] { rebuild(); }));
   subscriptions_.push_back(session_->toasts.listen([this](const viewer::ViewerToast& toast) { showToast(toast); }));
@@ -517,7 +517,7 @@ void ViewerScreen::updateWaitLayer() {
   if (waiting || (problem && loader_)) loaderFinishing_ = false;
   if (waiting) {
     if (!loader_) {
-      loader_ = std::make_unique<PreviewLoading>(loaderParams(false));
+      loader_ = std::make_unique<PreviewLoading>(loaderParams(false), clock_);
       status_.pack_start(*loader_, Gtk::PACK_EXPAND_WIDGET);
       loader_->show();
     } else {
@@ -528,7 +528,7 @@ void ViewerScreen::updateWaitLayer() {
     // The first picture: the sweep fills over it, touches already reach the phone.
     loaderFinishing_ = true;
     loader_->set(loaderParams(true));
-    loaderTimer_ = appClock().startTimer(std::chrono::milliseconds(300), [this] { loaderDone(); });
+    loaderTimer_ = clock_.startTimer(std::chrono::milliseconds(300), [this] { loaderDone(); });
   } else if (loader_ && !loaderFinishing_) {
     retireLater(status_, loader_);
   }
@@ -646,10 +646,10 @@ void ViewerScreen::disconnect() {
     if (closing_) return;
     closing_ = true;
     // A viewer window keeps the phone's last screen before it closes, waiting for it at most 1.5 s.
-    auto keepThenClose = [](viewer::PictureWatch* watch, std::function<void()> close,
-                            std::weak_ptr<bool> alive) -> Task<void> {
+    auto keepThenClose = [](viewer::PictureWatch* watch, std::function<void()> close, std::weak_ptr<bool> alive,
+                            Clock* clock) -> Task<void> {
       try {
-        co_await withTimeout(std::chrono::milliseconds(1500), watch->keepLastScreen(true));
+        co_await withTimeout(std::chrono::milliseconds(1500), watch->keepLastScreen(true), *clock);
       } catch (const Cancelled& cancelled) {
         if (!cancelled.timedOut()) throw;
       } catch (const std::exception&) {
@@ -657,7 +657,7 @@ void ViewerScreen::disconnect() {
       }
       if (auto held = alive.lock(); held && *held) close();
     };
-    spawn("viewer", "last screen before closing", keepThenClose(watch, options_.onClose, alive_));
+    spawn("viewer", "last screen before closing", keepThenClose(watch, options_.onClose, alive_, &clock_));
     return;
   }
   popOwnRoute();

@@ -10,24 +10,24 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/input/input_sink.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 #include "core/util/scoped_connection.h"
 #include "core/viewer/keep_awake.h"
 #include "core/viewer/stream_sizes.h"
 #include "core/viewer/viewer_layout.h"
 #include "core/viewer/viewer_proxy_switch.h"
 #include "core/viewer/viewer_session.h"
-#include "ui/runtime/app_scope.h"
 #include "ui/input/picture_input.h"
+#include "ui/runtime/app_scope.h"
 #include "ui/screens/viewer/device_keyboard_field.h"
 #include "ui/screens/viewer/preview_loading.h"
 #include "ui/screens/viewer/viewer_panel.h"
@@ -76,7 +76,8 @@ class ViewerScreen : public Gtk::EventBox {
  public:
   using Options = ViewerScreenOptions;
 
-  explicit ViewerScreen(std::string deviceId, Options options = {});
+  // Times itself, its input and its session on `clock` (its app state's).
+  ViewerScreen(std::string deviceId, Clock& clock, Options options = {});
   ~ViewerScreen() override;
 
   // ---- For the input controller: stable ----------------------------------------------------------------------------
@@ -200,6 +201,7 @@ class ViewerScreen : public Gtk::EventBox {
   bool autoFullscreen() const { return autoFullscreen_; }
 
   std::string deviceId_;
+  Clock& clock_;
   Options options_;
   std::unique_ptr<viewer::ViewerSession> session_;
   Gtk::Overlay layers_;

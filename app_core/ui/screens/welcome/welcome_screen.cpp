@@ -90,14 +90,16 @@ class SlideDot : public PressScale {
   bool current_ = false;
 };
 
-WelcomeScreen::WelcomeScreen(Options options) : options_(std::move(options)) {
+WelcomeScreen::WelcomeScreen(Options options, Clock& clock) : options_(std::move(options)) {
   set_name("welcome-screen");
   const WelcomeForm form = formOf(options_);
   carousel_ = std::make_unique<welcome::WelcomeCarousel>(
-      form, welcome::WelcomeCarousel::Actions{.toLogin = [this] { leaveForLogin(); },
-                                              .toSignUp = [this] { leaveForSignUp(); },
-                                              .close = [this] { close(); },
-                                              .moveTo = [this](int slide) { showSlide(slide); }});
+      form,
+      welcome::WelcomeCarousel::Actions{.toLogin = [this] { leaveForLogin(); },
+                                        .toSignUp = [this] { leaveForSignUp(); },
+                                        .close = [this] { close(); },
+                                        .moveTo = [this](int slide) { showSlide(slide); }},
+      clock);
 
   // Top bar: mark, name and "Skip".
   name_.set_text("Zelvo Cloud");

@@ -30,7 +30,8 @@ class WelcomeScreen : public Gtk::EventBox {
     std::function<void()> onSignUp;
     bool preview = false;
   };
-  explicit WelcomeScreen(Options options);
+  // The slides move on `clock`.
+  WelcomeScreen(Options options, Clock& clock);
   ~WelcomeScreen() override;
 
   welcome::WelcomeCarousel& carousel() { return *carousel_; }

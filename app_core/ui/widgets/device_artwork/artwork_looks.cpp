@@ -55,7 +55,7 @@ std::optional<std::string> artworkLookKey(const DrawnPhone& drawn) {
   key.push_back('|');
   if (art.phone) {
     // A placeholder shows the name's initial and the mark of the phone's condition; nothing else of the phone.
-    appendLookKey(key, static_cast<double>(models::conditionOf(*art.phone)));
+    appendLookKey(key, static_cast<double>(models::conditionOf(*art.phone, art.at)));
     if (screen == ArtworkScreen::placeholder) key += artwork::placeholderInitial(art.phone->name);
   }
   return key;

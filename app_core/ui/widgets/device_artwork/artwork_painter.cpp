@@ -72,7 +72,7 @@ void paintScreen(cairo_t* cr, const DeviceArtwork& artwork, const artwork::Scree
                  const PictureView& picture, const theme::AppPalette& palette, double width, double height) {
   switch (artwork.screen()) {
     case ArtworkScreen::placeholder:
-      paintPlaceholderScreen(cr, width, height, *artwork.phone, artwork.width, artwork.quiet, palette);
+      paintPlaceholderScreen(cr, width, height, *artwork.phone, artwork.at, artwork.width, artwork.quiet, palette);
       return;
     case ArtworkScreen::robot:
       paintRobotScreen(cr, width, height, artwork.width, motion.openness);

@@ -40,12 +40,12 @@ void showCentred(cairo_t* cr, PangoLayout* layout, double width, double height) 
 
 }  // namespace
 
-void paintPlaceholderScreen(cairo_t* cr, double width, double height, const models::CloudPhone& phone,
+void paintPlaceholderScreen(cairo_t* cr, double width, double height, const models::CloudPhone& phone, Instant at,
                             double artworkWidth, bool quiet, const theme::AppPalette& palette) {
   const auto glass = ArtworkGlass::of(palette.brightness);
   setSourceColor(cr, glass.base);
   cairo_paint(cr);
-  const auto layout = placeholderLayout(models::conditionOf(phone), artworkWidth, quiet);
+  const auto layout = placeholderLayout(models::conditionOf(phone, at), artworkWidth, quiet);
   if (layout.blank) return;
 
   const auto initialStyle =

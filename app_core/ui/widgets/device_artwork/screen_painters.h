@@ -12,7 +12,7 @@
 // whole drawing's width, from which the screens size their marks.
 namespace zelvo::ui {
 
-void paintPlaceholderScreen(cairo_t* cr, double width, double height, const models::CloudPhone& phone,
+void paintPlaceholderScreen(cairo_t* cr, double width, double height, const models::CloudPhone& phone, Instant at,
                             double artworkWidth, bool quiet, const theme::AppPalette& palette);
 void paintRobotScreen(cairo_t* cr, double width, double height, double artworkWidth, double openness);
 void paintSpinnerScreen(cairo_t* cr, double width, double height, std::optional<double> turn,

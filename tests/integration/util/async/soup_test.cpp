@@ -83,7 +83,7 @@ TEST_F(SoupAdapter, SendGivesTheBodyStream) {
 TEST_F(SoupAdapter, ATimeLimitInVirtualTimeCancelsARequestWithNoAnswer) {
   test::VirtualTime time;
   auto message = get("/hold");
-  test::RunningTask call(withTimeout(30s, soupSendAndRead(session_.get(), message.get())));
+  test::RunningTask call(withTimeout(30s, soupSendAndRead(session_.get(), message.get()), time.clock));
   ASSERT_TRUE(test::runLoopUntil([&] { return held_ == 1; }));
   time.clock.advance(30s);
   ASSERT_TRUE(test::runLoopUntil([&] { return call.done(); }));

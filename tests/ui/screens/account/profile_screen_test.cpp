@@ -380,11 +380,11 @@ TEST_F(ProfileScreenTest, AnEarlierRunsPromptAsksForTheCodeWithoutResend) {
   const std::size_t sent = cloud.requestsTo("POST", kChangePath).size();
 
   // Another kind, or one without an address, is left alone.
-  open(api::PendingPrompt{.kind = "verify_email", .issuedAt = appClock().now(), .email = "ada@new.test"});
+  open(api::PendingPrompt{.kind = "verify_email", .issuedAt = time.clock.now(), .email = "ada@new.test"});
   drainLoop();
   EXPECT_EQ(topSheetOf<ui::TwoFactorCodeSheet>(navigator), nullptr);
 
-  auto& page = open(api::PendingPrompt{.kind = "email_change", .issuedAt = appClock().now(), .email = "ada@new.test"});
+  auto& page = open(api::PendingPrompt{.kind = "email_change", .issuedAt = time.clock.now(), .email = "ada@new.test"});
   auto* code = codeSheetTitled("Confirm your new email");
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->resendButton(), nullptr);

@@ -219,7 +219,7 @@ TEST_F(SecurityScreenTest, ARefusedSetUpToastsAndAResumedOneAsksForNoNewKey) {
   EXPECT_EQ(test::shownToastText(), "Slow down a little.");
   EXPECT_EQ(topSheetOf<ui::TwoFactorSetupSheet>(navigator), nullptr);
 
-  api::PendingPrompt prompt{.kind = "totp_setup", .issuedAt = appClock().now(), .totpSecret = "ABCDEFGHIJ"};
+  api::PendingPrompt prompt{.kind = "totp_setup", .issuedAt = time.clock.now(), .totpSecret = "ABCDEFGHIJ"};
   auto& resumed = open(prompt);
   auto* sheet = waitForSheet<ui::TwoFactorSetupSheet>(navigator);
   ASSERT_NE(sheet, nullptr);
@@ -273,7 +273,7 @@ TEST_F(SecurityScreenTest, EmailCodesNeedAConfirmedAddressAndACancelledSheetSays
 
   // A resumed prompt sends no new code.
   const std::size_t sent = requests("POST", "/v1/account/2fa/email/send");
-  api::PendingPrompt prompt{.kind = "email_2fa_off", .issuedAt = appClock().now()};
+  api::PendingPrompt prompt{.kind = "email_2fa_off", .issuedAt = time.clock.now()};
   open(prompt);
   sheet = waitForSheet<ui::TwoFactorCodeSheet>(navigator);
   ASSERT_NE(sheet, nullptr);
@@ -295,7 +295,7 @@ class ReauthSheetTest : public SecurityScreenTest {
   }
   static Task<int> answer(ReauthSheetTest* self, std::optional<std::string> password, std::optional<std::string> code) {
     self->proofs.push_back({password, code});
-    co_await zelvo::sleepFor(std::chrono::milliseconds(50));
+    co_await zelvo::sleepFor(std::chrono::milliseconds(50), self->time.clock);
     if (self->refuse) throw api::ApiException(*self->refuse, "The service says no.", false, 403);
     co_return 42;
   }

@@ -35,7 +35,7 @@ class SignedInDevicesTest : public AppWindowFixture {
     drainLoop();
     return made;
   }
-  std::string ago(std::chrono::minutes minutes) { return api::formatInstant(appClock().now() - minutes); }
+  std::string ago(std::chrono::minutes minutes) { return api::formatInstant(time.clock.now() - minutes); }
   std::vector<std::string> shownIds(ui::SignedInDevicesScreen& page) {
     std::vector<std::string> ids;
     for (const auto& session : page.sessionsShown().value()) ids.push_back(session.id());

@@ -96,7 +96,7 @@ class LoginScreenTest : public AppWindowFixture {
       if (browse) spawn("test", "browser tab", loginBrowserVisit(address));
       return loginOpenerAnswer(true);
     };
-    attempt = GoogleDesktopAuth::start(std::move(settings));
+    attempt = GoogleDesktopAuth::start(std::move(settings), time.clock);
     return attempt;
   }
 
@@ -253,7 +253,7 @@ TEST_F(LoginScreenTest, APendingSecondFactorIsResumedWhenThePageOpens) {
                                          std::string(fakecloud::kTwoFactorPassword)));
   ASSERT_TRUE(challenge);
   api::PendingPrompt prompt{.kind = "login_2fa",
-                            .issuedAt = appClock().now(),
+                            .issuedAt = time.clock.now(),
                             .challenge = challenge->challenge,
                             .methods = challenge->methods,
                             .email = std::string(fakecloud::kTwoFactorEmail)};

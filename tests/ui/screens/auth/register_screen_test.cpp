@@ -333,7 +333,7 @@ TEST_F(RegisterScreenTest, TheDatePickerOpensOnTheYearsAndKeepsToItsBounds) {
   screenshot("register_date_dialog");
   auto& calendar = picker->calendar();
   EXPECT_EQ(calendar.view(), ui::BoundedCalendar::View::years);
-  const CivilTime today = localToday();
+  const CivilTime today = localToday(time.clock);
   EXPECT_EQ(calendar.chosen(), DateOfBirth::pickerStart(std::nullopt, today));
   EXPECT_EQ(calendar.cells().front()->text(), "1900");
   EXPECT_EQ(calendar.cells().back()->text(), std::to_string(today.year));

@@ -29,9 +29,9 @@ std::string pageToastText() {
   return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
 }
 
-// An instant on the app's (virtual) clock as the service writes it.
-std::string pageIsoFromNow(std::chrono::seconds offset) {
-  const auto at = std::chrono::floor<std::chrono::seconds>(appClock().now() + offset);
+// An instant `offset` from `now` (the app's virtual clock) as the service writes it.
+std::string pageIsoFromNow(Instant now, std::chrono::seconds offset) {
+  const auto at = std::chrono::floor<std::chrono::seconds>(now + offset);
   GDateTime* time = g_date_time_new_from_unix_utc(at.time_since_epoch().count());
   gchar* text = g_date_time_format(time, "%Y-%m-%dT%H:%M:%SZ");
   std::string out(text);
@@ -94,7 +94,8 @@ class PhonePageTest : public test::AppWindowFixture {
 };
 
 TEST_F(PhonePageTest, OnlinePhoneActsAndShowsItsTools) {
-  changePhone("ph_work", [](nlohmann::json& json) { json["renews_on"] = pageIsoFromNow(24h * 13 + 1h); });
+  changePhone("ph_work",
+              [this](nlohmann::json& json) { json["renews_on"] = pageIsoFromNow(time.clock.now(), 24h * 13 + 1h); });
   DeviceDetailScreen& screen = open("ph_work");
   ASSERT_FALSE(screen.empty());
   EXPECT_EQ(screen.banner(), nullptr);
@@ -120,7 +121,8 @@ TEST_F(PhonePageTest, OnlinePhoneActsAndShowsItsTools) {
 }
 
 TEST_F(PhonePageTest, ExpiredAndUnpaidPhonesExplainThemselves) {
-  changePhone("ph_expired", [](nlohmann::json& json) { json["renews_on"] = pageIsoFromNow(-24h * 20); });
+  changePhone("ph_expired",
+              [this](nlohmann::json& json) { json["renews_on"] = pageIsoFromNow(time.clock.now(), -24h * 20); });
   DeviceDetailScreen& expired = open("ph_expired");
   ASSERT_NE(expired.banner(), nullptr);
   EXPECT_EQ(expired.banner()->text(), "Expired. The data on this phone has been removed. It can no longer be renewed. "
@@ -144,9 +146,10 @@ TEST_F(PhonePageTest, ExpiredAndUnpaidPhonesExplainThemselves) {
 }
 
 TEST_F(PhonePageTest, SharedPhoneHasItsChipSheetAndFewerRows) {
-  changePhone("ph_test", [](nlohmann::json& json) {
-    json["shared_from"] = {{"share_id", "sh_1"}, {"owner_email", "owner@x.test"},
-                           {"expires_at", pageIsoFromNow(24h * 5)}};
+  changePhone("ph_test", [this](nlohmann::json& json) {
+    json["shared_from"] = {{"share_id", "sh_1"},
+                           {"owner_email", "owner@x.test"},
+                           {"expires_at", pageIsoFromNow(time.clock.now(), 24h * 5)}};
   });
   DeviceDetailScreen& screen = open("ph_test");
   ASSERT_NE(screen.picture()->chipSurface(), nullptr);

@@ -99,7 +99,7 @@ TEST_F(OpenPhoneTest, APhoneBeingSetUpOrInMaintenanceIsHeldWithItsToast) {
   };
   const Case cases[] = {
       {"ph_new", "Your phone is still being set up. It opens when it's ready."},
-      {"ph_maint", models::maintenanceNote(*state->phones().deviceOrNull("ph_maint"))},
+      {"ph_maint", models::maintenanceNote(*state->phones().deviceOrNull("ph_maint"), time.clock.now())},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(one.id);

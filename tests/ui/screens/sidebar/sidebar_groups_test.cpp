@@ -445,7 +445,7 @@ TEST_F(SidebarGroupsTest, RowsAreKeptAndUpdatedInPlace) {
   EXPECT_FALSE(tip->isShowing());
   time.clock.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(tip->isShowing());
-  EXPECT_EQ(tip->text(), *models::deviceTimeSentence(kept->phone()));
+  EXPECT_EQ(tip->text(), *models::deviceTimeSentence(kept->phone(), time.clock.now()));
   ASSERT_TRUE(runLoopUntil([&] { return tip->popup() && tip->popup()->get_mapped(); }));
   test::settle(*tip->popup());
   test::saveScreenshot(*tip->popup(), "sidebar_time_left_tooltip");

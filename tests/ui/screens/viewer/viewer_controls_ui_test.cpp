@@ -226,9 +226,10 @@ TEST_F(ViewerControlsInWindow, AViewerWindowAsksToWidenForItsPanelAndSidePages) 
   bool closed = false;
   openPage(std::make_unique<Gtk::Label>("home"));
   navigator.replaceAll(std::make_unique<PageRoute>(
-      std::make_unique<ViewerScreen>("ph_work", ViewerScreen::Options{.chrome = ViewerChrome::window,
-                                                                      .onClose = [&] { closed = true; },
-                                                                      .media = test::PhoneOnLoopback::media()})));
+      std::make_unique<ViewerScreen>("ph_work", time.clock,
+                                     ViewerScreen::Options{.chrome = ViewerChrome::window,
+                                                           .onClose = [&] { closed = true; },
+                                                           .media = test::PhoneOnLoopback::media()})));
   test::settle(window);
   ViewerScreen* viewer = nullptr;
   std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {

@@ -24,7 +24,7 @@ class WelcomeScreenTest : public AppWindowFixture {
   }
 
   ui::WelcomeScreen& open(ui::WelcomeScreen::Options options = {}) {
-    auto screen = std::make_unique<ui::WelcomeScreen>(std::move(options));
+    auto screen = std::make_unique<ui::WelcomeScreen>(std::move(options), time.clock);
     ui::WelcomeScreen& shown = *screen;
     openPage(std::move(screen));
     return shown;
@@ -94,7 +94,7 @@ TEST_F(WelcomeScreenTest, SplitHalfHasOnlyDotsAndHandsItsWaysOut) {
 TEST_F(WelcomeScreenTest, PreviewClosesOnEveryWayOut) {
   resize(1000, 800);  // within the test screen, so a click reaches the top bar's right end
   openPage(std::make_unique<Gtk::EventBox>());
-  auto preview = std::make_unique<ui::WelcomeScreen>(ui::WelcomeScreen::Options{.preview = true});
+  auto preview = std::make_unique<ui::WelcomeScreen>(ui::WelcomeScreen::Options{.preview = true}, time.clock);
   auto& screen = *preview;
   navigator.push(std::make_unique<ui::PageRoute>(std::move(preview)));
   ASSERT_TRUE(runLoopUntil([&] { return navigator.depth() == 2 && navigator.current()->isShown(); }));

@@ -119,6 +119,8 @@ class DrawnPhoneTest : public ::testing::Test {
     theme::AppColors::setPalette(AppPalette::dark());
   }
 
+  SystemClock clock;  // the phones' conditions are read at its time
+
   // Draws the artwork once its picture is decoded, at (12, 12) on a canvas with room for the shadow.
   std::unique_ptr<Canvas> draw(const DeviceArtwork& artwork, const AppPalette& palette, const std::string& name) {
     theme::AppColors::setPalette(palette);
@@ -148,7 +150,7 @@ TEST_F(DrawnPhoneTest, TilePictureVeiledOnlyUnderTheDarkPalette) {
   auto phone = phoneIn(DeviceStatus::online);
   phone.listPicture = png(270, 600, kPictureColour);
   const double width = 96, height = DeviceArtwork::outlineHeightFor(width);
-  const auto tile = DeviceArtwork::condition(phone, width, height);
+  const auto tile = DeviceArtwork::condition(phone, width, height, clock.now());
   const int cx = 12 + 48, cy = 12 + static_cast<int>(height / 2);
 
   auto light = draw(tile, AppPalette::light(), "artwork_tile_light");
@@ -156,7 +158,7 @@ TEST_F(DrawnPhoneTest, TilePictureVeiledOnlyUnderTheDarkPalette) {
   auto dark = draw(tile, AppPalette::dark(), "artwork_tile_dark");
   EXPECT_TRUE(looksLike(dark->at(cx, cy), over(kPictureColour, Color::fromArgb(0x2E000000))));
   // The page's own picture has no veil under either palette.
-  auto page = draw(DeviceArtwork::condition(phone, width, height, {.full = true}), AppPalette::dark(),
+  auto page = draw(DeviceArtwork::condition(phone, width, height, {.full = true}, clock.now()), AppPalette::dark(),
                    "artwork_page_dark");
   EXPECT_TRUE(looksLike(page->at(cx, cy), kPictureColour));
 }
@@ -165,13 +167,13 @@ TEST_F(DrawnPhoneTest, MaintenancePictureUnderTheDarkVeilAndItsPlaceholderCarrie
   auto phone = phoneIn(DeviceStatus::maintenance);
   phone.listPicture = png(270, 600, kPictureColour);
   const double width = 132, height = DeviceArtwork::outlineHeightFor(width);
-  auto veiled = draw(DeviceArtwork::condition(phone, width, height), AppPalette::light(), "artwork_maintenance");
+  auto veiled = draw(DeviceArtwork::condition(phone, width, height, clock.now()), AppPalette::light(), "artwork_maintenance");
   EXPECT_TRUE(looksLike(veiled->at(12 + 66, 12 + 140), over(kPictureColour, Color::fromArgb(0x8C000000))));
 
   phone.listPicture.reset();
   for (const auto* palette : {&AppPalette::dark(), &AppPalette::light()}) {
     SCOPED_TRACE(palette->brightness == theme::Brightness::dark ? "dark" : "light");
-    const auto artwork = DeviceArtwork::condition(phone, width, height);
+    const auto artwork = DeviceArtwork::condition(phone, width, height, clock.now());
     ASSERT_TRUE(artwork.showsPlaceholder());
     auto canvas = draw(artwork, *palette,
                        palette->brightness == theme::Brightness::dark ? "artwork_maintenance_placeholder_dark"
@@ -189,7 +191,8 @@ TEST_F(DrawnPhoneTest, MaintenancePictureUnderTheDarkVeilAndItsPlaceholderCarrie
 
 TEST_F(DrawnPhoneTest, ExpiredPhoneOnItsPageShowsDarkGlassWithoutVeilOrClock) {
   const auto artwork = DeviceArtwork::condition(phoneIn(DeviceStatus::expired), 150,
-                                                DeviceArtwork::outlineHeightFor(150), {.full = true, .placeholder = false});
+                                                DeviceArtwork::outlineHeightFor(150), {.full = true, .placeholder = false},
+                                                clock.now());
   auto canvas = draw(artwork, AppPalette::dark(), "artwork_expired_page");
   const auto frame = artwork::frameGeometry(ArtworkTier::standard, 150, artwork.height);
   // The glass runs from its lightest at the top-left corner to its darkest at the bottom-right, unveiled.
@@ -256,7 +259,7 @@ TEST_F(DrawnPhoneTest, BytesThatAreNoPictureShowTheFallbackGlassUnderTheVeilRule
   const std::string junk = "this is not a picture at all";
   phone.listPicture = std::make_shared<const std::vector<std::uint8_t>>(junk.begin(), junk.end());
   const double width = 96, height = DeviceArtwork::outlineHeightFor(width);
-  const auto artwork = DeviceArtwork::condition(phone, width, height);
+  const auto artwork = DeviceArtwork::condition(phone, width, height, clock.now());
   ASSERT_EQ(artwork.screen(), artwork::ArtworkScreen::picture);
   auto light = draw(artwork, AppPalette::light(), "artwork_fallback_light");
   // The glass's middle stop lies a little past the centre (0.55 of the way down).
@@ -269,7 +272,7 @@ TEST_F(DrawnPhoneTest, BytesThatAreNoPictureShowTheFallbackGlassUnderTheVeilRule
   auto broken = png(40, 80, kPictureColour);
   auto truncated = std::make_shared<std::vector<std::uint8_t>>(broken->begin(), broken->begin() + 40);
   phone.listPicture = truncated;
-  auto cut = draw(DeviceArtwork::condition(phone, width, height), AppPalette::light(), "artwork_fallback_cut");
+  auto cut = draw(DeviceArtwork::condition(phone, width, height, clock.now()), AppPalette::light(), "artwork_fallback_cut");
   EXPECT_TRUE(looksLike(cut->at(12 + 48, y55), Color::fromArgb(0xFF1A2422), 3));
 }
 
@@ -279,12 +282,12 @@ TEST_F(DrawnPhoneTest, ANewPictureReplacesTheOldOnlyOnceDecoded) {
   phone.listPicture = png(270, 600, kPictureColour);
   const double width = 96, height = DeviceArtwork::outlineHeightFor(width);
   DrawnPhone drawn(host_, [] {}, cache_);
-  drawn.setArtwork(DeviceArtwork::condition(phone, width, height, {.full = true}));
+  drawn.setArtwork(DeviceArtwork::condition(phone, width, height, {.full = true}, clock.now()));
   ASSERT_TRUE(test::runLoopUntil([&] { return static_cast<bool>(drawn.picture().image); }));
 
   const Color next = Color::fromArgb(0xFF3060C0);
   phone.listPicture = png(270, 600, next);
-  drawn.setArtwork(DeviceArtwork::condition(phone, width, height, {.full = true}));
+  drawn.setArtwork(DeviceArtwork::condition(phone, width, height, {.full = true}, clock.now()));
   const auto centre = [&] {
     Canvas canvas(static_cast<int>(width), static_cast<int>(height), Color::fromArgb(0xFFFFFFFF));
     drawn.paint(canvas.cr());
@@ -302,7 +305,7 @@ TEST_F(DrawnPhoneTest, CacheStaysUnderItsLimitWhileManyPhonesAreDrawnInTurn) {
     auto phone = phoneIn(DeviceStatus::online, "Phone " + std::to_string(i));
     phone.listPicture = png(100, 200, Color::fromArgb(0xFF000000u | static_cast<std::uint32_t>(i * 9000)));
     DrawnPhone drawn(host_, [] {}, small);
-    drawn.setArtwork(DeviceArtwork::condition(phone, 96, 200));
+    drawn.setArtwork(DeviceArtwork::condition(phone, 96, 200, clock.now()));
     ASSERT_TRUE(test::runLoopUntil([&] { return static_cast<bool>(drawn.picture().image); }));
     EXPECT_EQ(drawn.picture().image->get_width(), PictureCache::kDecodeWidth);
     EXPECT_EQ(drawn.picture().image->get_height(), 1080);

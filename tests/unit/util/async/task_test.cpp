@@ -93,12 +93,12 @@ TEST(Task, AwaitingAnEmptyOrAlreadyAwaitedTaskIsAnErrorNotACrash) {
 TEST(Task, DroppingAPendingTaskStopsItsAwaits) {
   test::VirtualTime time;
   bool resumed = false;
-  auto sleeper = [](bool* flag) -> Task<void> {
-    co_await sleepFor(1s);
+  auto sleeper = [](bool* flag, Clock* clock) -> Task<void> {
+    co_await sleepFor(1s, *clock);
     *flag = true;
   };
   {
-    RunningTask running(sleeper(&resumed));
+    RunningTask running(sleeper(&resumed, &time.clock));
     EXPECT_EQ(time.clock.pendingTimers(), 1u);
   }
   EXPECT_EQ(time.clock.pendingTimers(), 0u);
@@ -114,18 +114,18 @@ class Spawn : public ::testing::Test {
   test::VirtualTime time;
 };
 
-Task<int> failing() {
-  co_await sleepFor(1s);
+Task<int> failing(Clock* clock) {
+  co_await sleepFor(1s, *clock);
   throw std::runtime_error("HTTP 500 for /v1/devices?token=abc");
 }
 
-Task<void> sleeping(std::chrono::seconds delay, bool* finished) {
-  co_await sleepFor(delay);
+Task<void> sleeping(std::chrono::seconds delay, bool* finished, Clock* clock) {
+  co_await sleepFor(delay, *clock);
   *finished = true;
 }
 
 TEST_F(Spawn, RunsAtOnceUntilTheFirstSuspensionAndLogsAFailure) {
-  spawn("devices", "refresh", failing());
+  spawn("devices", "refresh", failing(&time.clock));
   EXPECT_EQ(time.clock.pendingTimers(), 1u) << "spawn starts the task before returning";
   EXPECT_TRUE(lines.empty());
   time.clock.advance(1s);
@@ -134,17 +134,17 @@ TEST_F(Spawn, RunsAtOnceUntilTheFirstSuspensionAndLogsAFailure) {
 
 TEST_F(Spawn, ASuccessIsQuietAndAPlainCancellationIsQuietButATimeoutIsLogged) {
   bool finished = false;
-  spawn("store", "save", sleeping(1s, &finished));
+  spawn("store", "save", sleeping(1s, &finished, &time.clock));
   time.clock.advance(1s);
   EXPECT_TRUE(finished);
 
   CancellationToken token;
-  spawn("store", "load", sleeping(5s, &finished), token);
+  spawn("store", "load", sleeping(5s, &finished, &time.clock), token);
   token.cancel();
   test::drainLoop();
 
   CancellationToken expiring;
-  spawn("warm[p1]", "prepare", sleeping(5s, &finished), expiring);
+  spawn("warm[p1]", "prepare", sleeping(5s, &finished, &time.clock), expiring);
   expiring.cancelAsTimedOut();
   test::drainLoop();
 
@@ -155,14 +155,14 @@ TEST_F(Spawn, ASuccessIsQuietAndAPlainCancellationIsQuietButATimeoutIsLogged) {
 TEST_F(Spawn, EndsWithItsOwnerThroughTheAliveGuardToken) {
   struct Owner {
     int loads = 0;
-    Task<void> load() {
-      co_await sleepFor(1s);
+    Task<void> load(Clock& clock) {
+      co_await sleepFor(1s, clock);
       ++loads;  // would write into a freed owner if the flow ran on
     }
     AliveGuard alive;
   };
   auto owner = std::make_unique<Owner>();
-  spawn("owner", "load", owner->load(), owner->alive.token());
+  spawn("owner", "load", owner->load(time.clock), owner->alive.token());
   owner.reset();
   time.clock.advance(2s);
   EXPECT_TRUE(lines.empty());
@@ -174,10 +174,10 @@ TEST_F(Spawn, EndsWithItsOwnerThroughTheAliveGuardToken) {
 TEST_F(Spawn, SpawnedWorkCountsEachPieceUntilItEnds) {
   auto work = std::make_unique<SpawnedWork>();
   bool finished = false;
-  work->spawn("store", "save", sleeping(1s, &finished));
-  work->spawn("store", "read", failing());
+  work->spawn("store", "save", sleeping(1s, &finished, &time.clock));
+  work->spawn("store", "read", failing(&time.clock));
   CancellationToken token;
-  work->spawn("store", "load", sleeping(5s, &finished), token);
+  work->spawn("store", "load", sleeping(5s, &finished, &time.clock), token);
   EXPECT_EQ(work->pendingNames(), (std::vector<std::string>{"store: save", "store: read", "store: load"}));
 
   time.clock.advance(1s);  // the save ends, the read fails
@@ -192,7 +192,7 @@ TEST_F(Spawn, SpawnedWorkCountsEachPieceUntilItEnds) {
   std::vector<std::string> trace;
   work->spawn("store", "at once", answer(&trace));
   EXPECT_EQ(work->pending(), 0u);
-  work->spawn("store", "late", sleeping(1s, &finished), CancellationToken::none());
+  work->spawn("store", "late", sleeping(1s, &finished, &time.clock), CancellationToken::none());
   work.reset();
   time.clock.advance(1s);
   EXPECT_EQ(time.clock.pendingTimers(), 0u);

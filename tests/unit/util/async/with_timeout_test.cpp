@@ -19,9 +19,9 @@ struct Trace {
   bool sawTimedOut = false;
 };
 
-Task<int> slowAnswer(std::chrono::seconds delay, Trace* trace) {
+Task<int> slowAnswer(std::chrono::seconds delay, Trace* trace, Clock* clock) {
   try {
-    co_await sleepFor(delay);
+    co_await sleepFor(delay, *clock);
   } catch (const Cancelled& cancelled) {
     trace->sawCancelled = true;
     trace->sawTimedOut = cancelled.timedOut();
@@ -38,7 +38,7 @@ class WithTimeout : public ::testing::Test {
 
 TEST_F(WithTimeout, FiresInVirtualTimeAndCancelsTheInnerTask) {
   Trace trace;
-  test::RunningTask running(withTimeout(30s, slowAnswer(60s, &trace)));
+  test::RunningTask running(withTimeout(30s, slowAnswer(60s, &trace, &time.clock), time.clock));
   time.clock.advance(30s - 1us);
   EXPECT_FALSE(running.done()) << "the limit fired early";
   time.clock.advance(1us);
@@ -57,15 +57,17 @@ TEST_F(WithTimeout, FiresInVirtualTimeAndCancelsTheInnerTask) {
 
 TEST_F(WithTimeout, ATaskThatFinishesInTimeKeepsItsValueAndStopsTheLimit) {
   Trace trace;
-  test::RunningTask running(withTimeout(30s, slowAnswer(10s, &trace)));
+  test::RunningTask running(withTimeout(30s, slowAnswer(10s, &trace, &time.clock), time.clock));
   time.clock.advance(10s);
   ASSERT_TRUE(running.done());
   EXPECT_EQ(running.result(), 42);
   EXPECT_EQ(time.clock.pendingTimers(), 0u);
 
-  test::RunningTask nothing(withTimeout(2s, withCancellation(CancellationToken(), []() -> Task<void> {
-    co_await sleepFor(1s);
-  }())));
+  test::RunningTask nothing(
+      withTimeout(2s,
+                  withCancellation(CancellationToken(),
+                                   [](Clock* clock) -> Task<void> { co_await sleepFor(1s, *clock); }(&time.clock)),
+                  time.clock));
   time.clock.advance(1s);
   ASSERT_TRUE(nothing.done());
   EXPECT_NO_THROW(nothing.result());
@@ -81,7 +83,8 @@ TEST_F(WithTimeout, NestedLimitsFireInOrderAndTheAwaitersCancellationReachesTheI
   for (const auto& c : {Case{"outer first", 5s, 20s, 5s}, Case{"inner first", 20s, 5s, 5s}}) {
     SCOPED_TRACE(c.name);
     Trace trace;
-    test::RunningTask running(withTimeout(c.outer, withTimeout(c.inner, slowAnswer(60s, &trace))));
+    test::RunningTask running(
+        withTimeout(c.outer, withTimeout(c.inner, slowAnswer(60s, &trace, &time.clock), time.clock), time.clock));
     time.clock.advance(c.endsAt);
     ASSERT_TRUE(running.done());
     EXPECT_THROW(running.result(), Cancelled);
@@ -93,7 +96,7 @@ TEST_F(WithTimeout, NestedLimitsFireInOrderAndTheAwaitersCancellationReachesTheI
 TEST_F(WithTimeout, WithCancellationCancelsFromOutsideWithoutATimeout) {
   Trace trace;
   CancellationToken token;
-  test::RunningTask running(withCancellation(token, slowAnswer(60s, &trace)));
+  test::RunningTask running(withCancellation(token, slowAnswer(60s, &trace, &time.clock)));
   token.cancel();
   EXPECT_TRUE(test::runLoopUntil([&] { return running.done(); }));
   try {

@@ -1,0 +1,10 @@
+#include "ui/runtime/clock_scope.h"
+
+namespace zelvo::ui {
+
+Clock& clockOf(const Gtk::Widget& widget) {
+  Clock* const* found = ClockScope::read(widget);
+  return found ? **found : appClock();
+}
+
+}  // namespace zelvo::ui
