@@ -86,18 +86,6 @@ struct VirtualTime {
   VirtualClock clock;
 };
 
-// A VirtualClock installed as the process's clock for the life of the object: only for tests of the gateway link,
-// the WebRTC session and the codec choice, which read the process's clock until they are handed one.
-class ProcessVirtualTime {
- public:
-  ProcessVirtualTime() { setAppClock(&clock); }
-  ~ProcessVirtualTime() { setAppClock(nullptr); }
-  ProcessVirtualTime(const ProcessVirtualTime&) = delete;
-  ProcessVirtualTime& operator=(const ProcessVirtualTime&) = delete;
-
-  VirtualClock clock;
-};
-
 // A clock handed to code under test that reads the system clock until `switchTo` turns it to another one (a test
 // that goes to virtual time part way). Timers started before the switch stay on the clock that started them.
 class SwitchedClock final : public Clock {

@@ -48,15 +48,16 @@ struct SocketWarmups::Warming {
 
 SocketWarmups::~SocketWarmups() = default;
 
-Task<void> SocketWarmups::warmUp(GPtr<SoupSession> client, std::string address, std::shared_ptr<Warming> warming) {
+Task<void> SocketWarmups::warmUp(GPtr<SoupSession> client, std::string address, std::shared_ptr<Warming> warming,
+                                 Clock& clock) {
   bool ok = false;
   try {
     GPtr<SoupMessage> message(soup_message_new("GET", address.c_str()));
     if (message) {
       // The request is sent and answered within one limit, its body read within another; the status does not matter.
-      auto sending = withTimeout(kStepLimit, soupSend(client.get(), message.get()));
+      auto sending = withTimeout(kStepLimit, soupSend(client.get(), message.get()), clock);
       GPtr<GInputStream> body = co_await std::move(sending);
-      auto draining = withTimeout(kStepLimit, readToEnd(std::move(body)));
+      auto draining = withTimeout(kStepLimit, readToEnd(std::move(body)), clock);
       co_await std::move(draining);
       ok = true;
     }
@@ -96,7 +97,7 @@ void SocketWarmups::prewarm(std::string uri) {
   auto warming = std::make_shared<Warming>();
   warming->at = now;
   warmed_[*key] = warming;
-  spawn("socket", "warm-up", warmUp(client(), std::move(uri), warming));
+  spawn("socket", "warm-up", warmUp(client(), std::move(uri), warming, clock()));
 }
 
 Task<GPtr<SoupSession>> SocketWarmups::take(std::string url) {
@@ -110,7 +111,7 @@ Task<GPtr<SoupSession>> SocketWarmups::take(std::string url) {
   std::shared_ptr<Warming> warming = found->second;
   bool ok = false;
   try {
-    auto waiting = withTimeout(kUseWait, awaitDone(warming->done.future()));
+    auto waiting = withTimeout(kUseWait, awaitDone(warming->done.future()), clock());
     ok = co_await std::move(waiting);
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;

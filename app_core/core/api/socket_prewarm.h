@@ -43,7 +43,8 @@ class SocketWarmups {
   struct Warming;
 
   // Holds its own reference to the warm client and to its entry: it may outlive these warm-ups.
-  static Task<void> warmUp(GPtr<SoupSession> client, std::string address, std::shared_ptr<Warming> warming);
+  static Task<void> warmUp(GPtr<SoupSession> client, std::string address, std::shared_ptr<Warming> warming,
+                           Clock& clock);
   Clock& clock() const { return clock_ ? *clock_ : appClock(); }
   // Idle connections stay pooled for the idle limit.
   GPtr<SoupSession> client();

@@ -45,8 +45,6 @@ SystemClock& systemClock() {
   return clock;
 }
 
-Clock* installedClock = nullptr;
-
 }  // namespace
 
 Instant SystemClock::now() const { return Instant(std::chrono::microseconds(g_get_real_time())); }
@@ -64,8 +62,6 @@ Timer SystemClock::startTimer(std::chrono::microseconds delay, std::function<voi
   return Timer(std::make_unique<SourceTimer>(delay, std::move(fire)));
 }
 
-Clock& appClock() { return installedClock ? *installedClock : systemClock(); }
-
-void setAppClock(Clock* clock) { installedClock = clock; }
+Clock& appClock() { return systemClock(); }
 
 }  // namespace zelvo

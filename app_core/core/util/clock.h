@@ -60,8 +60,5 @@ class SystemClock final : public Clock {
 // The process's clock: the system clock, for the little that has no owner to hand it one. Code under test gets its
 // clock from what made it.
 Clock& appClock();
-// Installs `clock` as the process's clock (null: back to the system clock). Only for tests of the gateway link, the
-// WebRTC session and the codec choice, which do not take a clock yet; goes once they do.
-void setAppClock(Clock* clock);
 
 }  // namespace zelvo

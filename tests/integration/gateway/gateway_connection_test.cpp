@@ -9,6 +9,7 @@
 
 #include "core/util/debug_log.h"
 #include "integration/gateway/scripted_gateway.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -44,9 +45,9 @@ std::string textOf(std::exception_ptr error) {
 
 class GatewayLink : public ::testing::Test {
  protected:
-  test::ProcessVirtualTime time;
+  test::VirtualTime time;
   test::ScriptedGateway gateway;
-  StreamingMemory streaming;
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });

@@ -6,6 +6,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -62,11 +63,11 @@ class GatewayOnFakeCloud : public ::testing::Test {
     return *gateway->lastPeer();
   }
 
-  test::ProcessVirtualTime time;
+  test::VirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  StreamingMemory streaming;
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });

@@ -7,6 +7,7 @@
 #include "core/api/gateway_address.h"
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -51,13 +52,13 @@ class Preconnecting : public ::testing::Test {
     return types;
   }
 
-  test::ProcessVirtualTime time;
+  test::VirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
   // `link` and `other` are links of one client; `stranger` is another client's.
-  StreamingMemory streaming;
-  StreamingMemory elsewhere;
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
+  StreamingMemory elsewhere{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::unique_ptr<GatewayConnection> other = GatewayConnection::pending(streaming);
   std::unique_ptr<GatewayConnection> stranger = GatewayConnection::pending(elsewhere);

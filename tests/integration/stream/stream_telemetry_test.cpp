@@ -39,20 +39,8 @@ const std::vector<std::string> kStAlways = {"t",          "rtt_ms",     "rtt_sou
                                             "abuf_ms",    "vtarget_ms", "atarget_ms", "dec_ms",  "fps",
                                             "kbps",       "lost",       "moves_per_s", "path"};
 
-// The state's clock installed as the process's: the gateway link's pings read the process's clock until it is
-// handed one.
-class GatewayOnStateTime {
- public:
-  explicit GatewayOnStateTime(Clock& clock) { setAppClock(&clock); }
-  ~GatewayOnStateTime() { setAppClock(nullptr); }
-  GatewayOnStateTime(const GatewayOnStateTime&) = delete;
-  GatewayOnStateTime& operator=(const GatewayOnStateTime&) = delete;
-};
-
 class StreamTelemetryOnFakeCloud : public test::AppStateFixture {
  protected:
-  GatewayOnStateTime gatewayTime{time.clock};
-
   StreamTelemetryOnFakeCloud() { signInDemo(); }
   ~StreamTelemetryOnFakeCloud() override {
     viewer.reset();

@@ -103,11 +103,11 @@ class HostMediaOnFakeCloud : public ::testing::Test {
     return test::runTask(std::move(task), std::chrono::milliseconds(60s));
   }
 
-  test::ProcessVirtualTime time;
+  test::VirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NullSink sink;
   std::unique_ptr<WebRtcSession> session = std::make_unique<WebRtcSession>(

@@ -106,12 +106,12 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
     return *gateway->lastPeer();
   }
 
-  test::ProcessVirtualTime time;
+  test::VirtualTime time;
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
   // The memory of the client the links belong to.
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   CountingSink sink;
   std::unique_ptr<WebRtcSession> session =
@@ -274,7 +274,7 @@ TEST_F(WebRtcSessionOnFakeCloud, IceServersOfALiveConnectionAreReconfiguredOnceW
   const WebRtcOptions media{.keepIceOnLoopback = true, .audioSink = "fakesink"};
   other = std::make_unique<WebRtcSession>(*otherLink, sink, media);
   RunningTask<void> otherOpening(other->open());
-  StreamingMemory elsewhere{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>())};
+  StreamingMemory elsewhere{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   elsewhere.codecChoice.setProbe(h264Probe);
   elsewhere.codecChoice.setReceiverCapabilities(h264Only);
   GatewayConnection strangerLink(elsewhere);

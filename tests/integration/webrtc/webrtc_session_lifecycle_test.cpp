@@ -64,7 +64,7 @@ class WebRtcSessionAlone : public ::testing::Test {
     return "";
   }
 
-  test::ProcessVirtualTime time;
+  test::VirtualTime time;
   StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NoSink sink;

@@ -85,7 +85,7 @@ class VideoCodecChoiceTest : public ::testing::Test {
     return fakeStore.values.count("video_codec_choice") ? fakeStore.values.at("video_codec_choice") : "";
   }
 
-  test::ProcessVirtualTime time;  // 2026-01-01T09:00:00Z
+  test::VirtualTime time;  // 2026-01-01T09:00:00Z
   FakeStore fakeStore;
   ProbeControl probeControl;
   VideoCodecChoice codecs{CodecChoiceStore{storeRead, storeWrite, storeRemove}, &time.clock};

@@ -100,14 +100,5 @@ TEST(SystemClock, LocalOffsetFollowsTheZoneAndItsDaylightSavingRules) {
   saved ? setenv("TZ", previous.c_str(), 1) : unsetenv("TZ");
 }
 
-TEST(AppClock, IsTheSystemClockUnlessATestInstallsAnother) {
-  EXPECT_NE(dynamic_cast<SystemClock*>(&appClock()), nullptr);
-  {
-    test::ProcessVirtualTime time;
-    EXPECT_EQ(&appClock(), &time.clock);
-  }
-  EXPECT_NE(dynamic_cast<SystemClock*>(&appClock()), nullptr);
-}
-
 }  // namespace
 }  // namespace zelvo

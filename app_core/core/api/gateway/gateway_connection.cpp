@@ -75,8 +75,8 @@ std::string frameText(const std::string& type, const nlohmann::ordered_json& pay
 }
 
 Task<void> closeSocket(std::shared_ptr<AppSocket> socket, std::optional<int> code, std::string reason,
-                       std::chrono::microseconds delay) {
-  if (delay > 0s) co_await sleepFor(delay);
+                       std::chrono::microseconds delay, Clock& clock) {
+  if (delay > 0s) co_await sleepFor(delay, clock);
   try {
     co_await socket->close(code, cutReason(std::move(reason)));
   } catch (const std::exception&) {
@@ -85,13 +85,13 @@ Task<void> closeSocket(std::shared_ptr<AppSocket> socket, std::optional<int> cod
 }
 
 // Retires a socket 10 s from now with 4000, so that whatever is still in flight on it can arrive.
-void closeLater(std::shared_ptr<AppSocket> socket, std::string reason) {
+void closeLater(std::shared_ptr<AppSocket> socket, std::string reason, Clock& clock) {
   spawn("gateway", "closing a retired socket",
-        closeSocket(std::move(socket), kDelayedClose, std::move(reason), kCloseLaterDelay));
+        closeSocket(std::move(socket), kDelayedClose, std::move(reason), kCloseLaterDelay, clock));
 }
 
 void closeQuietly(std::shared_ptr<AppSocket> socket, std::optional<int> code, std::string reason) {
-  spawn("gateway", "closing a socket", closeSocket(std::move(socket), code, std::move(reason), 0s));
+  spawn("gateway", "closing a socket", closeSocket(std::move(socket), code, std::move(reason), 0s, appClock()));
 }
 
 // Marks the link as dialling while a connect or resume runs, whichever way it ends.
@@ -235,7 +235,7 @@ Task<void> GatewayConnection::resume(GatewaySession session) {
   betweenSockets_ = false;
   session_ = session;
   stopHeartbeat();
-  if (auto old = std::exchange(socket_, nullptr)) closeLater(std::move(old), "replaced by a resume");
+  if (auto old = std::exchange(socket_, nullptr)) closeLater(std::move(old), "replaced by a resume", clock_);
   errorCode_.reset();
   errorMessage_.reset();
   failAnswer(std::make_exception_ptr(GatewayError(kGatewayReplaced)));
@@ -243,7 +243,7 @@ Task<void> GatewayConnection::resume(GatewaySession session) {
 
   auto socket = co_await dialWithTicket(std::move(session), true);
   if (!alive || disposed_) {
-    closeLater(std::move(socket), "reconnecting");
+    closeLater(std::move(socket), "reconnecting", clock_);
     throw GatewayError(kGatewayDisposed);
   }
   socket_ = socket;
@@ -260,7 +260,7 @@ Task<void> GatewayConnection::dispose(bool handOver, std::string reason) {
   settleForeground(false);
   if (auto socket = std::exchange(socket_, nullptr)) {
     if (handOver) {
-      closeLater(std::move(socket), reason);
+      closeLater(std::move(socket), reason, clock_);
     } else {
       co_await socket->close(kNormalClose, cutReason(reason));
       if (!alive) co_return;
@@ -515,7 +515,7 @@ void GatewayConnection::watchForSilence(const std::shared_ptr<AppSocket>& socket
     if (!socket || socket != socket_) return;
     debugLog("gateway", "nothing heard for 5s, treating the socket as dead");
     socketEnded(socket.get(), nullptr, true);
-    closeLater(std::move(socket), "keepalive timeout");
+    closeLater(std::move(socket), "keepalive timeout", clock_);
   };
 }
 

@@ -76,6 +76,9 @@ struct WebRtcSession::Retiring {
   }
 };
 
+WebRtcSession::WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options)
+    : WebRtcSession(link, sink, std::move(options), link.memory().clock()) {}
+
 WebRtcSession::WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options, Clock& clock)
     : link_(link), sink_(sink), options_(std::move(options)), clock_(clock), shared_(std::make_shared<Shared>()) {
   // A service on this machine (the local double) has its phones on loopback: other candidates would only reach

@@ -75,7 +75,9 @@ class WebRtcSession {
   static constexpr std::chrono::seconds kAnswerLimit{15};
   static constexpr std::chrono::milliseconds kAudioWarmUp{250};
 
-  WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options = {}, Clock& clock = appClock());
+  // On its link's clock unless handed another.
+  WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options = {});
+  WebRtcSession(GatewayConnection& link, FrameSink& sink, WebRtcOptions options, Clock& clock);
   ~WebRtcSession();
   WebRtcSession(const WebRtcSession&) = delete;
   WebRtcSession& operator=(const WebRtcSession&) = delete;
