@@ -251,6 +251,9 @@ void FakePhone::prepareCertificate() {
   // The first DTLS element of the process generates the certificate every later connection shares; a real phone
   // has its own long before a viewer comes.
   std::call_once(made, [] {
+    // Servers are often made before anything in the process has started GStreamer; an element made before then is
+    // refused, and the certificate would then be generated during the first handshake instead.
+    gst_init(nullptr, nullptr);
     if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(gst_object_ref_sink(dtls));
   });
 }
