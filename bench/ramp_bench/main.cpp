@@ -168,7 +168,7 @@ int run(const Options& options) {
     return 1;
   }
   // One client's memory for every round: the codec is decided once, as in the app.
-  api::StreamingMemory streaming;
+  api::StreamingMemory streaming{api::LocalStore::forHost(), appClock()};
   std::vector<Ramp> ours;
   std::vector<Ramp> browser;
   for (int round = 1; round <= options.rounds; ++round) {

@@ -21,8 +21,8 @@
 #include "core/api/kept_answers.h"
 #include "core/api/local_store.h"
 #include "core/api/session_callbacks.h"
-#include "core/api/webrtc/open_times.h"
 #include "core/api/token_store.h"
+#include "core/api/webrtc/open_times.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/task.h"
@@ -55,7 +55,7 @@ class ApiCore {
     std::optional<std::string> baseUrl;       // ApiConfig::baseUrl() when none
     // ApiConfig::realtimeUrl() when none and the base address is the configured one; else the base address's own.
     std::optional<std::string> realtimeUrl;
-    // Token ages, kept answers and time limits; the process's clock (read at each use) when none. Not owned.
+    // Token ages, kept answers and time limits; the system clock when none. Not owned.
     Clock* clock = nullptr;
     std::optional<LocalStore> localStore;  // LocalStore::forHost() when none
   };
@@ -122,7 +122,7 @@ class ApiCore {
   const std::string& baseUrl() const { return baseUrl_; }
   const std::string& realtimeUrl() const { return realtimeUrl_; }
   // The clock this client reads and waits on; an app state over it should share it.
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return clock_; }
 
   // "idem_" + the time in microseconds + four random 32-bit numbers, all in base 36.
   static std::string newIdempotencyKey();
@@ -194,11 +194,11 @@ class ApiCore {
 
   LocalStore localStore_;
   ClientIdentity identity_;
+  Clock& clock_;
   std::unique_ptr<TokenStore> tokenStore_;
   std::unique_ptr<ApiTransport> transport_;
   std::string baseUrl_;
   std::string realtimeUrl_;
-  Clock* clock_ = nullptr;
   std::unique_ptr<StreamingMemory> streaming_;
   std::optional<AuthTokens> currentTokens_;
   std::optional<Future<RefreshOutcome>> refreshing_;

@@ -63,11 +63,11 @@ Bytes brotliDecoded(const Bytes& input) {
 
 ApiCore::ApiCore(Options options)
     : localStore_(options.localStore ? std::move(*options.localStore) : LocalStore::forHost()),
+      clock_(options.clock ? *options.clock : appClock()),
       tokenStore_(options.tokens ? std::move(options.tokens) : std::make_unique<InMemoryTokenStore>()),
-      transport_(options.transport ? std::move(options.transport)
-                                   : createTransport(options.clock ? *options.clock : appClock())),
+      transport_(options.transport ? std::move(options.transport) : createTransport(clock_)),
       baseUrl_(options.baseUrl ? ApiConfig::_strip(*options.baseUrl) : ApiConfig::baseUrl()),
-      streaming_(std::make_unique<StreamingMemory>(localStore_, options.clock)) {
+      streaming_(std::make_unique<StreamingMemory>(localStore_, clock_)) {
   // A client pointed at another service (a local double) must not reach the configured realtime address.
   if (options.realtimeUrl) {
     realtimeUrl_ = ApiConfig::_strip(*options.realtimeUrl);
@@ -77,7 +77,6 @@ ApiCore::ApiCore(Options options)
     realtimeUrl_ = ApiConfig::realtimeOf(baseUrl_);
   }
   transport_->setUserAgent(identity_.userAgent());
-  clock_ = options.clock;
 }
 
 ApiCore::~ApiCore() = default;

@@ -88,7 +88,7 @@ void SocketWarmups::prewarm(std::string uri) {
   std::optional<WebAddress> parsed = WebAddress::parse(uri);
   auto key = socketConnectionKey(uri);
   if (!parsed || !key) return;
-  const MonotonicTime now = clock().monotonicNow();
+  const MonotonicTime now = clock_.monotonicNow();
   if (auto found = warmed_.find(*key); found != warmed_.end()) {
     const Warming& earlier = *found->second;
     if (earlier.ok != false && now - earlier.at < kRewarmAfter) return;
@@ -97,21 +97,21 @@ void SocketWarmups::prewarm(std::string uri) {
   auto warming = std::make_shared<Warming>();
   warming->at = now;
   warmed_[*key] = warming;
-  spawn("socket", "warm-up", warmUp(client(), std::move(uri), warming, clock()));
+  spawn("socket", "warm-up", warmUp(client(), std::move(uri), warming, clock_));
 }
 
 Task<GPtr<SoupSession>> SocketWarmups::take(std::string url) {
   auto key = socketConnectionKey(url);
   if (!key) co_return GPtr<SoupSession>();
   auto found = warmed_.find(*key);
-  if (found == warmed_.end() || clock().monotonicNow() - found->second->at >= kIdleLimit) {
+  if (found == warmed_.end() || clock_.monotonicNow() - found->second->at >= kIdleLimit) {
     co_return GPtr<SoupSession>();
   }
   const AliveWatch alive = alive_.watch();
   std::shared_ptr<Warming> warming = found->second;
   bool ok = false;
   try {
-    auto waiting = withTimeout(kUseWait, awaitDone(warming->done.future()), clock());
+    auto waiting = withTimeout(kUseWait, awaitDone(warming->done.future()), clock_);
     ok = co_await std::move(waiting);
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;

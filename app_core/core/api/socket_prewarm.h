@@ -24,8 +24,8 @@ std::optional<std::string> socketConnectionKey(std::string_view uri);
 // handshakes. Main thread only.
 class SocketWarmups {
  public:
-  // Ages are read on `clock` (the process's clock, read at each use, when none; not owned).
-  explicit SocketWarmups(Clock* clock = nullptr) : clock_(clock) {}
+  // Ages and time limits run on `clock` (not owned).
+  explicit SocketWarmups(Clock& clock) : clock_(clock) {}
   ~SocketWarmups();
   SocketWarmups(const SocketWarmups&) = delete;
   SocketWarmups& operator=(const SocketWarmups&) = delete;
@@ -45,11 +45,10 @@ class SocketWarmups {
   // Holds its own reference to the warm client and to its entry: it may outlive these warm-ups.
   static Task<void> warmUp(GPtr<SoupSession> client, std::string address, std::shared_ptr<Warming> warming,
                            Clock& clock);
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
   // Idle connections stay pooled for the idle limit.
   GPtr<SoupSession> client();
 
-  Clock* clock_;
+  Clock& clock_;
   std::map<std::string, std::shared_ptr<Warming>> warmed_;
   GPtr<SoupSession> client_;
   AliveGuard alive_;

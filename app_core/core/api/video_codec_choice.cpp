@@ -23,7 +23,7 @@ Task<std::optional<VideoCodec>> awaitShared(Future<std::optional<VideoCodec>> de
 
 }  // namespace
 
-VideoCodecChoice::VideoCodecChoice(CodecChoiceStore store, Clock* clock)
+VideoCodecChoice::VideoCodecChoice(CodecChoiceStore store, Clock& clock)
     : store_(std::move(store)),
       clock_(clock),
       probe_([this] { return probeHost(); }),
@@ -53,7 +53,7 @@ Task<VideoCodecChoice::Decision> VideoCodecChoice::decide() {
   choice.codec = decideVideoCodec(*probe);
   choice.rule = StoredCodecChoice::kCurrentRule;
   choice.app = std::string(kAppVersion);
-  choice.at = clock().now();
+  choice.at = clock_.now();
   choice.probe = probe->toJson();
 
   std::string notStored;

@@ -35,8 +35,8 @@ class VideoCodecChoice {
   using Probe = std::function<Task<CodecProbe>()>;
   using ReceiverCapabilities = std::function<std::vector<CodecCapability>(std::string_view kind)>;
 
-  // The decision kept in `store`, dated by `clock` (the process's clock, read at each use, when none; not owned).
-  explicit VideoCodecChoice(CodecChoiceStore store, Clock* clock = nullptr);
+  // The decision kept in `store`, dated by `clock` (not owned).
+  VideoCodecChoice(CodecChoiceStore store, Clock& clock);
   VideoCodecChoice(const VideoCodecChoice&) = delete;
   VideoCodecChoice& operator=(const VideoCodecChoice&) = delete;
 
@@ -66,10 +66,9 @@ class VideoCodecChoice {
 
   Task<Decision> decide();
   Task<void> settle(Completer<Decision> completer);
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
 
   CodecChoiceStore store_;
-  Clock* clock_;
+  Clock& clock_;
   Probe probe_;
   ReceiverCapabilities receiverCapabilities_;
   std::optional<Future<Decision>> inFlight_;

@@ -47,7 +47,7 @@ class GatewayLink : public ::testing::Test {
  protected:
   test::VirtualTime time;
   test::ScriptedGateway gateway;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), &time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });

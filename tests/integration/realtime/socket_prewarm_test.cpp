@@ -30,7 +30,7 @@ TEST(SocketPrewarm, ConnectionKeysUseTheSchemeDefaultPort) {
 TEST(SocketPrewarm, AWarmUpServesOneSocketOnly) {
   fakecloud::FakeCloud cloud;
   const std::string url = cloud.realtimeUrl();
-  SocketWarmups warmups;
+  SocketWarmups warmups{appClock()};
   warmups.prewarm(url);
   EXPECT_TRUE(warmups.has(cloud.origin() + "/other")) << "one key per host and port";
   warmups.prewarm(url);  // running already: not replaced

@@ -88,7 +88,7 @@ class VideoCodecChoiceTest : public ::testing::Test {
   test::VirtualTime time;  // 2026-01-01T09:00:00Z
   FakeStore fakeStore;
   ProbeControl probeControl;
-  VideoCodecChoice codecs{CodecChoiceStore{storeRead, storeWrite, storeRemove}, &time.clock};
+  VideoCodecChoice codecs{CodecChoiceStore{storeRead, storeWrite, storeRemove}, time.clock};
   std::vector<std::string> lines;
   ScopedConnection sink = addDebugLogSink([this](const std::string& line) { lines.push_back(line); });
 };
@@ -227,7 +227,7 @@ TEST(VideoCodecChoiceStore, TheDecisionOutlivesARestart) {
   probes = &probeControl;
   auto start = [&] {  // what a fresh process has: a decision over the files of this machine
     auto made = std::make_unique<VideoCodecChoice>(
-        CodecChoiceStore::in(LocalStore(std::make_shared<FileKeyValueStore>(folder.path()))));
+        CodecChoiceStore::in(LocalStore(std::make_shared<FileKeyValueStore>(folder.path()))), appClock());
     made->setProbe([choice = made.get()] { return heldProbe(*choice); });
     made->setReceiverCapabilities(allCodecs);
     return made;

@@ -57,7 +57,7 @@ class FakeViewerService final : public ViewerService {
     co_return;
   }
   api::StreamingMemory& streaming() override { return memory; }
-  api::StreamingMemory memory;
+  api::StreamingMemory memory{api::LocalStore::forHost(), appClock()};
 
   struct Touch {
     std::string phoneId;

@@ -46,13 +46,13 @@ struct GatewayMemory {
 // media session opened for it uses that one, so two clients in one process never see each other's. Main thread only.
 class StreamingMemory {
  public:
-  // The codec decision is kept in `store`; `clock` is the process's clock (read at each use) when none. Not owned.
-  explicit StreamingMemory(LocalStore store = LocalStore::forHost(), Clock* clock = nullptr)
+  // The codec decision is kept in `store`; everything runs on `clock` (not owned).
+  StreamingMemory(LocalStore store, Clock& clock)
       : codecChoice(CodecChoiceStore::in(std::move(store)), clock), sockets(clock), clock_(clock) {}
   StreamingMemory(const StreamingMemory&) = delete;
   StreamingMemory& operator=(const StreamingMemory&) = delete;
 
-  Clock& clock() const { return clock_ ? *clock_ : appClock(); }
+  Clock& clock() const { return clock_; }
 
   VideoCodecChoice codecChoice;
   IceServerMemory iceServers;
@@ -60,7 +60,7 @@ class StreamingMemory {
   SocketWarmups sockets;
 
  private:
-  Clock* clock_;
+  Clock& clock_;
 };
 
 }  // namespace zelvo::api
