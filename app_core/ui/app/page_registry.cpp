@@ -96,7 +96,7 @@ std::pair<double, double> menuPointOf(const PageArgs& args) {
 // Each area adds its pages and actions here as it lands; what is missing stays a titled placeholder.
 void definePages() {
   Pages::define(PageKey::splash, [](const PageArgs& args) {
-    return std::make_unique<SplashScreen>(args.from ? clockOf(*args.from) : appClock());
+    return std::make_unique<SplashScreen>(clockOf(args.from));
   });
   Pages::define(PageKey::entry, [](const PageArgs& args) {
     return std::make_unique<EntryScreen>(args.prompt, args.onboardingSeen);
@@ -109,7 +109,7 @@ void definePages() {
   Pages::define(PageKey::welcome, [](const PageArgs& args) {
     return std::make_unique<WelcomeScreen>(
         WelcomeScreen::Options{.onSignIn = args.onSignIn, .onSignUp = args.onSignUp, .preview = args.preview},
-        args.from ? clockOf(*args.from) : appClock());
+        clockOf(args.from));
   });
   Pages::define(ActionKey::showIdentityMenu, [](const PageArgs& args) {
     // Under the widget that asked, as every menu opened from a control.

@@ -7,4 +7,6 @@ Clock& clockOf(const Gtk::Widget& widget) {
   return found ? **found : appClock();
 }
 
+Clock& clockOf(const Gtk::Widget* widget) { return widget ? clockOf(*widget) : appClock(); }
+
 }  // namespace zelvo::ui

@@ -12,5 +12,7 @@ using ClockScope = Scope<ClockScopeTag, Clock*>;
 
 // The clock published nearest above `widget`; the system clock when none is.
 Clock& clockOf(const Gtk::Widget& widget);
+// The same for a widget that may be missing (a page built from nowhere): the system clock without one.
+Clock& clockOf(const Gtk::Widget* widget);
 
 }  // namespace zelvo::ui

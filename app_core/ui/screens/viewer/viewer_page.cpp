@@ -11,7 +11,7 @@ namespace zelvo::ui {
 
 void defineViewerPages() {
   Pages::define(PageKey::viewer, [](const PageArgs& args) -> std::unique_ptr<Gtk::Widget> {
-    return std::make_unique<ViewerScreen>(args.phoneId, args.from ? clockOf(*args.from) : appClock());
+    return std::make_unique<ViewerScreen>(args.phoneId, clockOf(args.from));
   });
   Pages::define(ActionKey::openPhone, [](const PageArgs& args) {
     Navigator* navigator = args.from ? Navigator::rootOf(*args.from) : nullptr;
