@@ -83,7 +83,7 @@ class BrowserPhone : public ::testing::Test {
   PhoneRelay relay{cloud.server()};
   GatewayServer gateway{cloud.server(), [this](std::string_view ticket) { return cloud.deviceForTicket(ticket); }};
   // A client's memory of its own: the codec is decided afresh by the host probe.
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), appClock()};
+  StreamingMemory streaming{test::memoryLocalStore(), appClock()};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   PictureRamp sink;
   std::unique_ptr<WebRtcSession> session =

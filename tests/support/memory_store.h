@@ -52,8 +52,9 @@ class MemoryStore final : public api::KeyValueStore {
   std::shared_ptr<MemoryStoreState> state_;
 };
 
-// A local store over a MemoryStore of `state`.
-inline api::LocalStore memoryLocalStore(std::shared_ptr<MemoryStoreState> state) {
+// A local store over a MemoryStore of `state` (a fresh, empty one when none is given).
+inline api::LocalStore memoryLocalStore(
+    std::shared_ptr<MemoryStoreState> state = std::make_shared<MemoryStoreState>()) {
   return api::LocalStore(std::make_shared<MemoryStore>(std::move(state)));
 }
 

@@ -47,7 +47,7 @@ class GatewayLink : public ::testing::Test {
  protected:
   test::VirtualTime time;
   test::ScriptedGateway gateway;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });
@@ -118,8 +118,8 @@ TEST_F(GatewayLink, QueuedCandidatesLeaveAfterTheirOfferAndTheAnswerCarriesCapab
   EXPECT_TRUE(link->pasteText());
   EXPECT_TRUE(link->multiTouch());
   EXPECT_FALSE(link->canResume());
-  EXPECT_FALSE(streaming.gateways.noPreconnect.contains("127.0.0.1:" +
-                                                        gateway.base().substr(gateway.base().rfind(':') + 1)));
+  EXPECT_FALSE(
+      streaming.gateways.noPreconnect.contains("127.0.0.1:" + gateway.base().substr(gateway.base().rfind(':') + 1)));
 }
 
 TEST_F(GatewayLink, AMessageNestedTooDeepIsABadMessageAndIgnored) {

@@ -67,7 +67,7 @@ class GatewayOnFakeCloud : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::vector<GatewayEnd> ends;
   ScopedConnection endWatch = link->ended.listen([this](const GatewayEnd& end) { ends.push_back(end); });

@@ -57,8 +57,8 @@ class Preconnecting : public ::testing::Test {
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
   // `link` and `other` are links of one client; `stranger` is another client's.
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
-  StreamingMemory elsewhere{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(), time.clock};
+  StreamingMemory elsewhere{test::memoryLocalStore(), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   std::unique_ptr<GatewayConnection> other = GatewayConnection::pending(streaming);
   std::unique_ptr<GatewayConnection> stranger = GatewayConnection::pending(elsewhere);

@@ -107,7 +107,7 @@ class HostMediaOnFakeCloud : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NullSink sink;
   std::unique_ptr<WebRtcSession> session = std::make_unique<WebRtcSession>(

@@ -111,7 +111,7 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
   std::string base;
   std::unique_ptr<GatewayServer> gateway;
   // The memory of the client the links belong to.
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   CountingSink sink;
   std::unique_ptr<WebRtcSession> session =
@@ -274,7 +274,7 @@ TEST_F(WebRtcSessionOnFakeCloud, IceServersOfALiveConnectionAreReconfiguredOnceW
   const WebRtcOptions media{.keepIceOnLoopback = true, .audioSink = "fakesink"};
   other = std::make_unique<WebRtcSession>(*otherLink, sink, media);
   RunningTask<void> otherOpening(other->open());
-  StreamingMemory elsewhere{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory elsewhere{test::memoryLocalStore(), time.clock};
   elsewhere.codecChoice.setProbe(h264Probe);
   elsewhere.codecChoice.setReceiverCapabilities(h264Only);
   GatewayConnection strangerLink(elsewhere);

@@ -65,7 +65,7 @@ class WebRtcSessionAlone : public ::testing::Test {
   }
 
   test::VirtualTime time;
-  StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), time.clock};
+  StreamingMemory streaming{test::memoryLocalStore(), time.clock};
   std::unique_ptr<GatewayConnection> link = GatewayConnection::pending(streaming);
   NoSink sink;
   WebRtcOptions options{.keepIceOnLoopback = true, .audioSink = "fakesink"};

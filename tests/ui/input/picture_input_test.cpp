@@ -133,7 +133,7 @@ class PictureInputOnPhone : public ::testing::Test {
   GPtr<SoupServer> server;
   std::string base;
   std::unique_ptr<fakecloud::GatewayServer> gateway;
-  api::StreamingMemory streaming{test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), appClock()};
+  api::StreamingMemory streaming{test::memoryLocalStore(), appClock()};
   std::unique_ptr<api::GatewayConnection> link = api::GatewayConnection::pending(streaming);
   PictureInputSink frames;
   std::unique_ptr<api::WebRtcSession> session = std::make_unique<api::WebRtcSession>(

@@ -155,7 +155,7 @@ class WalletStoreAlone : public ::testing::Test {
   WalletFakeHost host;
   RealtimeStreams realtime;
   SessionScope scope{clock};
-  WalletStore store{scope, test::memoryLocalStore(std::make_shared<test::MemoryStoreState>()), service, host, realtime};
+  WalletStore store{scope, test::memoryLocalStore(), service, host, realtime};
 };
 
 TEST_F(WalletStoreAlone, TheCheckoutFollowsItsEvents) {
