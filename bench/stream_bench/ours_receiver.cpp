@@ -5,16 +5,16 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app_prelude.h"
 #include "cloud/seed.h"
 #include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_session.h"
-#include "core/stream/phone_stream.h"
 #include "core/models/catalogue_from_views.h"
 #include "core/state/phone_warmups.h"
-#include "app_prelude.h"
+#include "core/stream/phone_stream.h"
 #include "main_loop_run.h"
 #include "receivers.h"
 #include "settled_warmup_host.h"

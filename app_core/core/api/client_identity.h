@@ -15,7 +15,6 @@ namespace zelvo::api {
 // one, set by `load`; main thread only.
 class ClientIdentity {
  public:
-
   static constexpr std::string_view appVersion = kAppVersion;  // "1.13.39"
 
   const std::string& deviceId() const { return deviceId_; }            // empty until load, or when that failed

@@ -5,12 +5,12 @@
 #include <chrono>
 
 #include "core/platform/web_address.h"
+#include "core/util/ascii_text.h"
 #include "core/util/async/completer.h"
 #include "core/util/async/gio.h"
 #include "core/util/async/soup.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
-#include "core/util/ascii_text.h"
 
 namespace zelvo::api {
 namespace {
@@ -71,8 +71,8 @@ Task<void> SocketWarmups::warmUp(GPtr<SoupSession> client, std::string address, 
 
 GPtr<SoupSession> SocketWarmups::client() {
   if (!client_) {
-    client_.reset(soup_session_new_with_options(
-        "idle-timeout", static_cast<guint>(std::chrono::seconds(kIdleLimit).count()), nullptr));
+    client_.reset(soup_session_new_with_options("idle-timeout",
+                                                static_cast<guint>(std::chrono::seconds(kIdleLimit).count()), nullptr));
   }
   return gRef(client_.get());
 }

@@ -21,7 +21,9 @@ class AppSplashRoles final : public SplashRoles {
   CancellationToken restoreLife() const override { return state_.scope().token(); }
   Task<std::optional<api::PendingPrompt>> readPrompt() override { return prompts_.read(); }
   Task<void> clearPrompt() override { return prompts_.clear(); }
-  Task<bool> onboardingSeen() override { co_return (co_await state_.api().localStore().read("onboarding_seen")).has_value(); }
+  Task<bool> onboardingSeen() override {
+    co_return (co_await state_.api().localStore().read("onboarding_seen")).has_value();
+  }
 
  private:
   AppState& state_;

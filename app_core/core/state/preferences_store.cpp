@@ -7,8 +7,8 @@
 #include "core/state/phone_merge.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
-#include "core/viewer_window/viewer_host.h"
 #include "core/util/debug_log.h"
+#include "core/viewer_window/viewer_host.h"
 
 namespace zelvo {
 

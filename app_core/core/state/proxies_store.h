@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/api/local_store.h"
 #include "core/api/dto/proxy_views.h"
 #include "core/api/endpoint_types.h"
+#include "core/api/local_store.h"
 #include "core/models/proxy_address.h"
 #include "core/models/proxy_records.h"
 #include "core/util/async/task.h"

@@ -139,7 +139,8 @@ void ReleasesStore::setAutoUpdate(bool on) {
     scope_.spawn("update", "switch kept", localStore_.remove(std::string(kAutoUpdateKey)), CancellationToken::none());
     scope_.spawn("update", "quiet download", fetchUpdateQuietly());
   } else {
-    scope_.spawn("update", "switch kept", localStore_.write(std::string(kAutoUpdateKey), "0"), CancellationToken::none());
+    scope_.spawn("update", "switch kept", localStore_.write(std::string(kAutoUpdateKey), "0"),
+                 CancellationToken::none());
   }
 }
 

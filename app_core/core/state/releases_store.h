@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/api/local_store.h"
 #include "core/api/dto/notification_views.h"
+#include "core/api/local_store.h"
 #include "core/desktop/desktop_updater.h"
 #include "core/models/app_release.h"
 #include "core/state/session_scope.h"

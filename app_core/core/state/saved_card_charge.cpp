@@ -21,8 +21,7 @@ enum class KeptStep { read, put, forget };
 // One change of the kept record, read-modify-write: the account's entry is put, removed or left, and every entry
 // that no longer reads as a press (of any account) goes.
 Task<void> changeKept(api::LocalStore store, std::string account, KeptStep change, std::optional<SavedCardPress> press,
-                      Clock* clock,
-                      std::shared_ptr<std::optional<SavedCardPress>> after) {
+                      Clock* clock, std::shared_ptr<std::optional<SavedCardPress>> after) {
   std::string failure;
   try {
     const Instant now = clock->now();

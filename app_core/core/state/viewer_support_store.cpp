@@ -53,7 +53,12 @@ std::optional<std::string> hostOf(const std::string& address) {
 ViewerSupportStore::ViewerSupportStore(SessionScope& scope, api::LocalStore localStore, ViewerService& service,
                                        ViewerSupportHost& host, PreferencesStore& preferences, LocalSettings& local,
                                        RealtimeStreams& realtime)
-    : scope_(scope), localStore_(std::move(localStore)), service_(service), host_(host), preferences_(preferences), local_(local) {
+    : scope_(scope),
+      localStore_(std::move(localStore)),
+      service_(service),
+      host_(host),
+      preferences_(preferences),
+      local_(local) {
   sessionEnds_ = scope_.ended().listen([this](const SessionEnded&) { tourSeen_ = false; });
   // The owner switched a shared phone's fingerprint unlock: viewers of it read it again.
   fingerprintEvents_ = realtime.notifications().listen([this](const api::NotificationEvent& event) {

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/api/local_store.h"
 #include "core/api/dto/biometric_views.h"
 #include "core/api/dto/stream_session_views.h"
 #include "core/api/endpoint_types.h"
+#include "core/api/local_store.h"
 #include "core/models/cloud_phone.h"
 #include "core/models/region.h"
 #include "core/models/stream_quality_choice.h"

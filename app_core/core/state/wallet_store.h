@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/api/local_store.h"
 #include "core/api/app_links.h"
 #include "core/api/dto/catalogue_views.h"
 #include "core/api/dto/wallet_views.h"
 #include "core/api/endpoint_types.h"
+#include "core/api/local_store.h"
 #include "core/models/billing_term.h"
 #include "core/models/checkout_phase.h"
 #include "core/models/wallet_entry.h"

@@ -42,13 +42,15 @@ MainProcess& mainProcess() {
 std::shared_ptr<DesktopUpdater> updaterOfThisProcess(api::LocalStore localStore) {
   std::optional<std::filesystem::path> appImage = AppImageUpdater::runningAppImage();
   if (!appImage) return std::make_shared<NoDesktopUpdater>();
-  return std::make_shared<AppImageUpdater>(AppImageUpdater::Options{.appImage = *appImage, .localStore = std::move(localStore), .quit = [] {
+  auto quit = [] {
     if (auto application = Gio::Application::get_default()) {
       application->quit();
     } else {
       std::exit(0);
     }
-  }});
+  };
+  return std::make_shared<AppImageUpdater>(
+      AppImageUpdater::Options{.appImage = *appImage, .localStore = std::move(localStore), .quit = quit});
 }
 
 void showApp(AppView& view, models::ThemeChoice theme) {

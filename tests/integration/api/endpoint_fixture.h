@@ -31,9 +31,7 @@ class Endpoints : public ::testing::Test {
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId));
     zelvo::test::runTask(api->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
   }
-  ~Endpoints() override {
-    api.reset();
-  }
+  ~Endpoints() override { api.reset(); }
 
   template <class T>
   T run(Task<T> task) {

@@ -78,7 +78,7 @@ TEST_F(Revalidation, NothingIsKeptWithoutAnAccountIdOrForOtherMethods) {
 
 TEST_F(Revalidation, AnswersOfNoAccountWaitForTheDiskCopyAndAreWrittenBack) {
   runTask(local.write(KeptAnswers::kStoreKey,
-                       R"({"/v1/x?q=1":{"etag":"disk","body":"{\"v\":0}","at":"2026-01-01T08:00:00Z"}})"));
+                      R"({"/v1/x?q=1":{"etag":"disk","body":"{\"v\":0}","at":"2026-01-01T08:00:00Z"}})"));
   cloud.script("GET", "/v1/x", Answer::json(json{{"v", 1}}).withEtag("disk"));
   RequestOptions options = revalidated(false);
   options.query = {{"q", "1"}};

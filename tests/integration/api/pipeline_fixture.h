@@ -39,9 +39,7 @@ struct RecordedCallbacks : SessionCallbacks {
 // A service client against the fake cloud, with its identity loaded and a private local store.
 class Pipeline : public ::testing::Test {
  protected:
-  Pipeline() {
-    api = makeClient();
-  }
+  Pipeline() { api = makeClient(); }
 
   std::unique_ptr<CloudPhoneApi> makeClient(std::unique_ptr<TokenStore> store = nullptr) {
     CloudPhoneApi::Options options;

@@ -126,10 +126,12 @@ TEST(AppImageUpdaterRestarter, FixedScriptWithIdAndPathAsArgumentsAndTheRuntimeV
 
 class AppImageUpdaterFiles : public testing::Test {
  protected:
-
   AppImageUpdater updater(std::string ownVersion = "1.13.39") {
-    return AppImageUpdater({.appImage = appImage, .webDomain = "127.0.0.1", .arch = "x64",
-                            .ownVersion = std::move(ownVersion), .localStore = memoryLocalStore(local)});
+    return AppImageUpdater({.appImage = appImage,
+                            .webDomain = "127.0.0.1",
+                            .arch = "x64",
+                            .ownVersion = std::move(ownVersion),
+                            .localStore = memoryLocalStore(local)});
   }
   std::string address() const { return cloud.origin() + "/downloads/ZelvoCloud-1.13.39.AppImage"; }
   // The installer the double serves at the release's address.

@@ -37,8 +37,9 @@ class ViewerWindowBoot : public ::testing::Test {
   void start(bool standby = false) {
     ViewerWindowView view;
     view.rebuild = [this] { ++rebuilds; };
-    boot = std::make_unique<ViewerWindowState>(link, standby, std::move(view), clock,
-                                               api::LocalStore(std::make_shared<api::FileKeyValueStore>(temp.path() / "local")));
+    boot = std::make_unique<ViewerWindowState>(
+        link, standby, std::move(view), clock,
+        api::LocalStore(std::make_shared<api::FileKeyValueStore>(temp.path() / "local")));
     boot->start();
   }
   std::string token() { return cloud.accounts().signIn(std::string(fakecloud::kDemoAccountId)).accessToken; }

@@ -1,12 +1,12 @@
-#include "cloud/fake_cloud.h"
-#include "integration/fakecloud/test_client.h"
-
-#include "core/util/virtual_clock.h"
-#include "support/main_loop.h"
-
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+
+#include "cloud/fake_cloud.h"
+#include "core/util/virtual_clock.h"
+#include "integration/fakecloud/test_client.h"
+#include "support/main_loop.h"
 
 namespace zelvo::fakecloud {
 namespace {

@@ -36,8 +36,8 @@ HttpResult TestHttpClient::send(const std::string& method, const std::string& ur
 }
 
 std::shared_ptr<const TestHttpClient::Sending> TestHttpClient::start(
-    const std::string& method, const std::string& url,
-    const std::vector<std::pair<std::string, std::string>>& headers, const std::optional<std::string>& jsonBody) {
+    const std::string& method, const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
+    const std::optional<std::string>& jsonBody) {
   SoupMessage* message = soup_message_new(method.c_str(), url.c_str());
   SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message);
   for (const auto& [name, value] : headers) soup_message_headers_replace(requestHeaders, name.c_str(), value.c_str());

@@ -120,9 +120,8 @@ TEST_F(AppStatePreferences, EnsureReadsOncePerSession) {
 
 TEST_F(AppStatePreferences, LocalSettingsAreReadAtStart) {
   runTask(local->write("developer_unlocked", "no"));
-  runTask(local->write(
-      "device_groups_cache",
-      R"({"acc":[{"id":"g1","name":"Work","devices":["p1",2]},{"name":"no id"}],"bad":"x"})"));
+  runTask(local->write("device_groups_cache",
+                       R"({"acc":[{"id":"g1","name":"Work","devices":["p1",2]},{"name":"no id"}],"bad":"x"})"));
   runTask(local->write("renewal_hidden", R"(["p1", 7])"));
   runTask(local->write("appearance_fullscreen", "0"));
   runTask(local->write("stream_quality_manual", R"({"p1":"High","p2":"auto","p3":"sharp","p4":"Data saver"})"));

@@ -280,8 +280,7 @@ TEST_F(AppStateProxies, ARememberedProxyUnreadableOnDiskIsReadOnlyOnce) {
     runTask(local->write(api::LocalStore::rememberedProxyKey(phone), stored));
     EXPECT_EQ(runTask(proxies().rememberedProxy(phone)), std::nullopt);
     // Now readable on disk, but the answer of the first read stands for this state's life.
-    runTask(local->write(api::LocalStore::rememberedProxyKey(phone),
-                                   R"({"proxy_id": "px_1", "bypass": []})"));
+    runTask(local->write(api::LocalStore::rememberedProxyKey(phone), R"({"proxy_id": "px_1", "bypass": []})"));
     EXPECT_EQ(runTask(proxies().rememberedProxy(phone)), std::nullopt);
   }
   runTask(local->write(key, R"({"proxy_id": "px_1", "bypass": ["a.test"]})"));

@@ -52,7 +52,8 @@ class SavedCardGatedStore final : public api::KeyValueStore {
 class AppStateSavedCard : public test::SignedInState {
  protected:
   AppStateSavedCard()
-      : test::SignedInState([](const std::filesystem::path& folder) { return std::make_shared<SavedCardGatedStore>(folder); }) {
+      : test::SignedInState(
+            [](const std::filesystem::path& folder) { return std::make_shared<SavedCardGatedStore>(folder); }) {
     env.set(Host::kTestModeVariable, std::nullopt);
     gated = static_cast<SavedCardGatedStore*>(backing.get());
   }

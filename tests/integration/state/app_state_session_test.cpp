@@ -85,7 +85,8 @@ TEST_F(AppStateSession, AStoredListSlowerThan400MsIsNotShown) {
   store->readDelay = 401ms;
   store->clock = &time.clock;
   // The service answers after the stored list's time limit.
-  cloud.script("GET", "/v1/devices", Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(1s));
+  cloud.script("GET", "/v1/devices",
+               Answer::json({{"devices", json::array()}, {"next_cursor", nullptr}}).withDelay(1s));
   test::RunningTask restoring(state->tryRestore());
   // The stored list's time limit counts from the read, which begins after the session is restored.
   ASSERT_TRUE(test::runLoopUntil([&] { return store->slowReads == 1; }));

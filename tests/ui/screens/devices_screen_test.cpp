@@ -1,3 +1,5 @@
+#include "ui/screens/devices/devices_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "core/api/path_segment.h"
@@ -8,7 +10,6 @@
 #include "ui/app/pages.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/device_list_stand_ins.h"
-#include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/incident_banner.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/page_pieces.h"

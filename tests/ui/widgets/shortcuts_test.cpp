@@ -1,5 +1,3 @@
-#include "ui/widgets/shortcuts_dialog.h"
-
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -12,6 +10,7 @@
 #include "ui/theme/fonts.h"
 #include "ui/widgets/key_hint.h"
 #include "ui/widgets/pane_toolbar.h"
+#include "ui/widgets/shortcuts_dialog.h"
 #include "widget_search.h"
 
 namespace zelvo::ui {

@@ -116,8 +116,8 @@ TEST_F(ClientIdentityLoad, FillsTheMachineDetailsIntoTheUserAgent) {
   runTask(identity.load(local));
   EXPECT_FALSE(identity.hostName().empty());
   EXPECT_FALSE(identity.systemRelease().empty());
-  EXPECT_EQ(identity.userAgent(), "Zelvo Cloud/1.13.39 (Linux " + identity.systemRelease() + "; " +
-                                             identity.hostName() + ")");
+  EXPECT_EQ(identity.userAgent(),
+            "Zelvo Cloud/1.13.39 (Linux " + identity.systemRelease() + "; " + identity.hostName() + ")");
 }
 
 }  // namespace

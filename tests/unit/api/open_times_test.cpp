@@ -73,8 +73,8 @@ TEST_F(OpenTimesTest, KeepsTheLastFiveAndOnlyPlausibleDurations) {
 }
 
 TEST_F(OpenTimesTest, TheStoredHistorySkipsWrongEntriesAndKeepsWhatWasRecordedMeanwhile) {
-  test::runTask(local.write(
-      "open_times", R"({"first": {"eu": [1500, -3, "x", 2000], "us": 7, "ap": [900.5, 1800]}, "again": []})"));
+  test::runTask(local.write("open_times",
+                            R"({"first": {"eu": [1500, -3, "x", 2000], "us": 7, "ap": [900.5, 1800]}, "again": []})"));
   OpenTimes times{local};
   times.record("ap", 2500ms, false);
   test::runTask(awaitFuture(times.load()));

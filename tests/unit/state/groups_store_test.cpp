@@ -176,8 +176,7 @@ TEST_F(GroupsStoreAlone, LookupsAndColours) {
 }
 
 TEST_F(GroupsStoreAlone, AChangeBeforeThePreferencesAreReadKeepsTheCachedGroups) {
-  runTask(localStore.write("device_groups_cache",
-                                 R"({"acc":[{"id":"g","name":"Kept","devices":["p1"]}]})"));
+  runTask(localStore.write("device_groups_cache", R"({"acc":[{"id":"g","name":"Kept","devices":["p1"]}]})"));
   runTask(preferences_.loadLocalFlags());
   // Not read yet: a local change must not overwrite the account's last seen groups.
   preferences_.changeLocally([](models::Preferences& p) { p.setSidebarCollapsed(true); });

@@ -39,9 +39,7 @@ class FakeReleaseService final : public ReleaseService {
 
 class ReleasesStoreAlone : public ::testing::Test {
  protected:
-  ReleasesStoreAlone() {
-    store.setUpdater(updater);
-  }
+  ReleasesStoreAlone() { store.setUpdater(updater); }
   ~ReleasesStoreAlone() override {
     scope.close();
     test::drainLoop();

@@ -1,12 +1,12 @@
 // The picture's shape and the last screen: ratios, blankness, grab scale, turns and how often a screen is kept.
 
 #include "core/viewer/picture_watch.h"
-#include "core/util/scoped_connection.h"
-#include "core/viewer/screen_png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "core/util/scoped_connection.h"
+#include "core/viewer/screen_png.h"
 #include "support/main_loop.h"
 #include "support/run_task.h"
 

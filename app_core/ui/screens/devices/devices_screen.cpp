@@ -555,8 +555,8 @@ void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const C
   if (body == ListBody::phones) {
     const DeviceListView shown = view();
     DeviceCanvas::Content content;
-    content.mode = devices::listShown(choices().listLayout(), width) ? DeviceCanvas::Mode::list
-                                                                     : DeviceCanvas::Mode::grid;
+    content.mode =
+        devices::listShown(choices().listLayout(), width) ? DeviceCanvas::Mode::list : DeviceCanvas::Mode::grid;
     const bool ticking = selection_.ticking();
     content.addCell =
         devices::addCellShown(visible.size(), ticking, !shown.query().empty(), devices::isFiltered(shown));

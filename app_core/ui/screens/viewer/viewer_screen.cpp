@@ -27,13 +27,13 @@
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/retire_later.h"
 #include "ui/runtime/route.h"
-#include "ui/widgets/buttons.h"
-#include "ui/widgets/confirmation_sheet.h"
-#include "ui/widgets/toast.h"
 #include "ui/screens/viewer/capture_chips.h"
 #include "ui/screens/viewer/fingerprint_prompt_overlay.h"
 #include "ui/screens/viewer/stream_picture_picker.h"
 #include "ui/screens/viewer/viewer_controls.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/confirmation_sheet.h"
+#include "ui/widgets/toast.h"
 
 namespace zelvo::ui {
 

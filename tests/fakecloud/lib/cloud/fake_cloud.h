@@ -1,19 +1,5 @@
 #pragma once
 
-#include "cloud/accounts.h"
-#include "cloud/billing_book.h"
-#include "cloud/google_provider.h"
-#include "core/util/clock.h"
-#include "core/util/gptr.h"
-#include "cloud/http_types.h"
-#include "cloud/notification_book.h"
-#include "cloud/phone_files.h"
-#include "cloud/phones.h"
-#include "cloud/proxy_rules.h"
-#include "cloud/realtime_hub.h"
-#include "cloud/stream_sessions.h"
-#include "cloud/support_desk.h"
-
 #include <libsoup/soup.h>
 
 #include <cstdint>
@@ -26,6 +12,20 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "cloud/accounts.h"
+#include "cloud/billing_book.h"
+#include "cloud/google_provider.h"
+#include "cloud/http_types.h"
+#include "cloud/notification_book.h"
+#include "cloud/phone_files.h"
+#include "cloud/phones.h"
+#include "cloud/proxy_rules.h"
+#include "cloud/realtime_hub.h"
+#include "cloud/stream_sessions.h"
+#include "cloud/support_desk.h"
+#include "core/util/clock.h"
+#include "core/util/gptr.h"
 
 namespace zelvo::fakecloud {
 

@@ -1,6 +1,4 @@
 // The menu over several phones and the bulk runs it starts, in a real window over the local double.
-#include "ui/screens/devices/batch_actions.h"
-
 #include <gtest/gtest.h>
 
 #include "../auth/auth_ui_support.h"
@@ -12,9 +10,10 @@
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/motion.h"
+#include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/devices_screen.h"
-#include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/menu_stage.h"
 #include "ui/widgets/modal_stage.h"
 #include "ui/widgets/toast.h"

@@ -167,7 +167,8 @@ TEST_F(DrawnPhoneTest, MaintenancePictureUnderTheDarkVeilAndItsPlaceholderCarrie
   auto phone = phoneIn(DeviceStatus::maintenance);
   phone.listPicture = png(270, 600, kPictureColour);
   const double width = 132, height = DeviceArtwork::outlineHeightFor(width);
-  auto veiled = draw(DeviceArtwork::condition(phone, width, height, clock.now()), AppPalette::light(), "artwork_maintenance");
+  auto veiled =
+      draw(DeviceArtwork::condition(phone, width, height, clock.now()), AppPalette::light(), "artwork_maintenance");
   EXPECT_TRUE(looksLike(veiled->at(12 + 66, 12 + 140), over(kPictureColour, Color::fromArgb(0x8C000000))));
 
   phone.listPicture.reset();
@@ -190,9 +191,9 @@ TEST_F(DrawnPhoneTest, MaintenancePictureUnderTheDarkVeilAndItsPlaceholderCarrie
 }
 
 TEST_F(DrawnPhoneTest, ExpiredPhoneOnItsPageShowsDarkGlassWithoutVeilOrClock) {
-  const auto artwork = DeviceArtwork::condition(phoneIn(DeviceStatus::expired), 150,
-                                                DeviceArtwork::outlineHeightFor(150), {.full = true, .placeholder = false},
-                                                clock.now());
+  const auto artwork =
+      DeviceArtwork::condition(phoneIn(DeviceStatus::expired), 150, DeviceArtwork::outlineHeightFor(150),
+                               {.full = true, .placeholder = false}, clock.now());
   auto canvas = draw(artwork, AppPalette::dark(), "artwork_expired_page");
   const auto frame = artwork::frameGeometry(ArtworkTier::standard, 150, artwork.height);
   // The glass runs from its lightest at the top-left corner to its darkest at the bottom-right, unveiled.
@@ -272,7 +273,8 @@ TEST_F(DrawnPhoneTest, BytesThatAreNoPictureShowTheFallbackGlassUnderTheVeilRule
   auto broken = png(40, 80, kPictureColour);
   auto truncated = std::make_shared<std::vector<std::uint8_t>>(broken->begin(), broken->begin() + 40);
   phone.listPicture = truncated;
-  auto cut = draw(DeviceArtwork::condition(phone, width, height, clock.now()), AppPalette::light(), "artwork_fallback_cut");
+  auto cut =
+      draw(DeviceArtwork::condition(phone, width, height, clock.now()), AppPalette::light(), "artwork_fallback_cut");
   EXPECT_TRUE(looksLike(cut->at(12 + 48, y55), Color::fromArgb(0xFF1A2422), 3));
 }
 
