@@ -23,7 +23,7 @@ void ViewerPicture::showFrame(const api::VideoFrame& frame) {
     queue_draw();
     return;
   }
-  invalidate(pictureBox());
+  repaint(pictureBox());
 }
 
 void ViewerPicture::showStill(const std::vector<std::uint8_t>& png, int quarterTurns) {
@@ -82,14 +82,17 @@ viewer::Box ViewerPicture::pictureBox() const {
   const double height = get_allocated_height();
   // Stills are always contained; the video follows the fit preference.
   const auto fit = frame_ ? fit_ : models::StreamFit::contain;
-  return viewer::zoomed(viewer::fitPicture(width, height, aspect().value_or(0), fit), width, height, zoom_);
+  const viewer::Box box =
+      viewer::zoomed(viewer::fitPicture(width, height, aspect().value_or(0), fit), width, height, zoom_);
+  const double left = std::round(box.x);
+  const double top = std::round(box.y);
+  return {left, top, std::round(box.x + box.width) - left, std::round(box.y + box.height) - top};
 }
 
-void ViewerPicture::invalidate(const viewer::Box& box) {
-  const int x = static_cast<int>(std::floor(box.x));
-  const int y = static_cast<int>(std::floor(box.y));
-  queue_draw_area(x, y, static_cast<int>(std::ceil(box.x + box.width)) - x,
-                  static_cast<int>(std::ceil(box.y + box.height)) - y);
+void ViewerPicture::repaint(const viewer::Box& box) {
+  const GdkRectangle area{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
+                          static_cast<int>(box.height)};
+  if (!inPlace_.paint(area)) queue_draw_area(area.x, area.y, area.width, area.height);
 }
 
 void ViewerPicture::on_size_allocate(Gtk::Allocation& allocation) {
@@ -98,8 +101,8 @@ void ViewerPicture::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool ViewerPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  inPlace_.noteDraw(canvas->cobj());
   const viewer::Box box = pictureBox();
-  lastBox_ = box;
   canvas->rectangle(0, 0, get_allocated_width(), get_allocated_height());
   canvas->clip();
   if (frame_ && box.width > 0 && box.height > 0) {

@@ -10,12 +10,14 @@
 #include "core/api/webrtc/frame_sink.h"
 #include "core/models/preferences.h"
 #include "core/viewer/viewer_layout.h"
+#include "ui/runtime/in_place_paint.h"
 
 namespace zelvo::ui {
 
 // The phone's picture in a drawing area of its own: the media session's sink. Only the newest picture is kept; its
 // BGRx pixels are painted as a Cairo RGB24 surface over the mapped buffer (no copy), scaled into the fitted box with
-// the fast filter, and a new picture invalidates only that box, never the layout. Still pictures from the phone's
+// the fast filter. A new picture is painted straight into the window with what lies over it when nothing else has
+// changed there, else it invalidates only that box; never the layout. Still pictures from the phone's
 // "frames" channel are decoded once each and shown contained until the video comes.
 class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
  public:
@@ -30,7 +32,8 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
   // The aspect to lay out before a real picture is known (none: the picture fills the area).
   void setLoadingAspect(std::optional<double> aspect);
 
-  // The picture's box in this widget's coordinates: fitted by the fit preference, magnified by the zoom.
+  // The picture's box in this widget's coordinates: fitted by the fit preference, magnified by the zoom, its edges
+  // on whole pixels so that the picture covers every pixel of the box.
   viewer::Box pictureBox() const;
   // The size of the phone's picture in its own pixels; none before the first picture.
   std::optional<std::pair<int, int>> videoSize() const;
@@ -42,6 +45,8 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
   std::vector<std::uint8_t> snapshotPng(int maxSide = 1280) const;
   int framesDrawn() const { return framesDrawn_; }
   int framesReceived() const { return framesReceived_; }
+  // Pictures painted straight into the window rather than through a repaint of it.
+  int framesPaintedInPlace() const { return inPlace_.painted(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -49,16 +54,16 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
 
  private:
   std::optional<double> aspect() const;
-  void invalidate(const viewer::Box& box);
+  void repaint(const viewer::Box& box);
 
   std::optional<api::VideoFrame> frame_;
   Glib::RefPtr<Gdk::Pixbuf> still_;
   models::StreamFit fit_ = models::StreamFit::contain;
   double zoom_ = 1.0;
   std::optional<double> loadingAspect_;
-  viewer::Box lastBox_;
   int framesDrawn_ = 0;
   int framesReceived_ = 0;
+  InPlacePaint inPlace_{*this};
 };
 
 }  // namespace zelvo::ui

@@ -107,6 +107,9 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   const auto beside = test::pixelAt(wide, left - 20, top + 100);
   EXPECT_LT(beside.r + beside.g + beside.b, 90);
   EXPECT_GT(beside.r + beside.g + beside.b, 0) << "the dark page, not the picture's black";
+  // Once the page stands still, new pictures are painted straight into the window.
+  const int inPlace = viewer.picture().framesPaintedInPlace();
+  EXPECT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesPaintedInPlace() > inPlace + 3; }, 10s));
 
   // Compact: no panel, the picture takes the width.
   resize(700, 900);

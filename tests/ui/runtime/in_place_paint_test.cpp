@@ -1,0 +1,190 @@
+#include "ui/runtime/in_place_paint.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "support/main_loop.h"
+#include "support/ui/gtk_test.h"
+#include "support/ui/synthetic_input.h"
+
+namespace zelvo::ui {
+namespace {
+
+// Paints one opaque colour, as a video paints its pictures, and counts its draws.
+class Colour : public Gtk::DrawingArea {
+ public:
+  Colour(const char* colour, int width, int height) : colour_(colour) { set_size_request(width, height); }
+
+  // A new picture: straight to the window when it can, else through a repaint.
+  bool show(const char* colour) {
+    colour_ = Gdk::RGBA(colour);
+    if (painter.paint(GdkRectangle{0, 0, get_allocated_width(), get_allocated_height()})) return true;
+    queue_draw();
+    return false;
+  }
+
+  InPlacePaint painter{*this};
+  int draws = 0;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
+    painter.noteDraw(canvas->cobj());
+    ++draws;
+    Gdk::Cairo::set_source_rgba(canvas, colour_);
+    canvas->paint();
+    return true;
+  }
+
+ private:
+  Gdk::RGBA colour_;
+};
+
+// A window of 320x240: a row of the video (200 wide) and a side panel, with a red badge laid over the video's top
+// left corner and half a badge over its right edge.
+struct Scene {
+  Scene() {
+    row.pack_start(video, Gtk::PACK_SHRINK);
+    row.pack_start(side, Gtk::PACK_EXPAND_WIDGET);
+    row.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>&) {
+      ++rowDraws;
+      return false;
+    });
+    layers.add(row);
+    badge.set_halign(Gtk::ALIGN_START);
+    badge.set_valign(Gtk::ALIGN_START);
+    badge.set_margin_start(10);
+    badge.set_margin_top(10);
+    layers.add_overlay(badge);
+    edge.set_halign(Gtk::ALIGN_START);
+    edge.set_valign(Gtk::ALIGN_END);
+    edge.set_margin_start(180);
+    edge.set_margin_bottom(10);
+    layers.add_overlay(edge);
+    window.set_default_size(320, 240);
+    window.set_resizable(false);
+    window.add(layers);
+    test::showAndWaitForDraw(window);
+  }
+
+  Glib::RefPtr<Gdk::Pixbuf> shot(const std::string& name) {
+    Gdk::Display::get_default()->sync();
+    return test::saveScreenshot(window, name);
+  }
+  // What GTK itself draws now, the whole window over.
+  Glib::RefPtr<Gdk::Pixbuf> repaintedShot(const std::string& name) {
+    const int before = rowDraws;
+    window.queue_draw();
+    test::runLoopUntil([&] { return rowDraws > before; });
+    return shot(name);
+  }
+
+  Gtk::Window window;
+  Gtk::Overlay layers;
+  Gtk::Box row;
+  Colour video{"#1040c0", 200, 240};
+  Colour side{"#808080", 120, 240};
+  Colour badge{"#ff0000", 60, 40};
+  Colour edge{"#00ff00", 40, 30};
+  int rowDraws = 0;
+};
+
+bool samePixels(const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pixbuf>& b) {
+  if (a->get_width() != b->get_width() || a->get_height() != b->get_height()) return false;
+  for (int y = 0; y < a->get_height(); ++y) {
+    for (int x = 0; x < a->get_width(); ++x) {
+      if (!(test::pixelAt(a, x, y) == test::pixelAt(b, x, y))) return false;
+    }
+  }
+  return true;
+}
+
+TEST(InPlacePaint, NewPicturesGoStraightToTheWindowUnderWhatLiesOverThem) {
+  Scene scene;
+  const int rowDraws = scene.rowDraws;
+  for (const char* colour : {"#00c0c0", "#ffff00", "#c000c0"}) {
+    EXPECT_TRUE(scene.video.show(colour)) << colour;
+  }
+  EXPECT_EQ(scene.video.painter.painted(), 3);
+  const auto inPlace = scene.shot("in_place_paint");
+  EXPECT_EQ(scene.rowDraws, rowDraws) << "the window was not repainted";
+  EXPECT_EQ(test::pixelAt(inPlace, 100, 120), (test::Rgb{0xc0, 0, 0xc0})) << "the newest picture";
+  EXPECT_EQ(test::pixelAt(inPlace, 30, 20), (test::Rgb{0xff, 0, 0})) << "the badge over it";
+  EXPECT_EQ(test::pixelAt(inPlace, 190, 220), (test::Rgb{0, 0xff, 0})) << "the badge over its edge";
+  EXPECT_EQ(test::pixelAt(inPlace, 210, 220), (test::Rgb{0, 0xff, 0})) << "…and beside it";
+  EXPECT_EQ(test::pixelAt(inPlace, 260, 120), (test::Rgb{0x80, 0x80, 0x80})) << "the side untouched";
+  EXPECT_TRUE(samePixels(inPlace, scene.repaintedShot("in_place_paint_repainted")))
+      << "the window looks as GTK's own repaint draws it";
+}
+
+TEST(InPlacePaint, ASnapshotElsewhereLeavesThePlaceItPaintsAt) {
+  Scene scene;
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 100, 120);
+  auto canvas = Cairo::Context::create(surface);
+  canvas->translate(37, 11);
+  canvas->scale(0.5, 0.5);
+  gtk_widget_draw(GTK_WIDGET(scene.video.gobj()), canvas->cobj());
+  EXPECT_TRUE(scene.video.show("#00c0c0"));
+  const auto inPlace = scene.shot("in_place_paint_after_snapshot");
+  EXPECT_EQ(test::pixelAt(inPlace, 100, 120), (test::Rgb{0, 0xc0, 0xc0}));
+  EXPECT_TRUE(samePixels(inPlace, scene.repaintedShot("in_place_paint_after_snapshot_repainted")));
+}
+
+// When the area cannot be painted straight, it is left to GTK; a repaint that was waiting still lands.
+TEST(InPlacePaint, LeavesToGtkWhatItCannotPaintTheSame) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> change;
+    bool inPlace;
+    Colour Scene::*waiting = nullptr;  // a part whose repaint was waiting
+  };
+  const Case cases[] = {
+      {"a repaint waits beside it", [](Scene& scene) { scene.side.queue_draw(); }, true, &Scene::side},
+      {"a repaint waits over it", [](Scene& scene) { scene.badge.queue_draw(); }, false, &Scene::badge},
+      {"a layer above it fades",
+       [](Scene& scene) {
+         scene.layers.set_opacity(0.5);
+         test::settle(scene.window);
+       },
+       false},
+      {"it is hidden",
+       [](Scene& scene) {
+         scene.video.hide();
+         test::settle(scene.window);
+       },
+       false},
+      {"it moved and was painted at its new place",
+       [](Scene& scene) {
+         scene.row.reorder_child(scene.video, 1);
+         test::settle(scene.window);
+       },
+       true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Scene scene;
+    test.change(scene);
+    const int waitingDraws = test.waiting ? (scene.*test.waiting).draws : 0;
+    EXPECT_EQ(scene.video.show("#ffff00"), test.inPlace);
+    test::settle(scene.window);
+    if (test.waiting) {
+      EXPECT_GT((scene.*test.waiting).draws, waitingDraws) << "the waiting repaint still came";
+    }
+    if (scene.video.get_visible()) {
+      EXPECT_TRUE(samePixels(scene.shot("in_place_paint_case"), scene.repaintedShot("in_place_paint_case_repainted")));
+    }
+  }
+}
+
+TEST(InPlacePaint, NothingIsPaintedBeforeGtkHasPaintedTheWidget) {
+  Gtk::Window window;
+  Colour video("#1040c0", 100, 100);
+  window.add(video);
+  EXPECT_FALSE(video.show("#ffff00")) << "not shown yet";
+  test::showAndWaitForDraw(window);
+  EXPECT_TRUE(video.show("#00c0c0"));
+}
+
+}  // namespace
+}  // namespace zelvo::ui
