@@ -27,6 +27,12 @@ double processCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double threadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double peakRssMb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -59,6 +65,7 @@ void FrameMeter::onPicture(const std::uint8_t* pixels, int stride, int width, in
     if (now - *firstAt_ < static_cast<std::int64_t>(plan_.settleSeconds * 1e6)) return;
     windowStart_ = now;
     cpuAtStart_ = processCpuSeconds();
+    mainCpuAtStart_ = threadCpuSeconds();
     return;
   }
   ++pictures_;
@@ -68,6 +75,7 @@ void FrameMeter::onPicture(const std::uint8_t* pixels, int stride, int width, in
   if (now - *windowStart_ >= static_cast<std::int64_t>(plan_.measureSeconds * 1e6)) {
     windowEnd_ = now;
     cpuAtEnd_ = processCpuSeconds();
+    mainCpuAtEnd_ = threadCpuSeconds();
   }
 }
 
@@ -81,6 +89,7 @@ RoundResult FrameMeter::result() const {
   if (windowStart_ && windowEnd_ && *windowEnd_ > *windowStart_) {
     const double video = static_cast<double>(*windowEnd_ - *windowStart_) / 1e6;
     result.cpuPerVideoSecond = (cpuAtEnd_ - cpuAtStart_) / video;
+    result.mainThreadCpuPerVideoSecond = (mainCpuAtEnd_ - mainCpuAtStart_) / video;
     result.fps = pictures_ / video;
   }
   result.peakRssMb = peakRssMb();
@@ -94,6 +103,7 @@ nlohmann::json RoundResult::toJson() const {
           {"latency_p50_ms", latencyP50Ms},
           {"latency_p95_ms", latencyP95Ms},
           {"cpu_per_video_s", cpuPerVideoSecond},
+          {"main_thread_cpu_per_video_s", mainThreadCpuPerVideoSecond},
           {"peak_rss_mb", peakRssMb},
           {"fps", fps},
           {"pictures", pictures},
@@ -108,6 +118,7 @@ RoundResult RoundResult::fromJson(const nlohmann::json& json) {
   result.latencyP50Ms = json.at("latency_p50_ms").get<double>();
   result.latencyP95Ms = json.at("latency_p95_ms").get<double>();
   result.cpuPerVideoSecond = json.at("cpu_per_video_s").get<double>();
+  result.mainThreadCpuPerVideoSecond = json.at("main_thread_cpu_per_video_s").get<double>();
   result.peakRssMb = json.at("peak_rss_mb").get<double>();
   result.fps = json.at("fps").get<double>();
   result.pictures = json.at("pictures").get<int>();

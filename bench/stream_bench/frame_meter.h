@@ -32,6 +32,8 @@ struct RoundResult {
   double latencyP95Ms = 0;
   // CPU seconds (user + system, the whole receiving process) per second of video in the measured stretch.
   double cpuPerVideoSecond = 0;
+  // The same for the main thread alone, where the receivers differ: the media threads are the same in all of them.
+  double mainThreadCpuPerVideoSecond = 0;
   double peakRssMb = 0;
   double fps = 0;
   int pictures = 0;
@@ -73,12 +75,16 @@ class FrameMeter {
   std::optional<std::int64_t> windowEnd_;
   double cpuAtStart_ = 0;
   double cpuAtEnd_ = 0;
+  double mainCpuAtStart_ = 0;
+  double mainCpuAtEnd_ = 0;
   int pictures_ = 0;
   std::vector<std::int64_t> agesMicros_;
 };
 
 // User + system CPU seconds of this process so far.
 double processCpuSeconds();
+// User + system CPU seconds of the calling thread so far.
+double threadCpuSeconds();
 // The process's peak resident memory so far, in MB.
 double peakRssMb();
 

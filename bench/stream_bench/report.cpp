@@ -22,7 +22,9 @@ Spread spreadFor(const Rounds& rounds, double (*measure)(const RoundResult&)) {
 std::string spreadCell(const std::optional<Spread>& spread) {
   if (!spread) return "-";
   char text[64];
-  std::snprintf(text, sizeof text, "%8.2f [%.2f-%.2f]", spread->median, spread->low, spread->high);
+  // CPU seconds per second are small numbers: a third decimal keeps them apart.
+  const char* format = spread->high < 1 ? "%8.3f [%.3f-%.3f]" : "%8.2f [%.2f-%.2f]";
+  std::snprintf(text, sizeof text, format, spread->median, spread->low, spread->high);
   return text;
 }
 
@@ -39,6 +41,7 @@ const std::vector<Measure>& measures() {
       {"latency p95 (ms)", [](const RoundResult& r) { return r.latencyP95Ms; }, ""},
       {"cold open (ms)", &openMs, "<= 0.85"},
       {"CPU s per video s", [](const RoundResult& r) { return r.cpuPerVideoSecond; }, "<= 1.00"},
+      {"main thread CPU s/s", [](const RoundResult& r) { return r.mainThreadCpuPerVideoSecond; }, ""},
       {"peak RSS (MB)", [](const RoundResult& r) { return r.peakRssMb; }, ""},
       {"pictures per s", [](const RoundResult& r) { return r.fps; }, ""},
   };
