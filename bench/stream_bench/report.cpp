@@ -41,7 +41,7 @@ const std::vector<Measure>& measures() {
       {"latency p95 (ms)", [](const RoundResult& r) { return r.latencyP95Ms; }, ""},
       {"cold open (ms)", &openMs, "<= 0.85"},
       {"CPU s per video s", [](const RoundResult& r) { return r.cpuPerVideoSecond; }, "<= 1.00"},
-      {"main thread CPU s/s", [](const RoundResult& r) { return r.mainThreadCpuPerVideoSecond; }, ""},
+      {"CPU main thread", [](const RoundResult& r) { return r.mainThreadCpuPerVideoSecond; }, ""},
       {"peak RSS (MB)", [](const RoundResult& r) { return r.peakRssMb; }, ""},
       {"pictures per s", [](const RoundResult& r) { return r.fps; }, ""},
   };
