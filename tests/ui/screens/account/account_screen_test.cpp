@@ -3,6 +3,7 @@
 #include <gtkmm/clipboard.h>
 
 #include "core/state/app_state.h"
+#include "support/recording_opener.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/widget_find.h"
@@ -189,9 +190,12 @@ TEST_F(AccountScreenTest, LogOutAsksAndLeavesForTheEntry) {
 TEST_F(AccountScreenTest, TheMakersAddressIsToastedWhenNoBrowserOpensIt) {
   signInDemo();
   auto& page = openAccount();
+  RecordingOpener desktop;
+  desktop.outcome = {false, "no browser"};
   page.makerCredit().surface().options().onTap();
   ASSERT_TRUE(runLoopUntil([&] { return !test::shownToastText().empty(); }));
   EXPECT_EQ(test::shownToastText(), "https://quillora.com");
+  EXPECT_EQ(desktop.targets, std::vector<std::string>{"https://quillora.com"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/api/app_links.h"
 #include "core/state/app_state.h"
 #include "support/fake_updater.h"
+#include "support/recording_opener.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
@@ -191,10 +192,13 @@ TEST_F(GatesTest, UpdateWithoutAReleaseAndWithoutABrowserShowsTheSitesDownloadAd
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->footer(), "You have 1.13.39") << "no minimum known";
   EXPECT_FALSE(screen->signOutShown());
-  // The launcher opens nothing under test: the address is written out instead.
+  // No browser opens it: the address is written out instead.
+  test::RecordingOpener desktop;
+  desktop.outcome = {false, "no browser"};
   screen->update();
   ASSERT_TRUE(runLoopUntil([&] { return screen->addressShown(); }));
   EXPECT_EQ(screen->address(), "https://zelvo.cloud/download");
+  EXPECT_EQ(desktop.targets, std::vector<std::string>{"https://zelvo.cloud/download"});
 }
 
 TEST_F(GatesTest, UpdateInPlaceShowsTheDownloadThenItsFailure) {
@@ -329,9 +333,12 @@ TEST_F(GatesTest, SupportOnlyScreenTextsAndRememberedAccounts) {
   }
   screenshot("gate_support_only");
 
-  // No mail program under test: the address is written out.
+  // No mail program answers: the address is written out.
+  test::RecordingOpener desktop;
+  desktop.outcome = {false, "no mail program"};
   screen->emailSupport();
   ASSERT_TRUE(runLoopUntil([&] { return screen->mailAddressShown(); }));
+  EXPECT_EQ(desktop.targets, std::vector<std::string>{"mailto:help@zelvo.test"});
 }
 
 TEST_F(GatesTest, SupportOnlyCheckAgainStillLiftedOrFailed) {

@@ -5,6 +5,7 @@
 #include "../auth/auth_ui_support.h"
 #include "cloud/fake_cloud.h"
 #include "core/util/async/spawn.h"
+#include "support/recording_opener.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
@@ -241,11 +242,14 @@ TEST_F(PhoneSheetsTest, ALegalRowClosesTheSheetThenToastsTheAddressTheBrowserRef
   Gtk::Widget& row = *sheet->rows()[2];
   int x = 0, y = 0;
   row.translate_coordinates(window, row.get_allocated_width() / 2, row.get_allocated_height() / 2, x, y);
+  // No browser opens it: the full address is told on the page that opened the sheet.
+  test::RecordingOpener desktop;
+  desktop.outcome = {false, "no browser"};
   clickAt(window, x, y);
-  // The browser is refused in test mode: the full address is told on the page that opened the sheet.
   runLoopUntil([&] { return ui::Toast::current() != nullptr; });
   EXPECT_EQ(topSheetOf<ui::LegalSheet>(navigator), nullptr) << "the sheet closed first";
   EXPECT_EQ(test::shownToastText(), "https://zelvo.cloud/acceptable-use");
+  EXPECT_EQ(desktop.targets, std::vector<std::string>{"https://zelvo.cloud/acceptable-use"});
 }
 
 TEST_F(PhoneSheetsTest, ACopyLandsOnTheClipboardAndIsToldOnlyWhileTheViewIsShown) {
