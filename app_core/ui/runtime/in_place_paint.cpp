@@ -9,12 +9,6 @@
 namespace zelvo::ui {
 namespace {
 
-GdkRectangle intersection(const GdkRectangle& a, const GdkRectangle& b) {
-  GdkRectangle both{};
-  if (!gdk_rectangle_intersect(&a, &b, &both)) return GdkRectangle{0, 0, 0, 0};
-  return both;
-}
-
 bool whole(double value) { return value == std::floor(value); }
 
 // Containers that draw a child somewhere other than where it is laid out (scrolled, sliding or revealed content),
@@ -38,46 +32,42 @@ void InPlacePaint::noteDraw(cairo_t* canvas) {
   if (painting_) return;
   GdkDrawingContext* context = gdk_cairo_get_drawing_context(canvas);
   if (context == nullptr) return;  // a snapshot into a surface of its own
-  GtkWidget* self = widget_.gobj();
-  GtkWidget* top = gtk_widget_get_toplevel(self);
-  Place place{};
-  cairo_get_matrix(canvas, &place.matrix);
-  place.window = gdk_drawing_context_get_window(context);
-  if (!gtk_widget_is_toplevel(top) || !gtk_widget_translate_coordinates(self, top, 0, 0, &place.x, &place.y)) {
-    place_.reset();
+  place_.reset();
+  // Painted scaled or between pixels (a transition): not a place to paint at again.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(canvas, &matrix);
+  if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 || !whole(matrix.x0) || !whole(matrix.y0)) {
     return;
   }
-  place_ = place;
+  GtkWidget* self = widget_.gobj();
+  GtkWidget* top = gtk_widget_get_toplevel(self);
+  Place place{gdk_drawing_context_get_window(context), static_cast<int>(matrix.x0), static_cast<int>(matrix.y0), 0, 0};
+  if (gtk_widget_is_toplevel(top) && gtk_widget_translate_coordinates(self, top, 0, 0, &place.x, &place.y)) {
+    place_ = place;
+  }
 }
 
-bool InPlacePaint::standsWhereNoted(GdkWindow*& window) const {
+bool InPlacePaint::standsWhereNoted() const {
   if (!place_) return false;
   GtkWidget* self = widget_.gobj();
   if (!gtk_widget_is_drawable(self)) return false;
   GtkWidget* top = gtk_widget_get_toplevel(self);
   if (!gtk_widget_is_toplevel(top) || gtk_widget_get_window(top) != place_->window) return false;
-  const cairo_matrix_t& matrix = place_->matrix;
-  if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 || !whole(matrix.x0) || !whole(matrix.y0)) {
-    return false;
-  }
   for (GtkWidget* widget = self; widget != nullptr; widget = gtk_widget_get_parent(widget)) {
     if (gtk_widget_get_opacity(widget) < 1.0 || (widget != self && movesItsChild(widget))) return false;
   }
   int x = 0, y = 0;
-  if (!gtk_widget_translate_coordinates(self, top, 0, 0, &x, &y) || x != place_->x || y != place_->y) return false;
-  window = place_->window;
-  return true;
+  return gtk_widget_translate_coordinates(self, top, 0, 0, &x, &y) && x == place_->x && y == place_->y;
 }
 
 bool InPlacePaint::paint(const GdkRectangle& area) {
-  GdkWindow* window = nullptr;
-  if (painting_ || !standsWhereNoted(window)) return false;
-  const GdkRectangle inWidget =
-      intersection(area, GdkRectangle{0, 0, widget_.get_allocated_width(), widget_.get_allocated_height()});
-  if (inWidget.width <= 0 || inWidget.height <= 0) return true;
-  const auto dx = static_cast<int>(place_->matrix.x0);
-  const auto dy = static_cast<int>(place_->matrix.y0);
-  const GdkRectangle target{inWidget.x + dx, inWidget.y + dy, inWidget.width, inWidget.height};
+  if (painting_ || !standsWhereNoted()) return false;
+  const GdkRectangle bounds{0, 0, widget_.get_allocated_width(), widget_.get_allocated_height()};
+  GdkRectangle inWidget{};
+  if (!gdk_rectangle_intersect(&area, &bounds, &inWidget)) return true;  // nothing of it shows
+  const GdkRectangle target{inWidget.x + place_->originX, inWidget.y + place_->originY, inWidget.width,
+                            inWidget.height};
+  GdkWindow* window = place_->window;
 
   // A repaint already waiting over the area may change what lies there (a hover, an animation, a move): it is put
   // back as it was and GTK paints the area with it.
@@ -93,7 +83,7 @@ bool InPlacePaint::paint(const GdkRectangle& area) {
   cairo_t* canvas = gdk_drawing_context_get_cairo_context(context);
   painting_ = true;
   cairo_save(canvas);
-  cairo_set_matrix(canvas, &place_->matrix);
+  cairo_translate(canvas, place_->originX, place_->originY);
   gtk_widget_draw(widget_.gobj(), canvas);
   cairo_restore(canvas);
   drawOver(canvas, target);
@@ -127,13 +117,11 @@ void InPlacePaint::drawOver(cairo_t* canvas, const GdkRectangle& target) const {
       gtk_widget_get_allocation(other, &allocation);
       gtk_widget_get_clip(other, &clip);
       // Where it draws (its clip, which may reach past its allocation), in window coordinates.
-      const GdkRectangle drawn{static_cast<int>(place_->matrix.x0) + x + clip.x - allocation.x,
-                               static_cast<int>(place_->matrix.y0) + y + clip.y - allocation.y, clip.width,
-                               clip.height};
-      if (intersection(drawn, target).width <= 0) continue;
+      const GdkRectangle drawn{place_->originX + x + clip.x - allocation.x, place_->originY + y + clip.y - allocation.y,
+                               clip.width, clip.height};
+      if (!gdk_rectangle_intersect(&drawn, &target, nullptr)) continue;
       cairo_save(canvas);
-      cairo_set_matrix(canvas, &place_->matrix);
-      cairo_translate(canvas, x, y);
+      cairo_translate(canvas, place_->originX + x, place_->originY + y);
       gtk_widget_draw(other, canvas);
       cairo_restore(canvas);
     }

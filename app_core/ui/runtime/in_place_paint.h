@@ -34,11 +34,11 @@ class InPlacePaint {
 
  private:
   struct Place {
-    cairo_matrix_t matrix;  // the widget's origin in its window as GTK painted it
     GdkWindow* window;
-    int x, y;  // the widget's place in its toplevel when it was painted
+    int originX, originY;  // the widget's origin in its window as GTK painted it, untransformed
+    int x, y;              // the widget's place in its toplevel when it was painted
   };
-  bool standsWhereNoted(GdkWindow*& window) const;
+  bool standsWhereNoted() const;
   void drawOver(cairo_t* canvas, const GdkRectangle& target) const;
 
   Gtk::Widget& widget_;
