@@ -12,6 +12,13 @@ namespace {
 
 double seconds(const timeval& value) { return static_cast<double>(value.tv_sec) + value.tv_usec / 1e6; }
 
+// User + system CPU seconds of RUSAGE_SELF or RUSAGE_THREAD.
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double percentileMs(std::vector<std::int64_t> micros, double fraction) {
   if (micros.empty()) return 0;
   const auto index = static_cast<std::size_t>(fraction * static_cast<double>(micros.size() - 1) + 0.5);
@@ -21,17 +28,9 @@ double percentileMs(std::vector<std::int64_t> micros, double fraction) {
 
 }  // namespace
 
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double processCpuSeconds() { return cpuSeconds(RUSAGE_SELF); }
 
-double threadCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double threadCpuSeconds() { return cpuSeconds(RUSAGE_THREAD); }
 
 double peakRssMb() {
   rusage usage{};
