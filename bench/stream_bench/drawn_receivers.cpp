@@ -73,6 +73,24 @@ class ViewerDrawMeter {
   sigc::connection drawing_;
 };
 
+// Counts GTK's own paints of a receiver's window. A picture the app paints straight into the window is not one.
+class WindowPaintCounter {
+ public:
+  WindowPaintCounter(Gtk::Window& window, FrameMeter& meter)
+      : painting_(window.signal_draw().connect(
+            [&meter](const Cairo::RefPtr<Cairo::Context>&) {
+              meter.onWindowPaint();
+              return false;
+            },
+            false)) {}
+  ~WindowPaintCounter() { painting_.disconnect(); }
+  WindowPaintCounter(const WindowPaintCounter&) = delete;
+  WindowPaintCounter& operator=(const WindowPaintCounter&) = delete;
+
+ private:
+  sigc::connection painting_;
+};
+
 // The app signed in, in a window laid out as its root: the app state over the double, the root layout over it.
 class SignedInApp {
  public:
@@ -193,6 +211,7 @@ RoundResult runViewer(const ReceiverPlan& plan) {
       plan.phoneId, app.state().clock(),
       ui::ViewerScreen::Options{.media = {.keepIceOnLoopback = true, .audioSink = "fakesink"}});
   ViewerDrawMeter drawMeter(*screen, meter);
+  WindowPaintCounter paints(app.window(), meter);
   app.navigator().push(std::make_unique<ui::PageRoute>(std::move(screen)));
   return meterUntilDone(meter, plan);
 }
@@ -215,6 +234,7 @@ RoundResult runStage(const ReceiverPlan& plan) {
 
   FrameMeter meter(plan.meter);
   meter.markOpen();
+  WindowPaintCounter paints(app.window(), meter);
   Future<void> opened = ui::openPhone(shell->tabPage(0), plan.phoneId);
   // The stage builds its viewer as its page goes in; the meter stands on it before the first picture can come.
   std::unique_ptr<ViewerDrawMeter> drawMeter;
@@ -243,6 +263,7 @@ RoundResult runBaselineDrawn(const ReceiverPlan& plan) {
   window.set_default_size(kWindowWidth, kWindowHeight);
   PlainPicture picture(meter);
   window.add(picture);
+  WindowPaintCounter paints(window, meter);
   test::showAndWaitForDraw(window);
   rest();
   return runBaselineSession(plan, meter, [&picture](GstSample* sample) { picture.show(sample); });

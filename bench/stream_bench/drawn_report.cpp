@@ -1,6 +1,7 @@
 #include "drawn_report.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace zelvo::bench {
 void printDrawnReport(const std::map<std::string, Rounds>& results) {
@@ -8,7 +9,9 @@ void printDrawnReport(const std::map<std::string, Rounds>& results) {
   std::printf("\nPainted on screen, the stamp read in the draw that paints the picture:\n");
   std::printf("%-18s  %-26s  %-26s  %-26s  %-8s  %-8s  %s\n", "median [min-max]", "viewer", "stage", "baseline-drawn",
               "viewer/b", "stage/b", "goal");
-  for (const Measure& row : measures()) {
+  std::vector<Measure> rows = measures();
+  rows.push_back({"window paints /s", [](const RoundResult& r) { return r.windowPaintsPerSecond; }, ""});
+  for (const Measure& row : rows) {
     const auto viewer = spreadIn(results, "viewer", row);
     const auto stage = spreadIn(results, "stage", row);
     const auto baseline = spreadIn(results, "baseline-drawn", row);

@@ -78,6 +78,10 @@ void FrameMeter::onPicture(const std::uint8_t* pixels, int stride, int width, in
   }
 }
 
+void FrameMeter::onWindowPaint() {
+  if (windowStart_ && !windowEnd_) ++windowPaints_;
+}
+
 RoundResult FrameMeter::result() const {
   RoundResult result;
   if (firstAt_) result.openMs = static_cast<double>(*firstAt_ - openAt_) / 1000.0;
@@ -90,6 +94,7 @@ RoundResult FrameMeter::result() const {
     result.cpuPerVideoSecond = (cpuAtEnd_ - cpuAtStart_) / video;
     result.mainThreadCpuPerVideoSecond = (mainCpuAtEnd_ - mainCpuAtStart_) / video;
     result.fps = pictures_ / video;
+    result.windowPaintsPerSecond = windowPaints_ / video;
   }
   result.peakRssMb = peakRssMb();
   result.pictures = pictures_;
@@ -105,6 +110,7 @@ nlohmann::json RoundResult::toJson() const {
           {"main_thread_cpu_per_video_s", mainThreadCpuPerVideoSecond},
           {"peak_rss_mb", peakRssMb},
           {"fps", fps},
+          {"window_paints_per_s", windowPaintsPerSecond},
           {"pictures", pictures},
           {"stamped", stamped},
           {"open_at_us", openAtMicros},
@@ -120,6 +126,7 @@ RoundResult RoundResult::fromJson(const nlohmann::json& json) {
   result.mainThreadCpuPerVideoSecond = json.at("main_thread_cpu_per_video_s").get<double>();
   result.peakRssMb = json.at("peak_rss_mb").get<double>();
   result.fps = json.at("fps").get<double>();
+  result.windowPaintsPerSecond = json.value("window_paints_per_s", 0.0);
   result.pictures = json.at("pictures").get<int>();
   result.stamped = json.at("stamped").get<int>();
   result.openAtMicros = json.value("open_at_us", std::int64_t{0});

@@ -36,6 +36,9 @@ struct RoundResult {
   double mainThreadCpuPerVideoSecond = 0;
   double peakRssMb = 0;
   double fps = 0;
+  // Receivers that paint in a window: how often per second of video GTK painted the window itself, as it does for
+  // each picture of the baseline and, in the app, for anything else that changes on screen.
+  double windowPaintsPerSecond = 0;
   int pictures = 0;
   int stamped = 0;
   // When "open this phone" was (the monotonic clock, microseconds), and the open's steps in milliseconds after it,
@@ -58,6 +61,8 @@ class FrameMeter {
   // "Open this phone": the open time runs from here to the first picture.
   void markOpen();
   void onPicture(const std::uint8_t* pixels, int stride, int width, int height);
+  // GTK paints the receiver's window; counted in the measured stretch.
+  void onWindowPaint();
   // Milliseconds from the open to a monotonic instant (microseconds).
   double msAfterOpen(std::int64_t monotonicMicros) const {
     return static_cast<double>(monotonicMicros - openAt_) / 1000.0;
@@ -78,6 +83,7 @@ class FrameMeter {
   double mainCpuAtStart_ = 0;
   double mainCpuAtEnd_ = 0;
   int pictures_ = 0;
+  int windowPaints_ = 0;
   std::vector<std::int64_t> agesMicros_;
 };
 
