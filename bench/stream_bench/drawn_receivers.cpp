@@ -15,6 +15,7 @@
 #include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/state/app_state.h"
+#include "core/util/scoped_connection.h"
 #include "main_loop_run.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/widget_find.h"
@@ -60,7 +61,6 @@ class ViewerDrawMeter {
         },
         false);
   }
-  ~ViewerDrawMeter() { drawing_.disconnect(); }
   ViewerDrawMeter(const ViewerDrawMeter&) = delete;
   ViewerDrawMeter& operator=(const ViewerDrawMeter&) = delete;
 
@@ -70,26 +70,19 @@ class ViewerDrawMeter {
   ui::ViewerScreen& viewer_;
   FrameMeter& meter_;
   int metered_ = 0;
-  sigc::connection drawing_;
+  ScopedConnection drawing_;
 };
 
-// Counts GTK's own paints of a receiver's window. A picture the app paints straight into the window is not one.
-class WindowPaintCounter {
- public:
-  WindowPaintCounter(Gtk::Window& window, FrameMeter& meter)
-      : painting_(window.signal_draw().connect(
-            [&meter](const Cairo::RefPtr<Cairo::Context>&) {
-              meter.onWindowPaint();
-              return false;
-            },
-            false)) {}
-  ~WindowPaintCounter() { painting_.disconnect(); }
-  WindowPaintCounter(const WindowPaintCounter&) = delete;
-  WindowPaintCounter& operator=(const WindowPaintCounter&) = delete;
-
- private:
-  sigc::connection painting_;
-};
+// Counts GTK's own paints of a receiver's window, for as long as the connection lives. A picture the app paints
+// straight into the window is not one.
+ScopedConnection countWindowPaints(Gtk::Window& window, FrameMeter& meter) {
+  return window.signal_draw().connect(
+      [&meter](const Cairo::RefPtr<Cairo::Context>&) {
+        meter.onWindowPaint();
+        return false;
+      },
+      false);
+}
 
 // The app signed in, in a window laid out as its root: the app state over the double, the root layout over it.
 class SignedInApp {
@@ -211,7 +204,7 @@ RoundResult runViewer(const ReceiverPlan& plan) {
       plan.phoneId, app.state().clock(),
       ui::ViewerScreen::Options{.media = {.keepIceOnLoopback = true, .audioSink = "fakesink"}});
   ViewerDrawMeter drawMeter(*screen, meter);
-  WindowPaintCounter paints(app.window(), meter);
+  const ScopedConnection paints = countWindowPaints(app.window(), meter);
   app.navigator().push(std::make_unique<ui::PageRoute>(std::move(screen)));
   return meterUntilDone(meter, plan);
 }
@@ -234,7 +227,7 @@ RoundResult runStage(const ReceiverPlan& plan) {
 
   FrameMeter meter(plan.meter);
   meter.markOpen();
-  WindowPaintCounter paints(app.window(), meter);
+  const ScopedConnection paints = countWindowPaints(app.window(), meter);
   Future<void> opened = ui::openPhone(shell->tabPage(0), plan.phoneId);
   // The stage builds its viewer as its page goes in; the meter stands on it before the first picture can come.
   std::unique_ptr<ViewerDrawMeter> drawMeter;
@@ -263,7 +256,7 @@ RoundResult runBaselineDrawn(const ReceiverPlan& plan) {
   window.set_default_size(kWindowWidth, kWindowHeight);
   PlainPicture picture(meter);
   window.add(picture);
-  WindowPaintCounter paints(window, meter);
+  const ScopedConnection paints = countWindowPaints(window, meter);
   test::showAndWaitForDraw(window);
   rest();
   return runBaselineSession(plan, meter, [&picture](GstSample* sample) { picture.show(sample); });

@@ -126,7 +126,7 @@ RoundResult RoundResult::fromJson(const nlohmann::json& json) {
   result.mainThreadCpuPerVideoSecond = json.at("main_thread_cpu_per_video_s").get<double>();
   result.peakRssMb = json.at("peak_rss_mb").get<double>();
   result.fps = json.at("fps").get<double>();
-  result.windowPaintsPerSecond = json.value("window_paints_per_s", 0.0);
+  result.windowPaintsPerSecond = json.at("window_paints_per_s").get<double>();
   result.pictures = json.at("pictures").get<int>();
   result.stamped = json.at("stamped").get<int>();
   result.openAtMicros = json.value("open_at_us", std::int64_t{0});
