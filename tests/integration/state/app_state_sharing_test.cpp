@@ -76,6 +76,9 @@ class AppStateSharing : public test::SignedInState {
     auto issued = cloud.accounts().signIn(std::string(fakecloud::kSecondAccountId));
     runTask(sam->adopt({issued.accessToken, issued.refreshToken, issued.accountId}));
     runTask(state->phones().loadDevices());
+    // The list's detail and picture reads finish first: a detail read answered between a share's arrival and its
+    // answer would already count that share when the store raises the count.
+    settleWork();
   }
   // The test's own store goes before the state. As the app state does before its stores go, the session's flows
   // are cancelled first: a read still on its way would otherwise come back into the freed store.
