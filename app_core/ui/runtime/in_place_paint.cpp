@@ -9,12 +9,20 @@
 namespace zelvo::ui {
 namespace {
 
+// How far a scrolled window shades its content at an edge with more to scroll to (GTK's "undershoot").
+constexpr int kScrollShade = 40;
+
 bool whole(double value) { return value == std::floor(value); }
 
-// Containers that draw a child somewhere other than where it is laid out (scrolled, sliding or revealed content),
-// or not at all for a while.
+bool inside(const GdkRectangle& inner, const GdkRectangle& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// Containers that draw a child somewhere other than where it is laid out (sliding or revealed content), or not at
+// all for a while. A viewport also keeps its content's pixels and would show the old picture at its next repaint.
 bool movesItsChild(GtkWidget* widget) {
-  if (GTK_IS_VIEWPORT(widget) || GTK_IS_SCROLLED_WINDOW(widget) || GTK_IS_LAYOUT(widget)) return true;
+  if (GTK_IS_VIEWPORT(widget)) return true;
   if (GTK_IS_STACK(widget)) return gtk_stack_get_transition_running(GTK_STACK(widget));
   if (GTK_IS_REVEALER(widget)) {
     return gtk_revealer_get_child_revealed(GTK_REVEALER(widget)) != gtk_revealer_get_reveal_child(GTK_REVEALER(widget));
@@ -22,17 +30,56 @@ bool movesItsChild(GtkWidget* widget) {
   return false;
 }
 
+// Whether `target` keeps clear of the edges a scrolled window shades (at `box`) for as long as there is more to
+// scroll to past them.
+bool clearOfScrollShade(GtkScrolledWindow* scrolled, const GdkRectangle& box, const GdkRectangle& target) {
+  const auto moreBefore = [](GtkAdjustment* range) {
+    return gtk_adjustment_get_value(range) > gtk_adjustment_get_lower(range);
+  };
+  const auto moreAfter = [](GtkAdjustment* range) {
+    return gtk_adjustment_get_value(range) + gtk_adjustment_get_page_size(range) < gtk_adjustment_get_upper(range);
+  };
+  GtkAdjustment* down = gtk_scrolled_window_get_vadjustment(scrolled);
+  GtkAdjustment* across = gtk_scrolled_window_get_hadjustment(scrolled);
+  if (moreBefore(down) && target.y < box.y + kScrollShade) return false;
+  if (moreAfter(down) && target.y + target.height > box.y + box.height - kScrollShade) return false;
+  if (moreBefore(across) && target.x < box.x + kScrollShade) return false;
+  if (moreAfter(across) && target.x + target.width > box.x + box.width - kScrollShade) return false;
+  return true;
+}
+
+// Where `other` draws (its clip, which may reach past its allocation) or, with `laidOut`, its allocation, in the
+// coordinates of the window painted, given where `self` has its origin there; false when not in one toplevel.
+bool placeOf(GtkWidget* other, GtkWidget* self, int originX, int originY, bool laidOut, GdkRectangle& out) {
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(other, self, 0, 0, &x, &y)) return false;
+  GtkAllocation allocation, clip;
+  gtk_widget_get_allocation(other, &allocation);
+  gtk_widget_get_clip(other, &clip);
+  const GtkAllocation& box = laidOut ? allocation : clip;
+  out = GdkRectangle{originX + x + box.x - allocation.x, originY + y + box.y - allocation.y, box.width, box.height};
+  return true;
+}
+
 void collect(GtkWidget* child, gpointer into) { static_cast<std::vector<GtkWidget*>*>(into)->push_back(child); }
 
 }  // namespace
 
-InPlacePaint::InPlacePaint(Gtk::Widget& widget) : widget_(widget) {}
+InPlacePaint::InPlacePaint(Gtk::Widget& widget, Under under) : widget_(widget), under_(under) {}
+
+InPlacePaint::~InPlacePaint() { forget(); }
+
+void InPlacePaint::forget() {
+  place_.reset();
+  if (kept_) cairo_surface_destroy(kept_);
+  kept_ = nullptr;
+}
 
 void InPlacePaint::noteDraw(cairo_t* canvas) {
   if (painting_) return;
   GdkDrawingContext* context = gdk_cairo_get_drawing_context(canvas);
   if (context == nullptr) return;  // a snapshot into a surface of its own
-  place_.reset();
+  forget();
   // Painted scaled or between pixels (a transition): not a place to paint at again.
   cairo_matrix_t matrix;
   cairo_get_matrix(canvas, &matrix);
@@ -41,10 +88,48 @@ void InPlacePaint::noteDraw(cairo_t* canvas) {
   }
   GtkWidget* self = widget_.gobj();
   GtkWidget* top = gtk_widget_get_toplevel(self);
-  Place place{gdk_drawing_context_get_window(context), static_cast<int>(matrix.x0), static_cast<int>(matrix.y0), 0, 0};
-  if (gtk_widget_is_toplevel(top) && gtk_widget_translate_coordinates(self, top, 0, 0, &place.x, &place.y)) {
-    place_ = place;
+  GtkAllocation allocation, clip;
+  gtk_widget_get_allocation(self, &allocation);
+  gtk_widget_get_clip(self, &clip);
+  Place place{gdk_drawing_context_get_window(context),
+              static_cast<int>(matrix.x0),
+              static_cast<int>(matrix.y0),
+              0,
+              0,
+              {clip.x - allocation.x, clip.y - allocation.y, clip.width, clip.height}};
+  if (!gtk_widget_is_toplevel(top) || !gtk_widget_translate_coordinates(self, top, 0, 0, &place.x, &place.y)) return;
+  if (under_ == Under::kept && !keepUnder(canvas, place)) return;
+  place_ = place;
+}
+
+// Copies what this repaint has put under the widget so far. Only a repaint that covers all the widget draws is
+// sure to have put it there: the rest of its surface holds nothing yet.
+bool InPlacePaint::keepUnder(cairo_t* canvas, const Place& place) {
+  cairo_surface_t* target = cairo_get_target(canvas);
+  if (cairo_get_group_target(canvas) != target) return false;  // drawn into a layer of its own
+  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(canvas);
+  bool covered = false;
+  if (clips->status == CAIRO_STATUS_SUCCESS) {
+    cairo_region_t* painted = cairo_region_create();
+    for (int i = 0; i < clips->num_rectangles; ++i) {
+      const cairo_rectangle_t& part = clips->rectangles[i];
+      const int left = static_cast<int>(std::ceil(part.x)), top = static_cast<int>(std::ceil(part.y));
+      const cairo_rectangle_int_t whole{left, top, static_cast<int>(std::floor(part.x + part.width)) - left,
+                                        static_cast<int>(std::floor(part.y + part.height)) - top};
+      if (whole.width > 0 && whole.height > 0) cairo_region_union_rectangle(painted, &whole);
+    }
+    covered = cairo_region_contains_rectangle(painted, &place.drawn) == CAIRO_REGION_OVERLAP_IN;
+    cairo_region_destroy(painted);
   }
+  cairo_rectangle_list_destroy(clips);
+  if (!covered) return false;
+  kept_ = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, place.drawn.width, place.drawn.height);
+  cairo_t* copy = cairo_create(kept_);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(copy, target, -(place.originX + place.drawn.x), -(place.originY + place.drawn.y));
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  return true;
 }
 
 bool InPlacePaint::standsWhereNoted() const {
@@ -60,13 +145,31 @@ bool InPlacePaint::standsWhereNoted() const {
   return gtk_widget_translate_coordinates(self, top, 0, 0, &x, &y) && x == place_->x && y == place_->y;
 }
 
+// GTK cuts each widget's drawing to where each container around it draws, and a container with a window of its
+// own to its allocation; a scrolled window shades its edges over what it scrolls.
+bool InPlacePaint::inSight(const GdkRectangle& target) const {
+  GtkWidget* self = widget_.gobj();
+  for (GtkWidget* up = gtk_widget_get_parent(self); up != nullptr; up = gtk_widget_get_parent(up)) {
+    GdkRectangle drawn, laidOut;
+    if (!placeOf(up, self, place_->originX, place_->originY, false, drawn) ||
+        !placeOf(up, self, place_->originX, place_->originY, true, laidOut) || !inside(target, drawn)) {
+      return false;
+    }
+    if (gtk_widget_get_has_window(up) && !gtk_widget_is_toplevel(up) && !inside(target, laidOut)) return false;
+    if (GTK_IS_SCROLLED_WINDOW(up) && !clearOfScrollShade(GTK_SCROLLED_WINDOW(up), laidOut, target)) return false;
+  }
+  return true;
+}
+
+bool InPlacePaint::paint() { return place_ && paint(place_->drawn); }
+
 bool InPlacePaint::paint(const GdkRectangle& area) {
   if (painting_ || !standsWhereNoted()) return false;
-  const GdkRectangle bounds{0, 0, widget_.get_allocated_width(), widget_.get_allocated_height()};
   GdkRectangle inWidget{};
-  if (!gdk_rectangle_intersect(&area, &bounds, &inWidget)) return true;  // nothing of it shows
+  if (!gdk_rectangle_intersect(&area, &place_->drawn, &inWidget)) return true;  // nothing of it shows
   const GdkRectangle target{inWidget.x + place_->originX, inWidget.y + place_->originY, inWidget.width,
                             inWidget.height};
+  if (!inSight(target)) return false;
   GdkWindow* window = place_->window;
 
   // A repaint already waiting over the area may change what lies there (a hover, an animation, a move): it is put
@@ -82,6 +185,13 @@ bool InPlacePaint::paint(const GdkRectangle& area) {
   GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
   cairo_t* canvas = gdk_drawing_context_get_cairo_context(context);
   painting_ = true;
+  if (kept_) {
+    cairo_save(canvas);
+    cairo_set_operator(canvas, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(canvas, kept_, place_->originX + place_->drawn.x, place_->originY + place_->drawn.y);
+    cairo_paint(canvas);
+    cairo_restore(canvas);
+  }
   cairo_save(canvas);
   cairo_translate(canvas, place_->originX, place_->originY);
   gtk_widget_draw(widget_.gobj(), canvas);
@@ -111,15 +221,13 @@ void InPlacePaint::drawOver(cairo_t* canvas, const GdkRectangle& target) const {
         continue;
       }
       if ((!after && !window) || !gtk_widget_is_drawable(other)) continue;
+      GdkRectangle drawn;
+      if (!placeOf(other, self, place_->originX, place_->originY, false, drawn) ||
+          !gdk_rectangle_intersect(&drawn, &target, nullptr)) {
+        continue;
+      }
       int x = 0, y = 0;
-      if (!gtk_widget_translate_coordinates(other, self, 0, 0, &x, &y)) continue;
-      GtkAllocation allocation, clip;
-      gtk_widget_get_allocation(other, &allocation);
-      gtk_widget_get_clip(other, &clip);
-      // Where it draws (its clip, which may reach past its allocation), in window coordinates.
-      const GdkRectangle drawn{place_->originX + x + clip.x - allocation.x, place_->originY + y + clip.y - allocation.y,
-                               clip.width, clip.height};
-      if (!gdk_rectangle_intersect(&drawn, &target, nullptr)) continue;
+      gtk_widget_translate_coordinates(other, self, 0, 0, &x, &y);
       cairo_save(canvas);
       cairo_translate(canvas, place_->originX + x, place_->originY + y);
       gtk_widget_draw(other, canvas);

@@ -59,6 +59,7 @@ class DeviceStatusDot : public Gtk::EventBox {
   void setPhone(const models::CloudPhone& phone);
 
   const Glib::ustring& sentence() const;
+  const PhoneConditionIndicator& indicator() const { return indicator_; }
   Tooltip& tooltip() { return *tooltip_; }
 
  private:

@@ -391,11 +391,20 @@ void PhoneConditionIndicator::follow() {
   const bool spins = mark.kind == theme::ConditionMark::Kind::spinningRing || mark.spins;
   if (spins && !turn_) {
     turn_ = turning(*this, 900ms, true);
-    turnConnection_ = turn_->onValue([this] { queue_draw(); });
+    turnConnection_ = turn_->onValue([this] { turned(); });
   } else if (!spins && turn_) {
     turnConnection_ = {};
     turn_.reset();
   }
+}
+
+void PhoneConditionIndicator::turned() {
+  if (!inPlace_.paint()) queue_draw();
+}
+
+bool PhoneConditionIndicator::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  inPlace_.noteDraw(canvas->cobj());
+  return PaintedBox::on_draw(canvas);
 }
 
 }  // namespace zelvo::ui

@@ -13,6 +13,7 @@
 #include "core/theme/phone_signs.h"
 #include "core/util/clock.h"
 #include "core/util/scoped_connection.h"
+#include "ui/runtime/in_place_paint.h"
 #include "ui/widgets/painted_box.h"
 
 namespace zelvo::ui {
@@ -162,14 +163,22 @@ class PhoneConditionIndicator : public PaintedBox {
   // Reads the time on `clock` (its owner's).
   PhoneConditionIndicator(models::CloudPhone phone, const Clock& clock);
   void setPhone(models::CloudPhone phone);
+  // Turns of the ring painted straight into the window rather than through a repaint of it.
+  int turnsPaintedInPlace() const { return inPlace_.painted(); }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
   void follow();
+  void turned();
 
   models::CloudPhone phone_;
   const Clock& clock_;
   std::unique_ptr<animation::AnimationController> turn_;
   ScopedConnection turnConnection_;
+  // A ring turns many times a second, in lists that are otherwise still.
+  InPlacePaint inPlace_{*this, InPlacePaint::Under::kept};
 };
 
 }  // namespace zelvo::ui

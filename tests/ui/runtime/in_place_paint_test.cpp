@@ -8,6 +8,8 @@
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "ui/widgets/painted_box.h"
+#include "ui/widgets/scroll_column.h"
 
 namespace zelvo::ui {
 namespace {
@@ -90,10 +92,11 @@ struct Scene {
   int rowDraws = 0;
 };
 
-bool samePixels(const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pixbuf>& b) {
+// Whether two pictures agree, the rightmost `apart` columns aside.
+bool samePixels(const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pixbuf>& b, int apart = 0) {
   if (a->get_width() != b->get_width() || a->get_height() != b->get_height()) return false;
   for (int y = 0; y < a->get_height(); ++y) {
-    for (int x = 0; x < a->get_width(); ++x) {
+    for (int x = 0; x < a->get_width() - apart; ++x) {
       if (!(test::pixelAt(a, x, y) == test::pixelAt(b, x, y))) return false;
     }
   }
@@ -184,6 +187,146 @@ TEST(InPlacePaint, NothingIsPaintedBeforeGtkHasPaintedTheWidget) {
   EXPECT_FALSE(video.show("#ffff00")) << "not shown yet";
   test::showAndWaitForDraw(window);
   EXPECT_TRUE(video.show("#00c0c0"));
+}
+
+// A small translucent disc that reaches past its allocation, over what lies under it, as a status ring does.
+class Mark : public PaintedBox {
+ public:
+  Mark()
+      : PaintedBox([](int& w, int& h) { w = h = 10; },
+                   [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
+                     Gdk::Cairo::set_source_rgba(canvas, colour_);
+                     canvas->arc(width / 2, height / 2, 8, 0, 2 * M_PI);
+                     canvas->fill();
+                   },
+                   6) {}
+
+  bool show(const char* colour) {
+    colour_ = Gdk::RGBA(colour);
+    colour_.set_alpha(0.5);
+    if (painter.paint()) return true;
+    queue_draw();
+    return false;
+  }
+
+  InPlacePaint painter{*this, InPlacePaint::Under::kept};
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
+    painter.noteDraw(canvas->cobj());
+    return PaintedBox::on_draw(canvas);
+  }
+
+ private:
+  Gdk::RGBA colour_{"rgba(0,0,0,0.5)"};
+};
+
+// Rows over a ground that shades from red to blue, the mark 80 px down, in a scrolled list 200 px high.
+class Ground : public Gtk::Box {
+ public:
+  Ground() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    above.set_size_request(-1, 80);
+    below.set_size_request(-1, 400);
+    mark.set_halign(Gtk::ALIGN_CENTER);
+    pack_start(above, Gtk::PACK_SHRINK);
+    pack_start(mark, Gtk::PACK_SHRINK);
+    pack_start(below, Gtk::PACK_SHRINK);
+  }
+
+  Gtk::Box above, below;
+  Mark mark;
+  int draws = 0;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
+    ++draws;
+    auto shade = Cairo::LinearGradient::create(0, 0, 0, get_allocated_height());
+    shade->add_color_stop_rgb(0, 1, 0, 0);
+    shade->add_color_stop_rgb(1, 0, 0, 1);
+    canvas->set_source(shade);
+    canvas->paint();
+    return Gtk::Box::on_draw(canvas);
+  }
+};
+
+constexpr int kScrollbar = 20;
+
+struct ScrolledScene {
+  explicit ScrolledScene(bool ownColumn) {
+    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    if (ownColumn) {
+      scroller.add(column);
+    } else {
+      scroller.add(ground);
+    }
+    window.set_default_size(240, 200);
+    window.set_resizable(false);
+    window.add(scroller);
+    test::showAndWaitForDraw(window);
+  }
+  ~ScrolledScene() {
+    if (column.get_parent()) scroller.remove();
+  }
+
+  void scrollTo(double value) {
+    scroller.get_vadjustment()->set_value(value);
+    test::settle(window);
+  }
+  Glib::RefPtr<Gdk::Pixbuf> repaintedShot(const std::string& name) {
+    const int before = ground.draws;
+    window.queue_draw();
+    test::runLoopUntil([&] { return ground.draws > before; });
+    Gdk::Display::get_default()->sync();
+    return test::saveScreenshot(window, name);
+  }
+
+  Gtk::Window window;
+  Gtk::ScrolledWindow scroller;
+  Ground ground;
+  ScrollColumn column{ground};
+};
+
+TEST(InPlacePaint, AMarkThatLetsTheGroundShowIsPaintedOverWhatLayUnderIt) {
+  ScrolledScene scene(true);
+  const int groundDraws = scene.ground.draws;
+  for (const char* colour : {"#00c000", "#ffff00", "#0000ff"}) EXPECT_TRUE(scene.ground.mark.show(colour)) << colour;
+  Gdk::Display::get_default()->sync();
+  const auto inPlace = test::saveScreenshot(scene.window, "in_place_paint_mark");
+  EXPECT_EQ(scene.ground.draws, groundDraws) << "the list was not repainted";
+  EXPECT_TRUE(samePixels(inPlace, scene.repaintedShot("in_place_paint_mark_repainted")))
+      << "the translucent mark lies once over the ground, as GTK paints it";
+
+  // Scrolled: painted at its new place once GTK has painted it there (a scroll may move the old pixels instead).
+  scene.scrollTo(30);
+  scene.ground.mark.show("#c0c0c0");
+  test::settle(scene.window);
+  EXPECT_TRUE(scene.ground.mark.show("#c000c0"));
+  Gdk::Display::get_default()->sync();
+  const auto scrolled = test::saveScreenshot(scene.window, "in_place_paint_mark_scrolled");
+  EXPECT_TRUE(samePixels(scrolled, scene.repaintedShot("in_place_paint_mark_scrolled_repainted"), kScrollbar))
+      << "the scrollbar that a scroll shows fades on its own";
+}
+
+// What GTK draws over a scrolled list, or keeps of it, is left to GTK.
+TEST(InPlacePaint, AMarkInAScrolledListIsLeftToGtkWhereItCannotPaintTheSame) {
+  struct Case {
+    const char* name;
+    bool ownColumn;
+    double scrolled;
+  };
+  const Case cases[] = {
+      {"in the shade of the list's top edge, with more above", true, 50},
+      {"partly scrolled out of sight", true, 76},
+      {"in a viewport, which keeps its content's pixels", false, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScrolledScene scene(test.ownColumn);
+    scene.scrollTo(test.scrolled);
+    EXPECT_FALSE(scene.ground.mark.show("#00c000"));
+    test::settle(scene.window);
+    EXPECT_FALSE(scene.ground.mark.show("#ffff00"));
+  }
 }
 
 }  // namespace

@@ -411,7 +411,8 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
   column_.set_margin_start(10);
   column_.set_margin_end(10);
   column_.set_margin_bottom(kEndSpace);
-  add(column_);
+  add(scrolled_);
+  scrolled_.show();
   // Only what the rows show wakes the list: live figures and pictures come and go many times a minute.
   watches_->phones.emplace(AppScope::select<PhonesChanged>(
       *this, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); }, shownPhones,

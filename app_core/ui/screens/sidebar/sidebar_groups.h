@@ -20,6 +20,7 @@
 #include "core/util/scoped_connection.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/widgets/press_scale.h"
+#include "ui/widgets/scroll_column.h"
 
 namespace zelvo::ui {
 
@@ -192,6 +193,8 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   std::map<std::string, std::unique_ptr<Fold>> folds_;
   std::optional<std::string> shownSearch_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  // Without a viewport's pixel cache, so a spinning status ring repaints only itself.
+  ScrollColumn scrolled_{column_};
   std::vector<std::unique_ptr<Gtk::Widget>> owned_;
   std::vector<SidebarGroupRow*> groupRows_;
   std::vector<SidebarDevice*> phoneRows_;

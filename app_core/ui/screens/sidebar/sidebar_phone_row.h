@@ -75,6 +75,7 @@ class SidebarDevice : public PressScale {
   Tooltip& statusTooltip() const { return *statusTip_; }
   const std::string& timeSentence() const { return sentence_; }
   Gtk::Label& nameLabel() { return name_; }
+  DeviceStatusDot& statusDot() { return *dot_; }
   NameAndSigns& nameAndSigns() { return *naming_; }
   Gtk::Widget& signs();
   // 0 … 1 toward the selected background.

@@ -14,9 +14,10 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/tooltip.h"
-#include "ui/theme/palette_runtime.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/screens/sidebar/sidebar_phone_row.h"
+#include "ui/theme/palette_runtime.h"
+#include "ui/widgets/device_meta.h"
 
 namespace zelvo::test {
 namespace {
@@ -458,6 +459,21 @@ TEST_F(SidebarGroupsTest, RowsAreKeptAndUpdatedInPlace) {
   ASSERT_EQ(list.phoneRows().size(), 3u);
   EXPECT_TRUE(std::any_of(list.phoneRows().begin(), list.phoneRows().end(),
                           [&](ui::SidebarDevice* row) { return row->phone().id == third; }));
+}
+
+// A phone that is starting turns its ring many times a second; in a list that is otherwise still, the turns go
+// straight to the window rather than through a repaint of it.
+TEST_F(SidebarGroupsTest, AStartingPhonesRingTurnsWithoutARepaintOfTheWindow) {
+  signInDemo();
+  auto& list = open();
+  const auto rows = list.phoneRows();
+  const auto booting = std::find_if(rows.begin(), rows.end(), [](ui::SidebarDevice* row) {
+    return row->phone().status == models::DeviceStatus::starting;
+  });
+  ASSERT_NE(booting, rows.end()) << "the demo account has a phone that never finishes starting";
+  const ui::PhoneConditionIndicator& ring = (*booting)->statusDot().indicator();
+  ASSERT_TRUE(ring.get_is_drawable()) << "the list shows its rows";
+  EXPECT_TRUE(runLoopUntil([&] { return ring.turnsPaintedInPlace() >= 5; }));
 }
 
 // Background colours change over 120 ms on the test's frames: a phone row selected, a group row selected, hovered
