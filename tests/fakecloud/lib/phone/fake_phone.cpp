@@ -401,22 +401,10 @@ void FakePhone::createAnswer() {
   gst_promise_unref(promise);
 }
 
+// The answer goes out once webrtcbin has applied it, as a real phone's does: media the viewer sends as soon as it
+// has the answer would otherwise reach a receiver that is not set up yet, and webrtcbin then never shows that
+// stream.
 void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
-  GstPromise* applied = gst_promise_new_with_change_func(
-      [](GstPromise*, gpointer self) {  // webrtcbin's thread
-        auto* phone = static_cast<FakePhone*>(self);
-        postToMain(phone->postingWatch_, [phone] {
-          if (!phone->options_.mediaHeld) {
-            phone->releaseMedia();
-            phone->answered_ = true;
-            phone->feedWhenConnected();
-          }
-          if (phone->options_.stillsEvery && phone->stillsTimer_ == 0) phone->startStills();
-        });
-      },
-      this, nullptr);
-  g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);
-  gst_promise_unref(applied);
   answerMids_.clear();
   for (guint m = 0; m < gst_sdp_message_medias_len(answer->sdp); ++m) {
     const gchar* mid = gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(answer->sdp, m), "mid");
@@ -427,8 +415,32 @@ void FakePhone::applyAnswer(GstWebRTCSessionDescription* answer) {
   nameOwnStreams(told);
   gchar* text = gst_sdp_message_as_text(told);
   gst_sdp_message_free(told);
-  const std::string sdp = text;
+  struct Applying {
+    FakePhone* phone;
+    std::string sdp;
+  };
+  auto* applying = new Applying{this, text};
   g_free(text);
+  GstPromise* applied = gst_promise_new_with_change_func(
+      [](GstPromise*, gpointer data) {  // webrtcbin's thread
+        const auto* applying = static_cast<const Applying*>(data);
+        FakePhone* phone = applying->phone;
+        postToMain(phone->postingWatch_, [phone, sdp = applying->sdp] {
+          if (!phone->options_.mediaHeld) {
+            phone->releaseMedia();
+            phone->answered_ = true;
+            phone->feedWhenConnected();
+          }
+          if (phone->options_.stillsEvery && phone->stillsTimer_ == 0) phone->startStills();
+          phone->sendAnswer(sdp);
+        });
+      },
+      applying, [](gpointer data) { delete static_cast<Applying*>(data); });
+  g_signal_emit_by_name(webrtc_, "set-local-description", answer, applied);
+  gst_promise_unref(applied);
+}
+
+void FakePhone::sendAnswer(const std::string& sdp) {
   ++answersSent_;
   negotiating_ = false;
   if (events_.answer) {

@@ -104,6 +104,7 @@ class FakePhone {
   void matchOwnVideoProfile(GstSDPMessage* message);
   void createAnswer();
   void applyAnswer(GstWebRTCSessionDescription* answer);
+  void sendAnswer(const std::string& sdp);
   // Adds the phone's own stream identifiers to the sending sections of the answer the viewer is given.
   void nameOwnStreams(GstSDPMessage* message) const;
   void sendChunks(std::span<const std::uint8_t> picture);
