@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace zelvo::ui {
@@ -48,17 +49,22 @@ bool clearOfScrollShade(GtkScrolledWindow* scrolled, const GdkRectangle& box, co
   return true;
 }
 
-// Where `other` draws (its clip, which may reach past its allocation) or, with `laidOut`, its allocation, in the
-// coordinates of the window painted, given where `self` has its origin there; false when not in one toplevel.
-bool placeOf(GtkWidget* other, GtkWidget* self, int originX, int originY, bool laidOut, GdkRectangle& out) {
-  int x = 0, y = 0;
-  if (!gtk_widget_translate_coordinates(other, self, 0, 0, &x, &y)) return false;
+// Where `other` stands in the coordinates of the window painted, given where `self` has its origin there: its origin,
+// where it draws (its clip, which may reach past its allocation) and its allocation. None when not in one toplevel.
+struct Placed {
+  int x, y;  // its origin, in `self`'s coordinates
+  GdkRectangle drawn, laidOut;
+};
+std::optional<Placed> placeOf(GtkWidget* other, GtkWidget* self, int originX, int originY) {
+  Placed placed{};
+  if (!gtk_widget_translate_coordinates(other, self, 0, 0, &placed.x, &placed.y)) return std::nullopt;
   GtkAllocation allocation, clip;
   gtk_widget_get_allocation(other, &allocation);
   gtk_widget_get_clip(other, &clip);
-  const GtkAllocation& box = laidOut ? allocation : clip;
-  out = GdkRectangle{originX + x + box.x - allocation.x, originY + y + box.y - allocation.y, box.width, box.height};
-  return true;
+  const int left = originX + placed.x, top = originY + placed.y;
+  placed.drawn = {left + clip.x - allocation.x, top + clip.y - allocation.y, clip.width, clip.height};
+  placed.laidOut = {left, top, allocation.width, allocation.height};
+  return placed;
 }
 
 void collect(GtkWidget* child, gpointer into) { static_cast<std::vector<GtkWidget*>*>(into)->push_back(child); }
@@ -150,13 +156,12 @@ bool InPlacePaint::standsWhereNoted() const {
 bool InPlacePaint::inSight(const GdkRectangle& target) const {
   GtkWidget* self = widget_.gobj();
   for (GtkWidget* up = gtk_widget_get_parent(self); up != nullptr; up = gtk_widget_get_parent(up)) {
-    GdkRectangle drawn, laidOut;
-    if (!placeOf(up, self, place_->originX, place_->originY, false, drawn) ||
-        !placeOf(up, self, place_->originX, place_->originY, true, laidOut) || !inside(target, drawn)) {
+    const std::optional<Placed> placed = placeOf(up, self, place_->originX, place_->originY);
+    if (!placed || !inside(target, placed->drawn)) return false;
+    if (gtk_widget_get_has_window(up) && !gtk_widget_is_toplevel(up) && !inside(target, placed->laidOut)) return false;
+    if (GTK_IS_SCROLLED_WINDOW(up) && !clearOfScrollShade(GTK_SCROLLED_WINDOW(up), placed->laidOut, target)) {
       return false;
     }
-    if (gtk_widget_get_has_window(up) && !gtk_widget_is_toplevel(up) && !inside(target, laidOut)) return false;
-    if (GTK_IS_SCROLLED_WINDOW(up) && !clearOfScrollShade(GTK_SCROLLED_WINDOW(up), laidOut, target)) return false;
   }
   return true;
 }
@@ -221,15 +226,10 @@ void InPlacePaint::drawOver(cairo_t* canvas, const GdkRectangle& target) const {
         continue;
       }
       if ((!after && !window) || !gtk_widget_is_drawable(other)) continue;
-      GdkRectangle drawn;
-      if (!placeOf(other, self, place_->originX, place_->originY, false, drawn) ||
-          !gdk_rectangle_intersect(&drawn, &target, nullptr)) {
-        continue;
-      }
-      int x = 0, y = 0;
-      gtk_widget_translate_coordinates(other, self, 0, 0, &x, &y);
+      const std::optional<Placed> placed = placeOf(other, self, place_->originX, place_->originY);
+      if (!placed || !gdk_rectangle_intersect(&placed->drawn, &target, nullptr)) continue;
       cairo_save(canvas);
-      cairo_translate(canvas, place_->originX + x, place_->originY + y);
+      cairo_translate(canvas, place_->originX + placed->x, place_->originY + placed->y);
       gtk_widget_draw(other, canvas);
       cairo_restore(canvas);
     }

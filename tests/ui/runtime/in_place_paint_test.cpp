@@ -43,6 +43,20 @@ class Colour : public Gtk::DrawingArea {
   Gdk::RGBA colour_;
 };
 
+// The window as it stands on screen now.
+Glib::RefPtr<Gdk::Pixbuf> shotOf(Gtk::Window& window, const std::string& name) {
+  Gdk::Display::get_default()->sync();
+  return test::saveScreenshot(window, name);
+}
+
+// What GTK itself draws now, the whole window over; `draws` counts the draws of a part that the repaint reaches.
+Glib::RefPtr<Gdk::Pixbuf> repaintedShotOf(Gtk::Window& window, const int& draws, const std::string& name) {
+  const int before = draws;
+  window.queue_draw();
+  test::runLoopUntil([&] { return draws > before; });
+  return shotOf(window, name);
+}
+
 // A window of 320x240: a row of the video (200 wide) and a side panel, with a red badge laid over the video's top
 // left corner and half a badge over its right edge.
 struct Scene {
@@ -70,17 +84,8 @@ struct Scene {
     test::showAndWaitForDraw(window);
   }
 
-  Glib::RefPtr<Gdk::Pixbuf> shot(const std::string& name) {
-    Gdk::Display::get_default()->sync();
-    return test::saveScreenshot(window, name);
-  }
-  // What GTK itself draws now, the whole window over.
-  Glib::RefPtr<Gdk::Pixbuf> repaintedShot(const std::string& name) {
-    const int before = rowDraws;
-    window.queue_draw();
-    test::runLoopUntil([&] { return rowDraws > before; });
-    return shot(name);
-  }
+  Glib::RefPtr<Gdk::Pixbuf> shot(const std::string& name) { return shotOf(window, name); }
+  Glib::RefPtr<Gdk::Pixbuf> repaintedShot(const std::string& name) { return repaintedShotOf(window, rowDraws, name); }
 
   Gtk::Window window;
   Gtk::Overlay layers;
@@ -272,13 +277,7 @@ struct ScrolledScene {
     scroller.get_vadjustment()->set_value(value);
     test::settle(window);
   }
-  Glib::RefPtr<Gdk::Pixbuf> repaintedShot(const std::string& name) {
-    const int before = ground.draws;
-    window.queue_draw();
-    test::runLoopUntil([&] { return ground.draws > before; });
-    Gdk::Display::get_default()->sync();
-    return test::saveScreenshot(window, name);
-  }
+  Glib::RefPtr<Gdk::Pixbuf> repaintedShot(const std::string& name) { return repaintedShotOf(window, ground.draws, name); }
 
   Gtk::Window window;
   Gtk::ScrolledWindow scroller;
@@ -290,8 +289,7 @@ TEST(InPlacePaint, AMarkThatLetsTheGroundShowIsPaintedOverWhatLayUnderIt) {
   ScrolledScene scene(true);
   const int groundDraws = scene.ground.draws;
   for (const char* colour : {"#00c000", "#ffff00", "#0000ff"}) EXPECT_TRUE(scene.ground.mark.show(colour)) << colour;
-  Gdk::Display::get_default()->sync();
-  const auto inPlace = test::saveScreenshot(scene.window, "in_place_paint_mark");
+  const auto inPlace = shotOf(scene.window, "in_place_paint_mark");
   EXPECT_EQ(scene.ground.draws, groundDraws) << "the list was not repainted";
   EXPECT_TRUE(samePixels(inPlace, scene.repaintedShot("in_place_paint_mark_repainted")))
       << "the translucent mark lies once over the ground, as GTK paints it";
@@ -301,8 +299,7 @@ TEST(InPlacePaint, AMarkThatLetsTheGroundShowIsPaintedOverWhatLayUnderIt) {
   scene.ground.mark.show("#c0c0c0");
   test::settle(scene.window);
   EXPECT_TRUE(scene.ground.mark.show("#c000c0"));
-  Gdk::Display::get_default()->sync();
-  const auto scrolled = test::saveScreenshot(scene.window, "in_place_paint_mark_scrolled");
+  const auto scrolled = shotOf(scene.window, "in_place_paint_mark_scrolled");
   EXPECT_TRUE(samePixels(scrolled, scene.repaintedShot("in_place_paint_mark_scrolled_repainted"), kScrollbar))
       << "the scrollbar that a scroll shows fades on its own";
 }
