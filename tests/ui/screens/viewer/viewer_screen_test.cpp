@@ -160,6 +160,32 @@ TEST_F(ViewerScreenInWindow, APhoneThatSendsOnlyStillsIsShownByThem) {
   EXPECT_NEAR(box.width / box.height, 90.0 / 160.0, 0.01);
 }
 
+TEST_F(ViewerScreenInWindow, ANewAttemptLearnsTheShapeAgainAndKeepsTheLastScreen) {
+  signInDemo();
+  resize(1240, 900);
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 5; }, 30s));
+  letTheLoaderGo(viewer);
+  viewer::PictureWatch& watch = *viewer.session()->pictureWatch();
+  ASSERT_TRUE(watch.aspect().has_value());
+
+  viewer.session()->retry("test", true);
+  EXPECT_FALSE(watch.aspect().has_value()) << "a new attempt learns the shape afresh";
+  ASSERT_TRUE(
+      test::runLoopUntil([&] { return cloud.requestsTo("POST", "/v1/devices/{phone}/sessions").size() == 2; }, 30s));
+  const int drawn = viewer.picture().framesDrawn();
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() > drawn + 3; }, 30s));
+  EXPECT_NEAR(watch.aspect().value_or(0), 360.0 / 640.0, 0.001) << "the same size is told again";
+  // With the shape known again, the phone's picture is kept 2 s later.
+  time.clock.advance(2s);
+  EXPECT_TRUE(test::runLoopUntil(
+      [&] {
+        const models::CloudPhone* phone = state->phones().deviceOrNull("ph_work");
+        return phone && phone->lastScreen;
+      },
+      10s));
+}
+
 TEST_F(ViewerScreenInWindow, AMissingPhoneKeepsEscapeAndACloseControl) {
   signInDemo();
   ViewerScreen& viewer = openViewer("ph_nowhere");
