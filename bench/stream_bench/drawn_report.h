@@ -1,6 +1,7 @@
 #pragma once
 
-// The summary of the drawing receivers: the app's viewer and its stage page against the baseline that paints.
+// The summary of the drawing receivers: the app's viewer and its stage page (beside a phone list at rest, and beside
+// a starting phone) against the baseline that paints.
 
 #include <map>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace zelvo::bench {
 
-// Prints the table to stdout when "baseline-drawn" and "viewer" or "stage" have rounds; nothing otherwise.
+// Prints the table to stdout when "baseline-drawn" and at least one of the app's receivers have rounds.
 void printDrawnReport(const std::map<std::string, Rounds>& results);
 
 }  // namespace zelvo::bench

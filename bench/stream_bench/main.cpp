@@ -51,13 +51,18 @@ struct Side {
   std::string receiver;
   std::string open;
   bool draws = false;
+  // The double's demo as it is, with a phone that never finishes starting; otherwise every phone is at rest.
+  bool startingPhone = false;
 };
+// The stage is measured beside a phone list at rest, which is what opening a phone adds; beside the demo's starting
+// phone it also pays for that phone's turning ring, which is there whether or not a phone is open.
 const std::vector<Side> kSides = {{"ours", "ours", "cold"},
                                   {"ours-warmed", "ours", "warmed"},
                                   {"ours-promoted", "ours", "promoted"},
                                   {"baseline", "baseline", "cold"},
                                   {"viewer", "viewer", "cold", true},
                                   {"stage", "stage", "cold", true},
+                                  {"stage-starting", "stage", "cold", true, true},
                                   {"baseline-drawn", "baseline-drawn", "cold", true}};
 
 // The first side run by `receiver`; null for no receiver of that name.
@@ -74,11 +79,12 @@ void usage() {
                "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
                "  --phone ID    the double's phone to open (default ph_work)\n"
                "  --only NAMES  measure these receivers (split by commas): ours, ours-warmed, ours-promoted,\n"
-               "                baseline, viewer, stage or baseline-drawn\n"
+               "                baseline, viewer, stage, stage-starting or baseline-drawn\n"
                "  --fakecloud PATH  the service double's program (default: the build's)\n"
                "  --screen at-offer  the double's phone builds its capture and encoder when the offer comes\n"
                "                (by default they run from the start, as a real phone's screen does)\n"
-               "viewer, stage and baseline-drawn paint every picture in a real window and need a display:\n"
+               "viewer, stage, stage-starting and baseline-drawn paint every picture in a real window and need a\n"
+               "display:\n"
                "  scripts/with-display.sh build/bench/stream_bench; without one they are skipped.\n");
 }
 
@@ -222,11 +228,12 @@ class CloudChild {
  public:
   // The phone's screen runs from the start, as a real phone's does; the double logs its steps of each open.
   CloudChild(const std::string& program, const std::filesystem::path& envFile, const std::string& phone,
-             bool screenAhead)
+             bool screenAhead, bool startingPhone)
       : openLog_(envFile.string() + ".open-log") {
     std::vector<const char*> argv = {program.c_str(), "--env-file", envFile.c_str(), "--open-log", openLog_.c_str(),
                                      "--quiet"};
     if (screenAhead) argv.insert(argv.end(), {"--screen-ahead", phone.c_str()});
+    if (!startingPhone) argv.push_back("--phones-at-rest");
     argv.push_back(nullptr);
     GError* error = nullptr;
     child_.reset(g_subprocess_newv(argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE), &error));
@@ -311,8 +318,9 @@ int runDriver(const Options& options, const std::string& self, bool display) {
       options.rounds, options.seconds, kSettleSeconds, options.phone.c_str(),
       options.screenAhead ? "from the start" : "from the offer on");
   if (!display) {
-    std::printf("stream_bench: no display: viewer, stage and baseline-drawn are skipped (run through "
-                "scripts/with-display.sh)\n");
+    std::printf(
+        "stream_bench: no display: the receivers that paint are skipped (run through "
+        "scripts/with-display.sh)\n");
   }
   std::map<std::string, Rounds> results;
   int failures = 0;
@@ -327,7 +335,7 @@ int runDriver(const Options& options, const std::string& self, bool display) {
       std::optional<RoundResult> result;
       try {
         CloudChild cloud(cloudProgram, home / ("cloud-" + std::to_string(++runs) + ".env"), options.phone,
-                         options.screenAhead);
+                         options.screenAhead, side.startingPhone);
         result = runChild(self, side, options, cloud.origin(), home);
         if (result) {
           for (const auto& [step, at] : cloud.openSteps(options.phone)) {

@@ -22,21 +22,24 @@
 namespace {
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phone-relay] [--input-log FILE]\n"
-               "                 [--incidents FILE] [--release JSON] [--open-log FILE] [--screen-ahead ID] [--quiet]\n"
-               "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
-               "                   once listening\n"
-               "  --phones N       the demo account gets N more phones in mixed states\n"
-               "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n"
-               "  --input-log FILE append each message the phones receive on \"input\" to FILE, one JSON line each\n"
-               "  --incidents FILE answer GET /v1/news/live with FILE's JSON, read again at every request\n"
-               "  --release JSON   keys merged into the published release (latest_version, min_version, url, message,\n"
-               "                   sha256, size), e.g. '{\"min_version\": \"9.0.0\"}' shows the update gate\n"
-               "  --open-log FILE  append each step of an open the gateway and its phones see to FILE, one JSON line each\n"
-               "                   ({\"device\", \"step\", \"at_us\"}: the monotonic clock in microseconds)\n"
-               "  --screen-ahead ID  the phone's screen is captured and encoded from the start, before any viewer\n"
-               "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
+  std::fprintf(
+      stderr,
+      "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phones-at-rest] [--phone-relay]\n"
+      "                 [--input-log FILE] [--incidents FILE] [--release JSON] [--open-log FILE] [--screen-ahead ID]\n"
+      "                 [--quiet]\n"
+      "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
+      "                   once listening\n"
+      "  --phones N       the demo account gets N more phones in mixed states\n"
+      "  --phones-at-rest the demo's starting phone is running, so nothing in the phone list turns\n"
+      "  --phone-relay    viewers' offers go to an outside phone on ws://127.0.0.1:PORT/v1/phone-relay\n"
+      "  --input-log FILE append each message the phones receive on \"input\" to FILE, one JSON line each\n"
+      "  --incidents FILE answer GET /v1/news/live with FILE's JSON, read again at every request\n"
+      "  --release JSON   keys merged into the published release (latest_version, min_version, url, message,\n"
+      "                   sha256, size), e.g. '{\"min_version\": \"9.0.0\"}' shows the update gate\n"
+      "  --open-log FILE  append each step of an open the gateway and its phones see to FILE, one JSON line each\n"
+      "                   ({\"device\", \"step\", \"at_us\"}: the monotonic clock in microseconds)\n"
+      "  --screen-ahead ID  the phone's screen is captured and encoded from the start, before any viewer\n"
+      "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
 }
 
 // Written to a sibling and renamed, so that a reader polling the file never sees half of it.
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
   int morePhones = 0;
   bool quiet = false;
   bool phoneRelay = false;
+  bool phonesAtRest = false;
   std::string inputLog;
   std::string openLog;
   std::vector<std::string> screensAhead;
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
       pageSize = std::atoi(argv[++i]);
     } else if (arg == "--phones" && hasValue) {
       morePhones = std::atoi(argv[++i]);
+    } else if (arg == "--phones-at-rest") {
+      phonesAtRest = true;
     } else if (arg == "--phone-relay") {
       phoneRelay = true;
     } else if (arg == "--input-log" && hasValue) {
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
                                             [&cloud](std::string_view ticket) { return cloud.deviceForTicket(ticket); });
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
     if (morePhones > 0) zelvo::fakecloud::seedMorePhones(cloud.phones(), morePhones);
+    if (phonesAtRest) zelvo::fakecloud::bringDemoPhonesToRest(cloud.phones());
     if (!release.empty()) {
       const nlohmann::json keys = nlohmann::json::parse(release, nullptr, false);
       if (!keys.is_object()) {

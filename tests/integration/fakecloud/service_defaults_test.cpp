@@ -137,6 +137,16 @@ TEST_F(ServiceDefaults, PhonesComePageByPageInDifferentStates) {
   EXPECT_EQ(errorCode(call("GET", "/v1/devices/missing", token)), "device_not_found");
 }
 
+TEST_F(ServiceDefaults, PhonesAtRestRunTheStartingPhoneAndLeaveTheOthers) {
+  bringDemoPhonesToRest(cloud.phones());
+  const std::string token = signIn()["access_token"];
+  const json booting = json::parse(call("GET", "/v1/devices/ph_boot", token).body)["device"];
+  EXPECT_EQ(booting["state"], "online");
+  EXPECT_FALSE(booting.contains("operation"));
+  const json fresh = json::parse(call("GET", "/v1/devices/ph_new", token).body)["device"];
+  EXPECT_EQ(fresh["state"], "provisioning") << "a phone being set up shows its progress, which does not turn";
+}
+
 TEST_F(ServiceDefaults, TheFirstPhonePageRevalidatesWithItsEtag) {
   const std::string token = signIn()["access_token"];
   const HttpResult first = call("GET", "/v1/devices?limit=100", token);

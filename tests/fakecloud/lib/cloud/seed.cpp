@@ -142,6 +142,17 @@ void seedDemo(AccountStore& accounts, PhoneStore& phones) {
   add(expired);
 }
 
+void bringDemoPhonesToRest(PhoneStore& phones) {
+  const std::string owner(kDemoAccountId);
+  for (const nlohmann::json& listed : phones.all(owner)) {
+    if (listed.value("state", "") != "starting") continue;
+    nlohmann::json* phone = phones.find(owner, listed.value("id", ""));
+    if (phone == nullptr) continue;
+    (*phone)["state"] = "online";
+    phone->erase("operation");
+  }
+}
+
 void seedMorePhones(PhoneStore& phones, int count) {
   // Mostly running or stopped, as real accounts are, with a few of every other state.
   static constexpr std::string_view kStates[] = {"online", "online", "online", "offline", "offline", "online",

@@ -34,6 +34,10 @@ void seedDemo(AccountStore& accounts, PhoneStore& phones);
 // Adds `count` more phones to the demo account, in mixed states ("ph_more_1", …), after its twelve.
 void seedMorePhones(PhoneStore& phones, int count);
 
+// The demo account's phones that stand in a passing state for ever ("starting") are running instead, so that no phone
+// of the list shows a turning mark.
+void bringDemoPhonesToRest(PhoneStore& phones);
+
 // An instant `secondsFromNow` away, as the service writes instants: UTC, extended ISO-8601 with a closing "Z".
 std::string isoFromNow(long long secondsFromNow);
 
