@@ -15,6 +15,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_caps.h"
 #include "core/api/webrtc/ice_servers.h"
+#include "core/api/webrtc/nice_agent.h"
 #include "core/api/webrtc/sdp_facts.h"
 #include "core/api/webrtc/webrtc_media_shared.h"
 #include "core/api/webrtc/webrtc_session.h"
@@ -105,19 +106,6 @@ void reportOften(GstElement* webrtc) {
   g_object_unref(rtp);
 }
 
-// libnice paces connectivity checks 20 ms apart; with the few candidates of a receiver, checks and nomination then
-// took 60-70 ms even on one machine. 5 ms is the least pace ICE allows.
-void paceChecks(GObject* ice) {
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") == nullptr) return;
-  GObject* nice = nullptr;
-  g_object_get(ice, "agent", &nice, nullptr);
-  if (nice == nullptr) return;
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(nice), "stun-pacing-timer") != nullptr) {
-    g_object_set(nice, "stun-pacing-timer", 5U, nullptr);
-  }
-  g_object_unref(nice);
-}
-
 }  // namespace
 
 // The decode branch linked to a received stream of `encoding`: empty when the session does not decode it.
@@ -152,10 +140,11 @@ void WebRtcSession::build(const nlohmann::json& servers) {
   // Minimal jitter buffer: the picture is interactive, late beats smooth.
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", 0, nullptr);
   gst_bin_add(GST_BIN(pipeline_.get()), webrtc_);
+  paceIceChecks(webrtc_);
+  askNoPortMapping(webrtc_);
   GObject* agent = nullptr;
   g_object_get(webrtc_, "ice-agent", &agent, nullptr);
   if (agent != nullptr) {
-    paceChecks(agent);
     if (!options_.keepIceOnAddress.empty()) {
       gboolean added = FALSE;
       g_signal_emit_by_name(agent, "add-local-ip-address", options_.keepIceOnAddress.c_str(), &added);

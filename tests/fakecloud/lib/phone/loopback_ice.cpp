@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/api/webrtc/nice_agent.h"
+
 namespace zelvo::fakecloud {
 namespace {
 
@@ -179,6 +181,7 @@ bool inPrivateNetwork(const std::string& address) {
 }  // namespace
 
 void keepIceOnLoopback(GstElement* webrtc) {
+  api::askNoPortMapping(webrtc);
   GstObject* agent = nullptr;
   g_object_get(webrtc, "ice-agent", &agent, nullptr);
   if (agent == nullptr) {

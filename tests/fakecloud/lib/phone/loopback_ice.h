@@ -7,7 +7,8 @@
 namespace zelvo::fakecloud {
 
 // Keeps a webrtcbin's ICE on 127.0.0.1: only the loopback address is gathered, no TCP candidates, and no STUN or
-// TURN server is ever set. Left alone, libnice picks other interfaces (an IPv6 link-local pair, for one).
+// TURN server is ever set, and no port mapping is asked of a router. Left alone, libnice picks other interfaces (an
+// IPv6 link-local pair, for one).
 void keepIceOnLoopback(GstElement* webrtc);
 
 // True when an ICE candidate line names 127.0.0.1 as its connection address.

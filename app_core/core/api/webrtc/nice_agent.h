@@ -1,0 +1,17 @@
+#pragma once
+
+// libnice's agent under a webrtcbin: the few settings the app changes from libnice's defaults.
+
+#include <gst/gst.h>
+
+namespace zelvo::api {
+
+// Connectivity checks 5 ms apart instead of libnice's 20 ms: with the few candidates of a receiver, checks and
+// nomination took 60-70 ms even on one machine. 5 ms is the least pace ICE allows.
+void paceIceChecks(GstElement* webrtc);
+
+// No port mappings asked of the local router (UPnP IGD). The peer is reached through the service's STUN and TURN
+// servers, as browsers do; the mapping search bound ports of its own on every interface and left a thread behind.
+void askNoPortMapping(GstElement* webrtc);
+
+}  // namespace zelvo::api
