@@ -37,6 +37,16 @@ class ViewerScreenInWindow : public test::ViewerWindowFixture {
   bool logged(std::string_view text) const {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != line.npos; });
   }
+  // The viewer's state and its last log lines, for a failure that shows only under load.
+  std::string account(ViewerScreen& viewer) const {
+    std::string text = "picture mapped: " + std::to_string(viewer.pictureArea().get_mapped());
+    if (viewer.session() && viewer.session()->pictureWatch()) {
+      text += ", shape known: " + std::to_string(viewer.session()->pictureWatch()->aspect().has_value());
+    }
+    text += "\n";
+    for (std::size_t at = log.size() > 30 ? log.size() - 30 : 0; at < log.size(); ++at) text += log[at] + "\n";
+    return text;
+  }
   // The loading view plays its finish over the first picture on the injected clock, 300 ms at most, then goes.
   void letTheLoaderGo(ViewerScreen& viewer) {
     time.clock.advance(300ms);
@@ -62,7 +72,8 @@ TEST_F(ViewerScreenInWindow, ThePhonesLivePictureIsDrawnFittedAndTheEndClosesEve
   time.clock.advance(2s);
   const models::CloudPhone* kept = nullptr;
   ASSERT_TRUE(test::runLoopUntil(
-      [&] { return (kept = state->phones().deviceOrNull("ph_work")) != nullptr && kept->lastScreen != nullptr; }, 10s));
+      [&] { return (kept = state->phones().deviceOrNull("ph_work")) != nullptr && kept->lastScreen != nullptr; }, 10s))
+      << account(viewer);
   auto loader = Gdk::PixbufLoader::create();
   loader->write(kept->lastScreen->data(), kept->lastScreen->size());
   loader->close();
