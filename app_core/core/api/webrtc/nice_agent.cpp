@@ -1,18 +1,24 @@
 #include "core/api/webrtc/nice_agent.h"
 
 namespace zelvo::api {
-namespace {
 
-// Sets `property` of the libnice agent behind `webrtc`'s ICE object, where the libraries expose both.
-void setOnAgent(GstElement* webrtc, const char* property, const GValue& value) {
+GObject* niceAgentOf(GstElement* webrtc) {
   GObject* ice = nullptr;
   g_object_get(webrtc, "ice-agent", &ice, nullptr);
-  if (ice == nullptr) return;
+  if (ice == nullptr) return nullptr;
   GObject* nice = nullptr;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) {
     g_object_get(ice, "agent", &nice, nullptr);
   }
   g_object_unref(ice);
+  return nice;
+}
+
+namespace {
+
+// Sets `property` of the agent behind `webrtc`, where the libraries expose both.
+void setOnAgent(GstElement* webrtc, const char* property, const GValue& value) {
+  GObject* nice = niceAgentOf(webrtc);
   if (nice == nullptr) return;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(nice), property) != nullptr) {
     g_object_set_property(nice, property, &value);

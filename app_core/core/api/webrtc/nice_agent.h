@@ -6,12 +6,15 @@
 
 namespace zelvo::api {
 
+// libnice's agent behind `webrtc`'s ICE object, with a reference the caller drops; null where the libraries hide it.
+GObject* niceAgentOf(GstElement* webrtc);
+
 // Connectivity checks 5 ms apart instead of libnice's 20 ms: with the few candidates of a receiver, checks and
 // nomination took 60-70 ms even on one machine. 5 ms is the least pace ICE allows.
 void paceIceChecks(GstElement* webrtc);
 
 // No port mappings asked of the local router (UPnP IGD). The peer is reached through the service's STUN and TURN
-// servers, as browsers do; the mapping search bound ports of its own on every interface and left a thread behind.
+// servers, as browsers do; the mapping search binds ports of its own on every interface and runs a thread of its own.
 void askNoPortMapping(GstElement* webrtc);
 
 }  // namespace zelvo::api

@@ -687,11 +687,8 @@ void ViewerScreen::watchLifecycleAndPicture() {
 void ViewerScreen::pictureDrawn() {
   // The renderer's size, as the drawn frames report it (the stream reports no rotation).
   if (!session_ || !session_->pictureWatch() || !picture_.hasVideo()) return;
-  const auto size = picture_.videoSize();
-  // A new attempt forgets the shape, so the same size is told again once its pictures are drawn.
-  if (!size || (size == watchedSize_ && session_->pictureWatch()->aspect())) return;
-  watchedSize_ = size;
-  session_->pictureWatch()->rendererSize(size->first, size->second, 0);
+  // Told at every drawn picture: the watch keeps only a change of shape, and learns it afresh after a new attempt.
+  if (const auto size = picture_.videoSize()) session_->pictureWatch()->rendererSize(size->first, size->second, 0);
 }
 
 void ViewerScreen::turnSettled(double ratio) {

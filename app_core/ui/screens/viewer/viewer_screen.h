@@ -236,7 +236,6 @@ class ViewerScreen : public Gtk::EventBox {
   double zoom_ = 1.0;
   double panelWidth_ = 0;
   int laidOutWidth_ = -1;
-  std::optional<std::pair<int, int>> watchedSize_;
   bool autoFullscreen_ = false;
   bool autoFullscreenLeft_ = false;
   bool closing_ = false;

@@ -5,22 +5,11 @@
 namespace zelvo::api {
 namespace {
 
-// The libnice agent behind a webrtcbin, read the way a library user can; null when it is not exposed.
-GObject* niceAgentBehind(GstElement* webrtc) {
-  GObject* ice = nullptr;
-  g_object_get(webrtc, "ice-agent", &ice, nullptr);
-  if (ice == nullptr) return nullptr;
-  GObject* nice = nullptr;
-  g_object_get(ice, "agent", &nice, nullptr);
-  g_object_unref(ice);
-  return nice;
-}
-
 TEST(NiceAgentSettings, AWebrtcbinAsksNoPortMappingAndPacesItsChecks) {
   gst_init(nullptr, nullptr);
   auto* webrtc = static_cast<GstElement*>(gst_object_ref_sink(gst_element_factory_make("webrtcbin", nullptr)));
   ASSERT_NE(webrtc, nullptr);
-  GObject* nice = niceAgentBehind(webrtc);
+  GObject* nice = niceAgentOf(webrtc);
   ASSERT_NE(nice, nullptr) << "the settings below would silently do nothing";
   gboolean upnp = FALSE;
   guint pacing = 0;
