@@ -3,6 +3,7 @@
 namespace zelvo::api {
 
 GObject* niceAgentOf(GstElement* webrtc) {
+  if (webrtc == nullptr) return nullptr;
   GObject* ice = nullptr;
   g_object_get(webrtc, "ice-agent", &ice, nullptr);
   if (ice == nullptr) return nullptr;
@@ -34,6 +35,19 @@ void paceIceChecks(GstElement* webrtc) {
   g_value_set_uint(&value, 5);
   setOnAgent(webrtc, "stun-pacing-timer", value);
   g_value_unset(&value);
+}
+
+void relaxIceChecks(GstElement* webrtc) {
+  GObject* nice = niceAgentOf(webrtc);
+  if (nice == nullptr) return;
+  if (GParamSpec* pacing = g_object_class_find_property(G_OBJECT_GET_CLASS(nice), "stun-pacing-timer")) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(pacing));
+    g_param_value_set_default(pacing, &value);
+    g_object_set_property(nice, "stun-pacing-timer", &value);
+    g_value_unset(&value);
+  }
+  g_object_unref(nice);
 }
 
 void askNoPortMapping(GstElement* webrtc) {

@@ -6,6 +6,7 @@
 #include "core/api/gateway/gateway_connection.h"
 #include "core/api/video_codec_caps.h"
 #include "core/api/video_codec_choice.h"
+#include "core/api/webrtc/nice_agent.h"
 #include "core/api/webrtc/sdp_facts.h"
 #include "core/api/webrtc/streaming_memory.h"
 #include "core/api/webrtc/webrtc_media_shared.h"
@@ -335,6 +336,7 @@ void WebRtcSession::onIceState(IceConnectionState state) {
   if (connected && !iceConnectedOnce_) {
     iceConnectedOnce_ = true;
     recordStep("ice");
+    relaxIceChecks(webrtc_);
     spawn(std::string(kArea), "logging the candidate pairs", logPairs(), alive_.token());
   }
   if (!disposed_) iceConnectionState.emit(state);

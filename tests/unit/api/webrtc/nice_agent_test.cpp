@@ -5,7 +5,7 @@
 namespace zelvo::api {
 namespace {
 
-TEST(NiceAgentSettings, AWebrtcbinAsksNoPortMappingAndPacesItsChecks) {
+TEST(NiceAgentSettings, AWebrtcbinAsksNoPortMappingAndPacesItsChecksUntilConnected) {
   gst_init(nullptr, nullptr);
   auto* webrtc = static_cast<GstElement*>(gst_object_ref_sink(gst_element_factory_make("webrtcbin", nullptr)));
   ASSERT_NE(webrtc, nullptr);
@@ -22,6 +22,10 @@ TEST(NiceAgentSettings, AWebrtcbinAsksNoPortMappingAndPacesItsChecks) {
   g_object_get(nice, "upnp", &upnp, "stun-pacing-timer", &pacing, nullptr);
   EXPECT_FALSE(upnp);
   EXPECT_EQ(pacing, 5u);
+
+  relaxIceChecks(webrtc);
+  g_object_get(nice, "stun-pacing-timer", &pacing, nullptr);
+  EXPECT_EQ(pacing, 20u) << "libnice's own pace once connected";
   g_object_unref(nice);
   gst_object_unref(webrtc);
 }
