@@ -27,11 +27,12 @@ std::optional<double> pngAspect(std::span<const std::uint8_t> png) {
   return static_cast<double>(width) / height;
 }
 
-bool isBlank(std::span<const std::uint32_t> pixels) {
+bool isBlank(std::span<const std::uint32_t> pixels, std::uint32_t significant) {
   if (pixels.empty()) return true;
   const std::size_t step = std::max<std::size_t>(1, pixels.size() / kBlankSamples);
+  const std::uint32_t first = pixels[0] & significant;
   for (std::size_t at = step; at < pixels.size(); at += step) {
-    if (pixels[at] != pixels[0]) return false;
+    if ((pixels[at] & significant) != first) return false;
   }
   return true;
 }

@@ -46,6 +46,13 @@ TEST(PictureWatchRules, BlanknessLooksAtAbout400PixelsSpreadOverThePicture) {
   EXPECT_TRUE(isBlank(black)) << "pixels between the samples are not looked at";
   std::vector<std::uint32_t> small = {1, 1, 2};
   EXPECT_FALSE(isBlank(small)) << "a small picture is looked at whole";
+  // A video frame's padding byte may differ from pixel to pixel without making the picture any less black.
+  black[step * 7 + 1] = 0xff000000;
+  black[step * 9] = 0x00000000;
+  EXPECT_FALSE(isBlank(black));
+  EXPECT_TRUE(isBlank(black, 0x00ffffff));
+  black[step * 11] = 0x00000001;
+  EXPECT_FALSE(isBlank(black, 0x00ffffff));
 }
 
 TEST(PictureWatchRules, TheScreenPngHoldsTheOpaquePixelsOfPaddedRows) {

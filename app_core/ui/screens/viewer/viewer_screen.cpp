@@ -1,9 +1,9 @@
 #include "ui/screens/viewer/viewer_screen.h"
 
 #include <gdk/gdkkeysyms.h>
-
 #include <gtkmm/clipboard.h>
 
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -53,6 +53,28 @@ constexpr int kChipsFromRight = 18;
 // The close control's height, and the capture chips' gap below it.
 constexpr int kCloseHeight = 36;
 constexpr int kUnderCloseGap = 8;
+
+// A grabbed picture of 32-bit B, G, R, x pixels as a PNG, unless it is of one colour in its `significant` bits.
+// The video is opaque; kept every few seconds while it plays, so the quick encode.
+std::optional<viewer::PngBytes> keptUnlessBlank(const unsigned char* data, int width, int height, int stride,
+                                                std::uint32_t significant) {
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  // Unpadded rows are one run already; padded ones are read row by row into one run.
+  std::vector<std::uint32_t> packed;
+  std::span<const std::uint32_t> pixels(reinterpret_cast<const std::uint32_t*>(data), count);
+  if (stride != width * 4) {
+    packed.resize(count);
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(packed.data() + static_cast<std::size_t>(row) * width,
+                  data + static_cast<std::ptrdiff_t>(row) * stride, static_cast<std::size_t>(width) * 4);
+    }
+    pixels = packed;
+  }
+  if (viewer::isBlank(pixels, significant)) return std::nullopt;
+  viewer::PngBytes png = viewer::encodeScreenPng(data, width, height, stride);
+  if (png.empty()) return std::nullopt;
+  return png;
+}
 
 }  // namespace
 
@@ -713,6 +735,15 @@ std::optional<viewer::PngBytes> ViewerScreen::grabVideo() {
   const viewer::Box box = picture_.pictureBox();
   if (!picture_.get_mapped() || box.width < 1 || box.height < 1) return std::nullopt;
   const double scale = viewer::grabScale(picture_.videoSize(), std::max(box.width, box.height), get_scale_factor());
+  // The video shown whole and grabbed at its own size is its newest frame: kept from the frame's pixels, since
+  // drawing it again took longer than the encode. Their padding byte means nothing.
+  const api::VideoFrame* frame = picture_.videoFrame();
+  const bool uncut = box.x >= 0 && box.y >= 0 && box.x + box.width <= picture_.get_allocated_width() &&
+                     box.y + box.height <= picture_.get_allocated_height();
+  if (frame != nullptr && uncut && std::abs(box.width * scale - frame->width()) < 1 &&
+      std::abs(box.height * scale - frame->height()) < 1) {
+    return keptUnlessBlank(frame->pixels(), frame->width(), frame->height(), frame->stride(), 0x00ffffffu);
+  }
   const int width = std::max(1, static_cast<int>(box.width * scale));
   const int height = std::max(1, static_cast<int>(box.height * scale));
   try {
@@ -724,24 +755,7 @@ std::optional<viewer::PngBytes> ViewerScreen::grabVideo() {
       gtk_widget_draw(GTK_WIDGET(picture_.gobj()), canvas->cobj());
     }
     surface->flush();
-    const unsigned char* data = surface->get_data();
-    const std::size_t count = static_cast<std::size_t>(width) * height;
-    // Unpadded rows are one run already; padded ones are read row by row into one run.
-    std::vector<std::uint32_t> packed;
-    std::span<const std::uint32_t> pixels(reinterpret_cast<const std::uint32_t*>(data), count);
-    if (surface->get_stride() != width * 4) {
-      packed.resize(count);
-      for (int row = 0; row < height; ++row) {
-        std::memcpy(packed.data() + static_cast<std::size_t>(row) * width, data + row * surface->get_stride(),
-                    static_cast<std::size_t>(width) * 4);
-      }
-      pixels = packed;
-    }
-    if (viewer::isBlank(pixels)) return std::nullopt;
-    // The video is opaque; kept every few seconds while it plays, so the quick encode.
-    viewer::PngBytes png = viewer::encodeScreenPng(data, width, height, surface->get_stride());
-    if (png.empty()) return std::nullopt;
-    return png;
+    return keptUnlessBlank(surface->get_data(), width, height, surface->get_stride(), 0xffffffffu);
   } catch (const std::exception& error) {
     debugLog("viewer[last screen]", std::string("could not draw the video (") + error.what() + ")");
     return std::nullopt;
