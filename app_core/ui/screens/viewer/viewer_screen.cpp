@@ -740,13 +740,13 @@ std::optional<viewer::PngBytes> ViewerScreen::grabVideo() {
   const api::VideoFrame* frame = picture_.videoFrame();
   const bool uncut = box.x >= 0 && box.y >= 0 && box.x + box.width <= picture_.get_allocated_width() &&
                      box.y + box.height <= picture_.get_allocated_height();
-  if (frame != nullptr && uncut && std::abs(box.width * scale - frame->width()) < 1 &&
-      std::abs(box.height * scale - frame->height()) < 1) {
-    return keptUnlessBlank(frame->pixels(), frame->width(), frame->height(), frame->stride(), 0x00ffffffu);
-  }
   const int width = std::max(1, static_cast<int>(box.width * scale));
   const int height = std::max(1, static_cast<int>(box.height * scale));
   try {
+    if (frame != nullptr && uncut && std::abs(box.width * scale - frame->width()) < 1 &&
+        std::abs(box.height * scale - frame->height()) < 1) {
+      return keptUnlessBlank(frame->pixels(), frame->width(), frame->height(), frame->stride(), 0x00ffffffu);
+    }
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
     {
       auto canvas = Cairo::Context::create(surface);
