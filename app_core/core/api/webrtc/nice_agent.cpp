@@ -17,12 +17,17 @@ GObject* niceAgentOf(GstElement* webrtc) {
 
 namespace {
 
-// Sets `property` of the agent behind `webrtc`, where the libraries expose both.
-void setOnAgent(GstElement* webrtc, const char* property, const GValue& value) {
+// Sets `property` of the agent behind `webrtc` to `value`, or back to libnice's default without one, where the
+// libraries expose both.
+void setOnAgent(GstElement* webrtc, const char* property, const GValue* value) {
   GObject* nice = niceAgentOf(webrtc);
   if (nice == nullptr) return;
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(nice), property) != nullptr) {
-    g_object_set_property(nice, property, &value);
+  if (GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(nice), property)) {
+    GValue set = G_VALUE_INIT;
+    g_value_init(&set, G_PARAM_SPEC_VALUE_TYPE(spec));
+    if (value == nullptr) g_param_value_set_default(spec, &set);
+    if (value == nullptr || g_value_transform(value, &set)) g_object_set_property(nice, property, &set);
+    g_value_unset(&set);
   }
   g_object_unref(nice);
 }
@@ -33,28 +38,17 @@ void paceIceChecks(GstElement* webrtc) {
   GValue value = G_VALUE_INIT;
   g_value_init(&value, G_TYPE_UINT);
   g_value_set_uint(&value, 5);
-  setOnAgent(webrtc, "stun-pacing-timer", value);
+  setOnAgent(webrtc, "stun-pacing-timer", &value);
   g_value_unset(&value);
 }
 
-void relaxIceChecks(GstElement* webrtc) {
-  GObject* nice = niceAgentOf(webrtc);
-  if (nice == nullptr) return;
-  if (GParamSpec* pacing = g_object_class_find_property(G_OBJECT_GET_CLASS(nice), "stun-pacing-timer")) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(pacing));
-    g_param_value_set_default(pacing, &value);
-    g_object_set_property(nice, "stun-pacing-timer", &value);
-    g_value_unset(&value);
-  }
-  g_object_unref(nice);
-}
+void relaxIceChecks(GstElement* webrtc) { setOnAgent(webrtc, "stun-pacing-timer", nullptr); }
 
 void askNoPortMapping(GstElement* webrtc) {
   GValue value = G_VALUE_INIT;
   g_value_init(&value, G_TYPE_BOOLEAN);
   g_value_set_boolean(&value, FALSE);
-  setOnAgent(webrtc, "upnp", value);
+  setOnAgent(webrtc, "upnp", &value);
   g_value_unset(&value);
 }
 
