@@ -8,11 +8,17 @@ namespace zelvo {
 namespace {
 
 constexpr std::string_view kMask = "***";
-// A name is secret when it is one of these words or ends in "_" and one of them: "new_password", "totp_secret",
-// "session_token", "access_token" and "device_secret" are, "token_type" and "ticket_id" are not.
-constexpr std::array<std::string_view, 4> kSecretWords = {"password", "secret", "ticket", "token"};
-// Secret only as a whole name before "=" (a sign-in code in a query); a JSON "code" is an error code.
-constexpr std::string_view kPairOnlyName = "code";
+// A name is secret when it is one of these words or ends in one of them after "_" or, in camel case, after a
+// lower-case letter: "new_password", "totp_secret", "access_token", "refreshToken" and "clientSecret" are,
+// "token_type" and "ticket_id" are not.
+constexpr std::array<std::string_view, 5> kSecretWords = {"password", "passwd", "secret", "ticket", "token"};
+// Secret as whole names of any letter case.
+constexpr std::array<std::string_view, 3> kSecretNames = {"api_key", "apikey", "code_verifier"};
+// Secret only as whole names before "=" (a sign-in code or a device code's user code in a query); a JSON "code" is
+// an error code.
+constexpr std::array<std::string_view, 2> kPairOnlyNames = {"code", "user_code"};
+// A header whose whole value is secret, up to the end of its line ("Set-Cookie:" too).
+constexpr std::string_view kSecretHeader = "cookie";
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -40,10 +46,30 @@ std::string_view nameAt(std::string_view text, std::size_t at) {
   return text.substr(at, end - at);
 }
 
+bool isName(std::string_view name, std::string_view word) {
+  return name.size() == word.size() && matchesAt(name, 0, word);
+}
+
 bool isSecretName(std::string_view name) {
+  for (auto word : kSecretNames) {
+    if (isName(name, word)) return true;
+  }
   for (auto word : kSecretWords) {
     if (name.size() < word.size() || !matchesAt(name, name.size() - word.size(), word)) continue;
-    if (name.size() == word.size() || name[name.size() - word.size() - 1] == '_') return true;
+    if (name.size() == word.size()) return true;
+    const char before = name[name.size() - word.size() - 1];
+    const char first = name[name.size() - word.size()];
+    if (before == '_') return true;
+    if (std::islower(static_cast<unsigned char>(before)) && std::isupper(static_cast<unsigned char>(first))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isPairOnlyName(std::string_view name) {
+  for (auto word : kPairOnlyNames) {
+    if (isName(name, word)) return true;
   }
   return false;
 }
@@ -120,6 +146,17 @@ std::optional<Span> credentialAfter(std::string_view text, std::size_t at, std::
   return std::nullopt;
 }
 
+// The value of a "Cookie:" or "Set-Cookie:" header line, to the end of the line.
+std::optional<Span> cookieHeader(std::string_view text, std::size_t at) {
+  auto length = wordAt(text, at, kSecretHeader);
+  if (!length || at + length >= text.size() || text[at + length] != ':') return std::nullopt;
+  std::size_t start = skipSpaces(text, at + length + 1);
+  std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) end = text.size();
+  if (end > start) return Span{start, end};
+  return std::nullopt;
+}
+
 // "Basic" and base64 of "user:password": whole groups of four, so that "basic setup" in a sentence stays.
 std::optional<Span> basicCredentials(std::string_view text, std::size_t at) {
   auto span = credentialAfter(text, at, "basic");
@@ -145,11 +182,12 @@ std::optional<Span> addressPassword(std::string_view text, std::size_t schemeEnd
 std::optional<Span> secretAt(std::string_view text, std::size_t at) {
   if (auto bearer = credentialAfter(text, at, "bearer")) return bearer;
   if (auto basic = basicCredentials(text, at)) return basic;
+  if (auto cookie = cookieHeader(text, at)) return cookie;
   std::string_view name = nameAt(text, at);
   if (name.empty()) return std::nullopt;
   std::size_t end = at + name.size();
   if (auto password = addressPassword(text, end)) return password;
-  bool pairOnly = name.size() == kPairOnlyName.size() && matchesAt(name, 0, kPairOnlyName);
+  bool pairOnly = isPairOnlyName(name);
   if (!pairOnly && !isSecretName(name)) return std::nullopt;
   if (end < text.size() && text[end] == '=') {
     std::size_t stop = end + 1;

@@ -212,11 +212,13 @@ TEST_F(AppLogTest, DebugLinesArriveRedacted) {
   log.start();
   debugLog("api", "POST /v1/sessions/refresh refresh_token=abc123");
   g_log("GLib-GIO", G_LOG_LEVEL_WARNING, "GET /v1/connect?ticket=tk_777 failed");
+  debugLog("google", R"(<- {"accessToken":"at_666","api_key":"ak_555"} code_verifier=cv_444 passwd=pw_333)");
   auto all = readAll(logFile());
   EXPECT_NE(all.find("] api: POST /v1/sessions/refresh refresh_token=***\n"), std::string::npos) << all;
   EXPECT_NE(all.find("] ERROR GLib-GIO: GET /v1/connect?ticket=*** failed\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("abc123"), std::string::npos);
   EXPECT_EQ(all.find("tk_777"), std::string::npos);
+  for (const char* secret : {"at_666", "ak_555", "cv_444", "pw_333"}) EXPECT_EQ(all.find(secret), std::string::npos);
 }
 
 TEST_F(AppLogTest, LibraryMessagesReachStandardErrorRedacted) {
@@ -230,6 +232,7 @@ TEST_F(AppLogTest, LibraryMessagesReachStandardErrorRedacted) {
   ::dup2(into, STDERR_FILENO);
   g_log("libsoup", G_LOG_LEVEL_WARNING, "GET wss://gw/v1/connect?ticket=tk_888 failed");
   g_log_structured("GStreamer", G_LOG_LEVEL_WARNING, "MESSAGE", "offer with session_token=st_999");
+  g_log("libsoup", G_LOG_LEVEL_WARNING, "Cookie: sid=ck_555\nrefreshToken=rt_444&user_code=uc_333");
   std::fflush(stderr);
   ::dup2(saved, STDERR_FILENO);
   ::close(saved);
@@ -239,6 +242,7 @@ TEST_F(AppLogTest, LibraryMessagesReachStandardErrorRedacted) {
   EXPECT_NE(text.find("session_token=***"), std::string::npos) << text;
   EXPECT_EQ(text.find("tk_888"), std::string::npos) << text;
   EXPECT_EQ(text.find("st_999"), std::string::npos) << text;
+  for (const char* secret : {"ck_555", "rt_444", "uc_333"}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
 }
 
 }  // namespace
