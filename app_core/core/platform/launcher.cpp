@@ -25,18 +25,36 @@ bool hasControl(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-bool keptMailField(std::string_view field) {
-  std::string name(field.substr(0, field.find('=')));
-  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(name.c_str(), nullptr), &g_free);
-  if (!decoded) return false;
-  const std::string key = asciiLower(decoded.get());
-  return std::find(kMailFields.begin(), kMailFields.end(), key) != kMailFields.end();
+std::optional<std::string> percentDecoded(std::string_view text) {
+  const std::string encoded(text);
+  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(encoded.c_str(), nullptr), &g_free);
+  if (!decoded) return std::nullopt;
+  return std::string(decoded.get());
 }
 
-// The mail address with only the fields a writer sees; none when nothing is left to write to or about.
+// Recipients only: a mail program that decodes "%3F", "&" or ";" in them before splitting off the fields would
+// read what follows as one ("a@b.example%3Fattach=…"); a "%" left after decoding is such a mark encoded twice.
+bool plainRecipients(std::string_view text) {
+  const std::optional<std::string> decoded = percentDecoded(text);
+  return decoded && decoded->find_first_of("?&;%") == std::string::npos;
+}
+
+bool keptMailField(std::string_view field) {
+  const std::size_t equals = field.find('=');
+  const std::optional<std::string> name = percentDecoded(field.substr(0, equals));
+  if (!name) return false;
+  const std::string key = asciiLower(*name);
+  if (std::find(kMailFields.begin(), kMailFields.end(), key) == kMailFields.end()) return false;
+  const bool recipients = key == "to" || key == "cc" || key == "bcc";
+  return !recipients || equals == std::string_view::npos || plainRecipients(field.substr(equals + 1));
+}
+
+// The mail address with only the fields a writer sees; none when nothing is left to write to or about, or when the
+// recipients hide a field.
 std::optional<std::string> mailAddress(std::string_view address) {
   const std::size_t mark = address.find('?');
   std::string kept(address.substr(0, mark));
+  if (!plainRecipients(std::string_view(kept).substr(std::string_view("mailto:").size()))) return std::nullopt;
   if (mark != std::string_view::npos) {
     std::string fields;
     std::string_view rest = address.substr(mark + 1);
