@@ -97,10 +97,14 @@ TEST(ViewerWindowProcess, HandoffOverPipesLogsItsStepsInOrderLoadsTheAccountAndE
   auto viewer = session.startPiped({"--viewer", "--title", "Gone phone"});
   ASSERT_TRUE(viewer->started());
 
-  // Ignored, dropped, then the hand-off of a phone the account does not hold; a second one changes nothing.
+  // Ignored, dropped, then the hand-off of a phone the account does not hold; a second one changes nothing. Lists
+  // nested 200,000 deep in an "open" line (under the line limit) once ended the process; they read as nothing.
+  const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
   viewer->writeLine("");
   viewer->writeLine("not json");
   viewer->writeLine(R"({"type":"wave"})");
+  viewer->writeLine(R"({"type":"open","deviceId":"ph_deep","phone":{"id":)" + deep + "}}");
+  viewer->writeLine(R"({"type":"open","deviceId":"ph_deep","iceServers":[{"urls":)" + deep + "}]}");
   viewer->writeLine(R"({"type":"open","deviceId":5})");
   viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_gone"}, {"baseUrl", session.apiOrigin()},
                          {"accessToken", token}}.dump());

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <stdexcept>
 
 #include "core/api/local_store.h"
@@ -20,7 +19,9 @@
 #include "core/platform/web_address.h"
 #include "core/util/ascii_text.h"
 #include "core/util/async/gio.h"
+#include "core/util/async/gio_streams.h"
 #include "core/util/async/soup.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/gptr.h"
 #include "core/util/trim.h"
@@ -35,6 +36,31 @@ constexpr gsize kChunk = 256 * 1024;
 constexpr const char* kRestarterScript = R"(while kill -0 "$1" 2>/dev/null; do sleep 0.2; done; exec "$2")";
 // Variables the AppImage runtime sets for the running file; the new one sets its own.
 constexpr std::array<std::string_view, 4> kRuntimeVariables = {"APPDIR", "APPIMAGE", "ARGV0", "OWD"};
+
+// Far longer than any release's version; the length is checked before anything else looks at the text.
+constexpr std::size_t kMaxVersionLength = 64;
+
+bool isVersionDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isSuffixChar(char c) { return isVersionDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.'; }
+
+// Numbers joined by single dots, then at most one "-" or "+" and a suffix of letters, digits and dots; scanned once
+// from left to right.
+bool isPlainVersion(std::string_view version) {
+  if (version.size() > kMaxVersionLength) return false;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t start = at;
+    while (at < version.size() && isVersionDigit(version[at])) ++at;
+    if (at == start) return false;
+    if (at == version.size() || version[at] != '.') break;
+    ++at;
+  }
+  if (at == version.size()) return true;
+  if (version[at] != '-' && version[at] != '+') return false;
+  const std::string_view suffix = version.substr(at + 1);
+  return !suffix.empty() && std::all_of(suffix.begin(), suffix.end(), isSuffixChar);
+}
 
 std::string appImageArchName(std::string_view arch) { return arch == "arm64" ? "aarch64" : "x86_64"; }
 
@@ -62,16 +88,6 @@ std::string hexOf(const guint8* bytes, gsize length) {
     out += "0123456789abcdef"[bytes[i] & 15];
   }
   return out;
-}
-
-Task<GPtr<GBytes>> readChunk(GInputStream* stream) {
-  co_return co_await gioAsync(
-      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        g_input_stream_read_bytes_async(stream, kChunk, G_PRIORITY_DEFAULT, cancellable, callback, data);
-      },
-      [&](GAsyncResult* result, GError** error) {
-        return GPtr<GBytes>(g_input_stream_read_bytes_finish(stream, result, error));
-      });
 }
 
 Task<void> writeAll(GOutputStream* stream, const void* data, gsize size) {
@@ -132,7 +148,7 @@ Task<void> fetchInto(SoupSession* session, const std::string& address, const std
   auto* stream = G_OUTPUT_STREAM(out.get());
   std::int64_t received = 0;
   for (;;) {
-    GPtr<GBytes> chunk = co_await readChunk(body.get());
+    GPtr<GBytes> chunk = co_await readChunk(body.get(), kChunk);
     gsize length = 0;
     const void* data = g_bytes_get_data(chunk.get(), &length);
     if (length == 0) break;
@@ -186,10 +202,7 @@ bool AppImageUpdater::canInstall(const std::string& address) const {
 }
 
 std::optional<std::filesystem::path> AppImageUpdater::downloadTarget(std::string_view version) const {
-  static const std::regex safeVersion(R"([0-9]+(\.[0-9]+)*([-+][A-Za-z0-9.]+)?)");
-  if (options_.appImage.empty() || !std::regex_match(version.begin(), version.end(), safeVersion)) {
-    return std::nullopt;
-  }
+  if (options_.appImage.empty() || !isPlainVersion(version)) return std::nullopt;
   const std::string name = ".ZelvoCloud-" + std::string(version) + "-" + appImageArchName(options_.arch) +
                            ".AppImage.download";
   const std::filesystem::path folder = options_.appImage.parent_path();
@@ -243,7 +256,7 @@ Task<void> AppImageUpdater::verify(std::filesystem::path file, std::optional<std
   std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA256),
                                                                   &g_checksum_free);
   for (;;) {
-    GPtr<GBytes> chunk = co_await readChunk(G_INPUT_STREAM(in.get()));
+    GPtr<GBytes> chunk = co_await readChunk(G_INPUT_STREAM(in.get()), kChunk);
     gsize length = 0;
     const auto* data = static_cast<const guchar*>(g_bytes_get_data(chunk.get(), &length));
     if (length == 0) break;
@@ -285,7 +298,7 @@ Task<void> AppImageUpdater::keepForLaunch(std::filesystem::path file, std::strin
 Task<std::optional<std::string>> AppImageUpdater::pendingVersion() {
   const std::optional<std::string> stored = co_await store_.read(std::string(kPendingKey));
   if (!stored) co_return std::nullopt;
-  const nlohmann::json record = nlohmann::json::parse(*stored, nullptr, false);
+  const nlohmann::json record = parseBoundedJson(*stored);
   if (!record.is_object()) co_return std::nullopt;
   const auto version = record.find("version");
   if (version == record.end() || !version->is_string() || version->get<std::string>().empty()) co_return std::nullopt;
@@ -299,7 +312,7 @@ Task<std::optional<PendingUpdate>> AppImageUpdater::takePending() {
   // Tried once only: the record goes before anything can fail.
   co_await store_.remove(std::string(kPendingKey));
 
-  const nlohmann::json record = nlohmann::json::parse(*stored, nullptr, false);
+  const nlohmann::json record = parseBoundedJson(*stored);
   if (!record.is_object()) {
     debugLog("update", "the kept update cannot be read: dropped");
     co_return std::nullopt;

@@ -51,8 +51,9 @@ class AppImageUpdater final : public DesktopUpdater {
   Task<std::optional<PendingUpdate>> takePending() override;
   Task<void> run(PendingUpdate update) override;
 
-  // Where the download of `version` goes: a hidden file beside the AppImage. None when the version is not digits
-  // and dots (with an optional "-" or "+" suffix of letters, digits and dots), so no name can leave the folder.
+  // Where the download of `version` goes: a hidden file beside the AppImage. None when the version is longer than 64
+  // characters or not digits and dots (with an optional "-" or "+" suffix of letters, digits and dots), so no name
+  // can leave the folder.
   std::optional<std::filesystem::path> downloadTarget(std::string_view version) const;
 
   // Checks a file against a published size and SHA-256; throws with the reason.

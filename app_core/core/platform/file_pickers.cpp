@@ -8,6 +8,7 @@
 #include "core/platform/document_types.h"
 #include "core/platform/file_chooser.h"
 #include "core/util/async/gio.h"
+#include "core/util/async/gio_streams.h"
 #include "core/util/debug_log.h"
 #include "core/util/gptr.h"
 #include "core/util/secure_random.h"
@@ -37,16 +38,6 @@ Task<GPtr<GFileInputStream>> openForReading(GPtr<GFile> file) {
       },
       [&](GAsyncResult* result, GError** error) {
         return GPtr<GFileInputStream>(g_file_read_finish(file.get(), result, error));
-      });
-}
-
-Task<GPtr<GBytes>> readChunk(GInputStream* stream, gsize count) {
-  co_return co_await gioAsync(
-      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        g_input_stream_read_bytes_async(stream, count, G_PRIORITY_DEFAULT, cancellable, callback, data);
-      },
-      [&](GAsyncResult* result, GError** error) {
-        return GPtr<GBytes>(g_input_stream_read_bytes_finish(stream, result, error));
       });
 }
 

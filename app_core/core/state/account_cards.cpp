@@ -6,6 +6,7 @@
 
 #include "core/api/local_store.h"
 #include "core/util/async/started.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo {
@@ -51,7 +52,7 @@ Task<void> AccountCards::readOnce() {
   try {
     std::optional<std::string> text = co_await store_.read(kKey);
     if (text) {
-      nlohmann::ordered_json record = nlohmann::ordered_json::parse(*text);
+      nlohmann::ordered_json record = parseBoundedJsonOrThrow<nlohmann::ordered_json>(*text);
       if (!record.is_object()) throw std::runtime_error("the record is not an object");
       auto current = record.find("current");
       if (current != record.end() && current->is_string()) current_ = current->get<std::string>();

@@ -7,6 +7,7 @@
 #include "core/state/phone_merge.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/viewer_window/viewer_host.h"
 
@@ -47,7 +48,7 @@ Task<void> reportTo(Task<void> save, Completer<void> outcome) {
 
 std::optional<nlohmann::json> parsed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(*text, nullptr, false);
+  nlohmann::json value = parseBoundedJson(*text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -8,6 +8,7 @@
 #include "core/api/local_store.h"
 #include "core/state/session_scope.h"
 #include "core/util/async/spawn.h"
+#include "core/util/bounded_json.h"
 
 namespace zelvo {
 
@@ -270,7 +271,7 @@ Task<std::optional<models::RememberedProxy>> ProxiesStore::rememberedProxy(std::
   if (auto cached = rememberedProxies_.find(phoneId); cached != rememberedProxies_.end()) co_return cached->second;
   std::optional<models::RememberedProxy> remembered;
   if (text) {
-    const nlohmann::json value = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::json value = parseBoundedJson(*text);
     if (!value.is_discarded()) remembered = models::RememberedProxy::fromJson(value);
   }
   rememberedProxies_[phoneId] = remembered;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/local_store.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo {
@@ -21,7 +22,7 @@ Task<void> SuspensionRecord::write(api::LocalStore store, std::string account,
     std::optional<std::string> text = co_await store.read(kKey);
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     if (text) {
-      nlohmann::ordered_json decoded = nlohmann::ordered_json::parse(*text, nullptr, false);
+      nlohmann::ordered_json decoded = parseBoundedJson<nlohmann::ordered_json>(*text);
       if (decoded.is_object()) record = std::move(decoded);
     }
     if (suspension) {
@@ -47,7 +48,7 @@ Task<std::optional<api::ApiSuspension>> SuspensionRecord::recall(std::optional<s
   try {
     std::optional<std::string> text = co_await store_.read(kKey);
     if (!text) co_return std::nullopt;
-    nlohmann::json record = nlohmann::json::parse(*text);
+    nlohmann::json record = parseBoundedJsonOrThrow(*text);
     if (!record.is_object()) co_return std::nullopt;
     auto entry = record.find(*account);
     if (entry == record.end()) co_return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/util/bounded_json.h"
 #include "core/util/gptr.h"
 
 namespace zelvo {
@@ -40,7 +41,7 @@ std::optional<nlohmann::json> jwtClaims(std::string_view token) {
   auto payload = base64UrlDecode(token.substr(first + 1, second - first - 1));
   if (!payload || !g_utf8_validate_len(payload->data(), static_cast<gssize>(payload->size()), nullptr))
     return std::nullopt;
-  nlohmann::json claims = nlohmann::json::parse(*payload, nullptr, false);
+  nlohmann::json claims = parseBoundedJson(*payload);
   if (!claims.is_object()) return std::nullopt;
   return claims;
 }

@@ -12,6 +12,7 @@
 #include "core/desktop/line_reader.h"
 #include "core/util/async/cancellation.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/bounded_json.h"
 #include "core/util/debug_log.h"
 #include "core/util/scoped_connection.h"
 #include "core/util/trim.h"
@@ -32,7 +33,7 @@ void ViewerLink::dropped(std::string_view type, std::string_view why) {
 
 void ViewerLink::_line(std::string_view line) {
   if (trimWhitespace(line).empty()) return;
-  json message = json::parse(line, nullptr, false);
+  json message = parseBoundedJson(line);
   if (message.is_discarded() || !message.is_object()) return;
   const auto typeAt = message.find("type");
   if (typeAt == message.end() || !typeAt->is_string()) return;

@@ -108,9 +108,17 @@ TEST(AppImageUpdaterAddress, AVersionNamesAFileBesideTheAppImageOnly) {
   EXPECT_EQ(updater.downloadTarget("1.14.2"), "/opt/apps/.ZelvoCloud-1.14.2-aarch64.AppImage.download");
   EXPECT_EQ(updater.downloadTarget("2.0.0-beta.1"), "/opt/apps/.ZelvoCloud-2.0.0-beta.1-aarch64.AppImage.download");
   EXPECT_EQ(updater.downloadTarget("2.0+build7"), "/opt/apps/.ZelvoCloud-2.0+build7-aarch64.AppImage.download");
-  for (const char* unsafe : {"", "../../etc/x", "1.2/../../x", "1.2-a/b", "v1.2", "1.2 ", "1.2-", "1..2", "1.2-$(x)"}) {
-    SCOPED_TRACE(unsafe);
-    EXPECT_FALSE(updater.downloadTarget(unsafe));
+  const std::string longest = "1." + std::string(62, '0');
+  EXPECT_EQ(updater.downloadTarget(longest), "/opt/apps/.ZelvoCloud-" + longest + "-aarch64.AppImage.download");
+  // A release answer's version once went through a recursive matcher: 100,000 digits overflowed its stack.
+  std::vector<std::string> unsafe = {"",     "../../etc/x", "1.2/../../x", "1.2-a/b", "v1.2", "1.2 ",  "1.2-",
+                                     "1..2", "1.2-$(x)",    "1.",          ".1",      "1.2+", "1-2-3", longest + "1"};
+  unsafe.push_back(std::string(100'000, '1'));
+  unsafe.push_back("1-" + std::string(100'000, 'a'));
+  unsafe.push_back("1" + std::string(100'000, '.'));
+  for (const std::string& version : unsafe) {
+    SCOPED_TRACE(version.substr(0, 80));
+    EXPECT_FALSE(updater.downloadTarget(version));
   }
 }
 

@@ -210,6 +210,12 @@ TEST_F(GoogleSignIn, TokenEndpointAnswersEndInTheirSentences) {
     out.contentType = "text/html";
     return out;
   };
+  auto endless = [] {
+    Answer out;
+    out.generatedBytes = std::size_t{300} * 1024 * 1024;  // streamed: neither side may hold it whole
+    out.withoutLength = true;
+    return out;
+  };
   const struct {
     const char* name;
     std::optional<Answer> script;
@@ -237,6 +243,12 @@ TEST_F(GoogleSignIn, TokenEndpointAnswersEndInTheirSentences) {
       {"another nonce", std::nullopt, sentences::kMismatch, std::nullopt},
       {"connection dropped", Answer::dropped(), sentences::kUnreachable, std::nullopt},
       {"not UTF-8", text("\xff\xfe{}", 200), sentences::kFailed, std::nullopt},
+      {"an answer of 300 MiB", endless(), sentences::kNoToken, "the token endpoint's answer is too large"},
+      {"a token of 40 KiB", json({{"id_token", std::string(40 * 1024, 'a')}}, 200), sentences::kNoToken,
+       "the token endpoint's id_token is too long"},
+      {"nested 100,000 deep",
+       text("{\"id_token\":\"a\",\"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}", 200),
+       sentences::kNoToken, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
-// Input from outside that once crashed the app or read as the wrong value: links and SDP lines long enough to
-// overflow a recursive matcher, JSON nested tens of thousands of levels deep, numbers past 64 bits, years past
-// what std::chrono keeps, stored values and input lines of hundreds of megabytes.
+// Input from outside that once crashed the app or read as the wrong value: links, SDP lines and release versions long
+// enough to overflow a recursive matcher, JSON nested tens of thousands of levels deep (from the network, from disk and
+// on the viewer window's standard input), numbers past 64 bits, years past what std::chrono keeps, stored values and
+// input lines of hundreds of megabytes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,12 +20,19 @@
 #include "core/api/key_value_store.h"
 #include "core/api/stored_value_limit.h"
 #include "core/api/video_codec.h"
+#include "core/desktop/appimage_updater.h"
 #include "core/desktop/line_reader.h"
+#include "core/state/account_cards.h"
 #include "core/state/device_list_store.h"
+#include "core/state/suspension_record.h"
+#include "core/util/base64url.h"
 #include "core/util/bounded_json.h"
 #include "core/util/civil_date.h"
 #include "core/util/debug_log.h"
 #include "core/util/local_time.h"
+#include "core/util/virtual_clock.h"
+#include "core/viewer_window/viewer_link.h"
+#include "support/memory_store.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 
@@ -113,6 +121,35 @@ TEST(LongInput, DeepJsonIsRefusedWhereItComesIn) {
   EXPECT_THROW(parseBoundedJsonOrThrow(nested(50'000)), JsonTooDeep);
   EXPECT_EQ(api::StoredCodecChoice::tryParse(R"({"codec":"h264","rule":1,"probe":)" + nested(50'000) + "}"),
             std::nullopt);
+}
+
+TEST(LongInput, DeepHandOffLinesAndStoredRecordsReadAsNothing) {
+  const std::string deep = nested(200'000);  // 400 KB: under the line limit of the viewer's input
+
+  // The viewer-window process's standard input: the nested value was copied recursively into the hand-off.
+  VirtualClock clock;
+  ViewerLink link([](std::string_view) {}, clock);
+  link._line(R"({"type":"open","deviceId":"p1","phone":{"a":)" + deep + "}}");
+  link._line(R"({"type":"open","deviceId":"p1","iceServers":[{"urls":)" + deep + "}]}");
+  EXPECT_FALSE(link.handoff().isReady());
+  link._line(R"({"type":"open","deviceId":"p1"})");
+  EXPECT_TRUE(link.handoff().isReady()) << "the next line is still read";
+
+  // Stored state: a remembered account's card, the suspension record, the updater's record and a token's claims.
+  auto stored = std::make_shared<test::MemoryStoreState>();
+  const api::LocalStore local = test::memoryLocalStore(stored);
+  stored->values[AccountCards::kKey] = R"({"current":"a1","cards":{"a1":{"name":)" + deep + "}}}";
+  stored->values[SuspensionRecord::kKey] = R"({"a1":{"code":)" + deep + "}}";
+  stored->values["pending_update"] = R"({"version":"9.0.0","path":)" + deep + "}";
+  AccountCards cards(local);
+  test::runTask(cards.read());
+  EXPECT_EQ(cards.current(), std::nullopt);
+  EXPECT_FALSE(cards.card("a1").has_value());
+  SuspensionRecord suspension(local);
+  EXPECT_EQ(test::runTask(suspension.recall("a1")), std::nullopt);
+  AppImageUpdater updater({.appImage = "/opt/apps/ZelvoCloud.AppImage", .arch = "x64", .localStore = local});
+  EXPECT_EQ(test::runTask(updater.pendingVersion()), std::nullopt);
+  EXPECT_EQ(jwtClaims("h." + base64UrlEncode(R"({"sub":)" + deep + "}") + ".s"), std::nullopt);
 }
 
 TEST(HugeNumbers, DurationsAndStoredNumbersAreClamped) {

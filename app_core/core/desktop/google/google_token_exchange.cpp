@@ -6,8 +6,10 @@
 
 #include "core/desktop/google/google_desktop_auth.h"
 #include "core/util/async/gio.h"
+#include "core/util/async/gio_streams.h"
 #include "core/util/async/soup.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/bounded_json.h"
 #include "core/util/form_encoding.h"
 #include "core/util/gptr.h"
 
@@ -17,25 +19,15 @@ namespace {
 using namespace std::chrono_literals;
 constexpr guint kConnectSeconds = 15;
 constexpr auto kStepLimit = 30s;
+// Far above the few kilobytes Google answers with; a longer answer, or ID token, is not one of its.
+constexpr std::size_t kMaxAnswerBytes = 256 * 1024;
+constexpr std::size_t kMaxIdTokenBytes = 32 * 1024;
 
 // Drops the client's connections however the exchange ends.
 struct ClosedAtEnd {
   SoupSession* session;
   ~ClosedAtEnd() { soup_session_abort(session); }
 };
-
-Task<GPtr<GBytes>> readAll(GPtr<GInputStream> body) {
-  GPtr<GOutputStream> sink(g_memory_output_stream_new_resizable());
-  co_await gioAsync(
-      [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        g_output_stream_splice_async(sink.get(), body.get(),
-                                     static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                                                           G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                                     G_PRIORITY_DEFAULT, cancellable, callback, data);
-      },
-      [&](GAsyncResult* result, GError** error) { g_output_stream_splice_finish(sink.get(), result, error); });
-  co_return GPtr<GBytes>(g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(sink.get())));
-}
 
 GoogleAuthFailure refusal(int status, const std::string& error) {
   const bool client = error == "invalid_client" || error == "unauthorized_client";
@@ -59,14 +51,13 @@ Task<std::string> exchange(GoogleAuthSettings settings, std::string code, std::s
   soup_message_set_request_body_from_bytes(message.get(), "application/x-www-form-urlencoded", body.get());
 
   GPtr<GInputStream> stream = co_await withTimeout(kStepLimit, soupSend(session.get(), message.get()));
-  GPtr<GBytes> answer = co_await withTimeout(kStepLimit, readAll(std::move(stream)));
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
-  const std::string text(data ? data : "", size);
+  const std::optional<std::string> answer = co_await withTimeout(kStepLimit, readAtMost(stream.get(), kMaxAnswerBytes));
+  if (!answer) throw GoogleAuthFailure(google_sentences::kNoToken, "the token endpoint's answer is too large");
+  const std::string& text = *answer;
   if (!g_utf8_validate_len(text.data(), static_cast<gssize>(text.size()), nullptr))
     throw std::runtime_error("the token endpoint's answer is not UTF-8");
 
-  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json json = parseBoundedJson(text);
   if (!json.is_object()) json = nlohmann::json::object();
   const int status = static_cast<int>(soup_message_get_status(message.get()));
   if (status != 200) {
@@ -76,6 +67,8 @@ Task<std::string> exchange(GoogleAuthSettings settings, std::string code, std::s
   const auto token = json.find("id_token");
   if (token == json.end() || !token->is_string() || token->get<std::string>().empty())
     throw GoogleAuthFailure(google_sentences::kNoToken, "no id_token in the token endpoint's answer");
+  if (token->get_ref<const std::string&>().size() > kMaxIdTokenBytes)
+    throw GoogleAuthFailure(google_sentences::kNoToken, "the token endpoint's id_token is too long");
   co_return token->get<std::string>();
 }
 
