@@ -62,6 +62,14 @@ ApiException ApiException::emptyImage(int status) {
   return {"empty_image", "The server sent an empty picture.", false, status};
 }
 
+ApiException ApiException::answerTooLarge(int status) {
+  return {"answer_too_large", "The server sent an answer too large to read.", false, status};
+}
+
+ApiException ApiException::pictureTooLarge(int status) {
+  return {"picture_too_large", "The server sent a picture too large to show.", false, status};
+}
+
 std::string ApiException::toString() const {
   return "ApiException(" + std::to_string(status_) + " " + code_ + ": " + message_ + ")";
 }

@@ -26,6 +26,9 @@ class ApiException : public std::exception {
   static ApiException sessionChanged();
   static ApiException invalidRefresh();
   static ApiException emptyImage(int status);
+  // An answer, or a picture, past what the client reads into memory.
+  static ApiException answerTooLarge(int status);
+  static ApiException pictureTooLarge(int status);
 
   const std::string& code() const { return code_; }
   const std::string& message() const { return message_; }

@@ -2,13 +2,19 @@
 
 namespace zelvo::api {
 
-Task<Bytes> ApiResponse::readAll() {
+Task<Bytes> ApiResponse::readAll(std::size_t limit) {
+  expectWithin(limit);
   Bytes all;
   for (;;) {
     Bytes chunk = co_await read();
     if (chunk.empty()) co_return all;
-    all.insert(all.end(), chunk.begin(), chunk.end());
+    appendWithin(all, chunk, limit);
   }
+}
+
+void ApiResponse::expectWithin(std::size_t limit) const {
+  const std::int64_t announced = contentLength();
+  if (announced > 0 && static_cast<std::uint64_t>(announced) > limit) throw AnswerTooLarge();
 }
 
 Task<void> ApiResponse::drain() {
@@ -20,5 +26,10 @@ Task<void> ApiResponse::drain() {
 }
 
 Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+void appendWithin(Bytes& all, const Bytes& chunk, std::size_t limit) {
+  if (chunk.size() > limit - all.size()) throw AnswerTooLarge();
+  all.insert(all.end(), chunk.begin(), chunk.end());
+}
 
 }  // namespace zelvo::api

@@ -22,6 +22,17 @@ class TransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most bytes of one answer read into memory whole, after inflating: far above any real answer of the service, and
+// the most a picture (a thumbnail, an avatar, an attachment) may hold.
+inline constexpr std::size_t kMaxJsonAnswerBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t kMaxPictureBytes = 32 * 1024 * 1024;
+
+// An answer body longer than its reader takes, told by its announced length or by the bytes that arrived.
+class AnswerTooLarge : public std::runtime_error {
+ public:
+  AnswerTooLarge() : std::runtime_error("the answer is too large") {}
+};
+
 // An answer whose status and headers have arrived; the body is read on demand.
 class ApiResponse {
  public:
@@ -35,7 +46,10 @@ class ApiResponse {
   // The next chunk of the body; an empty chunk at the end.
   [[nodiscard]] virtual Task<Bytes> read() = 0;
 
-  [[nodiscard]] Task<Bytes> readAll();
+  // The whole body, failing with `AnswerTooLarge` as soon as it is known to be longer than `limit`.
+  [[nodiscard]] Task<Bytes> readAll(std::size_t limit);
+  // Throws `AnswerTooLarge` when the announced length is past `limit`, before anything is read.
+  void expectWithin(std::size_t limit) const;
   [[nodiscard]] Task<void> drain();
 };
 
@@ -82,5 +96,7 @@ inline bool isRedirectStatus(int status) {
 std::unique_ptr<ApiTransport> createTransport(Clock& clock);
 
 Bytes toBytes(std::string_view text);
+// Appends `chunk` to `all`, or throws `AnswerTooLarge` when that would make `all` longer than `limit`.
+void appendWithin(Bytes& all, const Bytes& chunk, std::size_t limit);
 
 }  // namespace zelvo::api

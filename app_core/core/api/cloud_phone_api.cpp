@@ -39,7 +39,7 @@ std::string base36(std::uint64_t value) {
   return out;
 }
 
-Bytes brotliDecoded(const Bytes& input) {
+Bytes brotliDecoded(const Bytes& input, std::size_t limit) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
   if (!state) throw std::runtime_error("no brotli decoder");
@@ -52,7 +52,7 @@ Bytes brotliDecoded(const Bytes& input) {
     uint8_t* nextOut = buffer;
     BrotliDecoderResult result =
         BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
-    output.insert(output.end(), buffer, nextOut);
+    appendWithin(output, Bytes(buffer, nextOut), limit);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) return output;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     throw std::runtime_error("malformed brotli body");  // an error, or the input ended early
@@ -104,15 +104,17 @@ std::string ApiCore::encodeQuery(const std::map<std::string, std::string>& query
 
 Task<std::string> ApiCore::textOf(ApiResponse& response) {
   try {
-    Bytes bytes = co_await response.readAll();
+    Bytes bytes = co_await response.readAll(kMaxJsonAnswerBytes);
     auto encoding = response.header("content-encoding");
-    if (encoding && lowered(trimWhitespace(*encoding)) == "br") bytes = brotliDecoded(bytes);
+    if (encoding && lowered(trimWhitespace(*encoding)) == "br") bytes = brotliDecoded(bytes, kMaxJsonAnswerBytes);
     const char* data = reinterpret_cast<const char*>(bytes.data());
     if (!bytes.empty() && !g_utf8_validate_len(data, bytes.size(), nullptr))
       throw std::runtime_error("the body is not UTF-8");
     co_return std::string(data, bytes.size());
   } catch (const ApiException&) {
     throw;
+  } catch (const AnswerTooLarge&) {
+    throw ApiException::answerTooLarge(response.statusCode());
   } catch (const std::exception&) {
     throw ApiException::network();
   }

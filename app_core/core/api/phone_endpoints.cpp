@@ -193,13 +193,13 @@ Task<std::optional<Bytes>> PhonesClient::deviceThumbnail(std::string phoneId, bo
 }
 
 std::optional<std::string> PhonesClient::smallThumbnailEtag(const std::string& phoneId) const {
-  auto kept = bytes_.images_.find(smallKey(phoneId));
-  return kept == bytes_.images_.end() ? std::nullopt : std::optional<std::string>(kept->second.etag);
+  const KeptImages::Entry* kept = bytes_.images_.find(smallKey(phoneId));
+  return kept ? std::optional<std::string>(kept->etag) : std::nullopt;
 }
 
 void PhonesClient::seedSmallThumbnail(const std::string& phoneId, std::string etag, Bytes bytes) {
   if (bytes.empty()) return;
-  bytes_.images_[smallKey(phoneId)] = {std::move(etag), std::move(bytes)};
+  bytes_.images_.keep(smallKey(phoneId), std::move(etag), std::move(bytes));
 }
 
 Task<std::optional<ApiThumbnail>> PhonesClient::refreshThumbnail(std::string phoneId) {

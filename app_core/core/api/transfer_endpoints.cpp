@@ -31,12 +31,14 @@ Task<Bytes> nextChunk(ApiResponse* response, Clock& clock) {
   throw ApiException::network();
 }
 
-Task<Bytes> readAllIdle(ApiResponse* response, Clock& clock) {
+// The whole body; `AnswerTooLarge` as soon as it is known to pass `limit`.
+Task<Bytes> readAllIdle(ApiResponse* response, Clock& clock, std::size_t limit = SIZE_MAX) {
+  response->expectWithin(limit);
   Bytes all;
   for (;;) {
     Bytes chunk = co_await nextChunk(response, clock);
     if (chunk.empty()) co_return all;
-    all.insert(all.end(), chunk.begin(), chunk.end());
+    appendWithin(all, chunk, limit);
   }
 }
 
@@ -176,7 +178,7 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
     if (core_.sendsCredentialsTo(address)) core_.identify(*request);
     request->header("accept", how.accept);
     if (auto bearer = bearerFor(address)) request->header("authorization", "Bearer " + *bearer);
-    if (auto kept = images_.find(key); kept != images_.end()) request->header("if-none-match", kept->second.etag);
+    if (const KeptImages::Entry* kept = images_.find(key)) request->header("if-none-match", kept->etag);
     std::unique_ptr<ApiResponse> response = co_await request->close();
 
     // Redirects carry nothing of ours but "accept": a picture may live on another host.
@@ -198,8 +200,8 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
     const int status = response->statusCode();
     if (status == 304) {
       co_await drainIdle(response.get(), core_.clock());
-      auto kept = images_.find(key);
-      co_return kept == images_.end() ? std::nullopt : std::optional<Bytes>(kept->second.bytes);
+      const KeptImages::Entry* kept = images_.find(key);
+      co_return kept ? std::optional<Bytes>(kept->bytes) : std::nullopt;
     }
     if (status == 204) {
       co_await drainIdle(response.get(), core_.clock());
@@ -210,9 +212,15 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
       Json body = co_await bodyObject(response.get(), core_.clock());
       throw core_.typed(status, body);
     }
-    Bytes bytes = co_await readAllIdle(response.get(), core_.clock());
+    Bytes bytes;
+    try {
+      bytes = co_await readAllIdle(response.get(), core_.clock(), kMaxPictureBytes);
+    } catch (const AnswerTooLarge&) {
+      images_.erase(key);
+      throw ApiException::pictureTooLarge(status);
+    }
     if (how.needsBytes && bytes.empty()) throw ApiException::emptyImage(status);
-    if (auto etag = response->header("etag")) images_[key] = {*etag, bytes};
+    if (auto etag = response->header("etag")) images_.keep(key, *etag, bytes);
     co_return bytes;
   } catch (...) {
     rethrowTransferFailure();

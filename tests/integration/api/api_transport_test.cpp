@@ -123,7 +123,7 @@ Task<Answer> exchange(ApiTransport* transport, Call call) {
   for (const char* name : {"location", "content-encoding"}) {
     if (auto value = response->header(name)) answer.headers[name] = *value;
   }
-  Bytes body = co_await response->readAll();
+  Bytes body = co_await response->readAll(kMaxJsonAnswerBytes);
   answer.body.assign(body.begin(), body.end());
   co_return answer;
 }

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "endpoint_fixture.h"
+#include "support/resident_peak.h"
 
 namespace zelvo::api::test {
 namespace {
@@ -75,6 +76,62 @@ TEST_F(Endpoints, PictureRedirectsCarryNoCredentials) {
   cloud.script("GET", "/cdn/hop3", redirectTo("hop4"));
   EXPECT_EQ(failureOf(api->deviceThumbnail("ph_work")).status(), 302);
   EXPECT_TRUE(cloud.requestsTo("GET", "/cdn/hop4").empty());
+}
+
+// 300 MiB written by the double piece by piece as the client takes them: neither side may hold it whole.
+Answer endless(bool announced) {
+  Answer answer;
+  answer.generatedBytes = std::size_t{300} * 1024 * 1024;
+  answer.withoutLength = !announced;
+  return answer;
+}
+
+TEST_F(Endpoints, HugePicturesAndAnswersFailWhileTheyArriveAndStayUnderAThirdOfTheirSize) {
+  constexpr std::int64_t kBound = 100 * 1024 * 1024;
+  const std::string other = "http://localhost:" + std::to_string(cloud.port());
+  api->seedSmallThumbnail("ph_work", "\"old\"", bytesOf("OLD"));
+  const struct {
+    const char* name;
+    const char* route;
+    Answer answer;
+  } cases[] = {
+      {"a thumbnail without a length", "/v1/devices/{phone}/thumbnail", endless(false)},
+      {"a thumbnail with its length announced", "/v1/devices/{phone}/thumbnail", endless(true)},
+      {"on another host after a redirect", "/v1/devices/{phone}/thumbnail", redirectTo(other + "/cdn/huge")},
+  };
+  cloud.script("GET", "/cdn/huge", endless(false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud.script("GET", c.route, c.answer, 1);
+    const std::int64_t before = zelvo::test::residentPeak();
+    const ApiException error = failureOf(api->deviceThumbnail("ph_work", true));
+    EXPECT_EQ(error.code(), "picture_too_large");
+    EXPECT_EQ(error.message(), "The server sent a picture too large to show.");
+    EXPECT_FALSE(error.retryable());
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(zelvo::test::residentPeak() - before, kBound);
+#else
+    (void)before;
+#endif
+    EXPECT_FALSE(api->smallThumbnailEtag("ph_work")) << "nothing stale stays kept under its key";
+  }
+  EXPECT_TRUE(only("GET", "/cdn/huge").header("authorization") == std::nullopt);
+
+  // A JSON answer of the service, inflated or not.
+  cloud.script("GET", "/v1/x", endless(false), 1);
+  const std::int64_t before = zelvo::test::residentPeak();
+  const ApiException error = failureOf(api->request("GET", "/v1/x"));
+  EXPECT_EQ(error.code(), "answer_too_large");
+  EXPECT_EQ(error.message(), "The server sent an answer too large to read.");
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(zelvo::test::residentPeak() - before, kBound);
+#else
+  (void)before;
+#endif
+  // 40 KiB on the wire, 40 MiB once inflated.
+  Answer zipped = Answer::json({{"items", std::string(40 * 1024 * 1024, ' ')}});
+  cloud.script("GET", "/v1/x", zipped.withEncoding(fakecloud::BodyEncoding::gzip), 1);
+  EXPECT_EQ(failureOf(api->request("GET", "/v1/x")).code(), "answer_too_large");
 }
 
 // The bytes of a literal, embedded zeros included.

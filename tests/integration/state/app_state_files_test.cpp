@@ -12,6 +12,7 @@
 #include "core/state/files_store.h"
 #include "signed_in_state.h"
 #include "support/main_loop.h"
+#include "support/resident_peak.h"
 
 namespace zelvo {
 namespace {
@@ -21,6 +22,7 @@ using fakecloud::Answer;
 using models::ApkState;
 using models::TransferState;
 using nlohmann::json;
+using test::residentPeak;
 using test::runTask;
 using Row = FilesStore::TransferRow;
 
@@ -53,16 +55,6 @@ Task<bool> moveInto(std::filesystem::path file, std::filesystem::path target) {
 }
 
 Task<bool> answer(bool stored) { co_return stored; }
-
-// The peak of this process's resident memory, in bytes.
-std::int64_t residentPeak() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  }
-  return 0;
-}
 
 class AppStateFiles : public test::SignedInState {
  protected:
@@ -249,8 +241,7 @@ TEST_F(AppStateFiles, ALargeDownloadStreamsIntoAPrivateFileThatNeverOutlivesIt) 
   EXPECT_EQ(modeWhileRunning, 0600);
   EXPECT_EQ(folderMode, 0700);
   EXPECT_TRUE(downloadFiles().empty());
-  // Neither the client nor the double held the file whole. The address sanitizer keeps freed memory aside, so
-  // there the peak says nothing.
+  // Neither the client nor the double held the file whole.
 #ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(residentPeak() - peakBefore, static_cast<std::int64_t>(kLarge / 2));
 #else

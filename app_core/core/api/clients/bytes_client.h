@@ -12,6 +12,7 @@
 
 #include "core/api/api_transport.h"
 #include "core/api/clients/client_forward.h"
+#include "core/api/kept_images.h"
 #include "core/api/transfer_control.h"
 #include "core/util/async/task.h"
 
@@ -52,10 +53,6 @@ class BytesClient {
   friend class PhonesClient;
   friend class SupportClient;
 
-  struct KeptImage {
-    std::string etag;
-    Bytes bytes;
-  };
   [[nodiscard]] Task<std::optional<Bytes>> fetchImageOnce(std::string key, std::string address, ImageFetch how);
   [[nodiscard]] Task<nlohmann::json> uploadOnce(std::string address, std::string fileField, UploadSource source,
                                                 UploadOptions options, std::string boundary);
@@ -65,7 +62,7 @@ class BytesClient {
   std::optional<std::string> bearerFor(std::string_view address) const;
 
   ApiCore& core_;
-  std::map<std::string, KeptImage> images_;
+  KeptImages images_;
 };
 
 }  // namespace zelvo::api
