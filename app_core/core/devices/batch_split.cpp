@@ -63,7 +63,8 @@ std::vector<std::string> BatchSplit::ids() const {
 std::optional<std::string> BatchSplit::note() const {
   if (leftOut_.empty()) return std::nullopt;
   std::vector<std::pair<std::string, std::size_t>> counts;
-  for (const auto& [phone, reason] : leftOut_) {
+  for (const auto& left : leftOut_) {
+    const std::string& reason = left.second;
     auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == reason; });
     if (at == counts.end()) {
       counts.emplace_back(reason, 1);

@@ -55,8 +55,10 @@ bool ShortcutBus::publishes(const void* owner) const {
 BindingMap ShortcutBus::bindings() const {
   BindingMap merged;
   for (const auto& [owner, map] : owners_) {
-    for (const auto& [keys, action] : map) {
-      auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& entry) { return entry.first == keys; });
+    for (const auto& binding : map) {
+      const auto& [keys, action] = binding;
+      auto same = std::find_if(merged.begin(), merged.end(),
+                               [&](const auto& entry) { return entry.first == binding.first; });
       if (same != merged.end()) {
         same->second = action;
       } else {
