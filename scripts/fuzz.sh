@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 drivers=("$@")
-[ ${#drivers[@]} -gt 0 ] || drivers=(realtime_event gateway_message stored_state app_link proxy_text instant view_readers)
+[ ${#drivers[@]} -gt 0 ] || drivers=(realtime_event gateway_message stored_state app_link proxy_text instant view_readers
+  viewer_handoff release_reader)
 
 # clang with its fuzzing runtime, only for this build.
 needed=()
