@@ -23,6 +23,13 @@
 
 namespace zelvo::e2e {
 
+// How long one step may wait: bounds, never goals (a loaded machine may take this long). The README states them.
+// For what should appear on screen; for what crosses the network to the phone or a process's pipe; and for a
+// started process to have loaded its account.
+inline constexpr std::chrono::seconds kAppear{30};
+inline constexpr std::chrono::seconds kNetwork{20};
+inline constexpr std::chrono::seconds kStart{60};
+
 struct Rect {
   int x = 0;
   int y = 0;

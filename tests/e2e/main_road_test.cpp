@@ -13,10 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Bounds, never goals: a loaded machine may take this long.
-constexpr auto kAppear = 30s;
-constexpr auto kNetwork = 20s;
-
 constexpr const char* kDemoEmail = "demo@zelvo.test";
 constexpr const char* kDemoPassword = "demo-password";
 // A running phone of the demo account, and one that is off.
@@ -83,18 +79,21 @@ class MainRoad : public testing::Test {
     return true;
   }
 
-  // The phone list shows the seeded phones, with the words of their states.
+  // The phone list shows the seeded phones, with the words of their states. A phone-sized window shows only the
+  // first ones, so there only the running phone is looked for.
   bool seePhones() {
     if (!session_->waitUntil([&] { return !session_->findContaining("", kRunningPhone).empty(); }, kAppear)) {
       return fail("phone-list", std::string("no \"") + kRunningPhone + "\" in the list");
     }
-    // Each phone in view with the word of its state (a narrow window shows only the first ones).
-    for (const auto& [phone, state] : {std::pair{kRunningPhone, "Running"}, std::pair{kStoppedPhone, "Stopped"}}) {
+    std::vector<std::pair<const char*, const char*>> expected{{kRunningPhone, "Running"}};
+    if (!narrow_) expected.emplace_back(kStoppedPhone, "Stopped");
+    for (const auto& [phone, state] : expected) {
       const auto found = session_->findContaining("", phone);
+      if (found.empty()) return fail("phone-list", std::string("no \"") + phone + "\" in the list");
       const bool shown = std::any_of(found.begin(), found.end(), [&, state = state](const Found& one) {
         return one.name.find(state) != std::string::npos;
       });
-      if (!found.empty() && !shown) return fail("phone-list", std::string(phone) + " is not shown as " + state);
+      if (!shown) return fail("phone-list", std::string(phone) + " is not shown as " + state);
     }
     shoot("phone-list");
     return true;
@@ -215,6 +214,7 @@ class MainRoad : public testing::Test {
   }
 
   std::unique_ptr<DesktopSession> session_;
+  bool narrow_ = false;
 };
 
 TEST_F(MainRoad, SignInSeeOpenTouchTypeCloseSignOut) {
@@ -233,6 +233,7 @@ TEST_F(MainRoad, SignInSeeOpenTouchTypeCloseSignOut) {
 // "I already have an account" leads to the sign-in page.
 TEST_F(MainRoad, NarrowWindowInTheDarkPalette) {
   start("narrow", "dark");
+  narrow_ = true;
   ASSERT_TRUE(session_->waitUntil([&] { return session_->placeAppWindow(0, 0, 420, 640); }, kAppear));
   auto haveAccount = await("welcome", "", "I already have an account");
   ASSERT_TRUE(haveAccount);
@@ -277,7 +278,7 @@ TEST_F(MainRoad, ThePictureComesBackAfterADrop) {
   session_->dropStreams();
   // Gone first: the stamps stop moving or the picture leaves.
   std::optional<std::uint32_t> last;
-  session_->waitUntil(
+  const bool dropped = session_->waitUntil(
       [&] {
         auto area = session_->find("", "Phone screen");
         auto stamp = area ? readStampOnScreen(session_->capture(), containFit(area->box, 720, 1280)) : std::nullopt;
@@ -287,6 +288,7 @@ TEST_F(MainRoad, ThePictureComesBackAfterADrop) {
       },
       kNetwork);
   shoot("dropped");
+  ASSERT_TRUE(dropped) << "the picture went on moving after the drop";
   ASSERT_TRUE(awaitPicture("back"));
   ASSERT_TRUE(touch(*picture));
 }

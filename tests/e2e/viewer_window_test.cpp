@@ -111,7 +111,7 @@ TEST(ViewerWindowProcess, HandoffOverPipesLogsItsStepsInOrderLoadsTheAccountAndE
   viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_work"}, {"baseUrl", session.apiOrigin()},
                          {"accessToken", token}}.dump());
   const std::vector<json> lines = readUntil(
-      *viewer, [](const json& message) { return message.value("line", "") == "viewer boot: account loaded"; }, 60s);
+      *viewer, [](const json& message) { return message.value("line", "") == "viewer boot: account loaded"; }, kStart);
   EXPECT_EQ(bootSteps(lines), (std::vector<std::string>{"waiting for the handoff",
                                                         "handoff for ph_gone via " + session.apiOrigin(),
                                                         "adopting the borrowed session", "loading the account",
@@ -121,11 +121,11 @@ TEST(ViewerWindowProcess, HandoffOverPipesLogsItsStepsInOrderLoadsTheAccountAndE
     EXPECT_EQ(message.dump().find(token), std::string::npos) << "the token never reaches a line";
     EXPECT_EQ(message["type"], "log") << message.dump();
   }
-  EXPECT_TRUE(session.waitFor("", "That phone is not on this account any more.", 20s)) << session.describeTree();
+  EXPECT_TRUE(session.waitFor("", "That phone is not on this account any more.", kAppear)) << session.describeTree();
   session.saveScreenshot(session.capture(), "phone-gone");
 
   viewer->closeInput();
-  EXPECT_EQ(viewer->exitStatus(20s), 0);
+  EXPECT_EQ(viewer->exitStatus(kNetwork), 0);
   EXPECT_FALSE(anyFileHolds(session.dataFolder().parent_path(), token)) << "no token is kept on disk";
 }
 
@@ -134,23 +134,23 @@ TEST(ViewerWindowProcess, WaitingViewThenAnUnsafeServiceAddressShowsTheErrorAndC
   ASSERT_TRUE(session.ready()) << session.problem();
   auto viewer = session.startPiped({"--viewer"});
   ASSERT_TRUE(viewer->started());
-  ASSERT_TRUE(DesktopSession::waitUntil([&] { return windowShown(session); }, 20s));
+  ASSERT_TRUE(DesktopSession::waitUntil([&] { return windowShown(session); }, kAppear));
   ASSERT_TRUE(session.waitFor("", "Close this window", 0ms) == std::nullopt);
   session.saveScreenshot(session.capture(), "waiting");
 
   // Plain http to another machine: the token would travel in the clear.
   viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_work"}, {"baseUrl", "http://api.example.test"},
                          {"accessToken", "secret-borrowed-token"}}.dump());
-  const std::vector<json> lines = readUntil(*viewer, "failed", 20s);
+  const std::vector<json> lines = readUntil(*viewer, "failed", kNetwork);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), (json{{"type", "failed"}, {"reason", "could not reach your account"}}));
   EXPECT_TRUE(logged(lines, "viewer window: boot failed: "));
-  auto close = session.waitFor("", "Close this window", 20s);
+  auto close = session.waitFor("", "Close this window", kAppear);
   ASSERT_TRUE(close) << session.describeTree();
-  EXPECT_TRUE(session.waitFor("", "Could not reach your account.", 5s)) << session.describeTree();
+  EXPECT_TRUE(session.waitFor("", "Could not reach your account.", kAppear)) << session.describeTree();
   session.saveScreenshot(session.capture(), "error");
   session.click(close->box.centerX(), close->box.centerY());
-  EXPECT_EQ(viewer->exitStatus(20s), 0);
+  EXPECT_EQ(viewer->exitStatus(kNetwork), 0);
 }
 
 TEST(ViewerWindowProcess, StandbyStaysOutOfSightUntilTheHandoff) {
@@ -159,16 +159,16 @@ TEST(ViewerWindowProcess, StandbyStaysOutOfSightUntilTheHandoff) {
   auto viewer = session.startPiped({"--viewer", "--standby"});
   ASSERT_TRUE(viewer->started());
   const std::vector<json> early = readUntil(
-      *viewer, [](const json& message) { return message.value("line", "").rfind("viewer boot: ", 0) == 0; }, 30s);
+      *viewer, [](const json& message) { return message.value("line", "").rfind("viewer boot: ", 0) == 0; }, kAppear);
   EXPECT_EQ(bootSteps(early), (std::vector<std::string>{"out of sight, waiting for a phone"}));
   EXPECT_FALSE(windowShown(session));
 
   viewer->writeLine(json{{"type", "open"}, {"deviceId", "ph_work"}, {"baseUrl", "http://api.example.test"},
                          {"accessToken", "x"}}.dump());
-  readUntil(*viewer, "failed", 20s);
-  EXPECT_TRUE(DesktopSession::waitUntil([&] { return windowShown(session); }, 20s));
+  readUntil(*viewer, "failed", kNetwork);
+  EXPECT_TRUE(DesktopSession::waitUntil([&] { return windowShown(session); }, kAppear));
   viewer->closeInput();
-  EXPECT_EQ(viewer->exitStatus(20s), 0);
+  EXPECT_EQ(viewer->exitStatus(kNetwork), 0);
 }
 
 }  // namespace

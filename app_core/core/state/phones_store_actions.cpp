@@ -7,6 +7,7 @@
 
 #include "core/api/local_store.h"
 #include "core/api/cloud_phone_api.h"
+#include "core/state/phone_setting_keys.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/spawn.h"
 #include "core/util/trim.h"
@@ -22,7 +23,6 @@ namespace {
 bool streamRouteRefused(const api::ApiException& error) { return error.isRouteMissing() || error.status() == 422; }
 
 constexpr auto kProvisionLook = std::chrono::milliseconds(400);
-constexpr char kRenewalHiddenKey[] = "renewal_hidden";
 constexpr char kDefaultName[] = "My Cloud Phone";
 constexpr char kFreshUptime[] = "0d 0h";
 
@@ -521,9 +521,9 @@ void PhonesStore::saveRenewalsHidden() {
   auto save = [](api::LocalStore store, std::set<std::string> ids) -> Task<void> {
     try {
       if (ids.empty()) {
-        co_await store.remove(kRenewalHiddenKey);
+        co_await store.remove(std::string(kRenewalHiddenKey));
       } else {
-        co_await store.write(kRenewalHiddenKey, nlohmann::json(ids).dump());
+        co_await store.write(std::string(kRenewalHiddenKey), nlohmann::json(ids).dump());
       }
     } catch (const std::exception&) {
       // a reminder shown again after a restart is all that is lost

@@ -5,6 +5,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/local_store.h"
 #include "core/state/phone_merge.h"
+#include "core/state/phone_setting_keys.h"
 #include "core/state/viewer_setting_keys.h"
 #include "core/util/async/spawn.h"
 #include "core/util/bounded_json.h"
@@ -22,7 +23,6 @@ constexpr auto kPreferencesFresh = std::chrono::seconds(60);
 constexpr std::string_view kThemeKey = "appearance_theme";
 constexpr std::string_view kDeveloperKey = "developer_unlocked";
 constexpr std::string_view kGroupsKey = "device_groups_cache";
-constexpr std::string_view kRenewalHiddenKey = "renewal_hidden";
 
 // Runs `work`, logging instead of passing on its failure.
 Task<void> logFailure(Task<void> work, std::string area) {
