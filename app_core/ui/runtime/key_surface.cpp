@@ -10,22 +10,16 @@
 namespace zelvo::ui {
 namespace {
 
-GQuark surfaceMark() {
-  static const GQuark quark = g_quark_from_static_string("zelvo-takes-keys-first");
-  return quark;
-}
-
-GQuark pressWatch() {
-  static const GQuark quark = g_quark_from_static_string("zelvo-key-surface-presses");
-  return quark;
-}
+// What marks a surface, and where its window keeps the press watch.
+const GQuark kSurfaceMark = g_quark_from_static_string("zelvo-takes-keys-first");
+const GQuark kPressWatch = g_quark_from_static_string("zelvo-key-surface-presses");
 
 // A press anywhere in the window while a key surface holds the focus: one outside it hands the focus back to the
 // window, unless the widget pressed took the focus itself.
 void pressedInWindow(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer) {
   GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
   GtkWidget* focus = window ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
-  if (!focus || !g_object_get_qdata(G_OBJECT(focus), surfaceMark())) return;
+  if (!focus || !g_object_get_qdata(G_OBJECT(focus), kSurfaceMark)) return;
   GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture));
   const GdkEvent* event = gtk_gesture_get_last_event(GTK_GESTURE(gesture), sequence);
   GtkWidget* target = event ? gtk_get_event_widget(const_cast<GdkEvent*>(event)) : nullptr;
@@ -43,25 +37,25 @@ void pressedInWindow(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpoi
 
 // One press watch per window, ahead of every widget's own handling, never claiming a press; it goes with the window.
 void watchPresses(GtkWidget* window) {
-  if (!GTK_IS_WINDOW(window) || g_object_get_qdata(G_OBJECT(window), pressWatch())) return;
+  if (!GTK_IS_WINDOW(window) || g_object_get_qdata(G_OBJECT(window), kPressWatch)) return;
   GtkGesture* gesture = gtk_gesture_multi_press_new(window);
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_CAPTURE);
   g_signal_connect(gesture, "pressed", G_CALLBACK(pressedInWindow), nullptr);
-  g_object_set_qdata_full(G_OBJECT(window), pressWatch(), gesture, g_object_unref);
+  g_object_set_qdata_full(G_OBJECT(window), kPressWatch, gesture, g_object_unref);
 }
 
 }  // namespace
 
 void takeKeysFirst(Gtk::Widget& surface) {
-  if (g_object_get_qdata(G_OBJECT(surface.gobj()), surfaceMark())) return;
-  g_object_set_qdata(G_OBJECT(surface.gobj()), surfaceMark(), GINT_TO_POINTER(1));
+  if (g_object_get_qdata(G_OBJECT(surface.gobj()), kSurfaceMark)) return;
+  g_object_set_qdata(G_OBJECT(surface.gobj()), kSurfaceMark, GINT_TO_POINTER(1));
   if (surface.get_mapped()) watchPresses(gtk_widget_get_toplevel(surface.gobj()));
   surface.signal_map().connect([&surface] { watchPresses(gtk_widget_get_toplevel(surface.gobj())); });
 }
 
 bool takesKeysFirst(const Gtk::Widget& focus) {
-  return g_object_get_qdata(G_OBJECT(const_cast<GtkWidget*>(focus.gobj())), surfaceMark()) != nullptr;
+  return g_object_get_qdata(G_OBJECT(const_cast<GtkWidget*>(focus.gobj())), kSurfaceMark) != nullptr;
 }
 
 }  // namespace zelvo::ui

@@ -1,15 +1,16 @@
 // Keys with a phone open on the stage: while its picture holds the focus the keys the viewer maps reach the double's
-// phone, the shell's chords among them; a press outside the picture hands the shell its keys back.
+// phone, the shell's chords among them; a press outside the picture hands the shell its keys back. The shell goes
+// first, then the viewer fixture lets the stage's session close.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/shell/shell_tab.h"
+#include "shell_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "support/ui/viewer_window_fixture.h"
 #include "support/ui/widget_find.h"
-#include "ui/app/pages.h"
 #include "ui/screens/device_stage/device_stage.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/shell/app_shell.h"
@@ -21,34 +22,15 @@ namespace {
 using namespace std::chrono_literals;
 using shell::ShellTab;
 
-class ShellStageKeysTest : public ViewerWindowFixture {
+class ShellStageKeysTest : public ShellFixtureOn<ViewerWindowFixture> {
  protected:
   ShellStageKeysTest() {
-    ui::Pages::clear();
-    ui::definePages();
     phone.gateway.script().onInput = [this](const std::string&, const std::string& message) {
       auto input = nlohmann::json::parse(message, nullptr, false);
       if (input.is_object() && input.value("type", "") == "key") keysGot.push_back(input.value("key", ""));
     };
   }
-  ~ShellStageKeysTest() override {
-    // The stage's viewer goes with the shell; its session closes on the virtual clock.
-    navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
-    runLoopFor(400ms);
-    time.clock.advance(11s);
-    runLoopFor(200ms);
-    ui::Pages::clear();
-  }
 
-  ui::AppShell& openShell() {
-    resize(1360, 900);
-    openPage(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
-    auto* shell = ui::AppShell::current();
-    EXPECT_NE(shell, nullptr);
-    runLoopUntil([&] { return shell->canSwapSidebar() && shell->get_mapped(); });
-    settle(window);
-    return *shell;
-  }
   // The phone on the stage with its picture drawn, or null.
   ui::DeviceStage* stageShowing(ui::AppShell& shell) {
     ui::DeviceStage* stage = nullptr;
