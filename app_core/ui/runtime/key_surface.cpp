@@ -1,7 +1,7 @@
 #include "ui/runtime/key_surface.h"
 
-#include <gtk/gtk.h>
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 

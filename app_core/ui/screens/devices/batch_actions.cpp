@@ -110,8 +110,7 @@ Future<bool> askFirst(Gtk::Widget& context, const PowerWords& words, const Batch
                                  std::move(options));
   }
   options.icon = &icons::restartArrow;
-  return showConfirmationSheet(context, "Restart " + subject + "?", std::move(message), "Restart",
-                               std::move(options));
+  return showConfirmationSheet(context, "Restart " + subject + "?", std::move(message), "Restart", std::move(options));
 }
 
 Task<bool> batchPower(Gtk::Widget& context, PowerWords words, std::vector<std::string> ids) {

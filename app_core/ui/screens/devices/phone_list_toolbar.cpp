@@ -230,9 +230,9 @@ PhoneListToolbar::Facts PhoneListToolbar::read() {
   t.titleWidth = titleWidth;
 
   facts.key = std::to_string(width_) + "|" + facts.title + "|" + (facts.count ? std::to_string(*facts.count) : "-") +
-              "|" + t.groupLabel + "|" + t.filterLabel + "|" + t.sortLabel + "|" + std::to_string(t.chosen) + "," + std::to_string(t.chosenHidden) + "|" +
-              std::to_string(t.choosing) + std::to_string(t.groupsShow) + std::to_string(t.searchShows) +
-              std::to_string(t.editGroupShows) + std::to_string(facts.listChosen) +
+              "|" + t.groupLabel + "|" + t.filterLabel + "|" + t.sortLabel + "|" + std::to_string(t.chosen) + "," +
+              std::to_string(t.chosenHidden) + "|" + std::to_string(t.choosing) + std::to_string(t.groupsShow) +
+              std::to_string(t.searchShows) + std::to_string(t.editGroupShows) + std::to_string(facts.listChosen) +
               std::to_string(devices::isFiltered(view)) + std::to_string(facts.query.empty());
   for (const auto& [label, id] : facts.groups) facts.key += "|" + label + id.value_or("");
   return facts;

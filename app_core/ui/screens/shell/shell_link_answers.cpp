@@ -97,9 +97,9 @@ Task<void> answerInvitationFromLink(LinkAnswerShell shell, AppState& state, std:
   }
   if (accept) {
     // The link may come from any page: the person says yes first, as for a phone handed over.
-    Future<bool> asked = showConfirmationSheet(*shell.context, shell::acceptShareTitle(),
-                                               shell::acceptShareMessage(fallbackName), "Accept",
-                                               {.icon = &icons::people});
+    Future<bool> asked =
+        showConfirmationSheet(*shell.context, shell::acceptShareTitle(), shell::acceptShareMessage(fallbackName),
+                              "Accept", {.icon = &icons::people});
     const bool yes = co_await asked;
     if (!yes || !standing(shell)) co_return;
   }
