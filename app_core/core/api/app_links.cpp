@@ -97,17 +97,14 @@ bool onWebSite(const LinkAddress& address) {
 
 std::optional<LinkAddress> LinkAddress::parse(std::string_view text) {
   const std::string owned(text);
-  UriPtr uri(g_uri_parse(owned.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), nullptr),
-             g_uri_unref);
+  // Not normalised: that would put the scheme's default port in where none is written.
+  UriPtr uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
   if (!uri) return std::nullopt;
   LinkAddress address;
   address.text = owned;
   address.scheme = asciiLower(zelvo::api::text(g_uri_get_scheme(uri.get())));
   address.host = asciiLower(zelvo::api::text(g_uri_get_host(uri.get())));
-  // Normalising gives the scheme's default port even when none is written; only another one counts.
-  const int port = g_uri_get_port(uri.get());
-  const int defaultPort = address.scheme == "https" ? 443 : address.scheme == "http" ? 80 : -1;
-  if (port >= 0 && port != defaultPort) address.port = port;
+  if (const int port = g_uri_get_port(uri.get()); port >= 0) address.port = port;
   address.hasUserInfo = g_uri_get_userinfo(uri.get()) != nullptr;
   const std::string path = zelvo::api::text(g_uri_get_path(uri.get()));
   for (std::size_t start = 0; start <= path.size();) {

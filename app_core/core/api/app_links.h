@@ -14,8 +14,8 @@
 
 namespace zelvo::api {
 
-// A link as an address: scheme and host in lower case, the port when one other than the scheme's default is
-// written, the path's non-empty segments percent-decoded, and the query's parameters decoded.
+// A link as an address: scheme and host in lower case, the port when one is written (the scheme's default too),
+// the path's non-empty segments percent-decoded, and the query's parameters decoded.
 struct LinkAddress {
   std::string text;
   std::string scheme;

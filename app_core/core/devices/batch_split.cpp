@@ -117,6 +117,13 @@ std::string phonesLabel(std::size_t count) {
   return count == 1 ? std::string("1 phone") : std::to_string(count) + " phones";
 }
 
+std::optional<std::string> hiddenSentence(std::size_t hidden, std::size_t total) {
+  if (hidden == 0) return std::nullopt;
+  constexpr const char* kWhy = " by the search or filters.";
+  if (total == 1) return std::string("It is hidden") + kWhy;
+  return std::to_string(hidden) + (hidden == 1 ? " of them is hidden" : " of them are hidden") + kWhy;
+}
+
 std::vector<ShareCall> shareCalls(const std::vector<std::string>& phoneIds, const std::vector<std::string>& people) {
   if (phoneIds.empty() || people.empty()) return {};
   const std::size_t perCallPeople = std::clamp<std::size_t>(kPairsPerCall / phoneIds.size(), 1, 5);

@@ -57,6 +57,9 @@ BatchSplit batchSplit(const std::vector<models::CloudPhone>& phones, BatchAction
 
 // "1 phone", else the count and " phones".
 std::string phonesLabel(std::size_t count);
+// What a bulk confirmation says of the `hidden` phones among the `total` it acts on that the phone list does not show
+// now: "It is hidden by the search or filters.", "2 of them are hidden by the search or filters."; none for none.
+std::optional<std::string> hiddenSentence(std::size_t hidden, std::size_t total);
 
 // Consecutive slices of `size` items, the last one shorter; none for an empty list.
 template <class T>

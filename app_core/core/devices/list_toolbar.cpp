@@ -1,6 +1,7 @@
 #include "core/devices/list_toolbar.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/models/phone_filters.h"
 
@@ -40,7 +41,28 @@ std::string sortLabel(DeviceSort sort) {
   return "Sort: Recent";
 }
 
-std::string chosenCountText(std::size_t n) { return std::to_string(n) + " selected"; }
+ChosenCount chosenCount(const std::vector<std::string>& chosen, const std::vector<models::CloudPhone>& phones,
+                        const std::vector<std::string>& visibleIds) {
+  const std::unordered_set<std::string> listed = [&] {
+    std::unordered_set<std::string> ids;
+    for (const models::CloudPhone& phone : phones) ids.insert(phone.id);
+    return ids;
+  }();
+  const std::unordered_set<std::string> visible(visibleIds.begin(), visibleIds.end());
+  ChosenCount count;
+  for (const std::string& id : chosen) {
+    if (!listed.count(id)) continue;
+    ++count.listed;
+    if (!visible.count(id)) ++count.hidden;
+  }
+  return count;
+}
+
+std::string chosenCountText(ChosenCount count, bool phonesNamed) {
+  std::string text = std::to_string(count.listed) + (phonesNamed ? " phones selected" : " selected");
+  if (count.hidden > 0) text += ", " + std::to_string(count.hidden) + " hidden";
+  return text;
+}
 
 std::vector<models::DeviceFilter> statusOptions(const std::vector<models::CloudPhone>& phones,
                                                 std::optional<models::DeviceFilter> current) {
@@ -95,7 +117,7 @@ double sumWithGaps(const std::vector<double>& widths) {
 
 ToolbarLayout toolbarLayout(const ToolbarFacts& facts, const ToolbarMeasure& measure) {
   auto m = [&](const std::string& label) { return measure(label, kToolbarExtra); };
-  const std::string count = chosenCountText(facts.chosen);
+  const std::string count = chosenCountText({facts.chosen, facts.chosenHidden});
   const bool countShows = facts.chosen > 0;
 
   std::vector<double> leading;

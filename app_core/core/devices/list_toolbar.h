@@ -23,8 +23,17 @@ std::string filterLabel(const DeviceListView& view);
 std::string sortLongLabel(DeviceSort sort);
 // "Sort: " and the short label ("Recent", "Name", "Expiring").
 std::string sortLabel(DeviceSort sort);
-// "<n> selected".
-std::string chosenCountText(std::size_t n);
+// The chosen phones still in the phone list, and how many of those the list hides now (by its search, filters or
+// group).
+struct ChosenCount {
+  std::size_t listed = 0;
+  std::size_t hidden = 0;
+  bool operator==(const ChosenCount&) const = default;
+};
+ChosenCount chosenCount(const std::vector<std::string>& chosen, const std::vector<models::CloudPhone>& phones,
+                        const std::vector<std::string>& visibleIds);
+// "<n> selected" (with `phonesNamed`, "<n> phones selected"), followed by ", <k> hidden" when some are hidden.
+std::string chosenCountText(ChosenCount count, bool phonesNamed = false);
 
 // ---- Filter options, from the whole phone list so that no option vanishes because another filter hides its phones
 
@@ -50,7 +59,8 @@ struct ToolbarFacts {
   std::string filterLabel = "Filters";
   std::string sortLabel = "Sort: Recent";
   bool choosing = false;       // choosing mode or anything chosen
-  std::size_t chosen = 0;      // how many are chosen
+  std::size_t chosen = 0;      // how many chosen phones are in the list
+  std::size_t chosenHidden = 0;  // how many of those the list hides
   bool editGroupShows = false;
   double titleWidth = 0;       // title and count as drawn, with their gaps
 };

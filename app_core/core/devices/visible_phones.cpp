@@ -13,10 +13,6 @@ namespace {
 
 using models::CloudPhone;
 
-bool found(const std::string& field, const std::string& needle) {
-  return !field.empty() && lowerCased(field).find(needle) != std::string::npos;
-}
-
 // The ids the group choice keeps; none means every phone.
 std::optional<std::unordered_set<std::string>> groupMembers(const ListLens& lens,
                                                             const std::vector<const CloudPhone*>& phones) {
@@ -37,6 +33,10 @@ std::optional<std::unordered_set<std::string>> groupMembers(const ListLens& lens
 }
 
 }  // namespace
+
+bool holdsFolded(const std::string& field, const std::string& needle) {
+  return !field.empty() && lowerCased(field).find(needle) != std::string::npos;
+}
 
 std::string lowerCased(const std::string& text) {
   std::unique_ptr<gchar, decltype(&g_free)> down(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
@@ -64,8 +64,8 @@ std::vector<const CloudPhone*> visiblePhones(const std::vector<const CloudPhone*
   kept.reserve(byRecent.size());
   for (const CloudPhone* phone : byRecent) {
     if (members && !members->count(phone->id)) continue;
-    if (!needle.empty() && !found(phone->name, needle) && !found(phone->code, needle) &&
-        !found(phone->model, needle) && !found(phone->plan.name, needle)) {
+    if (!needle.empty() && !holdsFolded(phone->name, needle) && !holdsFolded(phone->code, needle) &&
+        !holdsFolded(phone->model, needle) && !holdsFolded(phone->plan.name, needle)) {
       continue;
     }
     if (view.status() && !models::matches(*view.status(), phone->status)) continue;

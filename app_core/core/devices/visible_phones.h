@@ -29,6 +29,8 @@ std::vector<const models::CloudPhone*> visiblePhones(const std::vector<const mod
 
 // The text lower-cased as the list compares names (Unicode, not only ASCII).
 std::string lowerCased(const std::string& text);
+// Whether `field`, lower-cased, contains `needle` (already lower-cased).
+bool holdsFolded(const std::string& field, const std::string& needle);
 
 // True when any of status, region, sharing or auto-renew is set; the query and the group do not count.
 bool isFiltered(const DeviceListView& view);

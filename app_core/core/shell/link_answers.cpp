@@ -12,6 +12,13 @@ std::string declineMessage(LinkAnswerKind kind) {
              : "The phone stays with the person offering it. They can offer it again later.";
 }
 
+std::string acceptShareTitle() { return "Accept this share?"; }
+
+std::string acceptShareMessage(const std::optional<std::string>& phoneName) {
+  return phoneName.value_or("The phone") +
+         " joins your phones while its owner shares it. Accept only a share you were expecting.";
+}
+
 std::string acceptedText(LinkAnswerKind kind, const std::string& phoneName, const std::string& note) {
   if (kind == LinkAnswerKind::invitation) return phoneName + " is now one of your phones";
   return note.empty() ? phoneName + " is yours" : note;

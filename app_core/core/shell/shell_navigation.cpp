@@ -44,6 +44,11 @@ void ShellNavigation::select(int index) {
   tab.set(index);
 }
 
+void ShellNavigation::show(int index) {
+  if (swap.value() == index) return;
+  select(index);
+}
+
 void ShellNavigation::openGroup(std::string groupId) {
   select(ShellTab::phones);
   group_.set(std::move(groupId));

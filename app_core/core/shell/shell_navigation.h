@@ -65,6 +65,9 @@ class ShellNavigation {
   const ShellHistory& history() const { return history_; }
 
   void select(int index);
+  // As `select`, except that a column already standing beside the sidebar for `index` stays: a link shows what it
+  // names and never hides it, as a second press on the sidebar's row does.
+  void show(int index);
   void openGroup(std::string groupId);
   void leaveStore();
   void openSidebarSwap(int index);

@@ -1,9 +1,9 @@
 #include "core/shell/sidebar_groups.h"
 
 #include "core/devices/phone_groups.h"
+#include "core/devices/visible_phones.h"
 #include "core/models/device_words.h"
 #include "core/theme/phone_signs.h"
-#include "core/util/ascii_text.h"
 #include "core/util/trim.h"
 
 namespace zelvo::shell {
@@ -32,13 +32,13 @@ SidebarGroupList sidebarGroupList(const std::vector<models::DeviceGroup>& groups
 }
 
 std::vector<CloudPhone> sidebarMatches(const std::vector<CloudPhone>& phones, std::string_view search) {
-  const std::string needle = asciiLower(trimWhitespace(search));
+  // Folded as the phone list folds its search: in every script, not only ASCII.
+  const std::string needle = devices::lowerCased(std::string(trimWhitespace(search)));
   if (needle.empty()) return phones;
+  auto holds = [&needle](const std::string& field) { return devices::holdsFolded(field, needle); };
   std::vector<CloudPhone> out;
   for (const CloudPhone& phone : phones) {
-    const bool hit = asciiLower(phone.name).find(needle) != std::string::npos ||
-                     asciiLower(phone.code).find(needle) != std::string::npos ||
-                     asciiLower(phone.plan.name).find(needle) != std::string::npos;
+    const bool hit = holds(phone.name) || holds(phone.code) || holds(phone.plan.name);
     if (hit) out.push_back(phone);
   }
   return out;

@@ -60,7 +60,9 @@ TEST(AppLinksTarget, SignInRequestIdsComeOnlyFromTheWebSiteOrTheScheme) {
   };
   const Case cases[] = {
       {"  https://zelvo.cloud/open/signin/r1\n", "r1"},
-      {"https://www.zelvo.cloud:443/open/signin/r1", "r1"},
+      {"https://www.zelvo.cloud/open/signin/r1", "r1"},
+      {"https://www.zelvo.cloud:443/open/signin/r1", std::nullopt},  // any written port, the default one too
+      {"https://zelvo.cloud:0443/open/signin/r1", std::nullopt},
       {"https://zelvo.cloud:8443/open/signin/r1", std::nullopt},
       {"https://user@zelvo.cloud/open/signin/r1", std::nullopt},
       {"https://evil.example/open/signin/r1", std::nullopt},

@@ -100,6 +100,10 @@ TEST(BatchHelpers, PhonesLabelChunksAndShareCalls) {
   EXPECT_EQ(phonesLabel(0), "0 phones");
   EXPECT_EQ(phonesLabel(1), "1 phone");
   EXPECT_EQ(phonesLabel(3), "3 phones");
+  EXPECT_EQ(hiddenSentence(0, 3), std::nullopt);
+  EXPECT_EQ(hiddenSentence(1, 1), "It is hidden by the search or filters.");
+  EXPECT_EQ(hiddenSentence(1, 3), "1 of them is hidden by the search or filters.");
+  EXPECT_EQ(hiddenSentence(3, 3), "3 of them are hidden by the search or filters.");
   EXPECT_TRUE(chunked(std::vector<int>{}, 50).empty());
   EXPECT_EQ(chunked(std::vector<int>{1, 2, 3, 4, 5}, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5}}));
 

@@ -95,5 +95,29 @@ TEST(ListToolbarTest, LabelsAndFilterOptions) {
             std::vector<models::ShareFilter>{models::ShareFilter::sharedByMe});
 }
 
+TEST(ListToolbarTest, TheChosenCountHoldsListedPhonesAndSaysHowManyAreHidden) {
+  const std::vector<CloudPhone> phones{{.id = "a"}, {.id = "b"}, {.id = "c"}, {.id = "d"}};
+  struct Case {
+    const char* name;
+    std::vector<std::string> chosen;
+    std::vector<std::string> visible;
+    devices::ChosenCount count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"all in sight", {"a", "b"}, {"a", "b", "c", "d"}, {2, 0}, "2 selected"},
+      {"the search hides two", {"a", "b", "c"}, {"a"}, {3, 2}, "3 selected, 2 hidden"},
+      {"a phone gone from the list counts nowhere", {"gone", "b"}, {"a"}, {1, 1}, "1 selected, 1 hidden"},
+      {"nothing left", {"gone"}, {"a"}, {0, 0}, "0 selected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const devices::ChosenCount count = devices::chosenCount(c.chosen, phones, c.visible);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(devices::chosenCountText(count), c.text);
+  }
+  EXPECT_EQ(devices::chosenCountText({3, 2}, true), "3 phones selected, 2 hidden");
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -138,6 +138,21 @@ TEST_F(ShellNavigationTest, WalletTwiceOpensAndClosesItsColumnAndItsAddress) {
   EXPECT_EQ(nav->tab.value(), 0);
 }
 
+TEST_F(ShellNavigationTest, ShowingWhatStandsBesideTheSidebarKeepsIt) {
+  make(0);
+  host.flush();
+  nav->show(4);
+  EXPECT_EQ(nav->swap.value(), 4);
+  nav->show(4);
+  EXPECT_EQ(nav->swap.value(), 4) << "shown again, never toggled away";
+  EXPECT_EQ(WebAddress::coverCount(), 1u);
+  nav->show(6);
+  EXPECT_EQ(nav->swap.value(), 6) << "another column takes its place";
+  nav->show(1);
+  EXPECT_FALSE(nav->swap.value());
+  EXPECT_EQ(nav->tab.value(), 1);
+}
+
 TEST_F(ShellNavigationTest, AddressTable) {
   make(0);
   struct Case {

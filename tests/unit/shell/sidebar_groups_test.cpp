@@ -92,6 +92,30 @@ TEST(SidebarGroupsTest, SearchMatchesNameCodeAndPlanIgnoringCase) {
   }
 }
 
+TEST(SidebarGroupsTest, SearchFoldsCaseInEveryScriptAsThePhoneListDoes) {
+  const std::vector<CloudPhone> phones{
+      sidebarGroupsPhone("1", "Ärztin Büro", "ÉC-1", "Lite"), sidebarGroupsPhone("2", "Москва", "M-2", "Ультра"),
+      sidebarGroupsPhone("3", "ΣΟΦΙΑ", "S-3", "Lite"), sidebarGroupsPhone("4", "Istanbul", "I-4", "Lite")};
+  struct Case {
+    const char* search;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"ärztin", {"1"}},  // Latin with marks, typed in lower case
+      {"BÜRO", {"1"}},    // and in upper case
+      {"éc-", {"1"}},     // device code
+      {"МОСКВА", {"2"}},  // Cyrillic
+      {"ультра", {"2"}},  // plan name
+      {"софия", {}},      // Cyrillic letters never match Greek ones
+      {"σοφια", {"3"}},   // Greek
+      {"istanbul", {"4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    EXPECT_EQ(sidebarGroupsIds(sidebarMatches(phones, c.search)), c.ids);
+  }
+}
+
 TEST(SidebarGroupsTest, ASecondTapWithin450msOnARealGroupRenames) {
   VirtualClock clock;
   using Outcome = GroupTapRule::Outcome;

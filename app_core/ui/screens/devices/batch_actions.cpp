@@ -1,8 +1,10 @@
 #include "ui/screens/devices/batch_actions.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/devices/batch_runs.h"
+#include "core/devices/list_toolbar.h"
 #include "core/state/app_state.h"
 #include "core/state/renewals_store.h"
 #include "core/theme/app_colors.h"
@@ -14,6 +16,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/auth/auth_pieces.h"
+#include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/group_menus.h"
 #include "ui/screens/devices/phone_list_seams.h"
 #include "ui/theme/pango_text.h"
@@ -74,27 +77,40 @@ std::string capitalised(std::string text) {
   return text;
 }
 
-// Power off and restart ask first.
+// How many of the ids the phone list at or above `context` does not show now; none without a list.
+std::size_t hiddenIn(Gtk::Widget& context, const std::vector<std::string>& ids) {
+  for (Gtk::Widget* at = &context; at; at = at->get_parent()) {
+    if (auto* list = dynamic_cast<DevicesScreen*>(at)) {
+      const std::vector<std::string>& shown = list->visibleIds();
+      return static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), [&](const std::string& id) {
+        return std::find(shown.begin(), shown.end(), id) == shown.end();
+      }));
+    }
+  }
+  return 0;
+}
+
+// Power off and restart ask first, and say how many of the phones the list hides.
 Future<bool> askFirst(Gtk::Widget& context, const PowerWords& words, const BatchSplit& split) {
   const std::size_t n = split.included().size();
   const std::string subject = n == 1 ? split.included().front().name : devices::phonesLabel(n);
   ConfirmationOptions options{.noteColor = AppColors::textSecondary()};
   options.note = split.note();
+  std::string message =
+      words.action == BatchAction::powerOff
+          ? (n == 1 ? "The phone stops running until you start it again. Your apps and data stay exactly where they "
+                      "are."
+                    : "They stop running until you start them again. Apps and data stay where they are.")
+          : (n == 1 ? "Your phone will be unavailable for about a minute. Nothing is erased."
+                    : "Each one is unavailable for about a minute. Nothing is erased.");
+  if (auto hidden = devices::hiddenSentence(hiddenIn(context, split.ids()), n)) message += " " + *hidden;
   if (words.action == BatchAction::powerOff) {
     options.icon = &icons::power;
-    return showConfirmationSheet(context, "Power off " + subject + "?",
-                                 n == 1 ? "The phone stops running until you start it again. Your apps and data stay "
-                                          "exactly where they are."
-                                        : "They stop running until you start them again. Apps and data stay where "
-                                          "they are.",
-                                 "Power off", std::move(options));
+    return showConfirmationSheet(context, "Power off " + subject + "?", std::move(message), "Power off",
+                                 std::move(options));
   }
   options.icon = &icons::restartArrow;
-  return showConfirmationSheet(
-      context, "Restart " + subject + "?",
-      n == 1 ? "Your phone will be unavailable for about a minute. Nothing is erased."
-             : "Each one is unavailable for about a minute. Nothing is erased.",
-      "Restart", std::move(options));
+  return showConfirmationSheet(context, "Restart " + subject + "?", std::move(message), "Restart", std::move(options));
 }
 
 Task<bool> batchPower(Gtk::Widget& context, PowerWords words, std::vector<std::string> ids) {
@@ -253,7 +269,7 @@ Task<void> showDevicesMenu(Gtk::Widget& context, std::vector<std::string> ids, s
                                                entry(BatchAction::restart, "Restart", icons::restartArrow, true),
                                                entry(BatchAction::powerOff, "Power off", icons::power, true)};
   std::vector<AppMenuEntry<BatchAction>> rows;
-  rows.push_back({.label = std::to_string(found.size()) + " phones selected", .enabled = false});
+  rows.push_back({.label = devices::chosenCountText({found.size(), hiddenIn(context, found)}, true), .enabled = false});
   rows.push_back(entry(BatchAction::renew, "Renew", icons::card, true));
   rows.push_back({.label = "Groups", .icon = &icons::folder, .submenu = GroupsSubmenu(found, context)});
   rows.push_back(entry(BatchAction::share, "Share", icons::people, sharingAvailable(*state)));

@@ -438,9 +438,10 @@ void DevicesScreen::rebuild() {
                                              .answersPending = answersWaiting(*state),
                                              .visible = visible.size()});
   announcer_->update(phones.devicesLoading() && count == 0, devices::phoneCountWords(count));
-  toolbar_->update();
   rebuildBanners(*state);
   showBody(*state, body, std::move(visible));
+  // After the body: the chosen count tells apart the phones it shows now.
+  toolbar_->update();
 }
 
 void DevicesScreen::rebuildBanners(AppState& state) {

@@ -201,6 +201,10 @@ PhoneListToolbar::Facts PhoneListToolbar::read() {
     const GroupsStore& groups = state->groups();
     facts.storedCopy = phones.storedListAccount().has_value();
     const std::vector<models::CloudPhone>& list = phones.devices();
+    // Only phones still listed count, and those the search, filters or group hide are said apart.
+    const devices::ChosenCount chosen = devices::chosenCount(selection.chosen(), list, screen_.visibleIds());
+    t.chosen = chosen.listed;
+    t.chosenHidden = chosen.hidden;
     auto countOf = [&](const std::optional<std::string>& id) {
       return id ? devices::devicesInGroup(groups, list, *id).size() : list.size();
     };
@@ -226,9 +230,9 @@ PhoneListToolbar::Facts PhoneListToolbar::read() {
   t.titleWidth = titleWidth;
 
   facts.key = std::to_string(width_) + "|" + facts.title + "|" + (facts.count ? std::to_string(*facts.count) : "-") +
-              "|" + t.groupLabel + "|" + t.filterLabel + "|" + t.sortLabel + "|" + std::to_string(t.chosen) + "|" +
-              std::to_string(t.choosing) + std::to_string(t.groupsShow) + std::to_string(t.searchShows) +
-              std::to_string(t.editGroupShows) + std::to_string(facts.listChosen) +
+              "|" + t.groupLabel + "|" + t.filterLabel + "|" + t.sortLabel + "|" + std::to_string(t.chosen) + "," +
+              std::to_string(t.chosenHidden) + "|" + std::to_string(t.choosing) + std::to_string(t.groupsShow) +
+              std::to_string(t.searchShows) + std::to_string(t.editGroupShows) + std::to_string(facts.listChosen) +
               std::to_string(devices::isFiltered(view)) + std::to_string(facts.query.empty());
   for (const auto& [label, id] : facts.groups) facts.key += "|" + label + id.value_or("");
   return facts;
@@ -363,7 +367,7 @@ void PhoneListToolbar::rebuild(const Facts& facts) {
                                           true, false, true)));
   } else {
     if (facts.toolbar.chosen > 0) {
-      chosenText_ = devices::chosenCountText(facts.toolbar.chosen);
+      chosenText_ = devices::chosenCountText({facts.toolbar.chosen, facts.toolbar.chosenHidden});
       auto count = std::make_unique<Gtk::Label>(chosenText_);
       applyTextStyle(*count, tabular(AppText::label().withColor(AppColors::textSecondary())));
       trailing.push_back(std::move(count));

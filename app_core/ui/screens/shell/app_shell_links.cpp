@@ -76,7 +76,7 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                  [&](const api::WalletLink& link) {
                    // Pages over the shell close first, so the wallet is seen.
                    if (Route* own = Navigator::routeOf(*this); own && own->navigator()) own->navigator()->popToFirst();
-                   select(ShellTab::wallet);
+                   navigation_->show(ShellTab::wallet);
                    if (link.topUp) state->wallet().checkoutLinkedBack(*link.topUp);
                    if (link.cards) {
                      state->wallet().cardSetupLinkedBack(*link.cards);
@@ -92,7 +92,7 @@ Task<void> AppShell::openLink(api::AppLinkTarget target) {
                  [&](const api::SectionLink& link) {
                    const auto tab = ShellTab::ofSlug(link.section);
                    if (!tab) return;
-                   select(*tab);
+                   navigation_->show(*tab);
                    if (*tab != ShellTab::phones || link.query.empty()) return;
                    const auto view = DeviceListView::fromQuery(link.query);
                    const auto group = view.group();

@@ -4,6 +4,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include "ui/runtime/key_surface.h"
+
 namespace zelvo::ui {
 namespace {
 
@@ -65,13 +67,15 @@ void AppShortcuts::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
         return bus_.dispatch(keyPress(*event));
       },
       true);
-  // Chords come here first unless a text field has the focus: the window's own focus keys (with no focus) or a
-  // scrolled window on the way up would otherwise take Ctrl+Tab.
+  // Chords come here first unless a text field or a surface that takes its keys first (the phone's picture) has
+  // the focus: the window's own focus keys (with no focus) or a scrolled window on the way up would otherwise take
+  // Ctrl+Tab. What such a focus leaves comes back up to `on_key_press_event`.
   chordKeys_ = window->signal_key_press_event().connect(
       [this, window](GdkEventKey* event) {
         if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0 || !get_mapped()) return false;
         Gtk::Widget* focus = window->get_focus();
-        if (focus && (GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()) || !focus->is_ancestor(*this))) {
+        if (focus && (GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()) || takesKeysFirst(*focus) ||
+                      !focus->is_ancestor(*this))) {
           return false;
         }
         return bus_.dispatch(keyPress(*event));

@@ -95,6 +95,14 @@ Task<void> answerInvitationFromLink(LinkAnswerShell shell, AppState& state, std:
   for (const models::ShareInvitation& invitation : state.sharing().invitations()) {
     if (invitation.id == shareId) fallbackName = invitation.deviceName;
   }
+  if (accept) {
+    // The link may come from any page: the person says yes first, as for a phone handed over.
+    Future<bool> asked =
+        showConfirmationSheet(*shell.context, shell::acceptShareTitle(), shell::acceptShareMessage(fallbackName),
+                              "Accept", {.icon = &icons::people});
+    const bool yes = co_await asked;
+    if (!yes || !standing(shell)) co_return;
+  }
   Task<std::optional<Answered>> answering = runAnswer(shell, state, LinkAnswerKind::invitation, shareId, accept);
   std::optional<Answered> answered = co_await std::move(answering);
   if (!answered) co_return;

@@ -28,7 +28,7 @@ struct LinkAnswerShell {
   std::function<void(const models::CloudPhone&)> showDevice;
 };
 
-// A share invitation accepted or declined from a link; declining asks first. The outcome is told by toast.
+// A share invitation accepted or declined from a link; both ask first. The outcome is told by toast.
 [[nodiscard]] Task<void> answerInvitationFromLink(LinkAnswerShell shell, AppState& state, std::string shareId,
                                                   bool accept);
 // The same for an ownership offer; accepting asks `confirmTakingPhone` first, after one reload of the offers when

@@ -22,6 +22,7 @@
 #include "core/viewer/screen_png.h"
 #include "core/viewer/viewer_controls.h"
 #include "core/viewer/viewer_screenshot.h"
+#include "ui/runtime/key_surface.h"
 #include "ui/runtime/lifecycle_scope.h"
 #include "ui/runtime/motion.h"
 #include "ui/runtime/navigator.h"
@@ -226,6 +227,8 @@ ViewerScreen::ViewerScreen(std::string deviceId, Clock& clock, Options options)
   hooks.dismiss = [this] { escapePressed(); };
   hooks.mousePressed = [this] {
     if (trayOpen()) controls_->closeTray();
+    // A press on the phone gives its keys back to it, after a press outside took them away.
+    if (!has_focus() && get_focus_child() == nullptr) grab_focus();
   };
   hooks.toggleControls = [this] { _toggleControls(); };
   hooks.screenshot = [this] { _screenshot(); };
@@ -257,6 +260,8 @@ ViewerScreen::ViewerScreen(std::string deviceId, Clock& clock, Options options)
       },
       [this](const api::StreamInput& message) { inputSink_.send(message); }, std::move(hooks), clock_);
   input_->attachKeys(*this);
+  // While it holds the focus, the keys it maps are the phone's, the app's chords among them.
+  takeKeysFirst(*this);
   // What a screen reader (and a test from outside) finds the picture by.
   if (auto accessible = picture_.get_accessible()) accessible->set_name("Phone screen");
   picture_.signal_draw().connect(

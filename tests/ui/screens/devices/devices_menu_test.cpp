@@ -156,5 +156,40 @@ TEST_F(DevicesMenuTest, FailuresOfTwoPhonesOfOneNameKeepARowEach) {
   EXPECT_TRUE(runLoopUntil([&] { return finished; }, 5s));
 }
 
+TEST_F(DevicesMenuTest, ChosenPhonesTheSearchHidesAreCountedApartBeforeAnythingActsOnThem) {
+  ui::DevicesScreen& list = openList();
+  list.startChoosing();
+  for (const char* id : {"ph_work", "ph_social", "ph_test", "gone"}) list.toggleChosen(id);
+  list.rebuildNow();
+  EXPECT_EQ(list.toolbar().chosenText(), "3 selected") << "a phone no longer listed is not counted";
+
+  // The search keeps only the work phone in sight: the others stay chosen and are said to be hidden.
+  list.setQuery("work");
+  list.rebuildNow();
+  ASSERT_EQ(list.visibleIds(), std::vector<std::string>{"ph_work"});
+  EXPECT_EQ(list.toolbar().chosenText(), "3 selected, 2 hidden");
+  test::settle(window);
+  screenshot("devices_chosen_hidden");
+
+  ui::Pages::run(ui::ActionKey::showDevicesMenu, {.from = &list, .phoneIds = list.selection().chosen()});
+  ASSERT_TRUE(runLoopUntil([&] { return stage() != nullptr; }, 5s));
+  ASSERT_FALSE(dmRows().empty());
+  EXPECT_EQ(dmRows()[0], "3 phones selected, 2 hidden");
+
+  // Power off acts on the two running phones, one of them out of sight: the confirmation says so, and nothing is
+  // sent until it is confirmed.
+  ui::chooseInAppMenu(stage()->surface(), devices::BatchAction::powerOff);
+  auto* confirm = waitForSheet<ui::ConfirmationSheet>(navigator);
+  ASSERT_NE(confirm, nullptr);
+  test::settle(window);
+  EXPECT_TRUE(drawsText(*confirm,
+                        "They stop running until you start them again. Apps and data stay where they are. 1 of them "
+                        "is hidden by the search or filters."));
+  screenshot("devices_power_off_hidden");
+  confirm->cancel();
+  drainLoop();
+  EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/bulk/power").empty());
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -8,9 +8,11 @@
 #include "core/shell/shortcut_bus.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/pane_scope.h"
+#include "ui/screens/device_stage/device_stage.h"
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/shell/out_of_stock_badge.h"
 #include "ui/screens/shell/shell_overlay.h"
@@ -367,9 +369,14 @@ TEST_F(AppShellTest, PhonesOpenIntoThePaneAndAltLeftGoesBack) {
   screenshot("shell_phone_in_pane");
 
   // Alt+Left closes the phone's page first and does not move in the history. By the default back action the
-  // viewer shows its controls on the first press and lets go on the second.
+  // viewer shows its controls on the first press and lets go on the second. While the phone's picture holds the
+  // focus the key is the phone's: a press on the bar above it gives the shell its keys.
   window.present();
   test::settle(window);
+  auto* stage = test::findWidget<ui::DeviceStage>(shell.paneNavigator()->current()->widget());
+  ASSERT_TRUE(stage && stage->bar());
+  test::clickMiddleOf(window, const_cast<Gtk::Label&>(stage->bar()->name()));
+  ASSERT_TRUE(runLoopUntil([&] { return window.get_focus() == nullptr; }));
   const auto altLeft = [&] {
     keyDown(window, GDK_KEY_Alt_L);
     pressKey(window, GDK_KEY_Left);

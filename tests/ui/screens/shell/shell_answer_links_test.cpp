@@ -52,12 +52,17 @@ class ShellAnswerLinksTest : public ShellFixture {
   std::unique_ptr<api::CloudPhoneApi> sam;
 };
 
-TEST_F(ShellAnswerLinksTest, AnInvitationLinkAcceptsOrDeclinesWithTheirToasts) {
+TEST_F(ShellAnswerLinksTest, AnInvitationLinkAsksThenAcceptsOrDeclinesWithTheirToasts) {
   signInDemo();
   auto& shell = openShell();
   const std::string accepted =
       runTask(sam->createShare(kSamPhoneId, {std::string(fakecloud::kDemoEmail), std::nullopt}, {{}, 7})).id();
-  runTask(shell.openLink(api::ShareActionLink{accepted, true}));
+  // Any page can hand the app this link: accepting waits for the person, and a cancelled sheet sends nothing.
+  openAnswering(shell, api::ShareActionLink{accepted, true}, false);
+  EXPECT_TRUE(cloud.requestsTo("POST", "/v1/shares/{share}/accept").empty());
+  EXPECT_FALSE(state->phones().deviceOrNull(kSamPhoneId));
+  openAnswering(shell, api::ShareActionLink{accepted, true}, true);
+  EXPECT_EQ(cloud.requestsTo("POST", "/v1/shares/{share}/accept").size(), 1u);
   EXPECT_EQ(toastText(), "Sam's phone is now one of your phones");
   ASSERT_TRUE(runLoopUntil([&] { return shell.stagedPhone() == kSamPhoneId; }));
   screenshot("shell_invitation_accepted");
@@ -66,14 +71,14 @@ TEST_F(ShellAnswerLinksTest, AnInvitationLinkAcceptsOrDeclinesWithTheirToasts) {
   cloud.script("POST", "/v1/shares/{share}/accept",
                Answer::error(409, "share_not_pending", "This share was already answered."), 1);
   shell.select(ShellTab::store);
-  runTask(shell.openLink(api::ShareActionLink{accepted, true}));
+  openAnswering(shell, api::ShareActionLink{accepted, true}, true);
   EXPECT_EQ(toastText(), "This invite was already answered");
   EXPECT_EQ(shell.selectedTab(), ShellTab::phones);
 
   cloud.script("POST", "/v1/shares/{share}/accept", Answer::error(410, "share_expired", "Expired."), 1);
-  runTask(shell.openLink(api::ShareActionLink{accepted, true}));
+  openAnswering(shell, api::ShareActionLink{accepted, true}, true);
   EXPECT_EQ(toastText(), "This invite has expired. Ask the owner to share again");
-  runTask(shell.openLink(api::ShareActionLink{"sh_nobody", true}));
+  openAnswering(shell, api::ShareActionLink{"sh_nobody", true}, true);
   EXPECT_EQ(toastText(), "That invitation isn't for this account");
 
   // Declining asks first; a cancelled sheet sends nothing.

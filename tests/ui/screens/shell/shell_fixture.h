@@ -11,26 +11,28 @@
 
 namespace zelvo::test {
 
-// A real shell over the service double, with every area's pages in the table.
-class ShellFixture : public AppWindowFixture {
+// A real shell over the service double, with every area's pages in the table; on `Window`, the window fixture it
+// stands in (the viewer's, for a phone on loopback).
+template <class Window = AppWindowFixture>
+class ShellFixtureOn : public Window {
  protected:
-  ShellFixture() {
+  ShellFixtureOn() {
     ui::Pages::clear();
     ui::definePages();
   }
-  ~ShellFixture() override {
-    navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
+  ~ShellFixtureOn() override {
+    this->navigator.replaceAll(std::make_unique<ui::PageRoute>(std::make_unique<Gtk::Box>()));
     drainLoop();
     ui::Pages::clear();
   }
 
   ui::AppShell& openShell() {
-    resize(1360, 900);
-    openPage(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
+    this->resize(1360, 900);
+    this->openPage(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
     auto* shell = ui::AppShell::current();
     EXPECT_NE(shell, nullptr);
     runLoopUntil([&] { return shell->canSwapSidebar() && shell->get_mapped(); });
-    test::settle(window);
+    test::settle(this->window);
     return *shell;
   }
   std::string toastText() const {
@@ -38,5 +40,7 @@ class ShellFixture : public AppWindowFixture {
     return toast ? std::string(toast->get_accessible()->get_name()) : std::string();
   }
 };
+
+using ShellFixture = ShellFixtureOn<>;
 
 }  // namespace zelvo::test

@@ -52,6 +52,12 @@ TEST_F(ShellLinksTest, SectionLinksSelectTheirTabAndThePhoneListTakesTheQuery) {
   runTask(shell.openLink(api::WalletLink{}));
   EXPECT_EQ(navigator.depth(), 1u);
   EXPECT_EQ(shell.swapColumn()->shown(), ShellTab::wallet);
+  // Back from the payment page with the wallet already shown: it stays, as does a section link to it.
+  runTask(shell.openLink(api::WalletLink{api::TopUpReturn::cancelled, std::nullopt}));
+  EXPECT_EQ(shell.swapColumn()->shown(), ShellTab::wallet);
+  runTask(shell.openLink(api::SectionLink{"wallet", {}}));
+  EXPECT_EQ(shell.swapColumn()->shown(), ShellTab::wallet);
+  EXPECT_EQ(WebAddress::current()->address, "/wallet");
 }
 
 TEST_F(ShellLinksTest, AKeptLinkOpensOnceAfterSignInEvenWhenTheStateChangesTwice) {
