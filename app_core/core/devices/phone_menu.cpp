@@ -30,14 +30,16 @@ std::vector<PhoneMenuEntry> phoneMenuEntries(const CloudPhone& phone, const Phon
   };
 
   std::vector<PhoneMenuEntry> entries;
-  const bool opens = !transitional(phone) && !expired && !phone.underMaintenance(now);
+  // A viewer only opens for a phone that can run: a suspended or unpaid one is not even offered.
+  std::optional<std::string> cannotOpen = whyPhoneCannotOpen(phone, now);
+  const bool opens = !cannotOpen && !transitional(phone) && !expired && !phone.underMaintenance(now);
   entries.push_back({.step = PhoneMenuStep::open,
                      .label = "Open phone",
                      .icon = &icons::expandArrows,
                      .shortName = "Open",
                      .quick = true,
                      .enabled = opens,
-                     .reason = opens ? std::nullopt : whyPhoneCannotOpen(phone, now)});
+                     .reason = opens ? std::nullopt : std::move(cannotOpen)});
   entries.push_back(whenUp(PhoneMenuStep::files, "Files", icons::folder, false));
   entries.push_back(whenUp(PhoneMenuStep::restart, "Restart", icons::restartArrow, true));
   entries.push_back(whenUp(PhoneMenuStep::powerOff, "Power off", icons::power, true));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/devices/phone_taps.h"
 #include "core/models/phone_condition.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/furniture_icons.h"
@@ -37,19 +38,25 @@ PhonePrimary primaryFor(const models::CloudPhone& phone, Instant now) {
     case PhoneCondition::offline:
       break;
   }
+  // On its way down: a start now would be refused, or undone by the stop still running.
+  if (auto word = actionBusyWord(phone, now)) return {*word, &icons::clock, PhoneTone::accent, false, true};
   return {"Start phone", &icons::power, PhoneTone::accent, true, false};
 }
 
-PrimaryRoute primaryRoute(const models::CloudPhone& phone, WalletCents wallet, Instant now) {
+PrimaryRoute primaryRoute(const models::CloudPhone& phone, WalletCents wallet, Instant now, const TimeZone& zone) {
   if (phone.status == models::DeviceStatus::provisioning) return {PrimaryStep::holdSetup};
   if (phone.underMaintenance(now)) return {PrimaryStep::holdMaintenance};
-  if (models::busyWordOf(phone, now)) return {PrimaryStep::holdBusy};
+  if (actionBusyWord(phone, now)) return {PrimaryStep::holdBusy};
   const PhoneCondition condition = models::conditionOf(phone, now);
   if (condition == PhoneCondition::suspended) return {PrimaryStep::saySuspended};
   if (owingWallet(phone) && !isSharedWithMe(phone)) {
     PrimaryRoute route{PrimaryStep::topUp};
     if (wallet && *wallet < 0) route.shortfall = -*wallet;
     return route;
+  }
+  if (auto words = ownerNotPaidWords(phone)) return {.step = PrimaryStep::sayNotPaid, .words = std::move(words)};
+  if (auto words = expiredHeldWords(phone, now, zone)) {
+    return {.step = PrimaryStep::sayExpired, .words = std::move(words)};
   }
   if (phone.status == models::DeviceStatus::expired) return {PrimaryStep::renew};
   if (condition == PhoneCondition::online) return {PrimaryStep::open};

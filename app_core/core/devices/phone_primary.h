@@ -28,6 +28,8 @@ enum class PrimaryStep {
   holdMaintenance,  // in maintenance
   holdBusy,         // starting, restarting, working
   saySuspended,     // suspended for no reason the user can act on
+  sayExpired,       // expired without a renewal this user can make: `words` say so
+  sayNotPaid,       // shared, and its owner has not paid: `words` say so
   topUp,            // the add-money sheet, with `shortfall` when the wallet is known below zero
   renew,            // the renew page
   open,             // the viewer
@@ -36,10 +38,13 @@ enum class PrimaryStep {
 struct PrimaryRoute {
   PrimaryStep step = PrimaryStep::start;
   std::optional<std::int64_t> shortfall;
+  std::optional<std::string> words;
 
   bool operator==(const PrimaryRoute&) const = default;
 };
-PrimaryRoute primaryRoute(const models::CloudPhone& phone, WalletCents wallet, Instant now);
+// A pill that cannot act only explains itself: no page or sheet opens from it.
+PrimaryRoute primaryRoute(const models::CloudPhone& phone, WalletCents wallet, Instant now,
+                          const TimeZone& zone = TimeZone::local());
 
 // Plans whose monthly price is strictly above the phone's plan, in catalogue order; empty before the catalogue
 // was loaded.

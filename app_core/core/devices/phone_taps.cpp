@@ -1,9 +1,7 @@
 #include "core/devices/phone_taps.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/models/phone_condition.h"
+#include "core/util/ascii_text.h"
 
 namespace zelvo::devices {
 
@@ -13,7 +11,7 @@ using models::PhoneCondition;
 
 namespace {
 constexpr const char* kStartFirst = "Start the phone first";
-}
+}  // namespace
 
 TapStep tapStepFor(const CloudPhone* phone, bool settled, Instant now) {
   if (!phone) return TapStep::nothing;
@@ -24,21 +22,20 @@ TapStep tapStepFor(const CloudPhone* phone, bool settled, Instant now) {
     return phone->offersRenew(now) ? TapStep::renewPage : TapStep::phonePage;
   }
   if (phone->underMaintenance(now)) return TapStep::phonePage;
+  if (phone->status == DeviceStatus::suspended) return TapStep::sayWhy;
   return TapStep::open;
+}
+
+std::optional<std::string> actionBusyWord(const CloudPhone& phone, Instant now) {
+  if (auto word = models::busyWordOf(phone, now)) return word;
+  const bool stopping = phone.status == DeviceStatus::stopping || phone.operation == "stopping";
+  if (stopping && models::conditionOf(phone, now) == PhoneCondition::offline) return "Stopping";
+  return std::nullopt;
 }
 
 std::optional<std::string> whyPhoneNotUp(const CloudPhone& phone, Instant now) {
   if (phone.status == DeviceStatus::provisioning) return "Available when setup finishes";
   switch (models::conditionOf(phone, now)) {
-    case PhoneCondition::starting:
-    case PhoneCondition::restarting:
-    case PhoneCondition::settingUp:
-    case PhoneCondition::working: {
-      std::string word = models::busyWordOf(phone, now).value_or("Working");
-      std::transform(word.begin(), word.end(), word.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      return "Available when " + word + " finishes";
-    }
     case PhoneCondition::expired:
       return "Renew the phone to use it";
     case PhoneCondition::maintenance:
@@ -49,9 +46,15 @@ std::optional<std::string> whyPhoneNotUp(const CloudPhone& phone, Instant now) {
       return "The phone is on hold";
     case PhoneCondition::online:
       return std::nullopt;
+    case PhoneCondition::starting:
+    case PhoneCondition::restarting:
+    case PhoneCondition::settingUp:
+    case PhoneCondition::working:
     case PhoneCondition::offline:
       break;
   }
+  // Busy, or stopped on its way down.
+  if (auto word = actionBusyWord(phone, now)) return "Available when " + asciiLower(*word) + " finishes";
   return kStartFirst;
 }
 

@@ -1,5 +1,6 @@
 #include "core/devices/phone_tools.h"
 
+#include "core/devices/phone_taps.h"
 #include "core/models/phone_condition.h"
 
 namespace zelvo::devices {
@@ -126,7 +127,7 @@ OfferStep offerStartStep(const CloudPhone& phone, Instant now) {
   if (phone.status == DeviceStatus::suspended && phone.suspensionReason == models::SuspensionReason::dunningExhausted) {
     return OfferStep::renew;
   }
-  if (models::busyWordOf(phone, now)) return OfferStep::holdBusy;
+  if (actionBusyWord(phone, now)) return OfferStep::holdBusy;
   if (models::conditionOf(phone, now) == PhoneCondition::suspended) return OfferStep::sayHeld;
   return OfferStep::askStart;
 }

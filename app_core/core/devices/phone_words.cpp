@@ -65,6 +65,20 @@ std::string expiredBody(const CloudPhone& phone, Instant now, const TimeZone& zo
   return first ? *first + " " + second : second;
 }
 
+std::optional<std::string> expiredHeldWords(const CloudPhone& phone, Instant now, const TimeZone& zone) {
+  if (phone.status != DeviceStatus::expired || phone.offersRenew(now)) return std::nullopt;
+  return phone.name + " has expired. " + expiredBody(phone, now, zone);
+}
+
+std::optional<std::string> ownerNotPaidWords(const CloudPhone& phone) {
+  if (phone.status != DeviceStatus::suspended || !isSharedWithMe(phone)) return std::nullopt;
+  if (owingWallet(phone)) return phone.name + " is stopped: the owner's balance is not paid";
+  if (phone.suspensionReason == models::SuspensionReason::dunningExhausted && !mayRenew(phone)) {
+    return phone.name + " is stopped: the owner's renewal is not paid";
+  }
+  return std::nullopt;
+}
+
 std::string plannedWindowWords(const models::MaintenanceWindow& window, Instant now, const TimeZone& zone) {
   // The whole local date decides, not its day of the month: a window a month long is not a one-day window.
   const bool sameDate = localDate(window.startsAt, zone) == localDate(window.endsAt, zone);

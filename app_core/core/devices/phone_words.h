@@ -53,6 +53,13 @@ std::string expiredBody(const models::CloudPhone& phone, Instant now, const Time
 std::string plannedWindowWords(const models::MaintenanceWindow& window, Instant now,
                                const TimeZone& zone = TimeZone::local());
 
+// Why a tap on a phone that cannot be run by this user does nothing: the toast of an expired phone that offers no
+// renewal, and of a phone shared with the user whose owner has not paid ("Lab phone is stopped: the owner's balance
+// is not paid"); none for any other phone.
+std::optional<std::string> expiredHeldWords(const models::CloudPhone& phone, Instant now,
+                                            const TimeZone& zone = TimeZone::local());
+std::optional<std::string> ownerNotPaidWords(const models::CloudPhone& phone);
+
 std::string unpaidWords(const models::CloudPhone& phone, WalletCents wallet, Instant now,
                         const TimeZone& zone = TimeZone::local());
 // Whole cents the user owes for the phone; none when nothing counts as an amount.

@@ -66,14 +66,16 @@ Outcome outcomeOf(const Inputs& inputs) {
 }
 
 FailureTexts failureTexts(const std::string& name, bool removed) {
+  // A payment refunded was charged first; and a phone being made new was never renewed, so the way back is its
+  // subscription page, which the button opens.
   if (removed) {
     return {"We couldn't build\nyour phone",
-            "Your payment has been refunded in full and " + name + " has been removed. Nothing was charged.",
-            "Try again"};
+            "Your payment has been refunded in full and " + name + " has been removed.", "Try again"};
   }
   return {"We couldn't bring\n" + name + " back",
           "Your data is safe: " + name +
-              " and everything on it are exactly as they were. Retry the renewal when you're ready.",
+              " and everything on it are exactly as they were. Try again from its subscription page when you're "
+              "ready.",
           "Retry renew"};
 }
 

@@ -29,6 +29,7 @@ void openDevice(PhoneOpening& app, const models::CloudPhone& phone, Instant now)
     if (!app.holdForFresh(&phone)) app.pushRenew(phone.id);
     return;
   }
+  if (app.holdForSuspension(&phone)) return;
   app.markUsed(phone.id);
   openPhone(app, phone.id);
 }

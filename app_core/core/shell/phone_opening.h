@@ -15,6 +15,8 @@ class PhoneOpening {
   virtual bool holdForSetup(const models::CloudPhone* phone) = 0;
   virtual bool holdForMaintenance(const models::CloudPhone* phone) = 0;
   virtual bool holdForFresh(const models::CloudPhone* phone) = 0;
+  // A suspended phone (unpaid or on hold) cannot run in a viewer: says why, or offers the payment, and holds it.
+  virtual bool holdForSuspension(const models::CloudPhone* phone) = 0;
   // The phone of the list, or null.
   virtual const models::CloudPhone* phone(const std::string& id) const = 0;
   virtual void markUsed(const std::string& id) = 0;

@@ -120,9 +120,9 @@ void StreamRecovery::autoReconnect(const std::string& why) {
   host_.reconnect(why, false);
 }
 
-bool StreamRecovery::retryAfterFailure(const std::string& why, bool reconnecting) {
-  if (host_.held() || !reconnecting || !stream_.reconnector().active()) return false;
-  return stream_.reconnector().failed(why);
+StreamRecovery::AfterFailure StreamRecovery::retryAfterFailure(const std::string& why, bool reconnecting) {
+  if (host_.held() || !reconnecting || !stream_.reconnector().active()) return AfterFailure::notRetried;
+  return stream_.reconnector().failed(why) ? AfterFailure::retrying : AfterFailure::gaveUp;
 }
 
 void StreamRecovery::onGatewayEnded(const api::GatewayEnd& end) {

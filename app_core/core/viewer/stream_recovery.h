@@ -60,8 +60,10 @@ class StreamRecovery {
   void newAttempt();
   // The viewer holds: nothing is retried by itself any more.
   void held();
-  // A reconnecting attempt failed; true when a further one was scheduled.
-  bool retryAfterFailure(const std::string& why, bool reconnecting);
+  // What follows a failed attempt: another one scheduled; nothing, as it was no automatic reconnection; or
+  // nothing, as the reconnector gave up after its last attempt.
+  enum class AfterFailure { retrying, notRetried, gaveUp };
+  AfterFailure retryAfterFailure(const std::string& why, bool reconnecting);
   // The gateway link ended with a non-final end.
   void onGatewayEnded(const api::GatewayEnd& end);
   void onIceState(api::IceConnectionState state);

@@ -79,7 +79,7 @@ nlohmann::ordered_json clientStatsPayload(const ClientStatsFacts& facts) {
   payload["path"] = timing.path ? nlohmann::ordered_json(*timing.path) : nlohmann::ordered_json(nullptr);
   if (facts.reconnectWhy) payload["reconnect_why"] = *facts.reconnectWhy;
   if (!facts.firstRenderSent) {
-    payload["picture_rendered"] = facts.firstRenderMs.has_value();
+    payload["picture_rendered"] = facts.pictureRendered || facts.firstRenderMs.has_value();
     if (facts.firstRenderMs) payload["first_render_ms"] = *facts.firstRenderMs;
     if (facts.openSteps) {
       nlohmann::ordered_json steps = nlohmann::ordered_json::object();

@@ -47,7 +47,8 @@ struct ClientStatsFacts {
   double movesPerSecond = 0;
   std::optional<std::string> reconnectWhy;
   bool firstRenderSent = false;
-  std::optional<long long> firstRenderMs;
+  bool pictureRendered = false;            // the attempt drew its first picture, timed or not
+  std::optional<long long> firstRenderMs;  // only for a timed attempt
   std::optional<OpenSteps> openSteps;
   std::string clientVersion;
   std::string openKind;

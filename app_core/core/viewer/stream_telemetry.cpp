@@ -65,6 +65,7 @@ void StreamTelemetry::armReading() {
 void StreamTelemetry::newAttempt(bool automatic, std::optional<std::string> why) {
   openStepsReport_.reset();
   firstRenderMs_.reset();
+  pictureRendered_ = false;
   firstRenderSent_ = false;
   reopening_ = automatic;
   if (automatic && why) reconnectWhy_ = std::move(why);
@@ -76,7 +77,10 @@ void StreamTelemetry::connected() {
   connectedTimer_ = clock_.startTimer(kAfterConnected, [this] { readNow(); });
 }
 
+void StreamTelemetry::pictureDrawn() { pictureRendered_ = true; }
+
 void StreamTelemetry::firstPicture(long long ms, OpenSteps steps) {
+  pictureRendered_ = true;
   firstRenderMs_ = ms;
   openStepsReport_ = std::move(steps);
 }
@@ -168,6 +172,7 @@ void StreamTelemetry::report(api::GatewayConnection& link) {
   facts.movesPerSecond = movesPerSecond_;
   facts.reconnectWhy = reconnectWhy_;
   facts.firstRenderSent = firstRenderSent_;
+  facts.pictureRendered = pictureRendered_;
   facts.firstRenderMs = firstRenderMs_;
   facts.openSteps = openStepsReport_;
   facts.clientVersion = std::string(api::ClientIdentity::appVersion);
@@ -177,7 +182,7 @@ void StreamTelemetry::report(api::GatewayConnection& link) {
   // A message the link could neither send nor queue is lost: what it carried goes out with a later one.
   if (!taken) return;
   reconnectWhy_.reset();
-  if (firstRenderMs_) firstRenderSent_ = true;
+  if (pictureRendered_) firstRenderSent_ = true;
 }
 
 bool StreamTelemetry::mayStep() const {

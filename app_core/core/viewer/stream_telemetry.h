@@ -57,6 +57,9 @@ class StreamTelemetry {
   void newAttempt(bool automatic, std::optional<std::string> why);
   // The peer connection came up: a reading 1 s later.
   void connected();
+  // The first picture of an attempt, timed or not (one that had to wake the phone is not): the next report says it
+  // was drawn.
+  void pictureDrawn();
   // The first picture of a timed attempt: its facts go out with the next report.
   void firstPicture(long long ms, OpenSteps steps);
   // One reading now (the tray opened).
@@ -125,6 +128,7 @@ class StreamTelemetry {
   Timer connectedTimer_;
   std::optional<std::string> reconnectWhy_;
   std::optional<long long> firstRenderMs_;
+  bool pictureRendered_ = false;
   bool firstRenderSent_ = false;
   std::optional<OpenSteps> openStepsReport_;
   bool reopening_ = false;

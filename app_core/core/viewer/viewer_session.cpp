@@ -284,30 +284,35 @@ void ViewerSession::failed(std::exception_ptr error, bool retried) {
       hold(refusal.message());
     } else if (refusal.code() == "device_not_ready") {
       waitForReady();
-    } else if (recovery_->retryAfterFailure(refusal.code(), reconnecting_)) {
-      opening_ = false;
-      problem_.reset();
-      notify();
     } else {
-      opening_ = false;
-      reconnecting_ = false;
-      problem_ = refusal.message();
-      notify();
+      afterFailure(refusal.code(), refusal.message());
     }
   } catch (const std::exception& other) {
     if (held_) return;
     debugLog(stepArea(step), std::string(other.what()) + " (gateway " + stream_->gatewayHost() + ")");
-    if (recovery_->retryAfterFailure(causeOf(error), reconnecting_)) {
+    // The transport's own words stay in the log; the person reads what failed.
+    afterFailure(causeOf(error), stepSentence(step, stream_->gatewayHost()));
+  }
+}
+
+void ViewerSession::afterFailure(const std::string& why, std::string problem) {
+  switch (recovery_->retryAfterFailure(why, reconnecting_)) {
+    case StreamRecovery::AfterFailure::retrying:
       opening_ = false;
       problem_.reset();
       notify();
       return;
-    }
-    opening_ = false;
-    reconnecting_ = false;
-    problem_ = stepSentence(step, stream_->gatewayHost()) + " (" + causeOf(error) + ")";
-    notify();
+    case StreamRecovery::AfterFailure::gaveUp:
+      // Every reconnect was refused: the link keeps dropping, whatever the last refusal said.
+      hold(StreamRecovery::kKeepsDropping);
+      return;
+    case StreamRecovery::AfterFailure::notRetried:
+      break;
   }
+  opening_ = false;
+  reconnecting_ = false;
+  problem_ = std::move(problem);
+  notify();
 }
 
 void ViewerSession::waitForReady() {
@@ -467,6 +472,7 @@ void ViewerSession::pictureArrived(bool first) {
     loaderNote_.reset();
     app_->viewerSupport().viewerPictured();
     clipboard_->firstPicture();
+    telemetry_->pictureDrawn();
     if (timeOpening_ && app_->phones().deviceOrNull(deviceId_)) {
       timeOpening_ = false;
       const auto elapsed = clock_.monotonicNow() - openStartedAt_;

@@ -144,6 +144,8 @@ class ViewerSession : private RecoveryHost {
   void resumed() override;
   Task<bool> wake();
   void failed(std::exception_ptr error, bool retried);
+  // A failed attempt that is not held: the next reconnect, the held "keeps dropping" once they ran out, or `problem`.
+  void afterFailure(const std::string& why, std::string problem);
   void waitForReady();
   void subscribe();
   void makeKeyboard();

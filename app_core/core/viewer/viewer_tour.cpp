@@ -16,16 +16,18 @@ std::vector<TourStep> tourSteps(models::ControlStyle style, models::BackAction b
                      "file transfer, resolution and disconnect.",
                      false});
   } else {
+    // What a handheld does by itself (its volume buttons, turning it, a long press on the control) is done here
+    // by the viewer's keys.
     steps.push_back({std::string("This ") + (style == ControlStyle::edgeTab ? "tab" : "button") + " runs everything",
-                     "Tap it for the screenshot, file transfer, resolution and disconnect. Your volume keys are the "
-                     "phone's, and turning this phone turns that one.",
+                     "Tap it for the screenshot, file transfer, resolution and disconnect. Ctrl+Up and Ctrl+Down "
+                     "are the phone's volume keys.",
                      true});
     if (style == ControlStyle::edgeTab) {
-      steps.push_back({"Slide it out of the way",
-                       "Drag the tab up or down the edge. Long-press it to take a screenshot.", true});
+      steps.push_back(
+          {"Slide it out of the way", "Drag the tab up or down the edge. Ctrl+S takes a screenshot.", true});
     } else {
       steps.push_back({"Move it anywhere",
-                       "Drag it wherever it suits you; it snaps to the nearest edge. Long-press for a screenshot.",
+                       "Drag it wherever it suits you; it snaps to the nearest edge. Ctrl+S takes a screenshot.",
                        true});
     }
   }

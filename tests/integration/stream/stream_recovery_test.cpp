@@ -240,6 +240,10 @@ TEST_F(StreamRecoveryOnFakeCloud, RepeatedDropsEndHeldAndTheUserRetryStartsOver)
   ASSERT_TRUE(test::runLoopUntil([&] { return session.held() || session.problem().has_value(); }, 30s));
   EXPECT_TRUE(logged("viewer[reconnect]: giving up after 8 attempts")) << testing::PrintToString(log);
   EXPECT_FALSE(session.stream()->reconnector().isScheduled());
+  // The person reads why it stopped; the refused dials' transport words stay in the log.
+  EXPECT_TRUE(session.held());
+  EXPECT_EQ(session.problem(), "The connection keeps dropping. Try again in a moment.");
+  EXPECT_TRUE(logged("viewer[dial]: ")) << testing::PrintToString(log);
 
   phone.gateway.script().refuseUpgrade.reset();
   session.retry("retry tapped", true);

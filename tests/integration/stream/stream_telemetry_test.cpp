@@ -152,6 +152,34 @@ TEST_F(StreamTelemetryOnFakeCloud, ReportsCarryTheFirstPictureFactsOnceThenTheRe
   EXPECT_EQ((*reopened)["open_kind"], "reconnect");
 }
 
+TEST_F(StreamTelemetryOnFakeCloud, AnAttemptThatStartedAStoppedPhoneReportsItsPictureOnceWithoutATime) {
+  viewer = std::make_unique<ViewerSession>(state.get(), "ph_test", sink,
+                                           ViewerSession::Options{.media = test::PhoneOnLoopback::media()}, time.clock);
+  viewer->start();
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer->videoShown() && sink.frames > 2; }, 30s));
+  EXPECT_FALSE(cloud.requestsTo("POST", "/v1/devices/{phone}/start").empty()) << "the viewer woke the phone";
+  std::vector<nlohmann::ordered_json> reports;
+  test::runLoopUntil(
+      [&] {
+        if (phone.gateway.peers().empty()) return false;
+        reports = stReports(*phone.gateway.peers()[0]);
+        if (std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.contains("t"); }) >= 3) {
+          return true;
+        }
+        time.clock.advance(StreamTelemetry::kEvery);
+        test::runLoopFor(30ms);
+        return false;
+      },
+      30s);
+  ASSERT_GE(reports.size(), 3u);
+  // Waking the phone is no measure of opening it: no time, yet the picture is said to be drawn, once.
+  const auto drawn =
+      std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.value("picture_rendered", false); });
+  EXPECT_EQ(drawn, 1);
+  for (const auto& report : reports) EXPECT_FALSE(report.contains("first_render_ms")) << report.dump();
+  EXPECT_FALSE(reports.back().contains("picture_rendered"));
+}
+
 TEST_F(StreamTelemetryOnFakeCloud, TheGatewaysOwnLevelTakesOverAndEasesOnlyForLossOrLatency) {
   ViewerSession& session = streaming();
   phone.gateway.lastPeer()->send("stream_quality", {{"level", "balanced"}, {"reason", "load"}});

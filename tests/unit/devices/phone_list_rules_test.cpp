@@ -166,6 +166,10 @@ TEST(PhoneTaps, StepsInTheirOrder) {
   expiredShared.sharedFrom = models::SharedFrom{.id = "s", .owner = "o@x.test"};
   CloudPhone expiredInWindow = expired;
   expiredInWindow.maintenance = models::MaintenanceWindow{.startsAt = kPlNow - 1h, .endsAt = kPlNow + 1h};
+  CloudPhone suspended = plPhone("p", "P", DeviceStatus::suspended);
+  CloudPhone unpaid = suspended;
+  unpaid.suspensionReason = models::SuspensionReason::walletOwing;
+  CloudPhone stopped = plPhone("p", "P", DeviceStatus::offline);
   struct Case {
     const char* what;
     const CloudPhone* phone;
@@ -184,6 +188,10 @@ TEST(PhoneTaps, StepsInTheirOrder) {
       {"expired comes before maintenance", &expiredInWindow, true, TapStep::renewPage},
       {"maintenance", &maintenance, true, TapStep::phonePage},
       {"online", &online, true, TapStep::open},
+      // No viewer can run these: the tap says why instead.
+      {"suspended", &suspended, true, TapStep::sayWhy},
+      {"unpaid", &unpaid, true, TapStep::sayWhy},
+      {"stopped opens, the viewer starts it", &stopped, true, TapStep::open},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,10 +210,13 @@ TEST(PhoneTaps, WhyNotUpAndWhyNotOpen) {
   const Case cases[] = {
       {plPhone("p", "P", DeviceStatus::provisioning), "Available when setup finishes", "Available when setup finishes"},
       {restoring, "Available when restoring finishes", "Available when restoring finishes"},
-      {plPhone("p", "P", DeviceStatus::starting), "Available when starting finishes", "Available when starting finishes"},
+      {plPhone("p", "P", DeviceStatus::starting), "Available when starting finishes",
+       "Available when starting finishes"},
       {plPhone("p", "P", DeviceStatus::maintenance), "Back after maintenance", "Back after maintenance"},
       {plPhone("p", "P", DeviceStatus::suspended), "The phone is on hold", "The phone is on hold"},
       {plPhone("p", "P", DeviceStatus::offline), "Start the phone first", std::nullopt},
+      {plPhone("p", "P", DeviceStatus::stopping), "Available when stopping finishes",
+       "Available when stopping finishes"},
       {plPhone("p", "P", DeviceStatus::online), std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -50,10 +50,9 @@ TEST(PhoneMenuEntries, PerStateAsTheMenuOpens) {
       {"reconnecting without an operation",
        [] { return pmPhone(DeviceStatus::reconnecting); },
        all,
-       {"*Open phone (Back after maintenance)", "Files (Back after maintenance)",
-        "*Restart (Back after maintenance)", "*Power off (Back after maintenance)", "Lock (Back after maintenance)",
-        "*Rename", "*Phone settings", "Renew", "Sharing", "Transfer ownership", "Report a problem",
-        "Reset and delete"}},
+       {"*Open phone (Back after maintenance)", "Files (Back after maintenance)", "*Restart (Back after maintenance)",
+        "*Power off (Back after maintenance)", "Lock (Back after maintenance)", "*Rename", "*Phone settings", "Renew",
+        "Sharing", "Transfer ownership", "Report a problem", "Reset and delete"}},
       {"online in an active maintenance window",
        [] {
          CloudPhone phone = pmPhone(DeviceStatus::online);
@@ -61,8 +60,8 @@ TEST(PhoneMenuEntries, PerStateAsTheMenuOpens) {
          return phone;
        },
        all,
-       {"*Open phone (Back after maintenance)", "Files", "*Restart", "*Power off", "Lock", "*Rename",
-        "*Phone settings", "Renew", "Sharing", "Transfer ownership", "Report a problem", "Reset and delete"}},
+       {"*Open phone (Back after maintenance)", "Files", "*Restart", "*Power off", "Lock", "*Rename", "*Phone settings",
+        "Renew", "Sharing", "Transfer ownership", "Report a problem", "Reset and delete"}},
       {"expired own phone with its data kept",
        [] {
          CloudPhone phone = pmPhone(DeviceStatus::expired);
@@ -105,8 +104,8 @@ TEST(PhoneMenuEntries, PerStateAsTheMenuOpens) {
       {"locking refused for every phone, sharing not available",
        [] { return pmPhone(DeviceStatus::online); },
        {.lockOffered = false, .lockUnavailable = false, .sharingAvailable = false},
-       {"*Open phone", "Files", "*Restart", "*Power off", "*Rename", "*Phone settings", "Renew",
-        "Transfer ownership", "Report a problem", "Reset and delete"}},
+       {"*Open phone", "Files", "*Restart", "*Power off", "*Rename", "*Phone settings", "Renew", "Transfer ownership",
+        "Report a problem", "Reset and delete"}},
       {"locking refused for this phone",
        [] { return pmPhone(DeviceStatus::online); },
        {.lockOffered = true, .lockUnavailable = true, .sharingAvailable = true},
@@ -118,6 +117,32 @@ TEST(PhoneMenuEntries, PerStateAsTheMenuOpens) {
        {"*Open phone (Available when starting finishes)", "Files (Available when starting finishes)",
         "*Restart (Available when starting finishes)", "*Power off (Available when starting finishes)",
         "Lock (Available when starting finishes)", "*Rename", "*Phone settings", "Renew", "Sharing",
+        "Transfer ownership", "Report a problem", "Reset and delete"}},
+      // Its condition calls it stopped, yet nothing can be done until the stop is through.
+      {"stopping",
+       [] { return pmPhone(DeviceStatus::stopping); },
+       all,
+       {"*Open phone (Available when stopping finishes)", "Files (Available when stopping finishes)",
+        "*Restart (Available when stopping finishes)", "*Power off (Available when stopping finishes)",
+        "Lock (Available when stopping finishes)", "*Rename", "*Phone settings", "Renew", "Sharing",
+        "Transfer ownership", "Report a problem", "Reset and delete"}},
+      // No viewer can run a suspended phone: Open phone says why instead of opening one.
+      {"suspended",
+       [] { return pmPhone(DeviceStatus::suspended); },
+       all,
+       {"*Open phone (The phone is on hold)", "Files (The phone is on hold)", "*Restart (The phone is on hold)",
+        "*Power off (The phone is on hold)", "Lock (The phone is on hold)", "*Rename", "*Phone settings", "Renew",
+        "Sharing", "Transfer ownership", "Report a problem", "Reset and delete"}},
+      {"unpaid",
+       [] {
+         CloudPhone phone = pmPhone(DeviceStatus::suspended);
+         phone.suspensionReason = models::SuspensionReason::walletOwing;
+         return phone;
+       },
+       all,
+       {"*Open phone (Available once the phone is paid for)", "Files (Available once the phone is paid for)",
+        "*Restart (Available once the phone is paid for)", "*Power off (Available once the phone is paid for)",
+        "Lock (Available once the phone is paid for)", "*Rename", "*Phone settings", "Renew", "Sharing",
         "Transfer ownership", "Report a problem", "Reset and delete"}},
   };
   for (const auto& c : cases) {

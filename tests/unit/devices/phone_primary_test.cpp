@@ -31,6 +31,8 @@ TEST(PhonePrimaryTable, OnePrimaryPerConditionAndOwnership) {
   removed.retainedUntil.reset();
   CloudPhone windowed = primaryPhone(DeviceStatus::online);
   windowed.maintenance = models::MaintenanceWindow{.startsAt = kPrimaryNow - 1h, .endsAt = kPrimaryNow + 1h};
+  CloudPhone stopOperation = primaryPhone(DeviceStatus::online);
+  stopOperation.operation = "stopping";
   const struct {
     const char* what;
     CloudPhone phone;
@@ -60,6 +62,8 @@ TEST(PhonePrimaryTable, OnePrimaryPerConditionAndOwnership) {
       {"upgrading", primaryPhone(DeviceStatus::upgrading), "Upgrading", PhoneTone::accent, false, true},
       {"online", primaryPhone(DeviceStatus::online), "Open phone", PhoneTone::accent, true, false},
       {"offline", primaryPhone(DeviceStatus::offline), "Start phone", PhoneTone::accent, true, false},
+      {"stopping", primaryPhone(DeviceStatus::stopping), "Stopping", PhoneTone::accent, false, true},
+      {"stop under way", stopOperation, "Stopping", PhoneTone::accent, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,6 +80,9 @@ TEST(PhonePrimaryTable, RouteOfATap) {
   using R = models::SuspensionReason;
   CloudPhone working = primaryPhone(DeviceStatus::online);
   working.operation = "backup";
+  CloudPhone removed = primaryPhone(DeviceStatus::expired);
+  removed.retainedUntil.reset();
+  auto says = [](PrimaryStep step, std::string words) { return PrimaryRoute{.step = step, .words = std::move(words)}; };
   const struct {
     const char* what;
     CloudPhone phone;
@@ -86,21 +93,42 @@ TEST(PhonePrimaryTable, RouteOfATap) {
       {"maintenance", primaryPhone(DeviceStatus::maintenance), std::nullopt, {PrimaryStep::holdMaintenance}},
       {"busy", working, std::nullopt, {PrimaryStep::holdBusy}},
       {"suspended", primaryPhone(DeviceStatus::suspended), std::nullopt, {PrimaryStep::saySuspended}},
-      {"own owing, balance known", primaryPhone(DeviceStatus::suspended, R::walletOwing), -500,
+      {"own owing, balance known",
+       primaryPhone(DeviceStatus::suspended, R::walletOwing),
+       -500,
        {PrimaryStep::topUp, 500}},
-      {"own owing, no wallet", primaryPhone(DeviceStatus::suspended, R::walletOwing), std::nullopt,
+      {"own owing, no wallet",
+       primaryPhone(DeviceStatus::suspended, R::walletOwing),
+       std::nullopt,
        {PrimaryStep::topUp}},
-      // A shared phone's owing owner is explained by the start command.
-      {"shared owing", primaryPhone(DeviceStatus::suspended, R::walletOwing, true), -500, {PrimaryStep::start}},
-      {"renewal unpaid", primaryPhone(DeviceStatus::suspended, R::dunningExhausted), std::nullopt,
+      // The pills that cannot act explain themselves and open nothing.
+      {"shared owing", primaryPhone(DeviceStatus::suspended, R::walletOwing, true), -500,
+       says(PrimaryStep::sayNotPaid, "Work phone is stopped: the owner's balance is not paid")},
+      {"shared renewal unpaid", primaryPhone(DeviceStatus::suspended, R::dunningExhausted, true), std::nullopt,
+       says(PrimaryStep::sayNotPaid, "Work phone is stopped: the owner's renewal is not paid")},
+      {"expired, data removed", removed, std::nullopt,
+       says(PrimaryStep::sayExpired,
+            "Work phone has expired. The data on this phone has been removed. It can no "
+            "longer be renewed. Get a new phone from the Store instead.")},
+      {"shared expired", primaryPhone(DeviceStatus::expired, std::nullopt, true), std::nullopt,
+       says(PrimaryStep::sayExpired,
+            "Work phone has expired. Your data is kept until Oct 6. Only the owner "
+            "can renew it.")},
+      {"renewal unpaid",
+       primaryPhone(DeviceStatus::suspended, R::dunningExhausted),
+       std::nullopt,
        {PrimaryStep::start}},
       {"expired", primaryPhone(DeviceStatus::expired), std::nullopt, {PrimaryStep::renew}},
       {"online", primaryPhone(DeviceStatus::online), std::nullopt, {PrimaryStep::open}},
       {"offline", primaryPhone(DeviceStatus::offline), std::nullopt, {PrimaryStep::start}},
+      {"stopping", primaryPhone(DeviceStatus::stopping), std::nullopt, {PrimaryStep::holdBusy}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(primaryRoute(c.phone, c.wallet, kPrimaryNow), c.route);
+    const PrimaryRoute route = primaryRoute(c.phone, c.wallet, kPrimaryNow, TimeZone::utc());
+    EXPECT_EQ(route.step, c.route.step);
+    EXPECT_EQ(route.shortfall, c.route.shortfall);
+    EXPECT_EQ(route.words, c.route.words);
   }
 }
 

@@ -138,6 +138,7 @@ TEST(PhoneToolRows, OfferStartStepsAndProxyValues) {
   EXPECT_EQ(offerStartStep(owingPhone, kToolsNow), OfferStep::explainNotPaid);
   EXPECT_EQ(offerStartStep(dunning, kToolsNow), OfferStep::renew);
   EXPECT_EQ(offerStartStep(toolsPhone(DeviceStatus::starting), kToolsNow), OfferStep::holdBusy);
+  EXPECT_EQ(offerStartStep(toolsPhone(DeviceStatus::stopping), kToolsNow), OfferStep::holdBusy) << "not a start";
   EXPECT_EQ(offerStartStep(toolsPhone(DeviceStatus::suspended), kToolsNow), OfferStep::sayHeld);
   EXPECT_EQ(offerStartStep(toolsPhone(DeviceStatus::expired), kToolsNow), OfferStep::renew);
 

@@ -92,14 +92,14 @@ TEST(ProvisioningRules, AFailureRecordWinsAndAMissingPhoneIsReadBeforeItCountsAs
 TEST(ProvisioningRules, FailureTextsSayWhatHappenedToThePayment) {
   FailureTexts removed = failureTexts("Work phone", true);
   EXPECT_EQ(removed.title, "We couldn't build\nyour phone");
-  EXPECT_EQ(removed.message,
-            "Your payment has been refunded in full and Work phone has been removed. Nothing was charged.");
+  // Refunded, so it was charged: only what is true of a new phone is said.
+  EXPECT_EQ(removed.message, "Your payment has been refunded in full and Work phone has been removed.");
   EXPECT_EQ(removed.primary, "Try again");
   FailureTexts kept = failureTexts("Work phone", false);
   EXPECT_EQ(kept.title, "We couldn't bring\nWork phone back");
   EXPECT_EQ(kept.message,
-            "Your data is safe: Work phone and everything on it are exactly as they were. Retry the "
-            "renewal when you're ready.");
+            "Your data is safe: Work phone and everything on it are exactly as they were. Try again from its "
+            "subscription page when you're ready.");
   EXPECT_EQ(kept.primary, "Retry renew");
 }
 

@@ -27,6 +27,10 @@ struct OpeningFakeApp : PhoneOpening {
     calls.push_back("holdForFresh");
     return freshHolds;
   }
+  bool holdForSuspension(const models::CloudPhone* phone) override {
+    calls.push_back("holdForSuspension");
+    return phone && phone->status == models::DeviceStatus::suspended;
+  }
   const models::CloudPhone* phone(const std::string& id) const override {
     auto found = list.find(id);
     return found == list.end() ? nullptr : &found->second;
@@ -71,7 +75,7 @@ TEST(PhoneOpeningTest, OpenDeviceByState) {
   std::vector<std::string> onlineCalls{"holdForSetup"};
   onlineCalls.insert(onlineCalls.end(), toStage.begin(), toStage.end());
   std::vector<std::string> storedCalls = toStage;
-  std::vector<std::string> offlineCalls{"holdForSetup"};
+  std::vector<std::string> offlineCalls{"holdForSetup", "holdForSuspension"};
   for (auto& call : withMarkUsed(toStage)) offlineCalls.push_back(call);
   const std::vector<Case> cases{
       {"online", openingPhone(S::online), false, false, onlineCalls},
@@ -80,9 +84,14 @@ TEST(PhoneOpeningTest, OpenDeviceByState) {
       {"maintenance", openingPhone(S::maintenance), false, false, {"holdForSetup", "holdForFresh", "detail ph_1"}},
       {"maintenance, unsettled", openingPhone(S::maintenance), false, true, {"holdForSetup", "holdForFresh"}},
       {"expired, no renewal", openingPhone(S::expired), false, false, {"holdForSetup", "holdForFresh", "detail ph_1"}},
-      {"expired, renewal", openingPhone(S::expired, false, true), false, false,
+      {"expired, renewal",
+       openingPhone(S::expired, false, true),
+       false,
+       false,
        {"holdForSetup", "holdForFresh", "renew ph_1"}},
       {"offline", openingPhone(S::offline), false, false, offlineCalls},
+      // No viewer can run a suspended phone: the hold says why and nothing opens.
+      {"suspended", openingPhone(S::suspended), false, false, {"holdForSetup", "holdForSuspension"}},
       // A stored-list phone in maintenance only gets the fresh hold's notice.
       {"stored, maintenance", openingPhone(S::maintenance, true), false, false, {"holdForFresh"}},
       {"stored, online", openingPhone(S::online, true), false, false, storedCalls},

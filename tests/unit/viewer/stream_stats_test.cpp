@@ -71,8 +71,11 @@ TEST(StreamStatsReport, KeysInOrderWithTheFirstPictureFactsOnlyUntilSent) {
       {"picture with its steps",
        {.timing = &full, .firstRenderMs = 900, .openSteps = steps, .clientVersion = "1.2.3", .openKind = "open"},
        {"picture_rendered", "first_render_ms", "open_steps_ms", "platform", "client_version", "open_kind"}},
+      // One that had to wake the phone is not timed, yet its picture was drawn.
+      {"untimed picture", {.timing = &full, .pictureRendered = true}, {"picture_rendered"}},
       {"after the facts went out", {.timing = &full, .firstRenderSent = true, .firstRenderMs = 900}, {}},
-      {"a reconnect's reason", {.timing = &full, .reconnectWhy = "ice failed", .firstRenderSent = true},
+      {"a reconnect's reason",
+       {.timing = &full, .reconnectWhy = "ice failed", .firstRenderSent = true},
        {"reconnect_why"}},
   };
   for (const Case& c : cases) {
@@ -97,6 +100,7 @@ TEST(StreamStatsReport, KeysInOrderWithTheFirstPictureFactsOnlyUntilSent) {
   EXPECT_EQ(pictured["open_steps_ms"].dump(), R"({"session":400,"socket":650})");
   EXPECT_EQ(pictured["platform"], "linux");
   EXPECT_EQ(pictured["picture_rendered"], true);
+  EXPECT_EQ(clientStatsPayload(cases[2].facts)["picture_rendered"], true);
 }
 
 TEST(StreamStatsReport, OpenKindTellsAResumeFromAReconnect) {

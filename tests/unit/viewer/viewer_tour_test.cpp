@@ -44,6 +44,24 @@ TEST(ViewerTourSteps, ByControlStyleAndBackAction) {
   EXPECT_EQ(tourLabel(1, 4), "Getting started, step 2 of 4");
 }
 
+TEST(ViewerTourSteps, SayOnlyWhatTheViewerDoes) {
+  // No long press on the control and no volume buttons of its own: the keys that do it are named instead.
+  const auto floating = tourSteps(ControlStyle::floating, BackAction::controlsThenExit);
+  EXPECT_EQ(floating[0].body,
+            "Tap it for the screenshot, file transfer, resolution and disconnect. Ctrl+Up and Ctrl+Down are the "
+            "phone's volume keys.");
+  EXPECT_EQ(floating[1].body,
+            "Drag it wherever it suits you; it snaps to the nearest edge. Ctrl+S takes a screenshot.");
+  const auto tab = tourSteps(ControlStyle::edgeTab, BackAction::exit);
+  EXPECT_EQ(tab[1].body, "Drag the tab up or down the edge. Ctrl+S takes a screenshot.");
+  for (const auto& steps : {floating, tab, tourSteps(ControlStyle::hidden, BackAction::exit)}) {
+    for (const TourStep& step : steps) {
+      EXPECT_EQ(step.body.find("Long-press"), std::string::npos) << step.body;
+      EXPECT_EQ(step.body.find("turning this phone"), std::string::npos) << step.body;
+    }
+  }
+}
+
 TEST(ViewerTourSteps, TheCardStandsAwayFromTheSpotAndThePulseFades) {
   EXPECT_TRUE(tourCardPlace(std::nullopt, 800).top);
   EXPECT_EQ(tourCardPlace(std::nullopt, 800).inset, 32);

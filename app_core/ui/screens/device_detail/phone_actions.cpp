@@ -3,10 +3,10 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include <cctype>
 #include <memory>
 
 #include "core/api/api_exception.h"
+#include "core/devices/phone_taps.h"
 #include "core/devices/phone_words.h"
 #include "core/models/phone_condition.h"
 #include "core/state/app_state.h"
@@ -16,6 +16,7 @@
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/phone_action_icons.h"
+#include "core/util/ascii_text.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "core/util/fmt.h"
@@ -40,11 +41,6 @@ namespace zelvo::ui {
 namespace {
 
 using theme::AppColors;
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 ToastOptions failure(theme::Color colour) { return {.accent = colour, .icon = &icons::warningMark}; }
 
@@ -120,9 +116,20 @@ theme::Color toneColor(devices::PhoneTone tone) {
 }
 
 bool holdForBusy(Gtk::Widget& context, const models::CloudPhone& phone) {
-  const auto word = models::busyWordOf(phone, clockOf(context).now());
+  const auto word = devices::actionBusyWord(phone, clockOf(context).now());
   if (!word) return false;
-  Toast::show(context, phone.name + " is " + lowered(*word), {.accent = AppColors::accent()});
+  Toast::show(context, phone.name + " is " + asciiLower(*word), {.accent = AppColors::accent()});
+  return true;
+}
+
+bool holdForSuspension(Gtk::Widget& context, AppState& state, const models::CloudPhone& phone) {
+  if (phone.status != models::DeviceStatus::suspended) return false;
+  if (models::conditionOf(phone, state.clock().now()) == models::PhoneCondition::suspended) {
+    sayHeld(context, phone);
+  } else {
+    // Unpaid: the start command explains the debt or leads to the renewal.
+    startPhone(context, state, phone);
+  }
   return true;
 }
 
@@ -146,6 +153,12 @@ void primaryAction(Gtk::Widget& context, AppState& state, const models::CloudPho
     case devices::PrimaryStep::saySuspended:
       sayHeld(context, phone);
       return;
+    case devices::PrimaryStep::sayExpired:
+      Toast::show(context, route.words.value_or(phone.name), failure(AppColors::error()));
+      return;
+    case devices::PrimaryStep::sayNotPaid:
+      Toast::show(context, route.words.value_or(phone.name), {.accent = AppColors::warning()});
+      return;
     case devices::PrimaryStep::topUp:
       showTopUp(context, phone.id, route.shortfall);
       return;
@@ -164,6 +177,11 @@ void primaryAction(Gtk::Widget& context, AppState& state, const models::CloudPho
 }
 
 void startPhone(Gtk::Widget& context, AppState& state, const models::CloudPhone& phone) {
+  // Only the owner can pay for it: no sheet or renew page this user could not use.
+  if (auto words = devices::ownerNotPaidWords(phone)) {
+    Toast::show(context, *words, {.accent = AppColors::warning()});
+    return;
+  }
   if (devices::owingWallet(phone)) {
     spawn("phone", "explain not paid", explainNotPaid(context, state, phone));
     return;
@@ -177,8 +195,8 @@ void startPhone(Gtk::Widget& context, AppState& state, const models::CloudPhone&
 }
 
 Task<void> explainNotPaid(Gtk::Widget& context, AppState& state, models::CloudPhone phone) {
-  if (devices::isSharedWithMe(phone)) {
-    Toast::show(context, phone.name + " is stopped: the owner's balance is not paid", {.accent = AppColors::warning()});
+  if (auto words = devices::ownerNotPaidWords(phone)) {
+    Toast::show(context, *words, {.accent = AppColors::warning()});
     co_return;
   }
   WidgetWatch watch(&context);

@@ -25,6 +25,9 @@ theme::Color toneColor(devices::PhoneTone tone);
 bool holdForBusy(Gtk::Widget& context, const models::CloudPhone& phone);
 // The toast of a phone suspended for a reason the user cannot act on.
 void sayHeld(Gtk::Widget& context, const models::CloudPhone& phone);
+// Holds a suspended phone back from a viewer, which could not run it: on hold it says so, unpaid it explains the
+// debt or leads to the renewal. False for any other phone.
+bool holdForSuspension(Gtk::Widget& context, AppState& state, const models::CloudPhone& phone);
 
 // What the primary button and a tap on the drawn phone do.
 void primaryAction(Gtk::Widget& context, AppState& state, const models::CloudPhone& phone);

@@ -8,6 +8,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
+#include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/screens/shell/app_shell.h"
 
@@ -55,6 +56,9 @@ void deviceTap(Gtk::Widget& context, const std::string& id) {
       return;
     case devices::TapStep::renewPage:
       pushPage(context, PageKey::renew, id);
+      return;
+    case devices::TapStep::sayWhy:
+      holdForSuspension(context, *state, *phone);
       return;
     case devices::TapStep::open:
       phones.markUsed(id);

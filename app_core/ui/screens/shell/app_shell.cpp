@@ -21,6 +21,7 @@
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/pane_scope.h"
 #include "ui/runtime/route.h"
+#include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/shell/app_shortcuts.h"
@@ -666,6 +667,10 @@ void AppShell::openPhone(const std::string& id) { shell::openPhone(*this, id); }
 bool AppShell::holdForSetup(const models::CloudPhone* phone) { return ui::holdForSetup(*this, phone); }
 bool AppShell::holdForMaintenance(const models::CloudPhone* phone) { return ui::holdForMaintenance(*this, phone); }
 bool AppShell::holdForFresh(const models::CloudPhone* phone) { return ui::holdForFresh(*this, phone); }
+bool AppShell::holdForSuspension(const models::CloudPhone* phone) {
+  AppState* state = AppScope::read(*this);
+  return phone && state && ui::holdForSuspension(*this, *state, *phone);
+}
 
 const models::CloudPhone* AppShell::phone(const std::string& id) const {
   AppState* state = AppScope::read(*this);

@@ -147,6 +147,7 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   bool holdForSetup(const models::CloudPhone* phone) override;
   bool holdForMaintenance(const models::CloudPhone* phone) override;
   bool holdForFresh(const models::CloudPhone* phone) override;
+  bool holdForSuspension(const models::CloudPhone* phone) override;
   const models::CloudPhone* phone(const std::string& id) const override;
   void markUsed(const std::string& id) override;
   void warmOpening(const std::string& id) override;

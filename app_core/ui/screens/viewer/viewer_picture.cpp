@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/widgets/device_artwork/mock_android_home.h"
+
 namespace zelvo::ui {
+namespace {
+// Width over height of the drawn home screen when the phone's own shape is not known.
+constexpr double kDrawnHomeAspect = 0.45;
+}  // namespace
 
 ViewerPicture::ViewerPicture() {
   set_name("viewer-picture");
@@ -62,6 +68,12 @@ void ViewerPicture::setZoom(double zoom) {
 void ViewerPicture::setLoadingAspect(std::optional<double> aspect) {
   if (aspect == loadingAspect_) return;
   loadingAspect_ = aspect;
+  if (!hasPicture()) queue_draw();
+}
+
+void ViewerPicture::setDrawnHome(bool drawn) {
+  if (drawn == drawnHome_) return;
+  drawnHome_ = drawn;
   if (!hasPicture()) queue_draw();
 }
 
@@ -126,6 +138,14 @@ bool ViewerPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
     canvas->scale(box.width / still_->get_width(), box.height / still_->get_height());
     Gdk::Cairo::set_source_pixbuf(canvas, still_, 0, 0);
     canvas->paint();
+    canvas->restore();
+  } else if (drawnHome_) {
+    // At the phone's shape when one is known, else a typical phone's.
+    const viewer::Box home = viewer::fitPicture(get_allocated_width(), get_allocated_height(),
+                                                loadingAspect_.value_or(kDrawnHomeAspect), models::StreamFit::contain);
+    canvas->save();
+    canvas->translate(home.x, home.y);
+    MockAndroidHome::paint(canvas->cobj(), home.width, home.height, "21:42", "Thursday, August 13");
     canvas->restore();
   }
   // Not handled: the viewer's own painting over the picture (touch rings) and its size watch run after this.

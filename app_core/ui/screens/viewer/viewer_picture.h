@@ -31,6 +31,8 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
   void setZoom(double zoom);
   // The aspect to lay out before a real picture is known (none: the picture fills the area).
   void setLoadingAspect(std::optional<double> aspect);
+  // Without a service client there is no phone to show: a drawn home screen stands in for its picture.
+  void setDrawnHome(bool drawn);
 
   // The picture's box in this widget's coordinates: fitted by the fit preference, magnified by the zoom, its edges
   // on whole pixels so that the picture covers every pixel of the box.
@@ -60,6 +62,7 @@ class ViewerPicture : public Gtk::DrawingArea, public api::FrameSink {
   Glib::RefPtr<Gdk::Pixbuf> still_;
   models::StreamFit fit_ = models::StreamFit::contain;
   double zoom_ = 1.0;
+  bool drawnHome_ = false;
   std::optional<double> loadingAspect_;
   int framesDrawn_ = 0;
   int framesReceived_ = 0;

@@ -428,6 +428,7 @@ void ViewerScreen::rebuild() {
   if (input_) input_->setMultiTouch(multiTouchForwarding());
   // A phone missing from the list shows an empty page: no picture, no loader, only the way out.
   picture_.set_visible(phoneKnown_ || !app);
+  picture_.setDrawnHome(!app);
   if (app) {
     const auto& preferences = app->preferences().preferences();
     picture_.setFit(preferences.fit);

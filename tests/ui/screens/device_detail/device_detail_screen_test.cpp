@@ -130,6 +130,15 @@ TEST_F(PhonePageTest, ExpiredAndUnpaidPhonesExplainThemselves) {
   ASSERT_NE(expired.picture()->chip(), nullptr);
   EXPECT_TRUE(expired.picture()->chip()->urgent());
   EXPECT_EQ(expired.picture()->chip()->text(), "Expired 20 days ago");
+  // Its pill cannot act: a tap on the drawn phone says why and opens no renew page it could not use.
+  const std::size_t depth = navigator.depth();
+  expired.picture()->surface().options().onTap();
+  test::drainLoop();
+  EXPECT_EQ(pageToastText(),
+            "Last year has expired. The data on this phone has been removed. It can no longer be "
+            "renewed. Get a new phone from the Store instead.");
+  EXPECT_EQ(navigator.depth(), depth);
+  Toast::dismiss();
   shots(expired, "expired");
   navigator.pop();
   test::settle(window);

@@ -189,8 +189,8 @@ TEST_F(ProvisioningScreenTest, AFailureRecordWinsOnEveryBuildWithTheNameItCarrie
   EXPECT_FALSE(screen.removed());
   EXPECT_NE(provFind(screen, "We couldn't bring\nWork phone back"), nullptr);
   EXPECT_NE(provFind(screen,
-                     "Your data is safe: Work phone and everything on it are exactly as they were. Retry "
-                     "the renewal when you're ready."),
+                     "Your data is safe: Work phone and everything on it are exactly as they were. Try again "
+                     "from its subscription page when you're ready."),
             nullptr);
   EXPECT_NE(provFind(screen, "Retry renew"), nullptr);
   EXPECT_NE(provFind(screen, "Back to phones"), nullptr);
@@ -219,10 +219,7 @@ TEST_F(ProvisioningScreenTest, ARemovedPhoneWithoutANameShowsTheNameLastSeen) {
   EXPECT_TRUE(screen.removed());
   EXPECT_EQ(state->phones().deviceOrNull(kNew), nullptr);
   EXPECT_NE(provFind(screen, "We couldn't build\nyour phone"), nullptr);
-  EXPECT_NE(provFind(screen,
-                     "Your payment has been refunded in full and New phone has been removed. Nothing was "
-                     "charged."),
-            nullptr);
+  EXPECT_NE(provFind(screen, "Your payment has been refunded in full and New phone has been removed."), nullptr);
   EXPECT_NE(provFind(screen, "Back to phones"), nullptr);
   screenshot("provisioning_failed_removed");
 
@@ -255,10 +252,7 @@ TEST_F(ProvisioningScreenTest, APhoneTheServiceNoLongerHasIsTakenAsRemoved) {
   drainLoop();
   ASSERT_TRUE(runLoopUntil([&] { return screen.face() == Face::failed; }));
   EXPECT_TRUE(screen.removed());
-  EXPECT_NE(provFind(screen,
-                     "Your payment has been refunded in full and New phone has been removed. Nothing was "
-                     "charged."),
-            nullptr);
+  EXPECT_NE(provFind(screen, "Your payment has been refunded in full and New phone has been removed."), nullptr);
 }
 
 TEST_F(ProvisioningScreenTest, BackGoesToThePhoneListAndTheSetUpRunsOn) {
