@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/util/debug_log.h"
+#include "core/viewer/viewer_texts.h"
 #include "integration/state/app_state_fixture.h"
 #include "support/counting_sink.h"
 #include "support/phone_on_loopback.h"
@@ -135,6 +136,15 @@ TEST_F(ViewerSessionOnFakeCloud, FailuresOfTheOpeningShowTheirProblemOrHold) {
     test::runLoopFor(50ms);
   }
   phone.gateway.script().close.reset();
+
+  // A refused dial names the step and the gateway; the transport's own words go to the log only.
+  phone.gateway.script().refuseUpgrade = 503;
+  ViewerSession& refused = open();
+  ASSERT_TRUE(test::runLoopUntil([&] { return refused.problem().has_value(); }, 20s));
+  EXPECT_EQ(refused.problem(), stepSentence(StreamStep::dial, refused.stream()->gatewayHost()));
+  EXPECT_EQ(refused.problem()->find('('), std::string::npos) << *refused.problem();
+  EXPECT_FALSE(refused.held());
+  phone.gateway.script().refuseUpgrade.reset();
 }
 
 TEST_F(ViewerSessionOnFakeCloud, ATicketRefusedOnceOpensOnceMoreWithAFreshOne) {

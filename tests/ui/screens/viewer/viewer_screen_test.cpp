@@ -11,7 +11,10 @@
 #include "core/desktop/window_channel.h"
 #include "core/util/debug_log.h"
 #include "core/util/method_channel.h"
+#include "core/util/virtual_clock.h"
+#include "core/viewer/viewer_layout.h"
 #include "support/phone_on_loopback.h"
+#include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
 #include "support/ui/viewer_window_fixture.h"
 #include "ui/app/pages.h"
@@ -262,6 +265,38 @@ TEST_F(ViewerScreenInWindow, TheOpenPhoneActionPushesTheViewerAboveItsCaller) {
   EXPECT_EQ(navigator.current()->exitDuration(), 300ms);
   EXPECT_NE(findViewer(navigator.current()->widget()), nullptr);
   Pages::clear();
+}
+
+}  // namespace
+}  // namespace zelvo::ui
+
+namespace zelvo::ui {
+namespace {
+
+// Without a service client there is no phone to show: the drawn home screen stands in its place, at a phone's
+// shape, over the page.
+TEST(ViewerWithoutService, ShowsTheDrawnHomeScreen) {
+  VirtualClock clock;
+  Gtk::Window window;
+  window.set_default_size(900, 700);
+  ViewerScreen screen("ph_demo", clock);
+  window.add(screen);
+  test::showAndWaitForDraw(window);
+  test::runLoopFor(std::chrono::milliseconds(200));
+  auto shot = test::saveScreenshot(window, "viewer_without_service");
+  Gtk::DrawingArea& area = screen.pictureArea();
+  ASSERT_TRUE(area.get_visible());
+  const viewer::Box home =
+      viewer::fitPicture(area.get_allocated_width(), area.get_allocated_height(), 0.45, models::StreamFit::contain);
+  ASSERT_GT(home.width, 40);
+  int x = 0, y = 0;
+  area.translate_coordinates(window, static_cast<int>(home.x + 8), static_cast<int>(home.y + home.height / 2), x, y);
+  // The wallpaper's dark green glass, left of the app grid.
+  const test::Rgb wallpaper = test::pixelAt(shot, x, y);
+  EXPECT_NEAR(wallpaper.r, 0x1A, 14);
+  EXPECT_NEAR(wallpaper.g, 0x24, 14);
+  EXPECT_NEAR(wallpaper.b, 0x22, 14);
+  EXPECT_EQ(screen.session() ? screen.session()->stream() : nullptr, nullptr) << "nothing connects";
 }
 
 }  // namespace
