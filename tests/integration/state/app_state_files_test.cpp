@@ -239,10 +239,13 @@ TEST_F(AppStateFiles, SigningOutEndsTheRunningTransfersAndInstallsWithNoSaveAndN
   };
   // The sign-out starts as the last bytes arrive: the file is whole, but its account's session is over.
   std::optional<test::RunningTask<void>> signingOut;
+  bool signOutStarted = false;  // the sign-out notifies too, before it is held here
   test::RunningTask<DownloadOutcome> download(files().downloadFromDevice(kFilesPhone, whole, save));
   const Row downloading = files().transfersFor(kFilesPhone).front();
   ScopedConnection watch = files().changes().listen([&](const FilesChanged&) {
-    if (!signingOut && downloading->progress >= 1) signingOut.emplace(state->signOutApp());
+    if (signOutStarted || downloading->progress < 1) return;
+    signOutStarted = true;
+    signingOut.emplace(state->signOutApp());
   });
   ASSERT_TRUE(test::runLoopUntil([&] { return download.done() && signingOut && signingOut->done(); }, 10s));
   signingOut->result();

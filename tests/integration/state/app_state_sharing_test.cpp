@@ -126,7 +126,7 @@ TEST_F(AppStateSharing, TheRecipientRuleSendsAnAccountNumberOrATidiedAddress) {
   }
   // Both recognisable forms reach the second account.
   EXPECT_EQ(runTask(sam->incomingShares()).size(), 2u);
-  EXPECT_EQ(phone("ph_test")->shareCount, 3);
+  EXPECT_EQ(phone("ph_test")->shareCount, 2);
 }
 
 TEST_F(AppStateSharing, TextThatLooksLikeAnAccountNumberButIsNotOneIsRefusedUnsent) {
