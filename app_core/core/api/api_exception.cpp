@@ -1,6 +1,7 @@
 #include "core/api/api_exception.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/api/dto/json_view.h"
 #include "core/util/ascii_text.h"
@@ -72,6 +73,17 @@ ApiException ApiException::pictureTooLarge(int status) {
 
 std::string ApiException::toString() const {
   return "ApiException(" + std::to_string(status_) + " " + code_ + ": " + message_ + ")";
+}
+
+bool ApiException::isOutcomeUnknown() const {
+  // Nothing came back; the errors the client makes itself before sending (status 0 too) are definite.
+  if ((status_ == 0 && (is("network") || is("cancelled"))) || isIdempotencyInFlight()) return true;
+  if (status_ < 500) return false;
+  // What a server or a gateway in front of it says when it cannot tell what became of the request.
+  static constexpr std::array<std::string_view, 9> kNoOutcome = {
+      "unknown",     "internal", "internal_error",      "server_error",   "bad_gateway",
+      "unavailable", "timeout",  "service_unavailable", "gateway_timeout"};
+  return std::find(kNoOutcome.begin(), kNoOutcome.end(), code_) != kNoOutcome.end();
 }
 
 bool ApiException::isUnknownField() const {

@@ -150,6 +150,10 @@ class ApiException : public std::exception {
   bool isFileOpUnavailable() const { return isRouteMissing() || status_ == 405 || isNotImplemented(); }
   // The request may have been carried out without its answer arriving.
   bool isAnswerLost() const { return is("network") || status_ == 502 || status_ == 503 || status_ == 504; }
+  // Whether a change that moves money may have been made all the same: nothing came back (a transport failure, a
+  // cancelled wait), a 5xx that names no outcome of its own, or the same key still being worked on. Such an
+  // attempt keeps its idempotency key for the repeat; every other error is a definite answer and ends it.
+  bool isOutcomeUnknown() const;
   bool isRegionUnavailable() const { return is("region_unavailable") || is("capacity_unavailable"); }
   bool isShareExpired() const { return is("share_expired") || is("invite_expired"); }
   bool isFolderTooLarge() const { return is("directory_too_large") || is("listing_too_large"); }

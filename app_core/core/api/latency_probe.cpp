@@ -12,11 +12,9 @@ namespace {
 
 // Connects within the step limit; the samples follow at once on the kept-alive connection, so nothing is gained
 // by keeping it idle longer than a few seconds.
-std::unique_ptr<ApiTransport> ownClient(std::chrono::microseconds timeout) {
-  // Round trips of the real network: timed on the system clock.
+std::unique_ptr<ApiTransport> ownClient(std::chrono::microseconds timeout, Clock& clock) {
   return createTransport(
-      TransportLimits{std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::seconds(5)},
-      appClock());
+      TransportLimits{std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::seconds(5)}, clock);
 }
 
 }  // namespace
@@ -24,7 +22,8 @@ std::unique_ptr<ApiTransport> ownClient(std::chrono::microseconds timeout) {
 LatencyProbe::LatencyProbe() : LatencyProbe(Options{}) {}
 
 LatencyProbe::LatencyProbe(Options options)
-    : client_(options.client ? std::move(options.client) : ownClient(options.timeout)),
+    : clock_(options.clock ? *options.clock : appClock()),
+      client_(options.client ? std::move(options.client) : ownClient(options.timeout, clock_)),
       samples_(options.samples),
       timeout_(options.timeout) {}
 
@@ -46,10 +45,10 @@ Task<std::optional<int>> LatencyProbe::measure(std::string address) {
   if (!co_await probe(address)) co_return std::nullopt;
   std::vector<std::chrono::microseconds> times;
   for (int i = 0; i < samples_; ++i) {
-    const MonotonicTime start = appClock().monotonicNow();
+    const MonotonicTime start = clock_.monotonicNow();
     const bool ok = co_await probe(address);
     if (!ok) break;
-    times.push_back(appClock().monotonicNow() - start);
+    times.push_back(clock_.monotonicNow() - start);
   }
   if (times.empty()) co_return std::nullopt;
   co_return medianMilliseconds(std::move(times));
@@ -58,7 +57,7 @@ Task<std::optional<int>> LatencyProbe::measure(std::string address) {
 Task<bool> LatencyProbe::probe(std::string address) {
   if (closed_) co_return false;
   try {
-    std::unique_ptr<ApiRequest> request = co_await withTimeout(timeout_, client_->open("GET", address));
+    std::unique_ptr<ApiRequest> request = co_await withTimeout(timeout_, client_->open("GET", address), clock_);
     if (closed_) co_return false;
     inFlight_ = request.get();
     struct Clear {
@@ -67,8 +66,8 @@ Task<bool> LatencyProbe::probe(std::string address) {
     } clear{inFlight_};
     request->setFollowRedirects(false);  // a redirect answer is an answer: the server is there
     request->header("accept", "*/*");
-    std::unique_ptr<ApiResponse> response = co_await withTimeout(timeout_, request->close());
-    co_await withTimeout(timeout_, response->drain());
+    std::unique_ptr<ApiResponse> response = co_await withTimeout(timeout_, request->close(), clock_);
+    co_await withTimeout(timeout_, response->drain(), clock_);
     const int status = response->statusCode();
     co_return status >= 200 && status <= 399;
   } catch (const Cancelled& cancelled) {

@@ -8,6 +8,7 @@
 
 #include "core/api/api_transport.h"
 #include "core/util/async/task.h"
+#include "core/util/clock.h"
 
 namespace zelvo::api {
 
@@ -21,6 +22,8 @@ class LatencyProbe {
     std::unique_ptr<ApiTransport> client;
     int samples = 5;
     std::chrono::microseconds timeout = std::chrono::seconds(2);  // per step of each request
+    // What the samples and limits are timed on: the owner's clock, the process's when none.
+    Clock* clock = nullptr;
   };
   LatencyProbe();
   explicit LatencyProbe(Options options);
@@ -40,6 +43,7 @@ class LatencyProbe {
  private:
   [[nodiscard]] Task<bool> probe(std::string address);
 
+  Clock& clock_;
   std::unique_ptr<ApiTransport> client_;
   int samples_;
   std::chrono::microseconds timeout_;

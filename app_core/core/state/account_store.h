@@ -226,8 +226,13 @@ class AccountStore {
   [[nodiscard]] Task<void> tendSoon();
   [[nodiscard]] Task<void> tendRun(bool all, std::optional<PushRegistration> push, Completer<void> done);
   [[nodiscard]] Task<void> tendOne(api::ParkedAccount entry, std::optional<PushRegistration> push);
-  // A client of its own for a parked account, over an in-memory token store.
-  std::unique_ptr<api::CloudPhoneApi> clientFor();
+  // A client of its own for a parked account, over an in-memory token store, with the relay it reports through;
+  // the relay goes after the client, so a request still out never reaches a freed one.
+  struct ParkedClient {
+    std::unique_ptr<api::SessionCallbacks> relay;
+    std::unique_ptr<api::CloudPhoneApi> client;
+  };
+  ParkedClient clientFor();
   [[nodiscard]] Task<void> tellSignedOut(api::ParkedAccount entry);
   [[nodiscard]] Task<void> writeCard(std::string account);
   [[nodiscard]] Task<bool> showCard(std::optional<std::string> account);
@@ -262,7 +267,6 @@ class AccountStore {
   bool avatarFetching_ = false;
   std::optional<std::string> avatarShownEtag_;
   AccountCards cards_;
-  std::unique_ptr<api::SessionCallbacks> parkedCallbacks_;
 };
 
 }  // namespace zelvo

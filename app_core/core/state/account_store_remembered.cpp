@@ -20,13 +20,17 @@ namespace {
 constexpr auto kLogoutLimit = std::chrono::seconds(3);
 
 // The client of a parked account tells the app state only that this version is too old; its session is its own.
+// A request may still be out when the state goes: the relay then tells nobody.
 class UpdateRequiredRelay final : public api::SessionCallbacks {
  public:
-  explicit UpdateRequiredRelay(std::function<void(const api::ApiException&)> relay) : relay_(std::move(relay)) {}
-  void onUpdateRequired(const api::ApiException& error) override { relay_(error); }
+  UpdateRequiredRelay(AccountHost& host, AliveWatch alive) : host_(host), alive_(std::move(alive)) {}
+  void onUpdateRequired(const api::ApiException& error) override {
+    if (alive_) host_.onUpdateRequired(error);
+  }
 
  private:
-  std::function<void(const api::ApiException&)> relay_;
+  AccountHost& host_;
+  AliveWatch alive_;
 };
 
 std::optional<ParkedAccount> entryOf(const std::vector<ParkedAccount>& accounts, const std::string& id) {
@@ -140,7 +144,8 @@ Task<void> AccountStore::removeOtherAccount(std::string id) {
 }
 
 Task<void> AccountStore::tellSignedOut(ParkedAccount entry) {
-  std::unique_ptr<api::CloudPhoneApi> client = clientFor();
+  const ParkedClient parked = clientFor();
+  api::CloudPhoneApi* client = parked.client.get();
   const AliveWatch alive = scope_.watch();
   std::string failure;
   try {
@@ -229,7 +234,8 @@ Task<void> AccountStore::tendRun(bool all, std::optional<PushRegistration> push,
 }
 
 Task<void> AccountStore::tendOne(ParkedAccount entry, std::optional<PushRegistration> push) {
-  std::unique_ptr<api::CloudPhoneApi> client = clientFor();
+  const ParkedClient parked = clientFor();
+  api::CloudPhoneApi* client = parked.client.get();
   const AliveWatch alive = scope_.watch();
   std::string failure;
   try {
@@ -261,18 +267,16 @@ Task<void> AccountStore::tendOne(ParkedAccount entry, std::optional<PushRegistra
   }
 }
 
-std::unique_ptr<api::CloudPhoneApi> AccountStore::clientFor() {
-  if (!parkedCallbacks_) {
-    parkedCallbacks_ = std::make_unique<UpdateRequiredRelay>(
-        [this](const api::ApiException& error) { host_.onUpdateRequired(error); });
-  }
+AccountStore::ParkedClient AccountStore::clientFor() {
+  ParkedClient parked;
+  parked.relay = std::make_unique<UpdateRequiredRelay>(host_, scope_.watch());
   api::CloudPhoneApi::Options options;
   options.tokens = std::make_unique<api::InMemoryTokenStore>();
   options.baseUrl = api_->baseUrl();
   options.clock = &scope_.clock();
-  auto client = std::make_unique<api::CloudPhoneApi>(std::move(options));
-  client->setCallbacks(parkedCallbacks_.get());
-  return client;
+  parked.client = std::make_unique<api::CloudPhoneApi>(std::move(options));
+  parked.client->setCallbacks(parked.relay.get());
+  return parked;
 }
 
 }  // namespace zelvo

@@ -202,6 +202,8 @@ class AppState : private api::SessionCallbacks,
   [[nodiscard]] Task<void> bootstrap();
   void startBootstrap(std::string area);
   [[nodiscard]] Task<void> bootstrapLogged(std::string area);
+  // The session start's catalogue load: its failure is logged, never the session's.
+  [[nodiscard]] Task<void> loadCatalogueApart();
   [[nodiscard]] Task<void> afterFirstLoad(std::uint64_t generation);
   [[nodiscard]] Task<std::optional<api::LoginRequiresTwoFactor>> enterUnlessChallenged(api::LoginResult result);
   [[nodiscard]] Task<void> logoutWithin(std::string area);

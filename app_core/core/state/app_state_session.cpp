@@ -5,6 +5,7 @@
 
 #include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
+#include "core/desktop/google/google_auth.h"
 #include "core/models/date_of_birth.h"
 #include "core/state/app_state.h"
 #include "core/state/phone_warmups.h"
@@ -162,10 +163,11 @@ Task<void> AppState::bootstrap() {
     co_return;
   }
   const CancellationToken token = scope_.token();
-  // The flags refresh and ensurePreferences start beside the first group.
+  // The flags refresh and ensurePreferences start beside the first group. The catalogue fails apart: the built-in
+  // one stands and the next list refresh asks again, so its outage never stops the session.
   std::vector<Future<void>> first{scope_.start("session", phones_.loadDevices(), token),
                                   scope_.start("session", account_.loadAccount(), token),
-                                  scope_.start("session", catalogue_.loadCatalog(), token)};
+                                  scope_.start("session", loadCatalogueApart(), token)};
   scope_.spawn("flags", "refresh", preferences_.flags().refresh(), token);
   (void)preferences_.ensurePreferences();
   // The second group, awaited after the first: the notification badge, invitations, ownership offers and support
@@ -196,6 +198,16 @@ Task<void> AppState::bootstrap() {
   notify(SessionChanged::Topic::firstLoad);
   scope_.spawn("session", "after first load", afterFirstLoad(generation));
   if (secondFailure) std::rethrow_exception(secondFailure);
+}
+
+Task<void> AppState::loadCatalogueApart() {
+  std::string failure;
+  try {
+    co_await catalogue_.loadCatalog();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) debugLog("session", "catalogue not loaded (" + failure + ")");
 }
 
 Task<void> AppState::afterFirstLoad(std::uint64_t generation) {
@@ -235,7 +247,8 @@ Task<void> AppState::endSession(bool forget) {
   }
   // The account drops what was read in the session.
   scope_.end(forget);
-  // Viewer windows close here, with their area.
+  // Viewer windows close here, with their area; the Google sign-in adapter signs out with the session.
+  co_await GoogleAuth::signOut();
   co_await endRealtime();
   // The session's other data resets here by area: transfers and installs. Stores that follow the scope's end
   // (proxies, notifications and their settings, sharing, support) drop theirs.

@@ -189,6 +189,7 @@ Task<void> CatalogueStore::measureRegion(std::string code, std::string address) 
     api::LatencyProbe::Options options;
     options.samples = kProbeSamples;
     options.timeout = kProbeLimit;
+    options.clock = &scope_.clock();
     api::LatencyProbe probe(std::move(options));
     struct Close {
       api::LatencyProbe& probe;

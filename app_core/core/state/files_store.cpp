@@ -87,6 +87,8 @@ void FilesStore::notify(FilesChanged::Topic topic, std::string phoneId) {
 }
 
 void FilesStore::onSessionEnded() {
+  // What still runs belonged to the ended account: it stops, and nothing it brings in is kept.
+  cancelRunning();
   transfersByPhone_.clear();
   transferRetries_.clear();
   apkInstallsByPhone_.clear();
@@ -108,7 +110,9 @@ void FilesStore::forgetPhone(const std::string& phoneId) {
   }
 }
 
-void FilesStore::dispose() {
+void FilesStore::dispose() { cancelRunning(); }
+
+void FilesStore::cancelRunning() {
   // A cancel may end its run at once, which unregisters it: cancel from a copy.
   std::vector<std::shared_ptr<api::TransferControl>> running;
   for (const auto& [row, control] : transferControls_) running.push_back(control);
@@ -201,6 +205,7 @@ Task<DownloadOutcome> FilesStore::downloadFromDevice(std::string phoneId, api::A
 Task<DownloadOutcome> FilesStore::runDownload(std::string phoneId, TransferRow row, api::ApiFileEntry entry,
                                               SaveStep save) {
   const AliveWatch alive = scope_.watch();
+  const std::uint64_t generation = scope_.generation();
   std::shared_ptr<api::TransferControl> control = progressControl(phoneId, row, entry.size());
   std::optional<DownloadOutcome> outcome;
   std::exception_ptr unexpected;
@@ -223,6 +228,8 @@ Task<DownloadOutcome> FilesStore::runDownload(std::string phoneId, TransferRow r
   }
   // A store gone with its app state neither saves nor touches the rows.
   if (!alive && !unexpected) unexpected = std::make_exception_ptr(Cancelled());
+  // A file that arrived as its session ended is not the next account's to save.
+  if (!outcome && !unexpected && scope_.generation() != generation) outcome = DownloadOutcome::declined;
   if (!outcome && !unexpected) {
     try {
       Task<bool> saving = save(file);

@@ -138,7 +138,7 @@ class FilesStore {
   // ---- Life -----------------------------------------------------------------------------------------------------
   // The phone left the account: its transfers and installs go.
   void forgetPhone(const std::string& phoneId);
-  // Cancels every transfer and install still running.
+  // Cancels every transfer and install still running (as the session's end does).
   void dispose();
 
  private:
@@ -146,6 +146,7 @@ class FilesStore {
 
   void notify(FilesChanged::Topic topic, std::string phoneId = {});
   void onSessionEnded();
+  void cancelRunning();
   [[nodiscard]] Task<DownloadOutcome> runDownload(std::string phoneId, TransferRow row, api::ApiFileEntry entry,
                                                   SaveStep save);
   [[nodiscard]] Task<void> runUpload(std::string phoneId, TransferRow row, api::UploadSource source);

@@ -173,8 +173,12 @@ Task<void> PhonesStore::loadDevices() {
 }
 
 Task<void> PhonesStore::loadDevicesWhole() {
+  // A catalogue that never loaded is asked for again beside the list, so that its phones settle.
+  std::optional<Future<void>> catalogue;
+  if (catalogue_.catalogFailed()) catalogue = scope_.start("phones", catalogue_.ensureCatalogue());
   co_await loadDevices();
   if (detailReads_) co_await *detailReads_;
+  if (catalogue) co_await *catalogue;
 }
 
 Task<void> PhonesStore::refreshDevices() {

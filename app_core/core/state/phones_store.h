@@ -113,7 +113,7 @@ class PhonesStore {
 
   // The whole list from the service, merged; a failure reaches the caller.
   [[nodiscard]] Task<void> loadDevices();
-  // loadDevices, then the detail reads it started.
+  // loadDevices, then the detail reads it started; a catalogue that failed to load is read again beside it.
   [[nodiscard]] Task<void> loadDevicesWhole();
   // The list screens' timer: one at a time.
   [[nodiscard]] Task<void> refreshDevices();

@@ -62,8 +62,8 @@ std::string RenewalsStore::keyFor(const std::string& change, const std::optional
 }
 
 void RenewalsStore::answered(const std::string& change, const api::ApiException* error) {
-  // Without an answer the service may have done it: a press again must repeat it under the same key.
-  if (error && (error->isAnswerLost() || error->status() == 0 || error->isIdempotencyInFlight())) return;
+  // The service may have done it: a press again must repeat it under the same key.
+  if (error && error->isOutcomeUnknown()) return;
   unansweredKeys_.erase(change);
 }
 

@@ -10,6 +10,7 @@
 #include "core/state/wallet_store.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/util/fmt.h"
 
 namespace zelvo {
 namespace {
@@ -123,9 +124,11 @@ Task<void> WalletStore::recallSavedCardPress() {
   }
 }
 
-bool WalletStore::chargeStillUnknown(const api::ApiException& error) {
-  if (error.status() == 0 || error.isIdempotencyInFlight()) return true;
-  return error.status() > 500 && !error.isCardPaymentsDisabled();
+api::ApiException WalletStore::otherThanUnanswered(const SavedCardPress& held) {
+  return api::ApiException("charge_unanswered",
+                           "Your card charge of " + Fmt::priceCents(held.cents) +
+                               " has no answer yet. Try that charge again before you ask for another.",
+                           false, 0);
 }
 
 Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::optional<api::ApiPaymentMethod> card) {
@@ -134,7 +137,14 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
   const AliveWatch alive = scope_.watch();
   co_await recallSavedCardPress();
   if (!alive || !scope_.stillCurrent(generation)) throw api::ApiException::sessionChanged();
+  const bool cardAsked = card.has_value();
   if (!card) card = defaultSavedCard();
+  // Until the unanswered charge is answered, the only charge there is to ask for is that one again: anything else
+  // would charge what nobody asked for now, or charge twice.
+  if (savedCardPress_ && savedCardPress_->unanswered &&
+      (savedCardPress_->cents != cents || (cardAsked && !savedCardPress_->sameCard(card)))) {
+    throw otherThanUnanswered(*savedCardPress_);
+  }
 
   SavedCardPress press;
   if (savedCardPress_ &&
@@ -180,7 +190,7 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
   }
   if (!scope_.stillCurrent(generation)) {
     // Another account's state is never touched; only what was kept for this one is settled.
-    if (!chargeStillUnknown(*refusal) && refusal->status() != 500) co_await keepSavedCardPress(account, std::nullopt);
+    if (!refusal->isOutcomeUnknown()) co_await keepSavedCardPress(account, std::nullopt);
     throw *refusal;
   }
   if (refusal->code() == "payment_action_required" && refusal->details() && refusal->details()->is_object()) {
@@ -195,11 +205,9 @@ Task<SavedCardCharge> WalletStore::chargeSavedCard(std::int64_t cents, std::opti
 
 Task<void> WalletStore::savedCardRefused(SavedCardPress press, api::ApiException error,
                                          std::optional<std::string> account) {
-  const bool unknown = chargeStillUnknown(error);
   const AliveWatch alive = scope_.watch();
-  if (unknown || error.status() == 500) {
-    // A 500 is an answer: the key serves a retry of the same amount and card only.
-    press.unanswered = unknown;
+  if (error.isOutcomeUnknown()) {
+    press.unanswered = true;
     savedCardPress_ = press;
     co_await keepSavedCardPress(account, std::move(press));
   } else {

@@ -80,6 +80,11 @@ bool settlesTransferOffer(const models::AppNotification& row, const std::optiona
 
 api::Recipient recipientOf(std::string_view text) {
   if (std::optional<std::int64_t> number = AccountNumber::parse(text)) return {.email = {}, .accountNumber = number};
+  // A mistyped account number sent as an e-mail address would invite nobody, or the wrong person.
+  if (AccountNumber::looksLikeOne(text)) {
+    throw api::ApiException("invalid_account_number",
+                            "That account number isn't right. Check its 12 digits and try again.", false, 0);
+  }
   return {.email = asciiLower(trimWhitespace(text)), .accountNumber = std::nullopt};
 }
 

@@ -91,6 +91,7 @@ bool settlesInvitation(const models::AppNotification& row, const std::optional<s
 bool settlesTransferOffer(const models::AppNotification& row, const std::optional<std::string>& phoneId,
                           const std::optional<std::string>& transferId);
 // A recipient field as sent: an account number when it parses as one, else the trimmed address in lower case.
+// Text that looks like an account number but does not parse is refused ("invalid_account_number").
 api::Recipient recipientOf(std::string_view text);
 
 // Which part of sharing changed; `phoneId` names the phone for shares and outgoing offers.

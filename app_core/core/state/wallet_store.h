@@ -157,7 +157,8 @@ class WalletStore {
   // ---- Charging a saved card (saved_card_charge.cpp) ------------------------------------------------------------
   static constexpr const char* kPressKey = "saved_card_press";
   // Tops the wallet up from `card` (the default card without one). An attempt without a definite answer is
-  // repeated exactly, with its key, by the next press; service errors reach the caller.
+  // repeated exactly, with its key, by the next press; while it waits, another amount or card is refused
+  // ("charge_unanswered"). Service errors reach the caller.
   [[nodiscard]] Task<SavedCardCharge> chargeSavedCard(std::int64_t cents,
                                                       std::optional<api::ApiPaymentMethod> card = std::nullopt);
   // Takes up the account's kept press; the add-money sheet calls it when it opens.
@@ -221,8 +222,8 @@ class WalletStore {
                                             std::optional<std::string> account);
   [[nodiscard]] Task<SavedCardCharge> chargeAtBank(SavedCardPress press, std::string address,
                                                    std::optional<std::string> account, std::uint64_t generation);
-  // No answer, the same key still being worked on, or a gateway's error: the charge may have happened.
-  static bool chargeStillUnknown(const api::ApiException& error);
+  // The refusal of a charge other than the one still waiting for its answer.
+  static api::ApiException otherThanUnanswered(const SavedCardPress& held);
 
   SessionScope& scope_;
   api::LocalStore localStore_;

@@ -133,6 +133,27 @@ TEST_F(AppStateAccounts, RemovingAParkedAccountTellsTheServiceWithItsOwnTokens) 
   EXPECT_EQ(client->currentTokens(), demoTokens);
 }
 
+TEST_F(AppStateAccounts, AParkedAccountsTooOldAnswerReachesTheStateOnlyWhileItLives) {
+  signInDemo();
+  runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));
+  runTask(vault.park(parkedFor(kCara, "cara@x.test", "")));
+  runTask(state->account().reloadOthers());
+  const Answer tooOld = Answer::error(426, "app_update_required", "Update the app.");
+  cloud.script("POST", "/v1/auth/logout", tooOld, 1);
+  runTask(state->account().removeOtherAccount(kBo));
+  EXPECT_TRUE(state->releases().updateRequired());
+
+  // The state goes while the parked account's own request is still out; its answer arrives afterwards.
+  cloud.script("POST", "/v1/auth/logout", Answer(tooOld).withDelay(200ms), 1);
+  test::RunningTask<void> removing(state->account().removeOtherAccount(kCara));
+  ASSERT_TRUE(untilHeld());
+  state.reset();
+  test::drainLoop();
+  cloud.releaseHeld();
+  EXPECT_TRUE(test::runLoopUntil([&] { return removing.done(); }));
+  removing.result();
+}
+
 TEST_F(AppStateAccounts, ALostSessionContinuesWithTheNextAccount) {
   signInDemo();
   runTask(vault.park(parkedFor(kBo, "bo@x.test", "Bo")));

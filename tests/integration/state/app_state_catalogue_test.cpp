@@ -155,6 +155,17 @@ TEST_F(AppStateCatalogue, AMeasuredRegionShowsItsOldFigureWhileMeasuredAgain) {
   EXPECT_EQ(requests("/probe/eu"), 0u);
 }
 
+TEST_F(AppStateCatalogue, RoundTripsAreTimedOnTheStatesClock) {
+  cloud.script("GET", "/v1/regions",
+               Answer::json({{"regions", {{{"code", "eu-west"}, {"probe_url", cloud.origin() + "/probe/eu"}}}}}));
+  cloud.script("GET", "/probe/eu", Answer::json(json::object()).withDelay(40ms));
+  runTask(state->catalogue().ensureCatalogue());
+  test::RunningTask measuring(state->catalogue().measureRegionLatency(true));
+  ASSERT_TRUE(untilDoneMovingOn(clockNow, 40ms, [&] { return measuring.done(); }));
+  measuring.result();
+  EXPECT_EQ(state->catalogue().regionLatency().at("eu-west").ms, 40);
+}
+
 TEST_F(AppStateCatalogue, TheBuiltInUsRegionEndsWithNoAnswer) {
   runTask(state->catalogue().ensureRegionLatency());
   EXPECT_EQ(state->catalogue().regionLatency().at("US"), (models::RegionLatency{false, std::nullopt}));

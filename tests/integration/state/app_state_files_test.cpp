@@ -215,6 +215,48 @@ TEST_F(AppStateFiles, ACancelledDownloadLeavesAndAFailedTransferIsRetriedOnTheSa
   EXPECT_EQ(files().uploadsRunning(), 0);
 }
 
+TEST_F(AppStateFiles, SigningOutEndsTheRunningTransfersAndInstallsWithNoSaveAndNothingLeftBehind) {
+  runTask(state->phones().loadDevices());
+  cloud.script("POST", kUploadRoute, Answer::json({{"ok", true}}).withDelay(200ms), 1);
+  cloud.script("POST", "/v1/devices/{phone}/apks", Answer::json({{"ok", true}}).withDelay(200ms), 1);
+  const Row upload = files().uploadToDevice(kFilesPhone, textFile("up.txt"), "/sdcard");
+  const FilesStore::ApkRow install = files().installApkFromSource(kFilesPhone, textFile("app.apk", "PK-app"));
+  ASSERT_TRUE(untilHeld(2));
+  cloud.files().addGenerated(kFilesPhone, "/sdcard/Download/whole.bin", 1024 * 1024);
+  const api::ApiFileEntry whole = entryOf("/sdcard/Download/whole.bin");
+  int saves = 0;
+  FilesStore::SaveStep save = [&saves](std::filesystem::path) {
+    ++saves;
+    return answer(true);
+  };
+  // The sign-out starts as the last bytes arrive: the file is whole, but its account's session is over.
+  std::optional<test::RunningTask<void>> signingOut;
+  bool signOutStarted = false;  // the sign-out notifies too, before it is held here
+  test::RunningTask<DownloadOutcome> download(files().downloadFromDevice(kFilesPhone, whole, save));
+  const Row downloading = files().transfersFor(kFilesPhone).front();
+  ScopedConnection watch = files().changes().listen([&](const FilesChanged&) {
+    if (signOutStarted || downloading->progress < 1) return;
+    signOutStarted = true;
+    signingOut.emplace(state->signOutApp());
+  });
+  ASSERT_TRUE(test::runLoopUntil([&] { return download.done() && signingOut && signingOut->done(); }, 10s));
+  signingOut->result();
+  EXPECT_EQ(download.result(), DownloadOutcome::declined);
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(downloadFiles().empty());
+
+  // The held upload and install went with the session, and their answers change nothing afterwards.
+  cloud.releaseHeld();
+  ASSERT_TRUE(settleWork());
+  EXPECT_TRUE(files().transfersFor(kFilesPhone).empty());
+  EXPECT_TRUE(files().apksFor(kFilesPhone).empty());
+  EXPECT_NE(upload->state, TransferState::done);
+  EXPECT_NE(install->state, ApkState::installed);
+  EXPECT_EQ(files().uploadsRunning(), 0);
+  EXPECT_TRUE(state->notifications().notifications().empty());
+  EXPECT_EQ(saves, 0);
+}
+
 TEST_F(AppStateFiles, ALargeDownloadStreamsIntoAPrivateFileThatNeverOutlivesIt) {
   constexpr std::size_t kLarge = 128 * 1024 * 1024;
   cloud.files().addGenerated(kFilesPhone, "/sdcard/Download/large.bin", kLarge);

@@ -1,6 +1,8 @@
 // Renewing, extending, changing the term of, upgrading and refunding phones against the service double.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
 #include "core/api/api_exception.h"
@@ -21,6 +23,9 @@ using test::runTask;
 
 const std::string kRenewAccount(fakecloud::kDemoAccountId);
 constexpr const char* kPhonePath = "/v1/devices/{phone}";
+
+// A refund as a change whose amount the table does not look at.
+Task<void> refundOf(RenewalsStore& renewals, std::string phoneId) { (void)co_await renewals.refund(std::move(phoneId)); }
 
 class AppStateRenewals : public test::SignedInState {
  protected:
@@ -219,25 +224,56 @@ TEST_F(AppStateRenewals, OverlappingTermChangesKeepChangingTermUntilTheLastSettl
   EXPECT_FALSE(renewals().changingTerm("ph_work"));
 }
 
-TEST_F(AppStateRenewals, APressAfterALostAnswerRepeatsTheChangeWithItsKey) {
-  const char* renew = "/v1/devices/{phone}/subscription/renew";
-  cloud.script("POST", renew, Answer::dropped(), 1);
-  EXPECT_THROW(runTask(renewals().renew("ph_work")), api::ApiException);
-  const std::string lost = keyOf(sent("POST", renew).back());
-  ASSERT_FALSE(lost.empty());
-  runTask(renewals().renew("ph_work"));
-  EXPECT_EQ(keyOf(sent("POST", renew).back()), lost);
-  // Answered: the next renewal is a new change.
-  runTask(renewals().renew("ph_work"));
-  EXPECT_NE(keyOf(sent("POST", renew).back()), lost);
-  // A definite refusal ends the key too; a caller's own key is used as given.
-  cloud.script("POST", renew, Answer::error(402, "insufficient_balance", "No."), 1);
-  EXPECT_THROW(runTask(renewals().renew("ph_work")), api::ApiException);
-  const std::string refused = keyOf(sent("POST", renew).back());
-  runTask(renewals().renew("ph_work"));
-  EXPECT_NE(keyOf(sent("POST", renew).back()), refused);
+TEST_F(AppStateRenewals, EveryChangeKeepsItsKeyForTheRepeatOnlyWhileItsOutcomeIsUnknown) {
+  runTask(state->catalogue().loadCatalog());
+  const models::UpgradeOption toPro = runTask(renewals().upgradeQuote("ph_test")).options.at(0);
+  const struct {
+    const char* name;
+    const char* method;
+    const char* path;
+    std::function<Task<void>()> change;
+  } changes[] = {
+      {"renew", "POST", "/v1/devices/{phone}/subscription/renew", [&] { return renewals().renew("ph_work"); }},
+      {"extend", "POST", "/v1/devices/{phone}/subscription/extend",
+       [&] { return renewals().extendBy("ph_work", BillingTerm::month); }},
+      {"term", "PATCH", "/v1/devices/{phone}/subscription",
+       [&] { return renewals().setTerm("ph_work", BillingTerm::year); }},
+      {"upgrade", "POST", "/v1/devices/{phone}/subscription/upgrade",
+       [&] { return renewals().upgrade("ph_test", toPro); }},
+      {"refund", "POST", "/v1/devices/{phone}/subscription/refund",
+       [&] { return refundOf(renewals(), "ph_work"); }},
+  };
+  const struct {
+    const char* name;
+    Answer answer;
+    bool kept;
+  } answers[] = {
+      {"connection dropped", Answer::dropped(), true},
+      {"503 without a body", Answer::empty(503), true},
+      {"502 bad gateway", Answer::error(502, "bad_gateway", "Bad gateway.", true), true},
+      {"500 internal", Answer::error(500, "internal", "Oops."), true},
+      {"still in flight", Answer::error(409, "idempotency_in_flight", "Busy.", true), true},
+      {"declined", Answer::error(402, "insufficient_balance", "No."), false},
+      {"conflict", Answer::error(409, "renew_conflict", "Not now."), false},
+      {"a 503 naming its outcome", Answer::error(503, "checkout_unavailable", "Off."), false},
+  };
+  for (const auto& change : changes) {
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(change.name) + ", " + answer.name);
+      cloud.script(change.method, change.path, answer.answer, 1);
+      EXPECT_THROW(runTask(change.change()), api::ApiException);
+      const std::string first = keyOf(sent(change.method, change.path).back());
+      ASSERT_FALSE(first.empty());
+      runTask(change.change());
+      EXPECT_EQ(keyOf(sent(change.method, change.path).back()) == first, answer.kept);
+      // Answered: the next one is a new change.
+      runTask(change.change());
+      EXPECT_NE(keyOf(sent(change.method, change.path).back()), first);
+    }
+  }
+  // A caller's own key is used as given.
   runTask(renewals().renew("ph_work", "idem_page"));
-  EXPECT_EQ(keyOf(sent("POST", renew).back()), "idem_page");
+  EXPECT_EQ(keyOf(sent("POST", "/v1/devices/{phone}/subscription/renew").back()), "idem_page");
 }
 
 TEST_F(AppStateRenewals, BulkRenewSwitchesAndLines) {

@@ -82,35 +82,35 @@ TEST_F(AppStateSavedCard, EachAnswerDecidesWhatTheNextPressSends) {
   struct Case {
     const char* name;
     std::optional<Answer> first;  // none: the double charges and the answer is lost
-    std::optional<bool> keptUnanswered;  // none: nothing kept or held afterwards
-    bool otherAmountRepeats;  // a press for another amount repeats the first charge with its key
-    bool sameAmountSameKey;
+    bool unknown;  // kept unanswered: the next press may only repeat it, with its key
     const char* readAfter;  // the read the refusal starts, if any
     bool shut = false;
   };
   const std::vector<Case> cases = {
-      {"answer lost after the charge", std::nullopt, true, true, true, nullptr},
-      {"connection dropped", Answer::dropped(), true, true, true, nullptr},
-      {"still in flight", Answer::error(409, "idempotency_in_flight", "Busy.", true), true, true, true, nullptr},
-      {"bad gateway", Answer::error(502, "bad_gateway", "Bad gateway.", true), true, true, true, nullptr},
-      {"server error", Answer::error(500, "internal", "Oops."), false, false, true, nullptr},
-      {"declined", Answer::error(402, "card_declined", "Declined."), std::nullopt, false, false, nullptr},
-      {"card payments off", Answer::error(503, "card_payments_disabled", "Off.", true), std::nullopt, false, false,
-       nullptr, true},
-      {"invalid card", Answer::error(400, "invalid_payment_method", "Gone."), std::nullopt, false, false,
-       "/v1/billing/payment-methods"},
-      {"payment in progress", Answer::error(409, "payment_in_progress", "Wait."), std::nullopt, false, false,
-       "/v1/billing/wallet"},
+      {"answer lost after the charge", std::nullopt, true, nullptr},
+      {"connection dropped", Answer::dropped(), true, nullptr},
+      {"still in flight", Answer::error(409, "idempotency_in_flight", "Busy.", true), true, nullptr},
+      {"bad gateway", Answer::error(502, "bad_gateway", "Bad gateway.", true), true, nullptr},
+      {"server error", Answer::error(500, "internal", "Oops."), true, nullptr},
+      {"gateway without a body", Answer::empty(504), true, nullptr},
+      {"declined", Answer::error(402, "card_declined", "Declined."), false, nullptr},
+      {"server error naming its outcome", Answer::error(500, "payment_failed", "Failed."), false, nullptr},
+      {"card payments off", Answer::error(503, "card_payments_disabled", "Off.", true), false, nullptr, true},
+      {"invalid card", Answer::error(400, "invalid_payment_method", "Gone."), false, "/v1/billing/payment-methods"},
+      {"payment in progress", Answer::error(409, "payment_in_progress", "Wait."), false, "/v1/billing/wallet"},
   };
   runTask(wallet().loadPaymentMethods());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int64_t balanceBefore = cloud.billing().balance(kChargeAccount);
-    if (c.first) {
-      cloud.script("POST", kTopUp, *c.first, 1);
-    } else {
-      cloud.billing().lostTopUpAnswers = 1;
-    }
+    const auto failFirst = [&] {
+      if (c.first) {
+        cloud.script("POST", kTopUp, *c.first, 1);
+      } else {
+        cloud.billing().lostTopUpAnswers = 1;
+      }
+    };
+    failFirst();
     const std::size_t cardReads = reads("/v1/billing/payment-methods");
     const std::size_t walletReads = reads("/v1/billing/wallet");
     EXPECT_THROW((void)runTask(wallet().chargeSavedCard(1000)), api::ApiException);
@@ -118,13 +118,12 @@ TEST_F(AppStateSavedCard, EachAnswerDecidesWhatTheNextPressSends) {
     EXPECT_EQ(topUps().back().json(), (json{{"amount_cents", 1000}, {"payment_method_id", "pm_visa"}}));
 
     const json record = kept();
-    if (c.keptUnanswered) {
+    if (c.unknown) {
       ASSERT_TRUE(record.contains(kChargeAccount));
-      EXPECT_EQ(record[kChargeAccount]["unanswered"], *c.keptUnanswered);
+      EXPECT_EQ(record[kChargeAccount]["unanswered"], true);
       EXPECT_EQ(record[kChargeAccount]["key"], firstKey);
       EXPECT_EQ(record[kChargeAccount]["card"]["id"], "pm_visa");
-      EXPECT_EQ(wallet().savedChargeUnanswered(),
-                *c.keptUnanswered ? std::optional<std::int64_t>(1000) : std::nullopt);
+      EXPECT_EQ(wallet().savedChargeUnanswered(), std::optional<std::int64_t>(1000));
     } else {
       EXPECT_TRUE(record.is_null());
       EXPECT_FALSE(wallet().savedChargeUnanswered());
@@ -139,25 +138,36 @@ TEST_F(AppStateSavedCard, EachAnswerDecidesWhatTheNextPressSends) {
       runTask(wallet().loadPaymentMethods());
     }
 
-    // The next press asks for another amount.
-    EXPECT_EQ(runTask(wallet().chargeSavedCard(2000)), SavedCardCharge::added);
-    const json sent = topUps().back().json();
-    if (c.otherAmountRepeats) {
-      EXPECT_EQ(sent["amount_cents"], 1000);
+    // The next press asks for another amount: while the first is unanswered it is refused, nothing is sent, and
+    // only the repeat goes, with its key.
+    const std::size_t sentBefore = topUps().size();
+    if (c.unknown) {
+      try {
+        (void)runTask(wallet().chargeSavedCard(2000));
+        ADD_FAILURE() << "another amount was charged";
+      } catch (const api::ApiException& error) {
+        EXPECT_EQ(error.code(), "charge_unanswered");
+        EXPECT_EQ(error.message(),
+                  "Your card charge of $10.00 has no answer yet. Try that charge again before you ask for another.");
+        EXPECT_FALSE(error.isOutcomeUnknown());
+      }
+      EXPECT_EQ(topUps().size(), sentBefore);
+      EXPECT_EQ(wallet().savedChargeUnanswered(), std::optional<std::int64_t>(1000));
+      EXPECT_EQ(runTask(wallet().chargeSavedCard(1000)), SavedCardCharge::added);
       EXPECT_EQ(lastKey(), firstKey);
     } else {
-      EXPECT_EQ(sent["amount_cents"], 2000);
+      EXPECT_EQ(runTask(wallet().chargeSavedCard(2000)), SavedCardCharge::added);
+      EXPECT_EQ(topUps().back().json()["amount_cents"], 2000);
       EXPECT_NE(lastKey(), firstKey);
     }
     // Whatever happened, the double charged once per intended charge.
-    EXPECT_EQ(cloud.billing().balance(kChargeAccount) - balanceBefore, c.otherAmountRepeats ? 1000 : 2000);
+    EXPECT_EQ(cloud.billing().balance(kChargeAccount) - balanceBefore, c.unknown ? 1000 : 2000);
     EXPECT_EQ(wallet().balanceCents(), cloud.billing().balance(kChargeAccount));
     EXPECT_TRUE(kept().is_null());
     EXPECT_FALSE(wallet().savedChargeUnanswered());
 
-    // A repeat of the same amount and card after an answer-without-success keeps its key.
-    if (c.first) cloud.script("POST", kTopUp, *c.first, 1);
-    else cloud.billing().lostTopUpAnswers = 1;
+    // A repeat of the same amount and card keeps its key only while the outcome is unknown.
+    failFirst();
     EXPECT_THROW((void)runTask(wallet().chargeSavedCard(1500)), api::ApiException);
     const std::string key = lastKey();
     if (c.shut) {
@@ -165,8 +175,29 @@ TEST_F(AppStateSavedCard, EachAnswerDecidesWhatTheNextPressSends) {
       runTask(wallet().loadPaymentMethods());
     }
     EXPECT_EQ(runTask(wallet().chargeSavedCard(1500)), SavedCardCharge::added);
-    EXPECT_EQ(lastKey() == key, c.sameAmountSameKey);
+    EXPECT_EQ(lastKey() == key, c.unknown);
   }
+}
+
+TEST_F(AppStateSavedCard, AnUnansweredChargeRefusesAnotherCardButNotTheDefaultOne) {
+  cloud.billing().cards(kChargeAccount).push_back(
+      {{"id", "pm_master"}, {"brand", "mastercard"}, {"last4", "4444"}, {"is_default", false}});
+  runTask(wallet().loadPaymentMethods());
+  cloud.script("POST", kTopUp, Answer::dropped(), 1);
+  EXPECT_THROW((void)runTask(wallet().chargeSavedCard(1000)), api::ApiException);
+  const std::string key = lastKey();
+  std::optional<api::ApiPaymentMethod> other;
+  for (const api::ApiPaymentMethod& card : *wallet().paymentMethods()) {
+    if (card.id() == "pm_master") other = card;
+  }
+  ASSERT_TRUE(other);
+  const std::size_t sent = topUps().size();
+  EXPECT_THROW((void)runTask(wallet().chargeSavedCard(1000, other)), api::ApiException);
+  EXPECT_EQ(topUps().size(), sent);
+  // The sheet's repeat names the held card, or none.
+  EXPECT_EQ(runTask(wallet().chargeSavedCard(1000, wallet().savedChargeCard())), SavedCardCharge::added);
+  EXPECT_EQ(lastKey(), key);
+  EXPECT_EQ(topUps().back().json()["payment_method_id"], "pm_visa");
 }
 
 TEST_F(AppStateSavedCard, AChargeNeedingTheBankContinuesInTheCheckout) {
@@ -220,8 +251,10 @@ TEST_F(AppStateSavedCard, ANewAppStateRecallsAnUnansweredPressAndTheDoubleCharge
   EXPECT_EQ(wallet().savedChargeCard()->id(), card["id"]);
   EXPECT_EQ(wallet().savedChargeCard()->last4(), card["last4"]);
 
-  // The sheet offers only the repeat; even a press for another amount sends the earlier charge.
-  EXPECT_EQ(runTask(wallet().chargeSavedCard(4000)), SavedCardCharge::added);
+  // The sheet offers only the repeat: another amount is refused, the repeat sends the earlier charge with its key
+  // (the cards not read yet in this run).
+  EXPECT_THROW((void)runTask(wallet().chargeSavedCard(4000)), api::ApiException);
+  EXPECT_EQ(runTask(wallet().chargeSavedCard(1500)), SavedCardCharge::added);
   EXPECT_EQ(lastKey(), key);
   EXPECT_EQ(topUps().back().json()["amount_cents"], 1500);
   EXPECT_EQ(cloud.billing().balance(kChargeAccount), 1500);

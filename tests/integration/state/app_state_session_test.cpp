@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app_state_fixture.h"
+#include "core/state/catalogue.h"
+#include "core/util/debug_log.h"
 
 namespace zelvo {
 namespace {
@@ -62,6 +64,36 @@ TEST_F(AppStateSession, AFailedAccountReadAloneMarksTheFirstLoadFailed) {
   runTask(state->retryFirstLoad());
   EXPECT_FALSE(state->phones().devicesFailed());
   EXPECT_TRUE(state->account().accountLoaded());
+}
+
+TEST_F(AppStateSession, ACatalogueOutageLeavesTheSessionToStartAndTheNextRefreshAsksAgain) {
+  std::vector<std::string> lines;
+  ScopedConnection logged = addDebugLogSink([&](const std::string& line) { lines.push_back(line); });
+  cloud.script("GET", "/v1/plans", Answer::error(503, "unavailable", "Later.", true), 1);
+  cloud.script("GET", "/v1/regions", Answer::error(503, "unavailable", "Later.", true), 1);
+  signInDemo();
+  EXPECT_TRUE(state->phones().devicesLoaded());
+  EXPECT_FALSE(state->phones().devicesFailed());
+  ASSERT_FALSE(state->phones().devices().empty());
+  EXPECT_TRUE(state->catalogue().catalogFailed());
+  EXPECT_EQ(state->catalogue().plans(), fallbackCatalogue().plans);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("session: catalogue not loaded ("); }));
+  // What follows the first group ran: the list is kept and realtime runs.
+  EXPECT_TRUE(test::runLoopUntil([&] { return state->realtimeRunning(); }));
+  EXPECT_TRUE(test::runLoopUntil(
+      [&] { return stored(api::LocalStore::deviceListKey(std::string(fakecloud::kDemoAccountId))).has_value(); }));
+  EXPECT_FALSE(state->phones().phoneSettled(state->phones().devices().front()));
+
+  cloud.clearRequests();
+  runTask(state->phones().refreshDevices());
+  EXPECT_EQ(cloud.requestsTo("GET", "/v1/plans").size(), 1u);
+  EXPECT_TRUE(state->catalogue().catalogLoaded());
+  EXPECT_TRUE(state->phones().phoneSettled(state->phones().devices().front()));
+  // Loaded once, the catalogue is not asked for by every refresh.
+  cloud.clearRequests();
+  runTask(state->phones().refreshDevices());
+  EXPECT_TRUE(cloud.requestsTo("GET", "/v1/plans").empty());
 }
 
 TEST_F(AppStateSession, RestoreShowsTheStoredListUntilTheServiceAnswers) {

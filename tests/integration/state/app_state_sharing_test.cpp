@@ -115,8 +115,6 @@ TEST_F(AppStateSharing, TheRecipientRuleSendsAnAccountNumberOrATidiedAddress) {
   const std::vector<Case> cases = {
       {"4028 1593 7477", {{"account_number", fakecloud::kSecondAccountNumber}}},
       {"  Sam@Zelvo.TEST ", {{"email", "sam@zelvo.test"}}},
-      // A number whose check digit fails is an address as far as the rule goes.
-      {"402815937478", {{"email", "402815937478"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -128,7 +126,39 @@ TEST_F(AppStateSharing, TheRecipientRuleSendsAnAccountNumberOrATidiedAddress) {
   }
   // Both recognisable forms reach the second account.
   EXPECT_EQ(runTask(sam->incomingShares()).size(), 2u);
-  EXPECT_EQ(phone("ph_test")->shareCount, 3);
+  EXPECT_EQ(phone("ph_test")->shareCount, 2);
+}
+
+TEST_F(AppStateSharing, TextThatLooksLikeAnAccountNumberButIsNotOneIsRefusedUnsent) {
+  const std::vector<std::string> nearMisses = {
+      "402815937478",     // the check digit fails
+      "4028 1593 747",    // one digit short
+      "4028 1593 74770",  // one too many
+      "#0402-8159-3747",  // a leading zero
+      "# 12",
+  };
+  const auto refused = [](auto run) {
+    try {
+      (void)runTask(run());
+    } catch (const api::ApiException& error) {
+      EXPECT_EQ(error.code(), "invalid_account_number");
+      EXPECT_EQ(error.message(), "That account number isn't right. Check its 12 digits and try again.");
+      return true;
+    }
+    return false;
+  };
+  cloud.clearRequests();
+  for (const std::string& typed : nearMisses) {
+    SCOPED_TRACE(typed);
+    EXPECT_TRUE(refused([&] { return sharing().shareDevice("ph_test", typed, std::nullopt, 3); }));
+    EXPECT_TRUE(refused([&] { return sharing().offerTransfer("ph_test", models::TransferCarry{}, typed, ""); }));
+    EXPECT_TRUE(refused([&] {
+      return sharing().bulkShare({"ph_test", "ph_work"}, {"sam@zelvo.test", typed}, std::nullopt, 3);
+    }));
+  }
+  EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/{phone}/shares").empty());
+  EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/{phone}/transfer").empty());
+  EXPECT_TRUE(cloud.requestsTo("POST", "/v1/devices/bulk/shares").empty());
 }
 
 TEST_F(AppStateSharing, AnInvitationIsAcceptedOrDeclinedWithItsNotificationsSettled) {

@@ -111,6 +111,36 @@ TEST(ApiException, Predicates) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
+TEST(ApiException, AMoneyChangeKeepsItsKeyOnlyWhileItsOutcomeIsUnknown) {
+  const auto error = [](int status, const char* code) {
+    return ApiException::fromBody(status, json{{"error", {{"code", code}, {"message", "x"}}}});
+  };
+  const struct {
+    const char* name;
+    ApiException error;
+    bool unknown;
+  } cases[] = {
+      {"no answer", ApiException::network(), true},
+      {"a cancelled wait", ApiException::cancelled(), true},
+      {"503 without a body", ApiException::fromBody(503, json()), true},
+      {"500 without an error object", ApiException::fromBody(500, json{{"error", "down"}}), true},
+      {"500 internal", error(500, "internal"), true},
+      {"502 bad gateway", error(502, "bad_gateway"), true},
+      {"504 gateway timeout", error(504, "gateway_timeout"), true},
+      {"the same key still at work", error(409, "idempotency_in_flight"), true},
+      {"a refusal", error(402, "insufficient_balance"), false},
+      {"a conflict", error(409, "renew_conflict"), false},
+      {"another key's conflict", error(409, "idempotency_conflict"), false},
+      {"a 5xx naming its outcome", error(503, "card_payments_disabled"), false},
+      {"a 500 naming its outcome", error(500, "payment_failed"), false},
+      {"a bare 404", ApiException::fromBody(404, json()), false},
+      {"a cancelled share from the service", error(409, "cancelled"), false},
+      {"refused before it was sent", ApiException("invalid_term", "Pick another term.", false, 0), false},
+      {"the session changed before it was sent", ApiException::sessionChanged(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error.isOutcomeUnknown(), c.unknown) << c.name;
+}
+
 TEST(ApiException, DetailReaders) {
   ApiException e = ApiException::fromBody(402, json::parse(R"({"error": {"code": "insufficient_balance", "details": {
       "short_cents": 1250.7, "action_url": "", "field": "name", "missing": ["terms", 3, "privacy"],
