@@ -12,6 +12,7 @@
 #include "ui/runtime/motion.h"
 #include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/devices_screen.h"
+#include "ui/screens/devices/phone_list_toolbar.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/menu_stage.h"
