@@ -333,6 +333,9 @@ RoundResult runPage(const ReceiverPlan& plan) {
   if (!warm || warm->deviceId != plan.phoneId || !warm->ready) {
     throw std::runtime_error("the page had no background session ready");
   }
+  // The page rebuilds as the phone's record changes: the button is looked up again.
+  open = test::findAccessible(*test::findWidget<ui::DeviceDetailScreen>(pane->current()->widget()), "Open phone");
+  if (open == nullptr) throw std::runtime_error("the phone's page lost its \"Open phone\"");
   int x = 0, y = 0;
   open->translate_coordinates(app.window(), open->get_allocated_width() / 2, open->get_allocated_height() / 2, x, y);
   test::buttonDownAt(app.window(), x, y, 1);
