@@ -15,14 +15,25 @@
 #include "core/api/client_identity.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/state/app_state.h"
+#include "core/state/phone_warmups.h"
+#include "core/stream/phone_stream.h"
 #include "core/util/scoped_connection.h"
+#include "core/viewer/stream_sizes.h"
+#include "core/viewer/viewer_session.h"
 #include "main_loop_run.h"
+#include "open_steps.h"
+#include "support/ui/accessible_find.h"
 #include "support/ui/gtk_test.h"
+#include "support/ui/pointer_release.h"
+#include "support/ui/synthetic_input.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/app/root_layout.h"
 #include "ui/runtime/route.h"
+#include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_stage/device_stage.h"
+#include "ui/screens/devices/device_canvas.h"
+#include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_screen.h"
@@ -37,6 +48,10 @@ constexpr int kWindowWidth = 1360;
 constexpr int kWindowHeight = 900;
 // A user opens a phone once the page has come to rest, not while its first loads still land.
 constexpr auto kRestBeforeOpen = 500ms;
+// A click's press lasts this long before its release.
+constexpr auto kClickFor = 100ms;
+// How long the phone's page is read before its "Open phone".
+constexpr auto kPageFor = 2s;
 
 void rest() {
   runLoopUntil([] { return false; }, kRestBeforeOpen);
@@ -125,6 +140,49 @@ class SignedInApp {
   std::unique_ptr<ui::RootLayout> root_ = std::make_unique<ui::RootLayout>(state_);
 };
 
+// The app at the shell, its phones tab shown with the phone in the list.
+ui::AppShell& showShell(SignedInApp& app, const ReceiverPlan& plan) {
+  ui::Pages::clear();
+  ui::definePages();
+  app.showFirst(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
+  ui::AppShell* shell = ui::AppShell::current();
+  if (shell == nullptr) throw std::runtime_error("no shell");
+  if (!runLoopUntil(
+          [&] { return shell->canSwapSidebar() && shell->get_mapped() && shell->paneNavigator() != nullptr; }, 10s)) {
+    throw std::runtime_error("the shell did not come up");
+  }
+  if (!runLoopUntil([&] { return app.state().phones().deviceOrNull(plan.phoneId) != nullptr; }, 10s)) {
+    throw std::runtime_error("the phone is not in the list");
+  }
+  return *shell;
+}
+
+// Meters the phone opening on the stage page: the stage builds its viewer as its page goes in, and the meter
+// stands on it before the first picture can come. With the open's steps.
+RoundResult meterOnStage(ui::AppShell& shell, FrameMeter& meter, const ReceiverPlan& plan) {
+  std::unique_ptr<ViewerDrawMeter> drawMeter;
+  ui::DeviceStage* stage = nullptr;
+  const bool finished = runLoopUntil(
+      [&] {
+        if (!drawMeter) {
+          ui::Navigator* pane = shell.paneNavigator();
+          if (pane == nullptr || pane->current() == nullptr) return false;
+          stage = test::findWidget<ui::DeviceStage>(pane->current()->widget());
+          if (stage == nullptr || stage->viewer() == nullptr) return false;
+          drawMeter = std::make_unique<ViewerDrawMeter>(*stage->viewer(), meter);
+        } else if (stage->viewer() != &drawMeter->viewer()) {
+          throw std::runtime_error("the stage changed its viewer");
+        }
+        return meter.isDone();
+      },
+      plan.meter.runLimit());
+  if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
+  RoundResult result = meter.result();
+  viewer::ViewerSession* session = stage->viewer()->session();
+  if (PhoneStream* stream = session ? session->stream() : nullptr) addOpenSteps(result, meter, *stream);
+  return result;
+}
+
 RoundResult meterUntilDone(FrameMeter& meter, const ReceiverPlan& plan) {
   if (!runLoopUntil([&] { return meter.isDone(); }, plan.meter.runLimit())) {
     throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
@@ -211,43 +269,82 @@ RoundResult runViewer(const ReceiverPlan& plan) {
 
 RoundResult runStage(const ReceiverPlan& plan) {
   SignedInApp app;
-  ui::Pages::clear();
-  ui::definePages();
-  app.showFirst(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
-  ui::AppShell* shell = ui::AppShell::current();
-  if (shell == nullptr) throw std::runtime_error("no shell");
-  if (!runLoopUntil(
-          [&] { return shell->canSwapSidebar() && shell->get_mapped() && shell->paneNavigator() != nullptr; }, 10s)) {
-    throw std::runtime_error("the shell did not come up");
-  }
-  if (!runLoopUntil([&] { return app.state().phones().deviceOrNull(plan.phoneId) != nullptr; }, 10s)) {
-    throw std::runtime_error("the phone is not in the list");
-  }
+  ui::AppShell& shell = showShell(app, plan);
   rest();
 
   FrameMeter meter(plan.meter);
   meter.markOpen();
   const ScopedConnection paints = countWindowPaints(app.window(), meter);
-  Future<void> opened = ui::openPhone(shell->tabPage(0), plan.phoneId);
-  // The stage builds its viewer as its page goes in; the meter stands on it before the first picture can come.
-  std::unique_ptr<ViewerDrawMeter> drawMeter;
-  ui::DeviceStage* stage = nullptr;
-  const bool finished = runLoopUntil(
+  Future<void> opened = ui::openPhone(shell.tabPage(0), plan.phoneId);
+  return meterOnStage(shell, meter, plan);
+}
+
+RoundResult runPress(const ReceiverPlan& plan) {
+  SignedInApp app;
+  ui::AppShell& shell = showShell(app, plan);
+  auto* list = test::findWidget<ui::DevicesScreen>(shell.tabPage(0));
+  if (list == nullptr) throw std::runtime_error("the phones tab shows no phone list");
+  std::optional<Gdk::Rectangle> tile;
+  if (!runLoopUntil([&] { return (tile = list->canvas().rectOf(plan.phoneId)).has_value(); }, 10s)) {
+    throw std::runtime_error("the phone has no tile");
+  }
+  int x = 0, y = 0;
+  list->canvas().area().translate_coordinates(app.window(), tile->get_x() + tile->get_width() / 2,
+                                              tile->get_y() + tile->get_height() / 3, x, y);
+  rest();
+
+  // A click: the press warms the phone, the release 100 ms later opens it.
+  test::buttonDownAt(app.window(), x, y, 1);
+  runLoopUntil([] { return false; }, kClickFor);
+  const std::shared_ptr<WarmPhone>& warm = app.state().warmups().current();
+  if (!warm || warm->deviceId != plan.phoneId) throw std::runtime_error("the press warmed nothing");
+  FrameMeter meter(plan.meter);
+  const ScopedConnection paints = countWindowPaints(app.window(), meter);
+  meter.markOpen();
+  test::buttonUpNow(1);
+  return meterOnStage(shell, meter, plan);
+}
+
+RoundResult runPage(const ReceiverPlan& plan) {
+  SignedInApp app;
+  // The phone streams at the size its first open set, as a returning user's does: a phone without one has no
+  // session asked ahead.
+  runToEnd(viewer::applyDefaultResolution(app.state(), plan.phoneId), 10s);
+  ui::AppShell& shell = showShell(app, plan);
+  rest();
+  // Its page goes into the pane as the phone list's page action pushes it.
+  ui::Navigator* pane = shell.paneNavigator();
+  pane->push(std::make_unique<ui::PageRoute>(
+      ui::Pages::build(ui::PageKey::deviceDetail, {.phoneId = plan.phoneId, .from = &shell.tabPage(0)})));
+  ui::DeviceDetailScreen* page = nullptr;
+  Gtk::Widget* open = nullptr;
+  const bool shown = runLoopUntil(
       [&] {
-        if (!drawMeter) {
-          ui::Navigator* pane = shell->paneNavigator();
-          if (pane == nullptr || pane->current() == nullptr) return false;
-          stage = test::findWidget<ui::DeviceStage>(pane->current()->widget());
-          if (stage == nullptr || stage->viewer() == nullptr) return false;
-          drawMeter = std::make_unique<ViewerDrawMeter>(*stage->viewer(), meter);
-        } else if (stage->viewer() != &drawMeter->viewer()) {
-          throw std::runtime_error("the stage changed its viewer");
-        }
-        return meter.isDone();
+        if (pane->current() == nullptr) return false;
+        page = test::findWidget<ui::DeviceDetailScreen>(pane->current()->widget());
+        open = page ? test::findAccessible(*page, "Open phone") : nullptr;
+        return open != nullptr && open->get_mapped();
       },
-      plan.meter.runLimit());
-  if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
-  return meter.result();
+      10s);
+  if (!shown) throw std::runtime_error("the phone's page shows no \"Open phone\"");
+  // The user reads the page meanwhile.
+  runLoopUntil([] { return false; }, kPageFor);
+  const std::shared_ptr<WarmPhone>& warm = app.state().warmups().current();
+  if (!warm || warm->deviceId != plan.phoneId || !warm->ready) {
+    throw std::runtime_error("the page had no background session ready");
+  }
+  // The page rebuilds as the phone's record changes: the button is looked up again.
+  open = test::findAccessible(*test::findWidget<ui::DeviceDetailScreen>(pane->current()->widget()), "Open phone");
+  if (open == nullptr) throw std::runtime_error("the phone's page lost its \"Open phone\"");
+  int x = 0, y = 0;
+  open->translate_coordinates(app.window(), open->get_allocated_width() / 2, open->get_allocated_height() / 2, x, y);
+  test::buttonDownAt(app.window(), x, y, 1);
+  runLoopUntil([] { return false; }, kClickFor);
+  FrameMeter meter(plan.meter);
+  const ScopedConnection paints = countWindowPaints(app.window(), meter);
+  meter.markOpen();
+  test::buttonUpNow(1);
+  return meterOnStage(shell, meter, plan);
 }
 
 RoundResult runBaselineDrawn(const ReceiverPlan& plan) {

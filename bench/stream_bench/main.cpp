@@ -63,6 +63,8 @@ const std::vector<Side> kSides = {{"ours", "ours", "cold"},
                                   {"viewer", "viewer", "cold", true},
                                   {"stage", "stage", "cold", true},
                                   {"stage-starting", "stage", "cold", true, true},
+                                  {"press", "press", "cold", true},
+                                  {"page", "page", "cold", true},
                                   {"baseline-drawn", "baseline-drawn", "cold", true}};
 
 // The first side run by `receiver`; null for no receiver of that name.
@@ -79,12 +81,12 @@ void usage() {
                "  --seconds S   seconds of video measured per round, after 2 s of settling (default 5)\n"
                "  --phone ID    the double's phone to open (default ph_work)\n"
                "  --only NAMES  measure these receivers (split by commas): ours, ours-warmed, ours-promoted,\n"
-               "                baseline, viewer, stage, stage-starting or baseline-drawn\n"
+               "                baseline, viewer, stage, stage-starting, press, page or baseline-drawn\n"
                "  --fakecloud PATH  the service double's program (default: the build's)\n"
                "  --screen at-offer  the double's phone builds its capture and encoder when the offer comes\n"
                "                (by default they run from the start, as a real phone's screen does)\n"
-               "viewer, stage, stage-starting and baseline-drawn paint every picture in a real window and need a\n"
-               "display:\n"
+               "viewer, stage, stage-starting, press, page and baseline-drawn paint every picture in a real window\n"
+               "and need a display:\n"
                "  scripts/with-display.sh build/bench/stream_bench; without one they are skipped.\n");
 }
 
@@ -140,6 +142,8 @@ int runReceiver(const Options& options) {
     const RoundResult result = receiver == "ours"             ? runOurs(plan)
                                : receiver == "viewer"         ? runViewer(plan)
                                : receiver == "stage"          ? runStage(plan)
+                               : receiver == "press"          ? runPress(plan)
+                               : receiver == "page"           ? runPage(plan)
                                : receiver == "baseline-drawn" ? runBaselineDrawn(plan)
                                                               : runBaseline(plan);
     std::printf("%s\n", result.toJson().dump().c_str());

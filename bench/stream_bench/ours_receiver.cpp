@@ -16,6 +16,7 @@
 #include "core/state/phone_warmups.h"
 #include "core/stream/phone_stream.h"
 #include "main_loop_run.h"
+#include "open_steps.h"
 #include "receivers.h"
 #include "settled_warmup_host.h"
 
@@ -93,15 +94,7 @@ RoundResult runOurs(const ReceiverPlan& plan) {
   if (opening.failed()) opening.result();
   if (!finished) throw std::runtime_error(meter.hasFirstPicture() ? "the pictures stopped" : "no picture came");
   RoundResult result = meter.result();
-  const auto at = [&](MonotonicTime instant) { return meter.msAfterOpen(instant.time_since_epoch().count()); };
-  for (const auto& [step, instant] : stream.openSteps()) {
-    if (step != "frame") result.steps[step] = at(instant);
-  }
-  if (api::WebRtcSession* media = stream.media()) {
-    if (auto connected = media->connectedAt()) result.steps["dtls"] = at(*connected);
-    if (auto decoded = media->firstDecodedAt()) result.steps["decoded"] = at(*decoded);
-    if (auto packet = media->firstVideoPacketAt()) result.steps["rtp"] = at(*packet);
-  }
+  addOpenSteps(result, meter, stream);
   stream.close();
   runLoopUntil([] { return false; }, 200ms);
   return result;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "e2e/desktop_session.h"
@@ -105,17 +107,22 @@ class MainRoad : public testing::Test {
     auto tiles = session_->findContaining("", kRunningPhone);
     if (tiles.empty()) return fail("open", "the phone is gone"), std::nullopt;
     session_->click(tiles.front().box.centerX(), tiles.front().box.centerY());
-    return awaitPicture("picture");
+    return awaitPicture("picture", std::chrono::steady_clock::now());
   }
 
-  std::optional<Rect> awaitPicture(const std::string& step) {
+  // With `clickedAt`, prints the time from that click to the first picture read on screen (printed, not judged: it
+  // moves with the machine, and the screen is read every 50 ms).
+  std::optional<Rect> awaitPicture(const std::string& step,
+                                   std::optional<std::chrono::steady_clock::time_point> clickedAt = std::nullopt) {
     std::optional<Rect> picture;
     std::optional<std::uint32_t> first;
     bool live = false;
+    bool toured = false;
     session_->waitUntil(
         [&] {
           // The first phone opened after a sign-in shows the getting-started tour over it: skipped, as a user may.
           if (!session_->findContaining("", "Getting started, step").empty()) {
+            toured = true;
             if (auto skip = session_->find("", "Skip")) session_->click(skip->box.centerX(), skip->box.centerY());
             return false;
           }
@@ -124,6 +131,12 @@ class MainRoad : public testing::Test {
           picture = containFit(area->box, 720, 1280);
           auto stamp = readStampOnScreen(session_->capture(), *picture);
           if (!stamp) return false;
+          if (!first && clickedAt) {
+            const auto took = std::chrono::steady_clock::now() - *clickedAt;
+            std::printf("main road: click to the first picture on screen %lld ms%s\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                        toured ? " (the tour skipped first)" : "");
+          }
           if (!first) first = stamp;
           live = *stamp != *first;
           return live;

@@ -35,6 +35,12 @@ bool streamSizeAllowed(const models::CloudPhone& phone) {
   return std::find(kPresetWidths.begin(), kPresetWidths.end(), smaller) != kPresetWidths.end();
 }
 
+bool mayAskSessionEarly(const models::CloudPhone& phone, bool serviceCarriesStream, Instant now) {
+  if (phone.status != models::DeviceStatus::online && phone.status != models::DeviceStatus::reconnecting) return false;
+  if (phone.underMaintenance(now)) return false;
+  return phone.sharedFrom || !serviceCarriesStream || streamSizeAllowed(phone);
+}
+
 std::optional<StreamSize> defaultResolutionFor(const models::CloudPhone* phone, bool serviceCarriesStream) {
   if (!phone || phone->sharedFrom || !serviceCarriesStream || streamSizeAllowed(*phone)) return std::nullopt;
   return streamSizeFor(kDefaultWidth, hostAspect());

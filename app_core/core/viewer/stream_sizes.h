@@ -34,6 +34,11 @@ std::array<StreamSizePreset, 4> quickStreamSizes();
 // The phone's stored size is one the user can pick: both sides set, the smaller one a preset width.
 bool streamSizeAllowed(const models::CloudPhone& phone);
 
+// Whether a stream session may be asked for before the user opens the phone: it is online or reconnecting, not
+// under maintenance, and an own phone's stored size is one the user can pick while the service carries per-phone
+// stream settings (a shared phone's size is its owner's).
+bool mayAskSessionEarly(const models::CloudPhone& phone, bool serviceCarriesStream, Instant now);
+
 // The size a viewer sets before asking for a stream session of the user's own phone whose stored size is not
 // allowed, while the service carries per-phone stream settings; none otherwise.
 std::optional<StreamSize> defaultResolutionFor(const models::CloudPhone* phone, bool serviceCarriesStream);

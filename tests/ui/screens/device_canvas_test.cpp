@@ -109,7 +109,7 @@ TEST_F(DeviceCanvasTest, GridHitsTickAndStartInsideTheTile) {
   auto [x, y] = inWindow(tile.get_x() + tile.get_width() / 2.0, tile.get_y() + 10 + room / 2);
   clickAt(window, x, y);
   runLoopUntil([&] { return !events.empty() && events.back() == "start p1"; });
-  EXPECT_EQ(events, (std::vector<std::string>{"began p1", "ended p1", "start p1"}));
+  EXPECT_EQ(events, std::vector<std::string>{"start p1"}) << "a press on the start button opens nothing";
 
   // Choosing: the tick answers, the start button is gone.
   show({.mode = DeviceCanvas::Mode::grid, .ids = ids, .choosing = true, .chosen = {"p2"}, .unselectable = {"p3"}});
@@ -144,7 +144,9 @@ TEST_F(DeviceCanvasTest, RowMoreActionsReportsThePointUnderItsCorner) {
   const Gdk::Rectangle other = *canvas->rectOf("p3");
   auto [rx, ry] = inWindow(other.get_x() + 200, other.get_y() + other.get_height() / 2.0);
   clickAt(window, rx, ry);
-  runLoopUntil([&] { return events.back() == "tap p3"; });
+  runLoopUntil([&] { return events.back() == "ended p3"; });
+  EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+            (std::vector<std::string>{"began p3", "tap p3", "ended p3"}));
   saveScreenshot(window, "device_canvas_list");
   show({.mode = DeviceCanvas::Mode::list, .ids = ids, .choosing = true, .chosen = {"p1"}, .unselectable = {"p4"}});
   saveScreenshot(window, "device_canvas_list_choosing");
@@ -255,9 +257,23 @@ TEST_F(DeviceCanvasTest, AHeldPressRunsTheHoldAndTapsNothing) {
   buttonUpAt(window, x, y, 1);
   settle(window);
   EXPECT_EQ(events.back(), "hold p0");
-  // A short press taps.
+  // A short press taps before it ends: a phone the tap opens is past the press by then.
+  events.clear();
   clickAt(window, x, y);
-  runLoopUntil([&] { return events.back() == "tap p0"; });
+  runLoopUntil([&] { return events.size() == 3; });
+  EXPECT_EQ(events, (std::vector<std::string>{"began p0", "tap p0", "ended p0"}));
+  // With a modifier key, or while choosing, a click chooses and the press opens nothing.
+  events.clear();
+  keyDown(window, GDK_KEY_Control_L);
+  clickAt(window, x, y);
+  keyUp(window, GDK_KEY_Control_L);
+  runLoopUntil([&] { return !events.empty(); });
+  EXPECT_EQ(events, std::vector<std::string>{"tap p0"});
+  events.clear();
+  show({.mode = DeviceCanvas::Mode::grid, .ids = ids, .choosing = true});
+  clickAt(window, x, y);
+  runLoopUntil([&] { return !events.empty(); });
+  EXPECT_EQ(events, std::vector<std::string>{"toggle p0"});
 }
 
 TEST_F(DeviceCanvasTest, TipsRestOnThePartUnderThePointer) {

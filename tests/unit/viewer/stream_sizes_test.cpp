@@ -1,5 +1,5 @@
-// The stream-size rules: presets at the phones' shape, even heights, which stored sizes count as chosen, and when
-// a viewer sets the default size first.
+// The stream-size rules: presets at the phones' shape, even heights, which stored sizes count as chosen, when a
+// viewer sets the default size first, and when a session may be asked for before the phone is opened.
 
 #include "core/viewer/stream_sizes.h"
 
@@ -59,6 +59,47 @@ TEST(StreamSizes, AllowedSizesAndTheDefaultSetBeforeASession) {
   shared.sharedFrom = models::SharedFrom{};
   EXPECT_FALSE(defaultResolutionFor(&shared, true)) << "the owner sets a shared phone's size";
   EXPECT_FALSE(defaultResolutionFor(nullptr, true));
+}
+
+TEST(StreamSizes, ASessionIsAskedEarlyOnlyForAPhoneThatCanStreamAtAChosenSize) {
+  const Instant now = Instant(std::chrono::hours(24 * 365 * 50));
+  auto phoneWith = [](models::DeviceStatus status, bool sized) {
+    models::CloudPhone phone{.id = "p", .name = "Phone", .status = status};
+    if (sized) {
+      phone.stream.width = 720;
+      phone.stream.height = 1600;
+    }
+    return phone;
+  };
+  models::CloudPhone inWindow = phoneWith(models::DeviceStatus::online, true);
+  inWindow.maintenance = models::MaintenanceWindow{now - std::chrono::minutes(5), now + std::chrono::minutes(5), "", {}};
+  models::CloudPhone windowOver = inWindow;
+  windowOver.maintenance = models::MaintenanceWindow{now - std::chrono::hours(2), now - std::chrono::hours(1), "", {}};
+  models::CloudPhone sharedUnsized = phoneWith(models::DeviceStatus::online, false);
+  sharedUnsized.sharedFrom = models::SharedFrom{"s1", "owner@example.test"};
+  struct Case {
+    const char* what;
+    models::CloudPhone phone;
+    bool withSettings;     // the service carries per-phone stream settings
+    bool withoutSettings;  // it does not
+  };
+  const Case cases[] = {
+      {"online at a chosen size", phoneWith(models::DeviceStatus::online, true), true, true},
+      {"reconnecting", phoneWith(models::DeviceStatus::reconnecting, true), true, true},
+      {"starting", phoneWith(models::DeviceStatus::starting, true), false, false},
+      {"stopping", phoneWith(models::DeviceStatus::stopping, true), false, false},
+      {"offline", phoneWith(models::DeviceStatus::offline, true), false, false},
+      {"in maintenance", phoneWith(models::DeviceStatus::maintenance, true), false, false},
+      {"online inside a maintenance window", inWindow, false, false},
+      {"online after a maintenance window", windowOver, true, true},
+      {"own, no size chosen", phoneWith(models::DeviceStatus::online, false), false, true},
+      {"shared, no size chosen", sharedUnsized, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(mayAskSessionEarly(c.phone, true, now), c.withSettings);
+    EXPECT_EQ(mayAskSessionEarly(c.phone, false, now), c.withoutSettings);
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "core/api/api_exception.h"
 #include "core/artwork/device_artwork.h"
 #include "core/devices/phone_primary.h"
+#include "core/devices/phone_warming.h"
 #include "core/models/phone_condition.h"
 #include "core/state/app_state.h"
+#include "core/state/phone_warmups.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/app_icons.h"
@@ -164,6 +166,24 @@ void DeviceDetailScreen::on_realize() {
   rebuildSoon();
 }
 
+void DeviceDetailScreen::on_map() {
+  Gtk::Box::on_map();
+  AppState* state = AppScope::read(*this);
+  if (const models::CloudPhone* phone = state ? state->phones().deviceOrNull(id_) : nullptr) warmAhead(*state, *phone);
+}
+
+void DeviceDetailScreen::on_unmap() {
+  warmBegun_ = false;
+  Gtk::Box::on_unmap();
+}
+
+void DeviceDetailScreen::warmAhead(AppState& state, const models::CloudPhone& phone) {
+  // Once per showing, as soon as the phone can be warmed: its "Open phone" then takes over a background session.
+  if (warmBegun_ || !get_mapped() || state.warmups().whyNot(phone)) return;
+  warmBegun_ = true;
+  devices::beginWarming(state, id_, WarmStage::details);
+}
+
 void DeviceDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   const std::pair size{allocation.get_width(), allocation.get_height()};
@@ -227,6 +247,7 @@ void DeviceDetailScreen::rebuild() {
     return;
   }
   const models::CloudPhone phone = *found;
+  warmAhead(*state, phone);
   state->phones().ensureFullPreview(id_);
   if (!proxyAsked_ && !phone.sharedFrom) loadProxy();
 

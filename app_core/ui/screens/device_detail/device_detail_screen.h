@@ -47,6 +47,8 @@ class DeviceDetailScreen : public Gtk::Box {
 
  protected:
   void on_realize() override;
+  void on_map() override;
+  void on_unmap() override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
@@ -54,6 +56,7 @@ class DeviceDetailScreen : public Gtk::Box {
   void rebuildSoon();
   void rebuild();
   void loadProxy();
+  void warmAhead(AppState& state, const models::CloudPhone& phone);
   std::unique_ptr<Gtk::Widget> buildBar(AppState& state, const models::CloudPhone& phone, double width);
   std::unique_ptr<Gtk::Widget> buildTools(AppState& state, const models::CloudPhone& phone, double width);
   Gtk::Widget* toolRowWidget(const devices::ToolRow& row);
@@ -82,6 +85,8 @@ class DeviceDetailScreen : public Gtk::Box {
   std::vector<std::pair<devices::ToolKey, SettingsRow*>> rows_;
   devices::ProxyRowState proxy_;
   bool proxyAsked_ = false;
+  // The warm-up was begun at the details stage while the page is shown.
+  bool warmBegun_ = false;
   std::optional<std::pair<int, int>> builtFor_;
   ScopedConnection phonesListening_;
   ScopedConnection sharingListening_;

@@ -908,8 +908,10 @@ void DeviceCanvas::endPress() {
 void DeviceCanvas::releasePress() {
   if (!pressed_) return;
   const std::string id = pressed_->id;
+  const bool told = pressTold_;
   pressed_.reset();
-  if (!id.empty() && actions_.pressEnded) actions_.pressEnded(id);
+  pressTold_ = false;
+  if (told && actions_.pressEnded) actions_.pressEnded(id);
   area_.queue_draw();
 }
 
@@ -941,7 +943,9 @@ bool DeviceCanvas::onPress(GdkEventButton* event) {
   held_ = false;
   focused_ = hit.cell;
   focusMore_ = hit.part == Hit::Part::more;
-  if (!hit.id.empty() && actions_.pressBegan) actions_.pressBegan(hit.id);
+  pressTold_ = hit.part == Hit::Part::phone && !content_.choosing && !pressKeys_.controlOrMeta && !pressKeys_.shift &&
+               actions_.pressBegan;
+  if (pressTold_) actions_.pressBegan(hit.id);
   if (hit.part == Hit::Part::phone && actions_.hold) {
     holdTimer_ = clockOf(*this).startTimer(kHoldTime, [this] {
       if (!pressed_ || pressed_->part != Hit::Part::phone) return;
@@ -970,8 +974,11 @@ bool DeviceCanvas::onRelease(GdkEventButton* event) {
   if (!pressed_) return false;
   const Hit pressed = *pressed_;
   const Hit now = hitAt(event->x, event->y);
-  endPress();
+  holdTimer_.cancel();
+  // The tap runs before the press ends: a phone it opens is then past the press, and its warm-up stays.
+  const AliveWatch alive = alive_.watch();
   if (now.cell == pressed.cell && now.part == pressed.part) activate(pressed);
+  if (alive) releasePress();
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "core/devices/marquee_selection.h"
 #include "core/devices/phone_selection.h"
 #include "core/models/cloud_phone.h"
+#include "core/util/async/alive_guard.h"
 #include "core/util/clock.h"
 #include "ui/screens/devices/device_cells_paint.h"
 #include "ui/theme/painted_looks.h"
@@ -51,7 +52,8 @@ class DeviceCanvas : public Gtk::Box {
     // The quick actions of the ring over a grid tile the pointer rests on (outside choosing mode); asked when
     // the ring opens and at every layout.
     std::function<std::vector<RingAction>(const std::string& id)> ring;
-    // A press on a phone begins and ends (released, cancelled or moved off): the warm-up hooks these.
+    // A press on a phone that would open it (outside choosing mode, no modifier keys) begins and ends: released
+    // (after its tap ran), dragged, held, cancelled or moved off. The warm-up hooks these.
     std::function<void(const std::string& id)> pressBegan;
     std::function<void(const std::string& id)> pressEnded;
     // A press held on a phone for `kHoldTime` (its menu); the release then taps nothing.
@@ -258,6 +260,8 @@ class DeviceCanvas : public Gtk::Box {
   int hovered_ = -1;
   Hit::Part hoveredPart_ = Hit::Part::none;
   std::optional<Hit> pressed_;
+  // The press was told as begun and is told as ended.
+  bool pressTold_ = false;
   int focused_ = -1;
   bool focusMore_ = false;
   double width_ = 0;
@@ -277,6 +281,7 @@ class DeviceCanvas : public Gtk::Box {
   devices::ClickKeys pressKeys_;
   std::pair<double, double> pressAt_;
   devices::MarqueeSelection<std::string> marquee_;
+  AliveGuard alive_;
 };
 
 }  // namespace zelvo::ui

@@ -8,9 +8,11 @@
 
 #include "core/api/cloud_phone_api.h"
 #include "core/devices/list_layout.h"
+#include "core/devices/phone_warming.h"
 #include "core/devices/visible_phones.h"
 #include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
+#include "core/state/phone_warmups.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/clock_scope.h"
@@ -127,6 +129,14 @@ DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
       state->viewerSupport().warmForOpen(true, id);
     }
     return deviceRingActions(*this, id);
+  };
+  // A press warms the phone it may open; one that is not then the warm phone has at least its connection warmed.
+  actions.pressBegan = [this](const std::string& id) {
+    AppState* state = AppScope::read(*this);
+    if (state && !devices::beginWarming(*state, id, WarmStage::press)) state->viewerSupport().warmForOpen(true, id);
+  };
+  actions.pressEnded = [this](const std::string& id) {
+    if (AppState* state = AppScope::read(*this)) state->warmups().pressEnded(id);
   };
   actions.pull = [this] {
     AppState* state = AppScope::read(*this);

@@ -1,0 +1,26 @@
+#include "support/ui/pointer_release.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <glib.h>
+
+namespace zelvo::test {
+
+void buttonUpNow(unsigned button) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  // The server handles the test extension's input on a later turn: its pointer state shows when it has.
+  const unsigned mask = Button1Mask << (button - 1);
+  const gint64 limit = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (g_get_monotonic_time() < limit) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned state = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &state);
+    if ((state & mask) == 0) return;
+    g_usleep(200);
+  }
+}
+
+}  // namespace zelvo::test
