@@ -46,9 +46,9 @@ ConditionMark conditionMarkOf(const models::CloudPhone& phone, const AppPalette&
     case PhoneCondition::starting:
     case PhoneCondition::restarting:
     case PhoneCondition::working:
-      return {.kind = ConditionMark::Kind::spinningRing, .color = models::colorOf(condition), .strokeWidth = 1.6};
+      return {.kind = ConditionMark::Kind::spinningRing, .color = models::colorOf(condition, palette), .strokeWidth = 1.6};
     default:
-      return {.kind = ConditionMark::Kind::dot, .color = models::colorOf(condition)};
+      return {.kind = ConditionMark::Kind::dot, .color = models::colorOf(condition, palette)};
   }
 }
 
