@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/models/condition_color.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_palette.h"
 
 namespace zelvo::models {
 namespace {

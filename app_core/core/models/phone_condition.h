@@ -6,18 +6,12 @@
 #include "core/models/cloud_phone.h"
 #include "core/theme/color.h"
 
-namespace zelvo::theme {
-struct AppPalette;
-}
-
 namespace zelvo::models {
 
 // The one state the list, the phone page and the indicators show for a phone.
 enum class PhoneCondition { online, offline, starting, restarting, settingUp, working, maintenance, unpaid, suspended, expired };
 
-// The colour of the condition's role in the current palette, or in `palette`.
 theme::Color colorOf(PhoneCondition condition);
-theme::Color colorOf(PhoneCondition condition, const theme::AppPalette& palette);
 
 // The first rule that applies, from expiry and suspension through operations and maintenance to the status.
 PhoneCondition conditionOf(const CloudPhone& phone, Instant now);

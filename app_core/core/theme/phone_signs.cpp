@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/models/condition_color.h"
 #include "core/models/phone_condition.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/kit_icons.h"
