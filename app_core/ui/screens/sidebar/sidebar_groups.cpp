@@ -429,14 +429,17 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
   rebuild();
 }
 
-// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away.
+// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away; ahead of the
+// next frame, so a list that has just found the app state never shows a frame without its phones.
 void SidebarPhoneList::rebuildLater(bool force) {
   forceRebuild_ = forceRebuild_ || force;
   if (rebuildSoon_.connected()) return;
-  rebuildSoon_ = Glib::signal_idle().connect([this] {
-    rebuild();
-    return false;
-  });
+  rebuildSoon_ = Glib::signal_idle().connect(
+      [this] {
+        rebuild();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 bool SidebarPhoneList::nameFieldOpen() const {
