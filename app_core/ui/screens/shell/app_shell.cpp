@@ -471,11 +471,6 @@ void AppShell::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
       if (open && changed.concerns(*open)) navigation_->syncAddress();
     });
   }
-  // In a window that already has its size, the sidebar or the strip is there from the first frame: the list does
-  // not show a search field of its own that the sidebar then takes away.
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window && !wide_ && window->get_allocated_width() > 1) {
-    layoutFor(window->get_allocated_width() >= kWideWindow);
-  }
 }
 
 void AppShell::on_map() {

@@ -429,17 +429,14 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
   rebuild();
 }
 
-// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away; ahead of the
-// next frame, so a list that has just found the app state never shows a frame without its phones.
+// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away.
 void SidebarPhoneList::rebuildLater(bool force) {
   forceRebuild_ = forceRebuild_ || force;
   if (rebuildSoon_.connected()) return;
-  rebuildSoon_ = Glib::signal_idle().connect(
-      [this] {
-        rebuild();
-        return false;
-      },
-      Glib::PRIORITY_HIGH_IDLE);
+  rebuildSoon_ = Glib::signal_idle().connect([this] {
+    rebuild();
+    return false;
+  });
 }
 
 bool SidebarPhoneList::nameFieldOpen() const {

@@ -11,8 +11,6 @@
 #include "ui/app/pages.h"
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/pane_scope.h"
-#include "ui/screens/devices/devices_screen.h"
-#include "ui/screens/devices/phone_list_toolbar.h"
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/shell/out_of_stock_badge.h"
 #include "ui/screens/shell/shell_overlay.h"
@@ -83,35 +81,6 @@ TEST_F(AppShellTest, WideWindowShowsTheSidebarBesideThePaneThatPublishesItsScope
   // Typing in the sidebar's field is the pane's search text.
   shell.search().setText("work");
   EXPECT_EQ(search->text.value(), "work");
-}
-
-TEST_F(AppShellTest, AShellPlacedInAWideWindowHasItsSidebarBeforeItsFirstFrame) {
-  signInDemo();
-  resize(1360, 900);
-  // As sign-in puts it: into a window that already has its size. The first frame must not show the list's own
-  // search field, which the sidebar takes away a moment later.
-  navigator.push(std::make_unique<ui::PageRoute>(ui::Pages::build(PageKey::shell, {.tab = "phones"})));
-  AppShell* shell = AppShell::current();
-  ASSERT_NE(shell, nullptr);
-  EXPECT_TRUE(shell->canSwapSidebar());
-  EXPECT_NE(shell->sidebar(), nullptr);
-  auto* search = ui::DeviceSearchScope::read(shell->tabPage(0));
-  ASSERT_NE(search, nullptr);
-  EXPECT_TRUE(search->inSidebar);
-  auto* list = dynamic_cast<ui::DevicesScreen*>(&shell->tabPage(0));
-  ASSERT_NE(list, nullptr);
-  bool fieldInToolbar = false;
-  auto drawn = list->signal_draw().connect(
-      [&](const Cairo::RefPtr<Cairo::Context>&) {
-        fieldInToolbar = fieldInToolbar || list->toolbar().searchEntry() != nullptr;
-        return false;
-      },
-      false);
-  showAndWaitForDraw(window);
-  test::settle(window);
-  drawn.disconnect();
-  EXPECT_FALSE(fieldInToolbar);
-  screenshot("shell_first_frame");
 }
 
 TEST_F(AppShellTest, NarrowWindowShowsThePaneAloneAndWalletBecomesTheTab) {
