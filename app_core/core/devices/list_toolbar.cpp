@@ -102,6 +102,20 @@ std::vector<models::RenewFilter> renewOptions(const std::vector<models::CloudPho
   return matchedOptions(phones, current, {models::RenewFilter::on, models::RenewFilter::off});
 }
 
+std::vector<models::Region> regionOptions(const std::vector<models::Region>& catalogue,
+                                          const std::vector<models::CloudPhone>& phones,
+                                          const std::optional<std::string>& current) {
+  std::vector<models::Region> options = catalogue;
+  auto offered = [&options](const std::string& code) {
+    return std::any_of(options.begin(), options.end(), [&](const models::Region& r) { return r.code == code; });
+  };
+  for (const models::CloudPhone& phone : phones) {
+    if (!phone.region.code.empty() && !offered(phone.region.code)) options.push_back(phone.region);
+  }
+  if (current && !offered(*current)) options.push_back(models::Region::named(*current));
+  return options;
+}
+
 namespace {
 constexpr double kGap = 8;
 constexpr double kIcon = 30;

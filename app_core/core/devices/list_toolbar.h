@@ -43,6 +43,12 @@ std::vector<models::ShareFilter> shareOptions(const std::vector<models::CloudPho
                                               std::optional<models::ShareFilter> current);
 std::vector<models::RenewFilter> renewOptions(const std::vector<models::CloudPhone>& phones,
                                               std::optional<models::RenewFilter> current);
+// Every region of the catalogue in its order, then the regions of phones that the catalogue does not name (as the
+// phones carry them) and the region filter when it is set to none of these: a phone's region can always be
+// chosen, and a set filter cleared.
+std::vector<models::Region> regionOptions(const std::vector<models::Region>& catalogue,
+                                          const std::vector<models::CloudPhone>& phones,
+                                          const std::optional<std::string>& current);
 
 // ---- The toolbar's three forms
 

@@ -31,10 +31,14 @@ std::optional<std::string> busyCellOf(const CloudPhone& phone, Instant now) {
 }
 
 std::optional<TimeCell> timeCellOf(const CloudPhone& phone, Instant now) {
+  // A busy phone says what it is doing while it lasts ("Starting", "Setting up, 42%"), even with days left: the
+  // days are in its tooltip and come back once it settles.
+  if (std::optional<std::string> busy = busyCellOf(phone, now)) {
+    return TimeCell{*busy, false, models::deviceTimeSentence(phone, now).value_or("")};
+  }
   if (std::optional<std::string> label = models::deviceTimeLeftLabel(phone, models::TimeLabelForm::longForm, now)) {
     return TimeCell{*label, phone.expiringSoon(now), models::deviceTimeSentence(phone, now).value_or(*label)};
   }
-  if (std::optional<std::string> busy = busyCellOf(phone, now)) return TimeCell{*busy, false, ""};
   return std::nullopt;
 }
 

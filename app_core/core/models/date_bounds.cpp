@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -88,6 +89,10 @@ bool DateBounds::hasMonth(int year, int month) const {
   const CivilTime start = dayOf(year, month, 1);
   const CivilTime end = dayOf(year, month, daysInMonth(year, month));
   return compareDays(end, first) >= 0 && compareDays(start, last) <= 0;
+}
+
+CivilTime DateBounds::moved(const CivilTime& day, int year, int month) const {
+  return clamp(dayOf(year, month, std::min(day.day, daysInMonth(year, month))));
 }
 
 CivilTime localToday(const Clock& clock) {

@@ -20,6 +20,9 @@ struct DateBounds {
   // Whether any day of the month (or of the year) lies within the bounds.
   bool hasMonth(int year, int month) const;
   bool hasYear(int year) const { return year >= first.year && year <= last.year; }
+  // `day` moved to another month: the same day of that month (its last day when the month is shorter), kept within
+  // the bounds. Picking a year or a month moves the chosen day with it.
+  CivilTime moved(const CivilTime& day, int year, int month) const;
 };
 
 // -1, 0 or 1 as `a` comes before, on or after `b`, by day.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/models/condition_color.h"
 #include "core/theme/app_colors.h"
 
 namespace zelvo::models {
@@ -24,27 +25,28 @@ std::string wholeRate(double rate) { return std::to_string(std::llround(rate)); 
 
 }  // namespace
 
-theme::Color colorOf(PhoneCondition condition) {
-  using theme::AppColors;
+theme::Color colorOf(PhoneCondition condition) { return colorOf(condition, theme::AppColors::palette()); }
+
+theme::Color colorOf(PhoneCondition condition, const theme::AppPalette& palette) {
   switch (condition) {
     case PhoneCondition::online:
-      return AppColors::online();
+      return palette.online;
     case PhoneCondition::offline:
-      return AppColors::offline();
+      return palette.offline;
     case PhoneCondition::starting:
     case PhoneCondition::restarting:
     case PhoneCondition::settingUp:
     case PhoneCondition::working:
-      return AppColors::accent();
+      return palette.accent;
     case PhoneCondition::maintenance:
-      return AppColors::maintenance();
+      return palette.maintenance;
     case PhoneCondition::unpaid:
     case PhoneCondition::suspended:
-      return AppColors::warning();
+      return palette.warning;
     case PhoneCondition::expired:
       break;
   }
-  return AppColors::error();
+  return palette.error;
 }
 
 PhoneCondition conditionOf(const CloudPhone& phone, Instant now) {

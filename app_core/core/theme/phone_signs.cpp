@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/models/condition_color.h"
 #include "core/models/phone_condition.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/kit_icons.h"
@@ -46,9 +47,9 @@ ConditionMark conditionMarkOf(const models::CloudPhone& phone, const AppPalette&
     case PhoneCondition::starting:
     case PhoneCondition::restarting:
     case PhoneCondition::working:
-      return {.kind = ConditionMark::Kind::spinningRing, .color = models::colorOf(condition), .strokeWidth = 1.6};
+      return {.kind = ConditionMark::Kind::spinningRing, .color = models::colorOf(condition, palette), .strokeWidth = 1.6};
     default:
-      return {.kind = ConditionMark::Kind::dot, .color = models::colorOf(condition)};
+      return {.kind = ConditionMark::Kind::dot, .color = models::colorOf(condition, palette)};
   }
 }
 

@@ -3,6 +3,9 @@
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/window.h>
 
+#include "core/theme/app_colors.h"
+#include "ui/theme/cairo_paint.h"
+
 namespace zelvo::ui {
 
 AppView::AppView() { set_name("app-view"); }
@@ -67,7 +70,8 @@ void AppView::moveInFromStage() {
 }
 
 bool AppView::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  canvas->set_source_rgb(0, 0, 0);
+  // The page colour, not black: it is what shows while the first page settles into the window.
+  setSourceColor(canvas->cobj(), theme::AppColors::bg());
   canvas->paint();
   return Gtk::EventBox::on_draw(canvas);
 }

@@ -145,10 +145,29 @@ void Navigator::onStackEvent(const navigation::StackEvent& event) {
 }
 
 void Navigator::enter(Route& route, bool animate) {
+  // The focus is remembered before the route is shown: a field of the route may take it as it appears.
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (Gtk::Widget* focused = window && route.isCurrent() ? window->get_focus() : nullptr; focused && route.id()) {
+    forgetFocus(*route.id());
+    GtkWidget*& slot = focusBefore_[*route.id()];
+    slot = focused->gobj();
+    g_object_add_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
+  }
   layer_.add_overlay(route.widget());
   if (animate) route.fade().run(0.0, std::chrono::milliseconds(0), nullptr);
   route.widget().show();
   route.fade().run(1.0, animate ? route.enterDuration() : std::chrono::milliseconds(0), [this, &route] {
+    // The routes this page replaced were kept drawn under it while it faded in (see leave): now they go.
+    for (auto it = leaving_.begin(); it != leaving_.end();) {
+      if ((*it)->fade().running()) {
+        ++it;
+        continue;
+      }
+      detach(**it);
+      dead_.push_back(std::move(*it));
+      it = leaving_.erase(it);
+      reapLater();
+    }
     updateVisibility();
     route.entranceEnded();
   });
@@ -162,6 +181,13 @@ void Navigator::leave(RouteId id, bool animate) {
   routes_.erase(it);
   Route* gone = route.get();
   forgetFocus(id);
+  // Taken out under a page that is still fading in (a page that replaces everything): it stays drawn beneath it
+  // until that page is fully shown, so the page never fades in over an empty window.
+  if (Route* top = current(); !animate && top && top != gone && top->opaque() && top->fade().running() &&
+                              gone->widget().get_mapped()) {
+    leaving_.push_back(std::move(route));
+    return;
+  }
   if (animate && gone->widget().get_mapped()) {
     leaving_.push_back(std::move(route));
     gone->fade().run(0.0, gone->exitDuration(), [this, gone] {
@@ -208,12 +234,8 @@ void Navigator::updateVisibility() {
 void Navigator::moveFocusInto(Route& route) {
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   if (!window || !route.id()) return;
-  if (Gtk::Widget* focused = window->get_focus()) {
-    forgetFocus(*route.id());
-    GtkWidget*& slot = focusBefore_[*route.id()];
-    slot = focused->gobj();
-    g_object_add_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
-  }
+  // A field that took the focus as the route appeared (a code entry) keeps it.
+  if (Gtk::Widget* focused = window->get_focus(); focused && focused->is_ancestor(route.widget())) return;
   if (!route.widget().child_focus(Gtk::DIR_TAB_FORWARD)) window->unset_focus();
 }
 

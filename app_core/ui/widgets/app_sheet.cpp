@@ -106,6 +106,8 @@ bool AppSheet::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 // ---- showAppSheet
 
 std::unique_ptr<ModalStage> makeSheetStage(std::unique_ptr<Gtk::Widget> content) {
+  // Every sheet stands on the card: bare content would be drawn straight over the page under the scrim.
+  if (!dynamic_cast<AppSheet*>(content.get())) content = std::make_unique<AppSheet>(std::move(content));
   return std::make_unique<ModalStage>(std::move(content), [](layout::Size window, Gtk::Widget& sheet) {
     const layout::SheetLimits limits = layout::sheetLimits(window);
     int minimum = 0, natural = 0;

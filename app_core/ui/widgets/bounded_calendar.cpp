@@ -136,14 +136,22 @@ void BoundedCalendar::pickYear(int year) {
   if (!options_.bounds.hasYear(year)) return;
   shownYear_ = year;
   view_ = View::months;
-  rebuild();
+  choose(options_.bounds.moved(chosen_, year, chosen_.month));
 }
 
 void BoundedCalendar::pickMonth(int month) {
   if (!options_.bounds.hasMonth(shownYear_, month)) return;
   shownMonth_ = month;
   view_ = View::days;
+  choose(options_.bounds.moved(chosen_, shownYear_, month));
+}
+
+void BoundedCalendar::choose(const CivilTime& day) {
+  // A year or a month picked alone is a choice too: OK takes it without a day being tapped.
+  const bool changed = compareDays(day, chosen_) != 0;
+  chosen_ = day;
   rebuild();
+  if (changed && options_.onPicked) options_.onPicked(day);
 }
 
 void BoundedCalendar::pickDay(int day) {

@@ -45,7 +45,7 @@ class BoundedCalendar : public Gtk::Box {
   struct Options {
     DateBounds bounds;
     CivilTime start;                          // the day shown as chosen; kept within the bounds
-    std::function<void(CivilTime)> onPicked;  // a day was tapped
+    std::function<void(CivilTime)> onPicked;  // a day was tapped, or a year or month moved the chosen day
   };
 
   explicit BoundedCalendar(Options options);
@@ -66,6 +66,7 @@ class BoundedCalendar : public Gtk::Box {
 
  private:
   void rebuild();
+  void choose(const CivilTime& day);
   void addCell(std::unique_ptr<CalendarCell> cell, int column, int row);
   void keepChosenYearInView();
 

@@ -119,5 +119,33 @@ TEST(ListToolbarTest, TheChosenCountHoldsListedPhonesAndSaysHowManyAreHidden) {
   EXPECT_EQ(devices::chosenCountText({3, 2}, true), "3 phones selected, 2 hidden");
 }
 
+TEST(ListToolbarTest, RegionOptionsHoldTheCatalogueThenThePhonesRegionsItDoesNotName) {
+  const std::vector<models::Region> catalogue{{.code = "us", .name = "US East"}, {.code = "de", .name = "Frankfurt"}};
+  const std::vector<CloudPhone> phones{{.id = "a", .region = catalogue[1]},
+                                       {.id = "b", .region = models::Region::named("sg")},
+                                       {.id = "c", .region = models::Region::named("sg")}};
+  auto codes = [](const std::vector<models::Region>& regions) {
+    std::vector<std::string> out;
+    for (const auto& region : regions) out.push_back(region.code + ":" + region.name);
+    return out;
+  };
+  struct Case {
+    std::vector<models::Region> catalogue;
+    std::vector<CloudPhone> phones;
+    std::optional<std::string> current;
+    std::vector<std::string> offered;
+  } const cases[] = {
+      {catalogue, {}, std::nullopt, {"us:US East", "de:Frankfurt"}},  // every region, with or without phones
+      {catalogue, phones, std::nullopt, {"us:US East", "de:Frankfurt", "sg:SG"}},
+      {catalogue, phones, "jp", {"us:US East", "de:Frankfurt", "sg:SG", "jp:JP"}},  // a set filter stays clearable
+      {catalogue, phones, "us", {"us:US East", "de:Frankfurt", "sg:SG"}},
+      {{}, phones, std::nullopt, {"de:Frankfurt", "sg:SG"}},  // before the catalogue arrives
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current.value_or("none"));
+    EXPECT_EQ(codes(devices::regionOptions(c.catalogue, c.phones, c.current)), c.offered);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -318,6 +318,33 @@ TEST(PhoneListRow, BusyCellLabelAndSigns) {
   EXPECT_EQ(busyCellOf(settingUp, kPlNow), "Setting up, 42%");
   EXPECT_FALSE(busyCellOf(plPhone("p", "Work", DeviceStatus::expired), kPlNow));
 
+  // The "Time left" cell: the busy state first, then the time left; an expired phone's cell stays empty.
+  struct Case {
+    const char* what;
+    DeviceStatus status;
+    double progress;
+    std::optional<std::string> text;
+    std::string tooltip;
+  } const cases[] = {
+      {"running", DeviceStatus::online, 0, "33 days left", "Renews automatically in 33 days"},
+      {"starting", DeviceStatus::starting, 0, "Starting", "Renews automatically in 33 days"},
+      {"setting up", DeviceStatus::provisioning, 0.42, "Setting up, 42%", ""},
+      {"stopped", DeviceStatus::offline, 0, "33 days left", "Renews automatically in 33 days"},
+      {"expired", DeviceStatus::expired, 0, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloudPhone phone = plPhone("p", "Work", c.status);
+    phone.daysLeft = 33;
+    phone.renews = kPlNow + std::chrono::hours(24 * 33 + 5);
+    if (c.status == DeviceStatus::provisioning) phone.provisionProgress = c.progress;
+    const std::optional<TimeCell> cell = timeCellOf(phone, kPlNow);
+    ASSERT_EQ(cell.has_value(), c.text.has_value());
+    if (!cell) continue;
+    EXPECT_EQ(cell->text, *c.text);
+    EXPECT_EQ(cell->tooltip, c.tooltip);
+  }
+
   CloudPhone shared = plPhone("p", "Work");
   shared.sharedFrom = models::SharedFrom{.id = "s", .owner = "o@x.test"};
   const std::vector<PhoneSign> signs = phoneSigns(shared, true);

@@ -114,6 +114,25 @@ TEST(DateBounds, BoundsHoldTheirEndsAndTheMonthsAndYearsInside) {
   EXPECT_FALSE(narrow.hasMonth(2026, 5));
 }
 
+TEST(DateBounds, AYearOrMonthPickedMovesTheChosenDayWithinTheBounds) {
+  const DateBounds bounds = DateOfBirth::bounds(dbDay(2026, 12, 15));
+  struct Case {
+    CivilTime day;
+    int year, month;
+    CivilTime moved;
+  } const cases[] = {
+      {dbDay(2008, 12, 15), 1990, 12, dbDay(1990, 12, 15)},  // only the year changes
+      {dbDay(2008, 3, 31), 2008, 4, dbDay(2008, 4, 30)},     // a shorter month: its last day
+      {dbDay(2008, 2, 29), 2009, 2, dbDay(2009, 2, 28)},     // no 29 February that year
+      {dbDay(2008, 12, 31), 2026, 12, dbDay(2026, 12, 15)},  // not after the last day
+      {dbDay(2008, 1, 1), 1900, 1, dbDay(1900, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month);
+    EXPECT_EQ(bounds.moved(c.day, c.year, c.month), c.moved);
+  }
+}
+
 TEST(DateBounds, TypedDaysInTheirUsualForms) {
   struct Case {
     const char* text;

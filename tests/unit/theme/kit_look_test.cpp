@@ -163,5 +163,32 @@ TEST(PhoneSigns, ConditionMarkOrder) {
   EXPECT_EQ(mark.color, palette.offline);
 }
 
+TEST(PhoneSigns, DotColoursFollowTheConditionsRoleInEitherPalette) {
+  const Instant now{};
+  struct Case {
+    const char* what;
+    DeviceStatus status;
+    Color AppPalette::*role;
+  } const cases[] = {
+      {"online", DeviceStatus::online, &AppPalette::online},
+      {"reconnecting", DeviceStatus::reconnecting, &AppPalette::maintenance},
+      {"maintenance", DeviceStatus::maintenance, &AppPalette::maintenance},
+      {"offline", DeviceStatus::offline, &AppPalette::offline},
+      {"suspended", DeviceStatus::suspended, &AppPalette::warning},
+      {"expired", DeviceStatus::expired, &AppPalette::error},
+  };
+  for (const AppPalette* palette : {&AppPalette::dark(), &AppPalette::light()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (palette == &AppPalette::dark() ? " dark" : " light"));
+      CloudPhone phone;
+      phone.status = c.status;
+      const ConditionMark mark = conditionMarkOf(phone, *palette, now);
+      EXPECT_EQ(mark.kind, ConditionMark::Kind::dot);
+      EXPECT_EQ(mark.color, (*palette).*c.role);
+    }
+    EXPECT_NE(palette->maintenance, palette->online);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::theme

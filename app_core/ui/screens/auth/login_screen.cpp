@@ -25,6 +25,7 @@
 #include "ui/screens/auth/two_factor_code_sheet.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
+#include "ui/theme/panel_ground.h"
 #include "ui/widgets/app_text_field.h"
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/buttons.h"
@@ -147,7 +148,8 @@ void LoginScreen::updateDecorations() {
 }
 
 bool LoginScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  setSourceColor(canvas->cobj(), AppColors::bg());
+  // The ground of where the page stands: the entry's right half, or the page colour.
+  setSourceColor(canvas->cobj(), PanelGround::pageOf(*this));
   canvas->paint();
   if (!splitLayout()) {
     canvas->save();

@@ -157,11 +157,11 @@ class FilterSheet : public Gtk::Box {
                               {}));
     std::vector<std::string> codes;
     std::map<std::string, std::string> names;
-    if (state) {
-      for (const models::Region& region : state->catalogue().regions()) {
-        codes.push_back(region.code);
-        names[region.code] = region.name;
-      }
+    static const std::vector<models::Region> noRegions;
+    for (const models::Region& region :
+         devices::regionOptions(state ? state->catalogue().regions() : noRegions, phones, view.region())) {
+      codes.push_back(region.code);
+      names[region.code] = region.name;
     }
     section("Region", options(codes, view.region(), &DeviceListView::Changes::region,
                               std::function<std::string(const std::string&)>(

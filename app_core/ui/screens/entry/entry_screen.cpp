@@ -11,6 +11,8 @@
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
+#include "ui/theme/palette_runtime.h"
+#include "ui/theme/panel_ground.h"
 
 namespace zelvo::ui {
 namespace {
@@ -52,6 +54,11 @@ class EntryScreen::Split : public Gtk::Box {
     rightRow_.pack_start(right_, Gtk::PACK_EXPAND_WIDGET);
     right_.add(column_);
     column_.add(navigator_);
+    // The pages on the right stand on the half's surface from edge to edge, not on a page-coloured band.
+    paletteWatch_ = onPaletteChanged([this] {
+      ground_.setColor(theme::AppColors::surface1());
+      right_.queue_draw();
+    });
     pack_start(rightRow_, Gtk::PACK_EXPAND_WIDGET);
     navigator_.push(
         std::make_unique<PageRoute>(Pages::build(PageKey::login, {.prompt = std::move(prompt), .splitLayout = true})));
@@ -67,6 +74,8 @@ class EntryScreen::Split : public Gtk::Box {
   Gtk::Box rightRow_{Gtk::ORIENTATION_HORIZONTAL};
   Ground line_;
   Ground right_;
+  PanelGround ground_{right_, theme::AppColors::surface1()};
+  ScopedConnection paletteWatch_;
   ContentColumn column_;
   Navigator navigator_;
 };

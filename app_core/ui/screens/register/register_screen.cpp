@@ -30,6 +30,7 @@
 #include "ui/screens/register/strength_meter.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
+#include "ui/theme/panel_ground.h"
 #include "ui/widgets/app_text_field.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/page_pieces.h"
@@ -120,7 +121,8 @@ PrimaryButton& RegisterScreen::createButton() { return end_->primary(); }
 AppState* RegisterScreen::appState() { return AppScope::read(*this); }
 
 bool RegisterScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  setSourceColor(canvas->cobj(), AppColors::bg());
+  // The ground of where the page stands: the entry's right half, or the page colour.
+  setSourceColor(canvas->cobj(), PanelGround::pageOf(*this));
   canvas->paint();
   return Gtk::Bin::on_draw(canvas);
 }

@@ -217,6 +217,16 @@ void ViewerTour::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool ViewerTour::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  // The control is placed by its own margins and may move after the tour's last allocation (the viewer puts it in
+  // its spot once it knows its size): every frame looks again, so the spot never stays where the control first
+  // stood. The card moves after the frame, never inside it.
+  if (control_ && control_() != controlRect_) {
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (auto held = alive.lock(); held && *held && (control_ ? control_() : std::nullopt) != controlRect_) {
+        measure();
+      }
+    });
+  }
   const double w = get_allocated_width();
   const double h = get_allocated_height();
   const std::optional<layout::Rect> at = spot();

@@ -100,7 +100,11 @@ WelcomeSlide::WelcomeSlide(int index)
   column_.pack_start(drawing_, Gtk::PACK_SHRINK);
   column_.pack_start(title_, Gtk::PACK_SHRINK);
   column_.pack_start(body_, Gtk::PACK_SHRINK);
-  pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+  // In a low window the column scrolls instead of holding the window at its own height.
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
+  scroller_.add(column_);
+  pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 
   if (index_ < 2) {
     artwork::DeviceArtwork look;

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ class WelcomeSlide : public Gtk::Box {
 
   int index_;
   bool active_ = false;
+  Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   PaintedBox drawing_;
   Gtk::Label title_;

@@ -177,7 +177,11 @@ TEST_F(CodeSheetTest, TheEntryTakesDigitsOnlyAndAPasteReplacesTheWholeCode) {
   open(false);
   ui::CodeInput& input = sheet->codeInput();
   Gtk::Entry& entry = input.entry();
-  entry.grab_focus();
+  // The entry has the keyboard as soon as the sheet shows: digits typed at once are not lost on a button.
+  runLoopUntil([&] { return entry.get_mapped(); });
+  ::zelvo::test::settle(window);
+  EXPECT_TRUE(entry.has_focus()) << "the focus sits on "
+                                 << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
   pressKey(window, GDK_KEY_4);
   pressKey(window, GDK_KEY_a);
   pressKey(window, GDK_KEY_2);

@@ -3,6 +3,8 @@
 // picker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "auth_ui_support.h"
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
@@ -351,6 +353,12 @@ TEST_F(RegisterScreenTest, TheDatePickerOpensOnTheYearsAndKeepsToItsBounds) {
   };
   EXPECT_TRUE(inView(std::to_string(calendar.chosen().year)));
   EXPECT_FALSE(inView("1900"));
+
+  // A year picked alone moves the date: OK takes it without a day being tapped.
+  const CivilTime start = calendar.chosen();
+  calendar.pickYear(1990);
+  EXPECT_EQ(calendar.chosen(), (CivilTime{1990, start.month, std::min(start.day, daysInMonth(1990, start.month))}));
+  EXPECT_EQ(parseTypedDay(picker->typed().text()), calendar.chosen());
 
   // Nothing after today: the months after this one are shut.
   calendar.pickYear(today.year);

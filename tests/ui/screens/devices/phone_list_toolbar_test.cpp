@@ -3,7 +3,11 @@
 #include "core/devices/visible_phones.h"
 #include "core/state/app_state.h"
 #include "ui/screens/devices/phone_list_ui_fixture.h"
+#include "core/theme/app_palette.h"
+#include "ui/theme/palette_runtime.h"
+#include "ui/widgets/app_sheet.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/page_pieces.h"
 #include "ui/widgets/pane_toolbar.h"
 #include "ui/widgets/settings_rows.h"
 
@@ -138,6 +142,53 @@ TEST_F(PhoneListToolbarTest, ChoosingControlsAndTheChosenMenu) {
   EXPECT_EQ(list.selection().chosen(), list.visibleIds());
   tap(*toolbar().button("Done"));
   EXPECT_FALSE(list.selection().ticking());
+}
+
+// Rounded to 8 bits per channel as the screen holds it.
+Rgb rgbOf(theme::Color color) {
+  return {static_cast<int>(color.red * 255 + 0.5), static_cast<int>(color.green * 255 + 0.5),
+          static_cast<int>(color.blue * 255 + 0.5)};
+}
+
+TEST_F(PhoneListToolbarTest, TheFilterSheetStandsOnItsOwnSurfaceInBothThemes) {
+  open();
+  for (const theme::AppPalette* palette : {&theme::AppPalette::dark(), &theme::AppPalette::light()}) {
+    const bool dark = palette == &theme::AppPalette::dark();
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ui::applyPalette(*palette);
+    settleScreen();
+    toolbar().pickFilters();
+    settleScreen();
+    ui::SettingsRow* running = row("Running");
+    ASSERT_TRUE(running);
+    std::vector<ui::AppSheet*> sheets;
+    toolbarCollect(window, sheets);
+    ASSERT_EQ(sheets.size(), 1u) << "the filter sheet stands on the kit's card";
+    std::vector<ui::SectionLabel*> sections;
+    toolbarCollect(*sheets.front(), sections);
+    ASSERT_FALSE(sections.empty());
+    runLoopFor(300ms);  // the sheet's entrance
+    test::settle(window);
+    auto shot = screenshot(std::string("phone_list_filter_sheet_") + (dark ? "dark" : "light"));
+    // Along every section title, the list under the sheet must not show through: only the sheet's ground.
+    const Rgb ground = rgbOf(palette->navSurface);
+    int top = 0, bottom = 0, left = 0;
+    sheets.front()->translate_coordinates(window, 0, 0, left, top);
+    sheets.front()->translate_coordinates(window, 0, sheets.front()->get_allocated_height() - 24, left, bottom);
+    for (ui::SectionLabel* section : sections) {
+      for (double across : {0.5, 0.75, 0.95}) {
+        int x = 0, y = 0;
+        section->translate_coordinates(window, static_cast<int>(section->get_allocated_width() * across),
+                                       section->get_allocated_height() / 2, x, y);
+        if (y < top || y > bottom) continue;  // scrolled out of the sheet
+        EXPECT_EQ(pixelAt(shot, x, y), ground) << "at " << x << "," << y;
+      }
+    }
+    navigator.maybePop();
+    settleScreen();
+    runLoopFor(300ms);
+  }
+  ui::applyPalette(theme::AppPalette::dark());
 }
 
 TEST_F(PhoneListToolbarTest, SearchFiltersAndSort) {

@@ -298,8 +298,19 @@ TEST_F(ViewerTelemetryInWindow, TheTourSpotlightsTheOrbGoesOnAndIsRecordedAsSeen
   ASSERT_EQ(tour.steps().size(), 4u);
   EXPECT_EQ(tour.get_accessible()->get_name(), "Getting started, step 1 of 4");
   ASSERT_TRUE(test::runLoopUntil([&] { return tour.spot().has_value(); }, 10s)) << "the orb is measured";
-  EXPECT_EQ(tour.cardAtTop(), tour.spot()->y + tour.spot()->height / 2 > tour.get_allocated_height() / 2.0);
   test::settle(window);
+  test::runLoopFor(100ms);
+  // The spot stands on the orb where it is now, not where it stood before the viewer placed it.
+  ControlOrb& orb = viewer.controls()->orb();
+  int x = 0, y = 0;
+  ASSERT_TRUE(orb.translate_coordinates(tour, 0, 0, x, y));
+  ASSERT_TRUE(tour.spot());
+  EXPECT_EQ(*tour.spot(), (layout::Rect{static_cast<double>(x), static_cast<double>(y),
+                                        static_cast<double>(orb.get_allocated_width()),
+                                        static_cast<double>(orb.get_allocated_height())}));
+  EXPECT_GT(x, 0);
+  EXPECT_GT(y, 0);
+  EXPECT_EQ(tour.cardAtTop(), tour.spot()->y + tour.spot()->height / 2 > tour.get_allocated_height() / 2.0);
   screenshot("viewer_tour_spotlight");
 
   clickOn(*test::findAccessible(tour, "Next"));

@@ -70,6 +70,25 @@ TEST_F(WelcomeScreenTest, AloneNextTwiceThenGetStartedOpensRegistrationAbove) {
   EXPECT_EQ(currentTitle(), "Create account");
 }
 
+TEST_F(WelcomeScreenTest, ALowWindowScrollsTheSlideInsteadOfGrowingTheWindow) {
+  resize(760, 900);
+  auto& screen = open();
+  test::settle(window);
+  // After a tall window the drawing is at its full 250: the page still fits the window's least height.
+  int minimum = 0, natural = 0;
+  screen.get_preferred_height(minimum, natural);
+  EXPECT_LE(minimum, 640);
+  resize(420, 640);
+  test::settle(window);
+  EXPECT_EQ(window.get_allocated_height(), 640);
+  EXPECT_EQ(screen.get_allocated_height(), 640);
+  ASSERT_NE(screen.nextButton(), nullptr);
+  int x = 0, y = 0;
+  screen.nextButton()->translate_coordinates(window, 0, screen.nextButton()->get_allocated_height(), x, y);
+  EXPECT_LE(y, 640) << "the button stays in the window";
+  screenshot("welcome_low_window");
+}
+
 TEST_F(WelcomeScreenTest, HavingAnAccountReplacesTheSlidesWithSignIn) {
   auto& screen = open();
   ASSERT_NE(screen.haveAccountButton(), nullptr);
