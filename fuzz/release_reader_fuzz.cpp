@@ -17,7 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!answer) return 0;
   const auto release = zelvo::api::ApiAppRelease::fromAnswer(zelvo::api::shareJson(std::move(*answer)));
   for (const std::string arch : {"x64", "arm64"}) {
-    const zelvo::models::AppRelease mine = zelvo::models::AppRelease::forArch(release, arch);
+    std::optional<zelvo::models::AppRelease> read;
+    try {
+      read = zelvo::models::AppRelease::forArch(release, arch);
+    } catch (const zelvo::api::JsonTypeError&) {
+      continue;  // the one failure a view may give: a field of the wrong kind
+    }
+    const zelvo::models::AppRelease& mine = *read;
     (void)mine.blocks();
     (void)mine.isNewerThan();
     (void)mine.verifiable();

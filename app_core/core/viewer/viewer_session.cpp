@@ -750,7 +750,7 @@ void ViewerSession::startInSaver() {
 
 const ViewerSession::LoaderEstimate& ViewerSession::openEstimate() {
   if (estimate_) return *estimate_;
-  estimate_.emplace();
+  estimate_ = LoaderEstimate{};
   const CloudPhone* phone = app_ ? app_->phones().deviceOrNull(deviceId_) : nullptr;
   if (!phone || !isUp(*phone)) return *estimate_;
   const std::string& region = phone->region.code;
