@@ -279,6 +279,15 @@ RoundResult runStage(const ReceiverPlan& plan) {
   return meterOnStage(shell, meter, plan);
 }
 
+// Lets go of the pressed button with the clock started and measures the open it ends in on the stage.
+RoundResult releaseOntoStage(SignedInApp& app, ui::AppShell& shell, const ReceiverPlan& plan) {
+  FrameMeter meter(plan.meter);
+  const ScopedConnection paints = countWindowPaints(app.window(), meter);
+  meter.markOpen();
+  test::buttonUpNow(1);
+  return meterOnStage(shell, meter, plan);
+}
+
 RoundResult runPress(const ReceiverPlan& plan) {
   SignedInApp app;
   ui::AppShell& shell = showShell(app, plan);
@@ -298,11 +307,7 @@ RoundResult runPress(const ReceiverPlan& plan) {
   runLoopUntil([] { return false; }, kClickFor);
   const std::shared_ptr<WarmPhone>& warm = app.state().warmups().current();
   if (!warm || warm->deviceId != plan.phoneId) throw std::runtime_error("the press warmed nothing");
-  FrameMeter meter(plan.meter);
-  const ScopedConnection paints = countWindowPaints(app.window(), meter);
-  meter.markOpen();
-  test::buttonUpNow(1);
-  return meterOnStage(shell, meter, plan);
+  return releaseOntoStage(app, shell, plan);
 }
 
 RoundResult runPage(const ReceiverPlan& plan) {
@@ -340,11 +345,7 @@ RoundResult runPage(const ReceiverPlan& plan) {
   open->translate_coordinates(app.window(), open->get_allocated_width() / 2, open->get_allocated_height() / 2, x, y);
   test::buttonDownAt(app.window(), x, y, 1);
   runLoopUntil([] { return false; }, kClickFor);
-  FrameMeter meter(plan.meter);
-  const ScopedConnection paints = countWindowPaints(app.window(), meter);
-  meter.markOpen();
-  test::buttonUpNow(1);
-  return meterOnStage(shell, meter, plan);
+  return releaseOntoStage(app, shell, plan);
 }
 
 RoundResult runBaselineDrawn(const ReceiverPlan& plan) {
