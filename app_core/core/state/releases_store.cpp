@@ -7,6 +7,7 @@
 #include "core/state/releases_store.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/dto/json_view.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 #include "core/util/trim.h"
@@ -121,7 +122,16 @@ Task<UpdateCheck> ReleasesStore::checkForUpdate() {
     throw;
   }
   if (!alive || scope_.disposed()) co_return UpdateCheck::unreachable;
-  release_ = AppRelease::forArch(*answer, releaseArch());
+  try {
+    release_ = AppRelease::forArch(*answer, releaseArch());
+  } catch (const api::JsonTypeError& error) {
+    // An answer that cannot be read says no more than one that never came; the check must still end.
+    debugLog("update", std::string("the release answer is unreadable: ") + error.what());
+    lastUpdateCheck_ = UpdateCheck::unreachable;
+    checkingUpdate_ = false;
+    notifyListeners();
+    co_return UpdateCheck::unreachable;
+  }
   if (release_->blocks()) updateRequired_ = true;
   result = release_->latest.empty() ? UpdateCheck::unpublished
            : updateAvailable()      ? UpdateCheck::available

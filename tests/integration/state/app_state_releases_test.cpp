@@ -131,7 +131,10 @@ TEST_F(AppStateReleases, ExplicitChecks) {
     Answer answer;
     UpdateCheck result;
   };
+  json unreadable = releaseAnswer("999.0.0");
+  unreadable["release"]["latest_version"] = 7;
   const Case cases[] = {
+      {Answer::json(unreadable), UpdateCheck::unreachable},
       {Answer::json(releaseAnswer("999.0.0")), UpdateCheck::available},
       {Answer::json(releaseAnswer(std::string(AppVersion::current()))), UpdateCheck::current},
       {Answer::json(releaseAnswer("")), UpdateCheck::unpublished},
