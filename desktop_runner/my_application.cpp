@@ -9,6 +9,7 @@
 #include "core/desktop/launch_args.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/util/startup_steps.h"
 #include "ui/app/app_main.h"
 #include "ui/desktop/title_bar.h"
 #include "ui/theme/fonts.h"
@@ -21,6 +22,8 @@ constexpr int kDefaultWidth = 1360;
 constexpr int kDefaultHeight = 900;
 constexpr int kMinWidth = 420;
 constexpr int kMinHeight = 640;
+// Seconds after the first frame by which a start counts as settled whatever it shows.
+constexpr unsigned kSettledAtLatest = 3;
 
 // "data/zelvo-cloud.png" beside the executable, or nothing when the executable's path cannot be read.
 std::string iconPath() {
@@ -83,9 +86,12 @@ void MyApplication::onActivate() {
 }
 
 void MyApplication::createWindow() {
+  startupStep("toolkit");
   // Before the first text is laid out or styled.
   ui::registerBundledFonts();
+  startupStep("fonts");
   ui::installPaletteStyles();
+  startupStep("styles");
   window_ = std::make_unique<Gtk::ApplicationWindow>(application_);
   if (ui::drawsOwnTitleBar(window_->get_screen())) {
     headerBar_ = std::make_unique<Gtk::HeaderBar>();
@@ -121,6 +127,7 @@ void MyApplication::createWindow() {
                                                     [this] { presentWindow(); });
   screenChannel_ = std::make_unique<ScreenChannelServer>(*screenWindow_);
 
+  startupStep("window");
   spawn("app", "start", ui::appMain(entryArguments_, *view_), alive_.token());
 }
 
@@ -139,10 +146,18 @@ void MyApplication::onFirstFrame() {
   if (!standby) window_->show();
   if (presentOnFirstFrame_) window_->present();
   debugLog("runner", "first frame shown");
-  // Made once per process, after the window is up and before any phone opens.
-  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareCertificate(); }, nullptr);
-  // A turn of its own, so that input waiting meanwhile is handled between the two.
-  g_idle_add_once([](gpointer) { api::WebRtcSession::prepareDecoders(); }, nullptr);
+  startupStep("window shown");
+  // Made once per process before any phone opens, but each holds the loop for a while: not before the first page
+  // has its content. A start that settles nowhere the list or the entry shows (a gate, another tab) settles later.
+  whenStartSettled([] {
+    g_idle_add_once([](gpointer) { api::WebRtcSession::prepareCertificate(); }, nullptr);
+    // A turn of its own, so that input waiting meanwhile is handled between the two.
+    g_idle_add_once([](gpointer) { api::WebRtcSession::prepareDecoders(); }, nullptr);
+  });
+  g_timeout_add_seconds(kSettledAtLatest, [](gpointer) {
+    markStartSettled();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 }  // namespace zelvo::runner

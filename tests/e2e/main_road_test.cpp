@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "e2e/desktop_session.h"
+#include "support/e2e/desktop_session.h"
 
 namespace zelvo::e2e {
 namespace {

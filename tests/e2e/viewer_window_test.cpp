@@ -10,7 +10,7 @@
 #include <libsoup/soup.h>
 
 #include "core/util/gptr.h"
-#include "e2e/desktop_session.h"
+#include "support/e2e/desktop_session.h"
 
 namespace zelvo::e2e {
 namespace {

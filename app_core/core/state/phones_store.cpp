@@ -12,6 +12,7 @@
 #include "core/util/async/timer.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
+#include "core/util/startup_steps.h"
 
 namespace zelvo {
 
@@ -167,6 +168,7 @@ Task<void> PhonesStore::loadDevices() {
   storedListAccount_.reset();
   devicesLoaded_ = true;
   devicesFailed_ = false;
+  startupStep("phones answered");
   keepDeviceList();
   notify();
   readDetails(needDetail);

@@ -12,6 +12,7 @@
 #include "core/platform/host.h"
 #include "core/platform/inert_adapters.h"
 #include "core/util/debug_log.h"
+#include "core/util/startup_steps.h"
 #include "ui/app/app_view.h"
 #include "ui/app/cloud_phone_app.h"
 #include "ui/app/pages.h"
@@ -77,6 +78,7 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
 
   MainProcess& process = mainProcess();
   process.desktop = co_await PortalColorScheme::open();
+  startupStep("colour scheme");
   StartupOptions options;
   options.desktop = process.desktop.get();
   // The one store of this process's values on the computer: the client's and the updater's.
@@ -90,6 +92,7 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
   process.api = std::move(started.api);
   process.vault = std::move(started.vault);
   definePages();
+  startupStep("services");
   if (started.update) {
     // A run shows either the installing view or the app; the app comes only when installing fails.
     const models::ThemeChoice theme = started.theme;
@@ -98,6 +101,7 @@ Task<void> appMain(std::vector<std::string> arguments, AppView& view) {
     co_return;
   }
   showApp(view, started.theme);
+  startupStep("app built");
 }
 
 }  // namespace zelvo::ui

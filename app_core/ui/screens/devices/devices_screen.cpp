@@ -15,6 +15,7 @@
 #include "core/state/phone_warmups.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
+#include "core/util/startup_steps.h"
 #include "ui/runtime/clock_scope.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
@@ -352,6 +353,8 @@ bool DevicesScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   // The page's ground under the content column and beside it.
   setSourceColor(canvas->cobj(), theme::AppColors::bg());
   canvas->paint();
+  if (body_ == devices::ListBody::phones) startupStep("phones drawn");
+  if (body_ != devices::ListBody::skeletons && body_ != devices::ListBody::waitingForAnswers) markStartSettled();
   return Gtk::Box::on_draw(canvas);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/api/pending_prompt.h"
 #include "core/theme/app_colors.h"
+#include "core/util/startup_steps.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
@@ -184,6 +185,8 @@ bool EntryScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const theme::Color ground = theme::AppColors::bg();
   canvas->set_source_rgb(ground.red, ground.green, ground.blue);
   canvas->paint();
+  startupStep("entry drawn");
+  markStartSettled();
   return Gtk::EventBox::on_draw(canvas);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/screens/entry/splash_screen.h"
 
+#include <gtkmm/offscreenwindow.h>
 #include <pangomm/layout.h>
 
 #include <variant>
@@ -11,6 +12,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/util/async/spawn.h"
+#include "core/util/startup_steps.h"
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
 #include "ui/runtime/animation.h"
@@ -43,6 +45,7 @@ const char* tabOf(int tab) { return tab == 3 ? "account" : "phones"; }
 SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
     : clock_(clock), roles_(std::move(roles)), created_(clock.monotonicNow()) {
   set_name("splash-screen");
+  startupStep("splash made");
   canvas_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& canvas) {
     paint(canvas);
     return true;
@@ -66,6 +69,11 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
   // The way out starts once the first frame is drawn, outside the drawing itself.
   firstFrame_ = canvas_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
+        startupStep("splash drawn");
+        // The app's first page is drawn once out of sight before the window opens: the way out waits for the
+        // frame on screen, so the window shows the splash before the restore and the next page's making.
+        if (dynamic_cast<Gtk::OffscreenWindow*>(get_toplevel())) return false;
+        startupStep("splash on screen");
         firstFrame_.disconnect();
         startLater_ = Glib::signal_idle().connect([this] {
           start();
@@ -119,6 +127,7 @@ void SplashScreen::start() {
 
 Task<void> SplashScreen::exit() {
   std::optional<SplashTarget> target = co_await road_->run();
+  startupStep(target && std::holds_alternative<SplashToShell>(*target) ? "restored signed in" : "restored");
   Route* route = Navigator::routeOf(*this);
   if (!target || !route || !route->isActive()) co_return;
   Navigator* navigator = route->navigator();

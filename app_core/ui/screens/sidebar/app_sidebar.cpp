@@ -14,6 +14,7 @@
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
+#include "core/util/startup_steps.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/clock_scope.h"
 #include "ui/screens/sidebar/account_avatar.h"
@@ -421,6 +422,7 @@ bool AppSidebar::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   setSourceColor(cr, AppColors::divider());
   cairo_rectangle(cr, width - 1, 0, 1, height);
   cairo_fill(cr);
+  if (phoneList()) startupStep("sidebar phones drawn");
   return Gtk::EventBox::on_draw(canvas);
 }
 

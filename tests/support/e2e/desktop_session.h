@@ -60,6 +60,8 @@ class Child {
   bool running();
   // The first line the child writes to its standard output (for children started with a pipe), within `limit`.
   std::optional<std::string> firstLine(std::chrono::milliseconds limit);
+  // The next whole line already written, without waiting.
+  std::optional<std::string> lineIfAny();
   void signal(int number);
   // For children started with an input pipe: writes `line` and a line end; closes that pipe.
   bool writeLine(std::string_view line);
@@ -70,6 +72,9 @@ class Child {
   void stop();
 
  private:
+  // Reads what the pipe holds within `wait`; false at its end.
+  bool readSome(int waitMs);
+  std::optional<std::string> takeLine();
   GPtr<GSubprocess> process_;
   std::string pending_;
 };
@@ -100,6 +105,13 @@ class DesktopSession {
   bool startApp(const std::vector<std::string>& arguments = {});
   // Starts the program with `arguments` as a child of the test, its standard input and output piped.
   std::unique_ptr<Child> startPiped(const std::vector<std::string>& arguments);
+  // Starts the program with its standard output and error on one pipe, so its debug lines are read as they come.
+  std::unique_ptr<Child> startReading(const std::vector<std::string>& arguments = {});
+  // Starts another program on this display and buses, with the program's folders.
+  std::unique_ptr<Child> startOther(const std::vector<std::string>& argv);
+  // Empties the program's data, cache and settings folders, as for a user who never ran it; the caches of the
+  // libraries it uses stay.
+  void clearAppFolders();
   // The double's API origin.
   std::string apiOrigin() const;
   bool appRunning();
@@ -111,6 +123,9 @@ class DesktopSession {
   const std::filesystem::path& dataFolder() const { return data_; }
   // Keeps `value` under `key` as the program keeps a setting, before it starts.
   void keepSetting(const std::string& key, const std::string& value);
+  // Signs the double's demo account in from outside and keeps its tokens where the program finds a stored session;
+  // gives the access token (empty when the double refused).
+  std::string keepDemoSession();
 
   // Input through the X server.
   void moveTo(int x, int y);
@@ -126,6 +141,10 @@ class DesktopSession {
   bool placeAppWindow(int x, int y, int width, int height);
 
   Screen capture();
+  // The part of the screen inside `area` (clipped to the screen); quicker than the whole screen.
+  Screen capture(const Rect& area);
+  // The box of the showing top-level window titled `title`, when there is one.
+  std::optional<Rect> windowBox(std::string_view title);
   // Saves the screen as <case>-<nn>-<step>.png in the screenshot folder and gives the path.
   std::string saveScreenshot(const Screen& screen, std::string_view step);
 
@@ -167,6 +186,8 @@ class DesktopSession {
   std::unique_ptr<Child> cloud_;
   std::unique_ptr<Child> app_;
   std::map<std::string, std::string> appEnv() const;
+  // Calls `visit` with each showing top-level window titled `title` until it answers true.
+  bool forWindowTitled(std::string_view title, const std::function<bool(unsigned long window)>& visit);
   int shots_ = 0;
 };
 

@@ -1,13 +1,15 @@
-#include "e2e/desktop_session.h"
+#include "support/e2e/desktop_session.h"
 
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gunixinputstream.h>
+#include <libsoup/soup.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -81,28 +83,39 @@ bool Child::running() {
   return process_ && g_subprocess_get_identifier(process_.get()) != nullptr;
 }
 
+std::optional<std::string> Child::takeLine() {
+  const auto newline = pending_.find('\n');
+  if (newline == std::string::npos) return std::nullopt;
+  std::string line = pending_.substr(0, newline);
+  pending_.erase(0, newline + 1);
+  return line;
+}
+
+bool Child::readSome(int waitMs) {
+  GInputStream* out = process_ ? g_subprocess_get_stdout_pipe(process_.get()) : nullptr;
+  if (!out) return false;
+  GPollFD poll{g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(out)), G_IO_IN, 0};
+  if (g_poll(&poll, 1, waitMs) <= 0) return true;
+  char buffer[4096];
+  const gssize got = read(poll.fd, buffer, sizeof buffer);
+  if (got <= 0) return false;
+  pending_.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
 std::optional<std::string> Child::firstLine(std::chrono::milliseconds limit) {
-  if (!process_) return std::nullopt;
-  GInputStream* out = g_subprocess_get_stdout_pipe(process_.get());
-  if (!out) return std::nullopt;
-  const int fd = g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(out));
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
-    const auto newline = pending_.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = pending_.substr(0, newline);
-      pending_.erase(0, newline + 1);
-      return line;
-    }
-    GPollFD poll{fd, G_IO_IN, 0};
-    if (g_poll(&poll, 1, 50) > 0) {
-      char buffer[256];
-      const gssize got = read(fd, buffer, sizeof buffer);
-      if (got <= 0) return std::nullopt;
-      pending_.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (auto line = takeLine()) return line;
+    if (!readSome(50)) return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> Child::lineIfAny() {
+  if (auto line = takeLine()) return line;
+  readSome(0);
+  return takeLine();
 }
 
 void Child::signal(int number) {
@@ -264,6 +277,31 @@ bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
   return app_->started();
 }
 
+std::unique_ptr<Child> DesktopSession::startReading(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const auto flags = static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE);
+  return std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"}, flags);
+}
+
+std::unique_ptr<Child> DesktopSession::startOther(const std::vector<std::string>& argv) {
+  return std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
+                                 G_SUBPROCESS_FLAGS_NONE);
+}
+
+void DesktopSession::clearAppFolders() {
+  std::error_code ignored;
+  for (const auto& folder : {data_, folder_ / "config"}) {
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder, ignored);
+  }
+  // The libraries' own caches (GStreamer's plugin registry, fontconfig's) stay, as on a computer they were built on.
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "cache", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "gstreamer-1.0" && name != "fontconfig") std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 std::unique_ptr<Child> DesktopSession::startPiped(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -307,6 +345,26 @@ bool DesktopSession::waitUntil(const std::function<bool()>& done, std::chrono::m
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(50ms);
   }
+}
+
+std::string DesktopSession::keepDemoSession() {
+  // No proxy lookup: it would reach for the desktop settings over the private bus.
+  GPtr<SoupSession> http(soup_session_new_with_options("proxy-resolver", nullptr, nullptr));
+  GPtr<SoupMessage> login(soup_message_new("POST", (apiOrigin() + "/v1/auth/login").c_str()));
+  if (!login) return {};
+  const std::string body = nlohmann::json{{"email", "demo@zelvo.test"}, {"password", "demo-password"}}.dump();
+  GPtr<GBytes> bytes(g_bytes_new(body.data(), body.size()));
+  soup_message_set_request_body_from_bytes(login.get(), "application/json", bytes.get());
+  GPtr<GBytes> answer(soup_session_send_and_read(http.get(), login.get(), nullptr, nullptr));
+  if (!answer) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
+  const nlohmann::json tokens = nlohmann::json::parse(std::string_view(data, size), nullptr, false);
+  if (!tokens.is_object() || !tokens.value("access_token", "").size()) return {};
+  keepSetting("auth_tokens", nlohmann::json{{"access_token", tokens.value("access_token", "")},
+                                            {"refresh_token", tokens.value("refresh_token", "")}}
+                                 .dump());
+  return tokens.value("access_token", "");
 }
 
 // ---- input
@@ -388,47 +446,86 @@ void DesktopSession::key(std::string_view name, const std::vector<std::string>& 
 
 // ---- windows
 
-bool DesktopSession::placeAppWindow(int x, int y, int width, int height) {
+bool DesktopSession::forWindowTitled(std::string_view title, const std::function<bool(unsigned long window)>& visit) {
   Display* display = dpy(display_);
   Window root = DefaultRootWindow(display), parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
-  bool placed = false;
-  for (unsigned i = 0; i < count && !placed; ++i) {
+  bool done = false;
+  for (unsigned i = 0; i < count && !done; ++i) {
     XWindowAttributes attributes;
     char* name = nullptr;
     if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-        XFetchName(display, children[i], &name) && name) {
-      if (std::string(name) == "Zelvo Cloud") {
-        XMoveResizeWindow(display, children[i], x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        placed = true;
-      }
+        XFetchName(display, children[i], &name) && name && std::string_view(name) == title) {
+      done = visit(children[i]);
     }
     if (name) XFree(name);
   }
   if (children) XFree(children);
+  return done;
+}
+
+bool DesktopSession::placeAppWindow(int x, int y, int width, int height) {
+  Display* display = dpy(display_);
+  const bool placed = forWindowTitled("Zelvo Cloud", [&](unsigned long window) {
+    XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    return true;
+  });
   XSync(display, False);
   return placed;
 }
 
+std::optional<Rect> DesktopSession::windowBox(std::string_view title) {
+  Display* display = dpy(display_);
+  std::optional<Rect> box;
+  forWindowTitled(title, [&](unsigned long window) {
+    XWindowAttributes attributes;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+      return false;
+    }
+    box = Rect{x, y, attributes.width, attributes.height};
+    return true;
+  });
+  return box;
+}
+
 // ---- pixels
 
-Screen DesktopSession::capture() {
+Screen DesktopSession::capture() { return capture(Rect{0, 0, options_.screenWidth, options_.screenHeight}); }
+
+Screen DesktopSession::capture(const Rect& area) {
   Display* display = dpy(display_);
   XSync(display, False);
-  const Window root = DefaultRootWindow(display);
-  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(options_.screenWidth),
-                            static_cast<unsigned>(options_.screenHeight), AllPlanes, ZPixmap);
+  const int left = std::clamp(area.x, 0, options_.screenWidth);
+  const int top = std::clamp(area.y, 0, options_.screenHeight);
+  const int right = std::clamp(area.x + area.width, left, options_.screenWidth);
+  const int bottom = std::clamp(area.y + area.height, top, options_.screenHeight);
   Screen screen;
+  if (right == left || bottom == top) return screen;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left),
+                            static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
   if (!image) return screen;
   screen.width = image->width;
   screen.height = image->height;
   screen.rgb.resize(static_cast<std::size_t>(screen.width) * screen.height * 3);
+  // The display is 24 bit in 32-bit pixels: its bytes are read directly, the slow per-pixel call only otherwise.
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+                      image->green_mask == 0xff00 && image->blue_mask == 0xff;
   for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) {
+    const auto* row = reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line;
+    unsigned char* out = screen.rgb.data() + static_cast<std::size_t>(y) * screen.width * 3;
+    for (int x = 0; x < screen.width; ++x, out += 3) {
+      if (direct) {
+        out[0] = row[x * 4 + 2];
+        out[1] = row[x * 4 + 1];
+        out[2] = row[x * 4];
+        continue;
+      }
       const unsigned long pixel = XGetPixel(image, x, y);
-      unsigned char* out = screen.rgb.data() + (static_cast<std::size_t>(y) * screen.width + x) * 3;
       out[0] = static_cast<unsigned char>((pixel >> 16) & 0xff);
       out[1] = static_cast<unsigned char>((pixel >> 8) & 0xff);
       out[2] = static_cast<unsigned char>(pixel & 0xff);

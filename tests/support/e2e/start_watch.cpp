@@ -1,0 +1,94 @@
+#include "support/e2e/start_watch.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace zelvo::e2e {
+namespace {
+
+constexpr std::string_view kStepPrefix = "startup: ";
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::optional<double> StartTimeline::step(std::string_view name) const {
+  const auto found = steps.find(name);
+  if (found == steps.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<double> StartTimeline::paintedAfter(const std::vector<std::string_view>& names) const {
+  double reported = 0;
+  for (std::string_view name : names) {
+    const auto at = step(name);
+    if (!at) return std::nullopt;
+    reported = std::max(reported, *at);
+  }
+  // Pictures are kept only when they change: the first one captured after the report is the new one.
+  for (const Picture& picture : pictures) {
+    if (picture.at > reported) return picture.at;
+  }
+  return std::nullopt;
+}
+
+int StartTimeline::badPictures(double until) const {
+  if (!mapped) return 0;
+  return static_cast<int>(std::count_if(pictures.begin(), pictures.end(), [&](const Picture& picture) {
+    return picture.at >= *mapped && picture.at < until && picture.kind != FrameKind::painted;
+  }));
+}
+
+double StartTimeline::badTime(double until) const {
+  if (!mapped) return 0;
+  double total = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& picture = pictures[i];
+    if (picture.at < *mapped || picture.at >= until || picture.kind == FrameKind::painted) continue;
+    const double next = i + 1 < pictures.size() ? std::min(pictures[i + 1].at, until) : until;
+    total += next - picture.at;
+  }
+  return total;
+}
+
+StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::steady_clock::time_point launched,
+                         std::string_view title, const std::function<bool(const StartTimeline&)>& done,
+                         std::chrono::milliseconds limit) {
+  StartTimeline timeline;
+  std::optional<Rect> box;
+  const auto until = launched + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    while (auto line = program.lineIfAny()) {
+      timeline.lines.emplace_back(msSince(launched), *line);
+      const auto at = line->find(kStepPrefix);
+      if (at == std::string::npos) continue;
+      timeline.steps.emplace(line->substr(at + kStepPrefix.size()), msSince(launched));
+    }
+    if (!box) {
+      box = session.windowBox(title);
+      if (box) timeline.mapped = msSince(launched);
+    }
+    if (box) {
+      const double capturedAt = msSince(launched);
+      Screen frame = session.capture(*box);
+      const std::uint64_t digest = frameDigest(frame);
+      if (timeline.pictures.empty() || timeline.pictures.back().digest != digest) {
+        const FrameKind kind = frameKindOf(frame);
+        timeline.pictures.push_back({capturedAt, kind, digest});
+        if (kind != FrameKind::painted) timeline.bad.emplace_back(capturedAt, std::move(frame));
+      }
+    }
+    if (done(timeline)) {
+      timeline.finished = true;
+      break;
+    }
+    if (!program.running()) break;
+    // Leaves the processor to the program between captures: on two cores the watcher must not slow what it times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  return timeline;
+}
+
+}  // namespace zelvo::e2e
