@@ -11,11 +11,11 @@
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
 #include "ui/theme/cairo_paint.h"
-#include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/press_scale.h"
+#include "ui/widgets/text_lines.h"
 
 namespace zelvo::ui {
 
@@ -29,18 +29,6 @@ namespace {
 
 constexpr int kSummaryMeterWidth = 120;
 constexpr double kListShare = 0.3;  // of the window's height, then it scrolls
-
-void styleLine(Gtk::Label& label, const std::string& text, const theme::TextStyle& style, int lines = 1) {
-  label.set_text(text);  // plain text, never markup
-  label.set_xalign(0);
-  label.set_ellipsize(Pango::ELLIPSIZE_END);
-  if (lines > 1) {
-    label.set_line_wrap(true);
-    label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label.set_lines(lines);
-  }
-  applyTextStyle(label, style);
-}
 
 const IconSpec& summaryIcon(TransferSummary::Mark mark) {
   switch (mark) {
@@ -71,7 +59,7 @@ class TransferList::Row : public Gtk::Box {
     set_margin_end(16);
     direction_.set_valign(Gtk::ALIGN_CENTER);
     pack_start(direction_, Gtk::PACK_SHRINK);
-    styleLine(name_, shown.name, AppText::label().withColor(AppColors::textPrimary()));
+    setTextLines(name_, shown.name, AppText::label().withColor(AppColors::textPrimary()));
     lines_.pack_start(name_, Gtk::PACK_SHRINK);
     lines_.set_valign(Gtk::ALIGN_CENTER);
     lines_.set_margin_top(10);
@@ -81,7 +69,7 @@ class TransferList::Row : public Gtk::Box {
       lines_.pack_start(*meter_, Gtk::PACK_SHRINK);
     } else {
       const bool failed = shown.state == TransferState::failed;
-      styleLine(detail_, files::transferRowLine(shown),
+      setTextLines(detail_, files::transferRowLine(shown),
                 AppText::caption().withColor(failed ? AppColors::error() : AppColors::textMuted()), failed ? 2 : 1);
       lines_.pack_start(detail_, Gtk::PACK_SHRINK);
     }
@@ -209,7 +197,7 @@ void TransferList::rebuild() {
 
   summaryIcon_->setSpec(summaryIcon(summary->mark));
   summaryIcon_->setColor(summary->inErrorColour ? AppColors::error() : AppColors::accent());
-  styleLine(summaryText_, summary->text, AppText::label().withColor(AppColors::textPrimary()));
+  setTextLines(summaryText_, summary->text, AppText::label().withColor(AppColors::textPrimary()));
   meter_->set_visible(summary->fraction.has_value());
   if (summary->fraction) meter_->setValue(*summary->fraction);
   chevron_->setSpec(expanded_ ? icons::chevronDown : icons::chevronUp);
