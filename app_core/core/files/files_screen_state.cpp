@@ -126,7 +126,11 @@ void FilesScreenState::back() {
 bool FilesScreenState::backLeaves() const { return selection_.empty() && (path_ == home_ || atRoot()); }
 
 void FilesScreenState::activate(const api::ApiFileEntry& entry) {
-  if (entry.isDir()) open(entry.path());
+  if (entry.isDir()) {
+    open(entry.path());
+  } else {
+    download({entry});
+  }
 }
 
 // ---- Shown list and selection --------------------------------------------------------------------------------------

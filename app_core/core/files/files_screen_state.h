@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +18,14 @@
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
 #include "core/util/event_stream.h"
+#include "core/util/scoped_connection.h"
 
 namespace zelvo {
 class FilesStore;
+struct ChooserRequest;
+namespace models {
+struct FileTransfer;
+}
 }
 
 namespace zelvo::api {
@@ -50,6 +57,8 @@ struct FilesScreenSteps {
   std::function<Task<std::optional<std::string>>(NameRequest)> askName;
   std::function<Task<bool>(DeleteRequest)> confirmDelete;
   std::function<void()> focusList;
+  // The phone's name while the app lists it.
+  std::function<std::optional<std::string>()> phoneName;
 };
 
 // Modifier keys held at a click.
@@ -104,7 +113,7 @@ class FilesScreenState {
   void back();
   // Whether the page may close: nothing selected, at home or the root.
   bool backLeaves() const;
-  // A folder opens.
+  // A folder opens; a file comes down to the computer.
   void activate(const api::ApiFileEntry& entry);
 
   // ---- Shown list and selection -------------------------------------------------------------------------------
@@ -141,6 +150,13 @@ class FilesScreenState {
   void remove(const std::vector<api::ApiFileEntry>& entries);
   void newFolder();
 
+  // ---- Between the computer and the phone ----------------------------------------------------------------------
+  // Files picked on the computer go into the folder shown.
+  void uploadFiles();
+  // One file through the save dialog; several entries, or a folder, into a folder picked, one after another.
+  void download(const std::vector<api::ApiFileEntry>& entries);
+  bool pickerOpen() const { return pickerOpen_; }
+
   // The loads and operations still running (tests wait for them).
   const SpawnedWork& work() const { return work_; }
 
@@ -171,6 +187,21 @@ class FilesScreenState {
   [[nodiscard]] static Task<void> makeFolderCall(FilesStore* store, std::string phoneId, std::string path,
                                                  std::string key);
 
+  struct PullCounts {
+    int saved = 0;
+    int failed = 0;
+  };
+  // Runs one chooser of this screen at a time; empty when another is open, the desktop shows one already, or the
+  // user cancelled.
+  [[nodiscard]] Task<std::vector<std::string>> pick(ChooserRequest request);
+  [[nodiscard]] Task<void> uploadFilesFlow();
+  [[nodiscard]] Task<void> downloadFlow(std::vector<api::ApiFileEntry> entries);
+  [[nodiscard]] Task<void> saveOne(api::ApiFileEntry entry);
+  [[nodiscard]] static Task<void> pullInto(AliveWatch alive, FilesStore* store, std::string phoneId,
+                                           api::ApiFileEntry entry, std::filesystem::path folder, PullCounts* counts);
+  void watchUploads();
+  void uploadsMoved();
+
   FilesStore& store_;
   const Clock& clock_;
   const std::string phoneId_;
@@ -193,6 +224,9 @@ class FilesScreenState {
   bool busy_ = false;
   std::map<std::string, int> rowKeys_;
   int nextRowKey_ = 0;
+  bool pickerOpen_ = false;
+  std::vector<std::shared_ptr<models::FileTransfer>> watchedUploads_;
+  ScopedConnection uploadsWatch_;
 
   EventStream<FilesTopic> changes_;
   EventStream<FilesNotice> notices_;
