@@ -153,6 +153,9 @@ class FilesScreenState {
   // ---- Between the computer and the phone ----------------------------------------------------------------------
   // Files picked on the computer go into the folder shown.
   void uploadFiles();
+  // The plain files below a folder picked on the computer go into a folder of its name in the folder shown, each
+  // in the folders it lies in there.
+  void uploadFolder();
   // One file through the save dialog; several entries, or a folder, into a folder picked, one after another.
   void download(const std::vector<api::ApiFileEntry>& entries);
   bool pickerOpen() const { return pickerOpen_; }
@@ -195,6 +198,7 @@ class FilesScreenState {
   // user cancelled.
   [[nodiscard]] Task<std::vector<std::string>> pick(ChooserRequest request);
   [[nodiscard]] Task<void> uploadFilesFlow();
+  [[nodiscard]] Task<void> uploadFolderFlow();
   [[nodiscard]] Task<void> downloadFlow(std::vector<api::ApiFileEntry> entries);
   [[nodiscard]] Task<void> saveOne(api::ApiFileEntry entry);
   [[nodiscard]] static Task<void> pullInto(AliveWatch alive, FilesStore* store, std::string phoneId,

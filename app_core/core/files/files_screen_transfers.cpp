@@ -9,6 +9,7 @@
 #include "core/files/files_screen_state.h"
 #include "core/files/files_words.h"
 #include "core/files/fresh_files.h"
+#include "core/files/local_folder.h"
 #include "core/models/file_records.h"
 #include "core/platform/file_chooser.h"
 #include "core/platform/file_pickers.h"
@@ -85,6 +86,49 @@ Task<void> FilesScreenState::uploadFilesFlow() {
     }
   }
   say("Uploading " + countText(picked.size()) + " to " + crumbs().back().label, NoticeStyle::upload);
+  watchUploads();
+}
+
+void FilesScreenState::uploadFolder() { work_.spawn("files", "upload a folder", uploadFolderFlow()); }
+
+Task<void> FilesScreenState::uploadFolderFlow() {
+  const AliveWatch alive = alive_.watch();
+  Task<std::vector<std::string>> picking = pick(chooserFor(ChooserRequest::Mode::folder, "Upload a folder"));
+  const std::vector<std::string> picked = co_await std::move(picking);
+  if (!alive || picked.empty()) co_return;
+  const std::filesystem::path root = localPathOf(picked.front());
+  // The last segment that is not empty: a trailing "/" names no folder.
+  const std::string name = (root.has_filename() ? root : root.parent_path()).filename().string();
+  std::vector<LocalFile> files;
+  bool readable = true;
+  try {
+    Task<std::vector<LocalFile>> listing = listPlainFiles(root);
+    files = co_await std::move(listing);
+  } catch (const std::exception&) {
+    readable = false;
+  }
+  if (!alive) co_return;
+  if (!readable) {
+    // Nothing goes, and the user learns why rather than seeing nothing happen.
+    say(name + " could not be read", NoticeStyle::warning);
+    co_return;
+  }
+  if (files.empty()) {
+    say(name + " is empty", NoticeStyle::warning);
+    co_return;
+  }
+  std::size_t queued = 0;
+  for (const LocalFile& file : files) {
+    std::string phoneFolder = path_ + "/" + name;
+    for (const std::string& folder : file.folders) phoneFolder += "/" + folder;
+    try {
+      watchedUploads_.push_back(store_.uploadToDevice(phoneId_, api::UploadSource::file(file.path), phoneFolder));
+      ++queued;
+    } catch (const std::runtime_error&) {
+      say(file.path.filename().string() + " could not be read", NoticeStyle::warning);
+    }
+  }
+  say("Uploading " + name + ", " + countText(queued), NoticeStyle::upload);
   watchUploads();
 }
 

@@ -210,5 +210,47 @@ TEST_F(FilesTransfersTest, PickedFilesGoUpIntoTheFolderShownAndTheListingFollows
   EXPECT_EQ(selected(), std::vector<std::string>{"/sdcard/Download/readme.txt"});
 }
 
+TEST_F(FilesTransfersTest, AFolderGoesUpWithItsPlainFilesInTheirFoldersAndSaysWhenThereIsNothingToSend) {
+  const fs::path trip = local.path() / "Trip";
+  fs::create_directories(trip / "days");
+  fs::create_directories(trip / "empty");
+  std::ofstream(trip / "a.jpg") << "a";
+  std::ofstream(trip / "days" / "b.jpg") << "b";
+  std::ofstream(trip / "..\\..\\x") << "x";  // a backslash is part of the name on this system
+  fs::create_symlink(local.path(), trip / "loop");
+  fs::create_symlink(trip / "a.jpg", trip / "link.jpg");
+  open();
+  chooser.answers = {{uriOf(trip)}};
+  model->uploadFolder();
+  ASSERT_TRUE(test::runLoopUntil([&] { return !notices.empty() && notices.back().style == NoticeStyle::upload; }));
+  ASSERT_TRUE(test::runLoopUntil([&] { return phoneFiles().contains("/sdcard/Download/Trip/days/b.jpg"); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(chooser.requests.back().mode, ChooserRequest::Mode::folder);
+  EXPECT_EQ(chooser.requests.back().title, "Upload a folder");
+  EXPECT_EQ(notices.back().text, "Uploading Trip, 3 items");
+  // Where each file was sent, as the service read it (the double itself refuses a name with "/.." in it).
+  std::vector<std::string> sent;
+  for (const fakecloud::Request& request : cloud.requestsTo("POST", kListRoute)) {
+    auto parts = fakecloud::parseMultipart(request.header("content-type").value_or(""), request.body);
+    ASSERT_TRUE(parts.has_value());
+    for (const fakecloud::FormPart& part : *parts)
+      if (part.name == "path") sent.push_back(part.data);
+  }
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"/sdcard/Download/Trip/..\\..\\x", "/sdcard/Download/Trip/a.jpg",
+                                            "/sdcard/Download/Trip/days/b.jpg"}));
+
+  chooser.answers = {{uriOf(trip / "empty")}};
+  model->uploadFolder();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lastNotice(), "empty is empty");
+  EXPECT_EQ(notices.back().style, NoticeStyle::warning);
+
+  chooser.answers = {{uriOf(local.path() / "Gone")}};
+  model->uploadFolder();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lastNotice(), "Gone could not be read");
+}
+
 }  // namespace
 }  // namespace zelvo::files
