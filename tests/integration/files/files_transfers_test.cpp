@@ -92,6 +92,16 @@ TEST_F(FilesTransfersTest, OneFileGoesThroughTheSaveDialogWithACleanNameAndSaysW
   EXPECT_EQ(lastNotice(), "readme.txt not saved");
   EXPECT_EQ(notices.back().style, NoticeStyle::declined);
 
+  // Cancelled in the transfer list while it comes down: not saved either, and no dialog opens.
+  cloud.script("GET", kContentRoute, Answer::json(json::object()).withDelay(300ms), 1);
+  const std::size_t dialogs = chooser.requests.size();
+  model->download({entry("/sdcard/Download/readme.txt")});
+  ASSERT_TRUE(untilHeld());
+  state->files().cancelTransfer(kPhone, state->files().transfersFor(kPhone).front());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lastNotice(), "readme.txt not saved");
+  EXPECT_EQ(chooser.requests.size(), dialogs);
+
   // A name from the phone is one plain name in the dialog.
   cloud.script("GET", kListRoute,
                Answer::json({{"entries",
