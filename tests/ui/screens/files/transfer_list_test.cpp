@@ -70,6 +70,8 @@ TEST_F(TransferListTest, OpensIntoRowsWithRetryAndWakesOnlyForItsPhone) {
 
   Gtk::Widget* show = findAccessible(*list, "Show transfers");
   ASSERT_NE(show, nullptr);
+  // Shown just now: laid out before it is clicked.
+  ASSERT_TRUE(runLoopUntil([&] { return show->get_allocated_width() > 1 && show->get_mapped(); }));
   clickMiddleOf(window, *show);
   ASSERT_TRUE(runLoopUntil([&] { return list->expanded(); }));
   EXPECT_EQ(list->rowCount(), 2u);
