@@ -24,6 +24,13 @@ FileChooser*& slot() {
 
 }  // namespace
 
+Task<std::vector<std::string>> FileChooser::chooseMany(ChooserRequest request) {
+  std::vector<std::string> chosen;
+  Task<std::optional<std::string>> choosing = choose(std::move(request));
+  if (std::optional<std::string> one = co_await std::move(choosing)) chosen.push_back(std::move(*one));
+  co_return chosen;
+}
+
 FileChooser& fileChooser() {
   static NoChooser none;
   return slot() ? *slot() : none;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct FileKind {
 };
 
 struct ChooserRequest {
-  enum class Mode { open, save };
+  // open: one file; openMany: one or more files (`chooseMany`); folder: one folder; save: where to save.
+  enum class Mode { open, save, openMany, folder };
   Mode mode = Mode::open;
   std::string title;
   std::vector<FileKind> kinds;  // open: what may be picked; empty for anything
@@ -30,6 +32,21 @@ class FileChooser {
   virtual ~FileChooser() = default;
   // The chosen file's URI; none when the user cancelled. Throws when the chooser itself fails.
   [[nodiscard]] virtual Task<std::optional<std::string>> choose(ChooserRequest request) = 0;
+  // The chosen files' URIs in the chooser's order; empty when the user cancelled. By default one file, as `choose`.
+  [[nodiscard]] virtual Task<std::vector<std::string>> chooseMany(ChooserRequest request);
+};
+
+// The code of the failure a chooser answers while the desktop already shows one of the app's choosers.
+inline constexpr const char* kChooserAlreadyActive = "already_active";
+
+// A chooser that could not be shown, with its platform code.
+class ChooserError : public std::runtime_error {
+ public:
+  explicit ChooserError(std::string code) : std::runtime_error("file chooser: " + code), code_(std::move(code)) {}
+  const std::string& code() const { return code_; }
+
+ private:
+  std::string code_;
 };
 
 // The process's chooser; without one installed, every choice fails.

@@ -286,5 +286,55 @@ TEST_F(RealChooser, SavesWhereTheUserChoseAndCancelsCleanly) {
   EXPECT_FALSE(fs::exists(folder.path() / "other.pdf"));
 }
 
+TEST_F(RealChooser, OpensForSeveralFilesOrOneFolderAndRefusesASecondWhileOneIsShown) {
+  const fs::path two = folder.path() / "two.txt";
+  std::ofstream(folder.path() / "one.txt") << "1";
+  std::ofstream(two) << "2";
+  ChooserRequest many;
+  many.mode = ChooserRequest::Mode::openMany;
+  many.title = "Upload to Work phone";
+  test::RunningTask picking(fileChooser().chooseMany(many));
+  GtkFileChooserDialog* dialog = shownDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
+
+  // GTK has no such refusal of its own: the adapter keeps one chooser on screen.
+  test::RunningTask second(fileChooser().chooseMany(many));
+  ASSERT_TRUE(second.done());
+  try {
+    second.result();
+    ADD_FAILURE() << "a second chooser opened";
+  } catch (const ChooserError& error) {
+    EXPECT_EQ(error.code(), kChooserAlreadyActive);
+  }
+
+  gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), two.c_str());
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    GPtr<char> selected(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    return selected && two == selected.get();
+  }));
+  press(dialog, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(test::runLoopUntil([&] { return picking.done(); }));
+  EXPECT_EQ(picking.result(), std::vector<std::string>{"file://" + two.string()});
+
+  ChooserRequest where;
+  where.mode = ChooserRequest::Mode::folder;
+  where.title = "Where should 2 items go?";
+  test::RunningTask choosingFolder(fileChooser().chooseMany(where));
+  dialog = shownDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.path().c_str());
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    GPtr<char> current(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)));
+    return current && folder.path() == current.get();
+  }));
+  press(dialog, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(test::runLoopUntil([&] { return choosingFolder.done(); }));
+  const std::vector<std::string> place = choosingFolder.result();
+  ASSERT_EQ(place.size(), 1u);
+  EXPECT_EQ(place.front(), "file://" + folder.path().string());
+}
+
 }  // namespace
 }  // namespace zelvo::ui

@@ -30,6 +30,7 @@
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/settings_rows.h"
+#include "ui/widgets/text_lines.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::ui {
@@ -114,15 +115,8 @@ class SessionRow : public Gtk::Box {
 
  private:
   void addLine(const std::string& text, const theme::TextStyle& style, int lines) {
-    auto label = std::make_unique<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    if (lines > 1) {
-      label->set_line_wrap(true);
-      label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-      label->set_lines(lines);
-    }
-    applyTextStyle(*label, style);
+    auto label = std::make_unique<Gtk::Label>();
+    setTextLines(*label, text, style, lines);
     column_.pack_start(*label, false, false);
     lines_.push_back(std::move(label));
   }
