@@ -1,5 +1,8 @@
 #include "core/shell/checkout_status.h"
 
+#include "core/state/wallet_store.h"
+#include "core/theme/icons/app_icons.h"
+#include "core/theme/icons/kit_icons.h"
 #include "core/util/fmt.h"
 
 namespace zelvo::shell {
@@ -21,6 +24,19 @@ std::optional<std::string> checkoutStatus(const CheckoutState& checkout) {
       return "If you paid, it shows in your balance in a moment.";
   }
   return std::nullopt;
+}
+
+CheckoutState checkoutStateOf(const WalletStore& wallet) {
+  return {.phase = wallet.checkoutPhase(),
+          .bankPage = wallet.checkoutAtBank(),
+          .reportedDone = wallet.checkoutPaid(),
+          .addedCents = wallet.checkoutAddedCents()};
+}
+
+const IconSpec& checkoutIcon(CheckoutPhase phase) {
+  if (phase == CheckoutPhase::added) return icons::checkMark;
+  if (phase == CheckoutPhase::cancelled) return icons::closeCross;
+  return icons::clock;
 }
 
 std::optional<CheckoutAnnouncer::Announcement> CheckoutAnnouncer::next(const CheckoutState& checkout) {

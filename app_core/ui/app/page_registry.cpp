@@ -43,6 +43,7 @@
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
+#include "ui/screens/wallet/wallet_pages.h"
 #include "ui/screens/welcome/welcome_screen.h"
 #include "ui/widgets/menu_stage.h"
 
@@ -158,6 +159,7 @@ void definePages() {
     return std::make_unique<AppShell>(shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
   defineShellActions();
+  defineWalletPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });

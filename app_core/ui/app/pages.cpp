@@ -105,6 +105,7 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::sessions: return "Where you're signed in";
     case PageKey::deleteAccount: return "Delete account";
     case PageKey::signInScanner: return "Sign in on a computer";
+    case PageKey::walletActivity: return "Activity";
   }
   return "Page";
 }
@@ -151,6 +152,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openHelpCentre: return "Help centre";
     case ActionKey::developerUnlockTap: return "Developer settings";
     case ActionKey::showShareInviteSheet: return "Invitation";
+    case ActionKey::showWalletSheet: return "Wallet";
   }
   return "Page";
 }

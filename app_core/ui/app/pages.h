@@ -10,6 +10,8 @@
 #include <vector>
 #include <cstdint>
 
+#include "core/models/billing_term.h"
+
 namespace Gtk {
 class Widget;
 }
@@ -61,6 +63,7 @@ enum class PageKey {
   sessions,       // where the account is signed in
   deleteAccount,  // deleting the account
   signInScanner,  // reading another computer's sign-in link from the camera
+  walletActivity,  // the wallet's activity
 };
 
 enum class ActionKey {
@@ -104,6 +107,7 @@ enum class ActionKey {
   openHelpCentre,      // the public site's help centre
   developerUnlockTap,  // a tap on the version row: counts toward the developer settings, or opens them
   showShareInviteSheet,  // the sheet of an invite link: PageArgs::code (the invite code)
+  showWalletSheet,     // the balance against PageArgs::plan for PageArgs::term, when both are given
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -149,6 +153,9 @@ struct PageArgs {
   std::vector<std::string> phoneIds;
   // A short line a sheet shows under its title (such as who was left out).
   std::optional<std::string> note;
+  // The plan and term being looked at (the wallet sheet's cover note).
+  std::optional<models::Plan> plan;
+  std::optional<models::BillingTerm> term;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/theme/icons/app_icons.h"
+#include "core/theme/icons/kit_icons.h"
+
 namespace zelvo::shell {
 namespace {
 
@@ -44,6 +47,17 @@ TEST(CheckoutStatusTest, EachPhaseIsToldOnceAndThePaymentPageNever) {
   EXPECT_FALSE(announcer.next({.phase = CheckoutPhase::added, .addedCents = 2500}));
   EXPECT_FALSE(announcer.next({}));
   EXPECT_TRUE(announcer.next({.phase = CheckoutPhase::added, .addedCents = 100})) << "a new checkout is told again";
+}
+
+TEST(CheckoutStatusTest, TheMarkOfEachPhaseInTheLineAndTheToast) {
+  using P = CheckoutPhase;
+  const std::pair<P, const IconSpec*> cases[] = {{P::added, &icons::checkMark},   {P::cancelled, &icons::closeCross},
+                                                 {P::atStripe, &icons::clock},    {P::processing, &icons::clock},
+                                                 {P::late, &icons::clock}};
+  for (const auto& [phase, icon] : cases) {
+    SCOPED_TRACE(static_cast<int>(phase));
+    EXPECT_EQ(&checkoutIcon(phase), icon);
+  }
 }
 
 }  // namespace

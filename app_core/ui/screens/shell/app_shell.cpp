@@ -457,11 +457,7 @@ void AppShell::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   if (state) {
     walletWatch_ = state->wallet().changes().listen([this, state](const WalletChanged& changed) {
       if (changed.topic != WalletChanged::Topic::checkout) return;
-      const WalletStore& wallet = state->wallet();
-      sayCheckoutPhase({.phase = wallet.checkoutPhase(),
-                        .bankPage = wallet.checkoutAtBank(),
-                        .reportedDone = wallet.checkoutPaid(),
-                        .addedCents = wallet.checkoutAddedCents()});
+      sayCheckoutPhase(shell::checkoutStateOf(state->wallet()));
     });
     preferencesWatch_ = state->preferences().changes().listen([this](const PreferencesChanged&) {
       updateSidebar();
@@ -597,9 +593,7 @@ void AppShell::queueAfterFrame(std::function<void()> task) {
 void AppShell::sayCheckoutPhase(const shell::CheckoutState& checkout) {
   auto told = checkoutAnnouncer_.next(checkout);
   if (!told) return;
-  const IconSpec* icon = &icons::clock;
-  if (told->phase == shell::CheckoutPhase::added) icon = &icons::checkMark;
-  if (told->phase == shell::CheckoutPhase::cancelled) icon = &icons::closeCross;
+  const IconSpec* icon = &shell::checkoutIcon(told->phase);
   queueAfterFrame([this, text = std::move(told->text), icon] { Toast::show(*this, text, {.icon = icon}); });
 }
 

@@ -1,0 +1,18 @@
+#include "ui/screens/wallet/wallet_pages.h"
+
+#include "core/state/app_state.h"
+#include "core/util/async/spawn.h"
+#include "ui/app/pages.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/screens/wallet/wallet_sheet.h"
+
+namespace zelvo::ui {
+
+void defineWalletPages() {
+  Pages::define(ActionKey::showWalletSheet, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (state) spawn("wallet", "wallet sheet", showWalletSheet(*args.from, args.plan, args.term), state->scope().token());
+  });
+}
+
+}  // namespace zelvo::ui
