@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/util/ascii_text.h"
 #include "core/util/civil_date.h"
 
 namespace zelvo::devices {
@@ -17,11 +18,6 @@ std::int64_t localDay(Instant at, const TimeZone& zone) {
   return daysFromCivil(civil.year, static_cast<unsigned>(civil.month), static_cast<unsigned>(civil.day));
 }
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
 
 }  // namespace
 
@@ -109,7 +105,7 @@ std::optional<models::RestartSchedule> RestartDraft::toSend() const {
 
 std::string RestartDraft::savedText(ClockFormat format) const {
   if (!on_) return "Scheduled restart is off";
-  return "Restarts " + lowered(draft_.daysLabel()) + " at " + clockText(timeOf(draft_), format);
+  return "Restarts " + asciiLower(draft_.daysLabel()) + " at " + clockText(timeOf(draft_), format);
 }
 
 RestartDraft::Lines RestartDraft::lines(Instant now, const TimeZone& zone, int offsetMinutes,

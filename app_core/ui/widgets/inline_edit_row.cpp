@@ -1,7 +1,5 @@
 #include "ui/widgets/inline_edit_row.h"
 
-#include <algorithm>
-
 #include "core/text/inline_edit.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -9,6 +7,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
+#include "core/util/ascii_text.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_text_field.h"
 #include "ui/widgets/buttons.h"
@@ -19,16 +18,6 @@ namespace zelvo::ui {
 
 using theme::AppColors;
 using theme::AppText;
-
-namespace {
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
-
-}  // namespace
 
 InlineEditRow::InlineEditRow(Options options) : options_(std::move(options)) {
   set_visible_window(false);
@@ -78,7 +67,7 @@ InlineEditRow::InlineEditRow(Options options) : options_(std::move(options)) {
 
   spinner_ = std::make_unique<Spinner>(Spinner::Options{.size = 18, .color = AppColors::textMuted()});
   spinner_->set_valign(Gtk::ALIGN_CENTER);
-  const std::string named = lowered(options_.label);
+  const std::string named = asciiLower(options_.label);
   pencil_ = std::make_unique<AppIconButton>(AppIconButton::Options{
       .icon = &icons::pencil, .onTap = [this] { start(); }, .size = 36, .iconSize = 16, .tooltip = "Edit " + named});
   check_ = std::make_unique<AppIconButton>(AppIconButton::Options{
