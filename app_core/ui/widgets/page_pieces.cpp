@@ -217,7 +217,8 @@ FactLine::FactLine(Options options)
   icon_.set_valign(Gtk::ALIGN_START);
   icon_.set_margin_top(1);
   icon_.set_margin_end(9);
-  setPlainText(text_, options_.text, AppText::bodyFace(400, 12.5, 12.5 * 1.36).withColor(AppColors::textSecondary()),
+  setPlainText(text_, options_.text,
+               AppText::bodyFace(400, 12.5, 12.5 * 1.36).withColor(options_.textColor.value_or(AppColors::textSecondary())),
                true);
   text_.set_valign(Gtk::ALIGN_START);
   pack_start(icon_, false, false);

@@ -105,6 +105,7 @@ class FactLine : public Gtk::Box {
     std::string text;
     const IconSpec* icon = nullptr;
     std::optional<theme::Color> iconColor;  // default online
+    std::optional<theme::Color> textColor;  // default textSecondary
   };
   explicit FactLine(Options options);
   theme::Color color() const;

@@ -238,7 +238,7 @@ TEST_F(Endpoints, ThumbnailsAndSchedules) {
   EXPECT_EQ(run(api->setRestartSchedule("ph_work", schedule)).id(), "ph_work");
   EXPECT_EQ(cloud.requests().back().json(), schedule);
   run(api->clearRestartSchedule("ph_work"));
-  EXPECT_FALSE(cloud.phones().find(fakecloud::kDemoAccountId, "ph_work")->contains("restart_schedule"));
+  EXPECT_TRUE(cloud.phones().find(fakecloud::kDemoAccountId, "ph_work")->at("restart_schedule").is_null());
   run(api->renameDevice("ph_work", "Renamed"));
   EXPECT_EQ(run(api->device("ph_work")).device().name(), "Renamed");
   run(api->deleteDevice("ph_work"));

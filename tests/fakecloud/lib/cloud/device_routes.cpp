@@ -37,7 +37,8 @@ void installBuying(FakeCloud& cloud) {
                               {"android_version", body.value("android_version", "Android 14")},
                               {"region", body["region"]},
                               {"model", "Pixel 8"},
-                              {"renews_on", isoFromNow(30 * 24 * 3600)}};
+                              {"renews_on", isoFromNow(30 * 24 * 3600)},
+                              {"restart_schedule", nullptr}};
                 cloud.phones().add(account, phone);
                 return Answer::json({{"device", phone}}, 201);
               }));
@@ -70,7 +71,7 @@ void installSettings(FakeCloud& cloud) {
               signedIn(cloud, [&cloud](const Request& request, const std::string& account) {
                 Json* phone = cloud.phones().find(account, request.params.at("phone"));
                 if (!phone) return noSuchPhone();
-                phone->erase("restart_schedule");
+                (*phone)["restart_schedule"] = nullptr;
                 return Answer::json({{"ok", true}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/lock",

@@ -46,7 +46,8 @@ nlohmann::json phone(std::string_view id, std::string_view name, std::string_vie
             {"etag", "\"thumb-" + std::string(id) + "-1\""},
             {"width", 720},
             {"height", 1280}}},
-          {"stream", {{"quality", "auto"}, {"resolution", nullptr}}}};
+          {"stream", {{"quality", "auto"}, {"resolution", nullptr}}},
+          {"restart_schedule", nullptr}};  // the service offers schedules; this phone has none
 }
 
 }  // namespace
