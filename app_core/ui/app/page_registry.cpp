@@ -39,6 +39,7 @@
 #include "ui/screens/entry/splash_screen.h"
 #include "ui/screens/phone_sheets/phone_text_sheet.h"
 #include "ui/screens/provisioning/provisioning_screen.h"
+#include "ui/screens/proxies/proxy_pages.h"
 #include "ui/screens/register/register_screen.h"
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/shell/app_shell.h"
@@ -191,6 +192,7 @@ void definePages() {
           state->scope().token());
   });
   definePhonePage();
+  defineProxyPages();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
   // outside the shell, the phone list's rules decide.
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {

@@ -404,7 +404,7 @@ void AppShell::updateSwapColumn() {
       swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::wallet, "wallet"), closeSwap, true});
       return;
     case ShellTab::proxies:
-      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::proxies, "proxies"), closeSwap, true});
+      swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::proxies, ""), closeSwap, true});
       return;
     case shell::kSwapNotifications:
       swapColumn_->showPage(SwapColumn::Page{*swap, page(PageKey::notifications, ""), closeSwap, true});

@@ -1,0 +1,114 @@
+#include "ui/screens/proxies/proxy_page_pieces.h"
+
+#include <gtkmm/label.h>
+
+#include "core/models/cloud_phone.h"
+#include "core/state/app_state.h"
+#include "core/theme/app_text.h"
+#include "core/util/async/spawn.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/retire_later.h"
+#include "ui/screens/proxies/proxy_scheme_sheet.h"
+#include "ui/theme/pango_text.h"
+#include "ui/widgets/announce.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/settings_rows.h"
+
+namespace zelvo::ui {
+
+ProxyCard::ProxyCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  content_.set_margin_start(16);
+  content_.set_margin_end(16);
+  content_.set_margin_top(14);
+  content_.set_margin_bottom(14);
+  group_ = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {&content_}});
+  pack_start(*group_, false, false);
+  group_->show_all();
+}
+
+ProxyCard::~ProxyCard() {
+  remove(*group_);
+  group_.reset();
+}
+
+ProxySchemeRow::ProxySchemeRow(std::string title, std::function<bool()> mayPick,
+                               std::function<void(std::string)> chosen)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      title_(std::move(title)),
+      mayPick_(std::move(mayPick)),
+      chosen_(std::move(chosen)) {}
+
+ProxySchemeRow::~ProxySchemeRow() {
+  if (group_) remove(*group_);
+}
+
+void ProxySchemeRow::setScheme(const std::string& scheme, bool chevron) {
+  scheme_ = scheme;
+  // The old row may be handling the press that changed it: it goes at the next idle.
+  std::vector<std::unique_ptr<Gtk::Widget>> old;
+  if (group_) {
+    remove(*group_);
+    old.push_back(std::move(group_));
+    old.push_back(std::move(row_));
+  }
+  SettingsRow::Options row{.title = title_, .value = scheme};
+  if (chevron) {
+    row.chevron = true;
+    row.onTap = [this] { spawn("proxies", "protocol", pick()); };
+  }
+  row_ = std::make_unique<SettingsRow>(std::move(row));
+  group_ = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {row_.get()}});
+  pack_start(*group_, false, false);
+  group_->show_all();
+  retireLater(std::move(old));
+}
+
+Task<void> ProxySchemeRow::pick() {
+  if (!mayPick_()) co_return;
+  const AliveWatch alive = alive_.watch();
+  Future<std::optional<std::string>> picking = pickProxyScheme(*this, scheme_);
+  const std::optional<std::string> picked = co_await std::move(picking);
+  if (alive && picked) chosen_(*picked);
+}
+
+proxies::PhoneNameOf phoneNamesIn(AppState& state) {
+  return [&state](const std::string& id) -> std::optional<std::string> {
+    const models::CloudPhone* phone = state.phones().deviceOrNull(id);
+    return phone ? std::optional<std::string>(phone->name) : std::nullopt;
+  };
+}
+
+Navigator* closeProxyPage(Gtk::Widget& page) {
+  Navigator* navigator = Navigator::of(page);
+  Route* route = Navigator::routeOf(page);
+  if (!navigator || !route) return navigator;
+  if (navigator->current() == route) {
+    navigator->pop();
+  } else {
+    navigator->remove(*route);
+  }
+  return navigator;
+}
+
+Gtk::Widget* makeNoticeLine(const IconSpec& icon, theme::Color iconColor, theme::Color textColor,
+                            const std::string& text, bool announced) {
+  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  auto* mark = Gtk::make_managed<AppIcon>(icon, 16, iconColor);
+  mark->set_valign(Gtk::ALIGN_START);
+  mark->set_margin_top(1);
+  line->pack_start(*mark, false, false);
+  auto* words = Gtk::make_managed<Gtk::Label>(text);
+  words->set_xalign(0);
+  words->set_line_wrap(true);
+  words->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  applyTextStyle(*words, theme::AppText::bodyFace(400, 13, 18, {.color = textColor}));
+  line->pack_start(*words, true, true);
+  if (auto accessible = line->get_accessible()) accessible->set_name(text);
+  if (announced) {
+    line->signal_map().connect([line, text] { announce(*line, text); });
+  }
+  line->show_all();
+  return line;
+}
+
+}  // namespace zelvo::ui

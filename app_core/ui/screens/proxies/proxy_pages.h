@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zelvo::ui {
+
+// The saved proxies page in the table of pages: the shell's tab (built with its tab's slug) or a page of its own.
+void defineProxyPages();
+
+}  // namespace zelvo::ui
