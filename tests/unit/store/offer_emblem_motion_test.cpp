@@ -18,11 +18,10 @@ TEST(OfferEmblemFirstDelay, CountsTheIdsUtf16CodeUnits) {
     const char* id;
     int ms;
   } cases[] = {
-      {"", 700},
-      {"a", 1780},         // 97 leaves 6
-      {"g", 1600},         // 103 leaves 5
-      {"\u00e9", 1060},    // one code unit 233 (its two UTF-8 bytes would leave 0)
-      {"\U0001F600", 700}, // two surrogates 0xD83D + 0xDE00 leave 0 (the code point alone would leave 6)
+      {"", 700},           {"a", 1780},  // 97 leaves 6
+      {"g", 1600},                       // 103 leaves 5
+      {"\u00e9", 1060},                  // one code unit 233 (its two UTF-8 bytes would leave 0)
+      {"\U0001F600", 700},               // two surrogates 0xD83D + 0xDE00 leave 0 (the code point alone would leave 6)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

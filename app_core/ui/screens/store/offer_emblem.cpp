@@ -38,8 +38,8 @@ void OfferEmblem::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   motion_ = std::make_unique<store::OfferEmblemMotion>(
       clockOf(*this), kind_, offerId_, [this] { return frameTicker(*this); }, &reducedMotion);
   valueWatch_ = motion_->onValue([this] { moved(); });
-  settingsWatch_ = get_settings()->property_gtk_enable_animations().signal_changed().connect(
-      [this] { motion_->settingsChanged(); });
+  settingsWatch_ =
+      get_settings()->property_gtk_enable_animations().signal_changed().connect([this] { motion_->settingsChanged(); });
 }
 
 void OfferEmblem::moved() {

@@ -95,9 +95,7 @@ void SpecStrip::setPlan(models::Plan plan, int index) {
 
 double SpecStrip::progress() const { return swap_->value(); }
 
-bool SpecStrip::sliding(int cell) const {
-  return cell >= 0 && cell < 3 && values_[cell].changing && progress() < 1;
-}
+bool SpecStrip::sliding(int cell) const { return cell >= 0 && cell < 3 && values_[cell].changing && progress() < 1; }
 
 bool SpecStrip::iconSliding() const { return icon_.changing && progress() < 1; }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/stepped_frames.h"
+#include "support/ui/surface_pixel.h"
+#include "support/ui/synthetic_input.h"
 #include "ui/runtime/clock_scope.h"
 #include "ui/runtime/motion.h"
 #include "ui/screens/store/offer_emblem.h"
@@ -32,9 +35,7 @@ using theme::AppColors;
 using theme::AppPalette;
 using theme::Color;
 
-struct Pixel {
-  int r, g, b, a;  // premultiplied, as Cairo keeps them
-};
+using Pixel = test::SurfacePixel;
 
 // A painter's picture on a transparent image surface, its box placed `inset` in from the surface's top left.
 class Canvas {
@@ -52,12 +53,8 @@ class Canvas {
 
   // The pixel covering the point (x, y) of the painter's box.
   Pixel at(double x, double y) const {
-    const int column = static_cast<int>(std::floor(x + inset_));
-    const int row = static_cast<int>(std::floor(y + inset_));
-    const unsigned char* line = surface_->get_data() + row * surface_->get_stride();
-    const auto value = *reinterpret_cast<const std::uint32_t*>(line + 4 * column);
-    return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
+    return test::surfacePixel(surface_, static_cast<int>(std::floor(x + inset_)),
+                              static_cast<int>(std::floor(y + inset_)));
   }
 
   void save(const std::string& name) const {
@@ -71,7 +68,9 @@ class Canvas {
 
 bool opaque(Pixel p, std::uint32_t argb, int tolerance = 2) {
   const Color c = Color::fromArgb(argb);
-  const auto near = [tolerance](int got, double want) { return std::abs(got - static_cast<int>(want * 255 + 0.5)) <= tolerance; };
+  const auto near = [tolerance](int got, double want) {
+    return std::abs(got - static_cast<int>(want * 255 + 0.5)) <= tolerance;
+  };
   return p.a == 255 && near(p.r, c.red) && near(p.g, c.green) && near(p.b, c.blue);
 }
 
@@ -136,18 +135,19 @@ TEST(OfferEmblemPainter, EachKindFillsItsShapesInTheirColoursOverTheirOutlines) 
 TEST(OfferEmblemPainter, EveryShapeStandsOnAHaloOfTheOutlineColour) {
   const struct {
     const char* kind;
-    double x, y;     // 1 unit outside a shape: within the halo
-    double fx, fy;   // 2 units outside: beyond it
+    double x, y;    // 1 unit outside a shape: within the halo
+    double fx, fy;  // 2 units outside: beyond it
   } cases[] = {
       {"promo", 2, 8, 1, 8},
-      {"bonus", 7, 1.5, 7, 0.5},   // above a binder ring
-      {"limited", 12, 22, 12, 23}, // below the case
+      {"bonus", 7, 1.5, 7, 0.5},    // above a binder ring
+      {"limited", 12, 22, 12, 23},  // below the case
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     Canvas canvas(96, 96);
     canvas.paint(OfferEmblemPainter{.kind = c.kind, .outline = Color::fromArgb(kHalo)}, 96, 96);
-    EXPECT_TRUE(opaque(canvas.at(c.x * kScale, c.y * kScale), kHalo)) << describe(canvas.at(c.x * kScale, c.y * kScale));
+    EXPECT_TRUE(opaque(canvas.at(c.x * kScale, c.y * kScale), kHalo))
+        << describe(canvas.at(c.x * kScale, c.y * kScale));
     EXPECT_EQ(canvas.at(c.fx * kScale, c.fy * kScale).a, 0);
   }
 }
@@ -184,15 +184,15 @@ TEST(TabSheetPainter, OneTabFillsTheRowAndTheOutlineReachesNineAndAHalfBeyondIt)
   const Canvas canvas = sheet(1, 0);
   canvas.save("tab_sheet_one");
   EXPECT_TRUE(opaque(canvas.at(150, 20), kPage));
-  EXPECT_TRUE(opaque(canvas.at(150, 0), kBorder));     // the tab's top edge at y = 0.5
-  EXPECT_TRUE(opaque(canvas.at(0, 20), kBorder));      // its left side
-  EXPECT_TRUE(opaque(canvas.at(-10, 70), kBorder));    // the sheet's sides at -9.5 and 309.5
+  EXPECT_TRUE(opaque(canvas.at(150, 0), kBorder));   // the tab's top edge at y = 0.5
+  EXPECT_TRUE(opaque(canvas.at(0, 20), kBorder));    // its left side
+  EXPECT_TRUE(opaque(canvas.at(-10, 70), kBorder));  // the sheet's sides at -9.5 and 309.5
   EXPECT_TRUE(opaque(canvas.at(309, 70), kBorder));
-  EXPECT_TRUE(opaque(canvas.at(150, 109), kBorder));   // its bottom at H - 0.5
-  EXPECT_EQ(canvas.at(-5, 20).a, 0);                   // beside the tab, above the sheet: nothing
-  EXPECT_EQ(canvas.at(-10, kTab - 1).a, 0);            // the outer corners are rounded off
+  EXPECT_TRUE(opaque(canvas.at(150, 109), kBorder));  // its bottom at H - 0.5
+  EXPECT_EQ(canvas.at(-5, 20).a, 0);                  // beside the tab, above the sheet: nothing
+  EXPECT_EQ(canvas.at(-10, kTab - 1).a, 0);           // the outer corners are rounded off
   EXPECT_EQ(canvas.at(-10, 109).a, 0);
-  EXPECT_EQ(canvas.at(150, 70).a, 0);                  // the sheet itself is not filled
+  EXPECT_EQ(canvas.at(150, 70).a, 0);  // the sheet itself is not filled
   // Nothing of the chip colour: one tab is always the selected one.
   for (double x = 10; x < 300; x += 20) EXPECT_EQ(canvas.at(x, 20).g, 0) << x;
 }
@@ -219,21 +219,6 @@ TEST(TabSheetPainter, ChipsFadeByTheirWeightAsTheSelectionMovesAcrossATab) {
 }
 
 // ---- Widgets in a window
-
-void redraw(Gtk::Window& window) {
-  bool drawn = false;
-  auto watch = window.signal_draw().connect(
-      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-        drawn = true;
-        return false;
-      },
-      false);
-  window.queue_draw();
-  test::runLoopUntil([&] { return drawn; });
-  watch.disconnect();
-  Gdk::Display::get_default()->sync();
-  test::drainLoop();
-}
 
 // The pixels of a widget's box in a picture of the window.
 std::vector<test::Rgb> pixelsOf(const Glib::RefPtr<Gdk::Pixbuf>& picture, Gtk::Widget& widget, Gtk::Window& window,
@@ -314,12 +299,12 @@ TEST_F(StoreWindowTest, TheAlarmClockRingsOnItsScheduleAndAStillKindNeverStartsA
   frames_.step(milliseconds(0));
   frames_.step(milliseconds(38));  // a twenty-fourth of the play: the shake near its widest
   EXPECT_EQ(ringing.get_name(), "offer-emblem-moving");
-  redraw(window_);
+  test::settle(window_);
   EXPECT_NE(pixelsOf(test::saveScreenshot(window_, "offer_emblem_ringing"), ringing, window_), rest);
 
   frames_.step(milliseconds(900));
   EXPECT_EQ(ringing.get_name(), "offer-emblem");
-  redraw(window_);
+  test::settle(window_);
   EXPECT_EQ(pixelsOf(test::saveScreenshot(window_, "offer_emblem_rest_again"), ringing, window_), rest);
   EXPECT_TRUE(ringing.motion()->timerPending());
 
@@ -423,7 +408,7 @@ TEST_F(StoreWindowTest, ChangedValuesSlideInTheDirectionOfThePlanChangeAndTheSam
   EXPECT_TRUE(forward.iconSliding());
   frames_.step(milliseconds(0));
   frames_.step(milliseconds(50));
-  redraw(window_);
+  test::settle(window_);
   const auto moving = test::saveScreenshot(window_, "spec_strip_sliding");
   const auto forwardMoving = pixelsOf(moving, forward, window_);
   const auto backMoving = pixelsOf(moving, back, window_);
@@ -509,9 +494,9 @@ TEST_F(StoreWindowTest, TheDrawingsTogetherInBothPalettes) {
   for (const AppPalette* palette : {&AppPalette::dark(), &AppPalette::light()}) {
     usePalette(*palette);
     const Color bg = palette->bg;
-    redraw(window_);
-    const auto picture = test::saveScreenshot(
-        window_, palette == &AppPalette::dark() ? "store_drawings_dark" : "store_drawings_light");
+    test::settle(window_);
+    const auto picture =
+        test::saveScreenshot(window_, palette == &AppPalette::dark() ? "store_drawings_dark" : "store_drawings_light");
     // The first sheet's left side, 9.5 out from its box, in the palette's border colour.
     Gtk::Widget& first = *column_.get_children()[1];
     int x = 0, y = 0;
@@ -519,7 +504,8 @@ TEST_F(StoreWindowTest, TheDrawingsTogetherInBothPalettes) {
     const test::Rgb side = test::pixelAt(picture, x, y);
     const auto channel = [](double v) { return static_cast<int>(v * 255 + 0.5); };
     const Color border = palette->border;
-    const Color shown = {bg.red + (border.red - bg.red) * border.alpha, bg.green + (border.green - bg.green) * border.alpha,
+    const Color shown = {bg.red + (border.red - bg.red) * border.alpha,
+                         bg.green + (border.green - bg.green) * border.alpha,
                          bg.blue + (border.blue - bg.blue) * border.alpha, 1};
     EXPECT_NEAR(side.r, channel(shown.red), 3);
     EXPECT_NEAR(side.g, channel(shown.green), 3);
