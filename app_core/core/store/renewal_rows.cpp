@@ -109,4 +109,6 @@ std::optional<std::string> moreRenewalsText(std::size_t visible) {
   return "And " + std::to_string(more) + " more phones";
 }
 
+bool renewalColumns(double width, std::size_t rows) { return width >= 1000 && rows >= 2; }
+
 }  // namespace zelvo::store

@@ -68,4 +68,7 @@ bool countsMinutes(const models::CloudPhone& phone, Instant now);
 inline constexpr std::size_t kRenewalRows = 3;
 std::optional<std::string> moreRenewalsText(std::size_t visible);
 
+// From 1000 wide, two rows or more stand side by side in three equal columns; else the rows are stacked.
+bool renewalColumns(double width, std::size_t rows);
+
 }  // namespace zelvo::store

@@ -167,5 +167,12 @@ TEST(RenewalRows, MoreThanThreeAreCounted) {
   EXPECT_EQ(moreRenewalsText(5), "And 2 more phones");
 }
 
+TEST(RenewalRows, ColumnsFromAThousandWideWithTwoRowsOrMore) {
+  EXPECT_TRUE(renewalColumns(1000, 2));
+  EXPECT_TRUE(renewalColumns(1400, 3));
+  EXPECT_FALSE(renewalColumns(1000, 1));
+  EXPECT_FALSE(renewalColumns(999, 3));
+}
+
 }  // namespace
 }  // namespace zelvo::store
