@@ -271,7 +271,8 @@ TEST_F(DevicesScreenTest, IncidentsShowAboveThePhonesAndAPullRefreshesThem) {
   EXPECT_GT(listRequests(), lists);
   runLoopUntil([&] { return state->learn().incidents().empty(); });
   settleScreen();
-  EXPECT_TRUE(list.bannerTitles().empty());
+  // Only the renewals of the demo account's expired phone are left.
+  EXPECT_EQ(list.bannerTitles(), std::vector<std::string>{"renewals"});
 }
 
 TEST_F(DevicesScreenTest, IncidentBannerSaysWhatIsWrongAndWhereToRead) {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 
 #include "support/ui/gtk_test.h"
+#include "support/ui/surface_pixel.h"
 
 namespace zelvo::ui {
 namespace {
@@ -16,9 +16,7 @@ constexpr theme::Color kTrack = theme::Color::fromArgb(0xFF3A7BFF);
 constexpr theme::Color kNoTrack = theme::Color::fromArgb(0x00000000);
 constexpr int kSide = 52;  // as the countdown ring draws it
 
-struct Pixel {
-  int r, g, b, a;  // premultiplied, as Cairo stores them
-};
+using Pixel = test::SurfacePixel;
 
 // One painted ring on a transparent image surface.
 class RingCanvas {
@@ -34,10 +32,7 @@ class RingCanvas {
     const double radius = kSide / 2.0 - 2;
     const int x = static_cast<int>(std::floor(kSide / 2.0 + radius * std::sin(angle)));
     const int y = static_cast<int>(std::floor(kSide / 2.0 - radius * std::cos(angle)));
-    const unsigned char* row = surface_->get_data() + y * surface_->get_stride();
-    const auto value = *reinterpret_cast<const std::uint32_t*>(row + 4 * x);
-    return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
+    return test::surfacePixel(surface_, x, y);
   }
 
   void save(const std::string& name) const {

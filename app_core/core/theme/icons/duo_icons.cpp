@@ -4,6 +4,7 @@
 
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/icon_geometry.h"
+#include "core/theme/icons/kit_icons.h"
 
 namespace zelvo {
 namespace {
@@ -148,6 +149,23 @@ const Table& drawerTable() {
   return table;
 }
 
+const Table& planTable() {
+  static const Table table = [] {
+    const auto again = [](IconPaint paint, const IconShape& shape) {
+      return iconPath(paint, std::get<IconPathShape>(shape).data());
+    };
+    Table t;
+    t.reserve(4);
+    for (const IconSpec* body : {&icons::planCloud, &icons::planBolt, &icons::planGamepad}) {
+      t.emplace_back(body, under({again(shade, body->shapes.front())}, *body));
+    }
+    const IconSpec& sparkles = icons::planSparkles;
+    t.emplace_back(&sparkles, under({again(shade, sparkles.shapes[0]), again(tint, sparkles.shapes[1])}, sparkles));
+    return t;
+  }();
+  return table;
+}
+
 const IconSpec* find(const Table& table, const IconSpec& icon) {
   for (const auto& [key, variant] : table) {
     if (key == &icon) return &variant;
@@ -163,5 +181,7 @@ const IconSpec* DuoIcons::forDrawer(const IconSpec& icon) {
   if (const IconSpec* variant = find(drawerTable(), icon)) return variant;
   return forRow(icon);
 }
+
+const IconSpec* DuoIcons::forPlan(const IconSpec& icon) { return find(planTable(), icon); }
 
 }  // namespace zelvo

@@ -12,6 +12,9 @@ class DuoIcons {
   static const IconSpec* forRow(const IconSpec& icon);
   // The drawer variant for the eight drawer keys, else the row variant (or null).
   static const IconSpec* forDrawer(const IconSpec& icon);
+  // The filled form of a plan icon (`planIcon`): its body painted once more under the outline in the shade, the
+  // sparkles' small star in the tint; null for any other icon.
+  static const IconSpec* forPlan(const IconSpec& icon);
 };
 
 }  // namespace zelvo

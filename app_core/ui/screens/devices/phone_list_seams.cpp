@@ -2,13 +2,16 @@
 
 #include <gtkmm/container.h>
 
+#include "core/models/renewal_reminders.h"
 #include "core/state/app_state.h"
+#include "core/state/store_billing_facts.h"
 #include "ui/app/pages.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/phone_menu.h"
 #include "ui/screens/sharing/answer_banners.h"
+#include "ui/widgets/renewal_panel.h"
 
 namespace zelvo::ui {
 
@@ -31,7 +34,11 @@ bool answersWaiting(const AppState& state) {
   return !state.sharing().pendingInvitations().empty() || !state.sharing().pendingOwnershipOffers().empty();
 }
 
-std::vector<ListBannerPiece> renewalBanners(Gtk::Widget&, AppState&) { return {}; }
+std::vector<ListBannerPiece> renewalBanners(Gtk::Widget&, AppState& state) {
+  // One key while phones are listed: the panel follows the phones and the wallet itself and keeps its snoozes.
+  if (models::renewalsOf(StoreBillingFacts(state), state.clock().now()).empty()) return {};
+  return {{"renewals", [&state] { return std::make_unique<RenewalPanel>(state); }}};
+}
 
 std::vector<ListBannerPiece> answerBanners(Gtk::Widget&, AppState& state) {
   // Keyed by id alone: a banner keeps its busy state while the list changes around it.

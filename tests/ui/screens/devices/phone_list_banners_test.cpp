@@ -103,10 +103,11 @@ TEST_F(PhoneListBannersTest, AnInvitationAndAnOfferWaitAboveThePhonesAndAreAnswe
   const std::string share = samShares();
   samOffers(nlohmann::json{{"share_back", true}, {"share_back_expires_in_days", 7}}, "Take good care of it");
   DevicesScreen& list = openList();
-  // Under the demo account's incident banner.
+  // Under the demo account's incident banner and the renewals of its expired phone.
   const std::vector<std::string> titles = list.bannerTitles();
-  ASSERT_EQ(titles.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(titles.begin() + 1, titles.end()),
+  ASSERT_EQ(titles.size(), 4u);
+  EXPECT_EQ(titles[1], "renewals");
+  EXPECT_EQ(std::vector<std::string>(titles.begin() + 2, titles.end()),
             (std::vector<std::string>{"invitation\n" + share, "offer\n" + state->sharing().ownershipOffers()[0].id}));
   auto invitations = banners<ui::InvitationBanner>();
   auto offers = banners<ui::TransferBanner>();
@@ -139,7 +140,7 @@ TEST_F(PhoneListBannersTest, AnInvitationAndAnOfferWaitAboveThePhonesAndAreAnswe
   clickOn(offers[0]->declineButton());
   ASSERT_TRUE(runLoopUntil([&] { return banners<ui::TransferBanner>().empty(); }, 5s));
   EXPECT_TRUE(runTask(sam->incomingTransfers()).empty());
-  EXPECT_EQ(list.bannerTitles().size(), 1u);
+  EXPECT_EQ(list.bannerTitles().size(), 2u);  // the incident and the renewals
 }
 
 TEST_F(PhoneListBannersTest, AcceptingAnOfferAsksFirstAndSaysTheSendersNote) {
