@@ -14,6 +14,8 @@
 #include "core/util/async/spawn.h"
 #include "core/util/share_out.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/navigator.h"
+#include "ui/runtime/route.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/auth/verify_email.h"
 #include "ui/screens/sharing/share_lengths.h"
@@ -178,6 +180,12 @@ ShareDeviceSheet::ShareDeviceSheet(AppState& state, std::vector<std::string> pho
 
 ShareDeviceSheet::~ShareDeviceSheet() = default;
 
+bool ShareDeviceSheet::stillOpen() const {
+  // A closed sheet lingers while its exit shows: its route has left the stack by then.
+  const Route* route = Navigator::routeOf(*this);
+  return route && route->isActive();
+}
+
 std::optional<std::string> ShareDeviceSheet::nameOf(const std::string& phoneId) const {
   const models::CloudPhone* phone = state_.phones().deviceOrNull(phoneId);
   return phone ? std::optional<std::string>(phone->name) : std::nullopt;
@@ -261,7 +269,7 @@ void ShareDeviceSheet::pickCustomEnd() { spawn("sharing", "share end", pickEnd()
 Task<void> ShareDeviceSheet::pickEnd() {
   const AliveWatch alive = alive_.watch();
   const std::optional<Instant> end = co_await pickShareEnd(*this);
-  if (!alive || !end) co_return;
+  if (!alive || !stillOpen() || !end) co_return;
   select(ShareDuration::until(*end, state_.clock().now()));
 }
 
@@ -278,7 +286,11 @@ void ShareDeviceSheet::submit() {
   busy_ = true;
   showError(std::nullopt);
   refresh();
-  spawn("sharing", "share", sendOne(*checked.recipient), alive_.token());
+  if (ids_.size() > 1) {
+    spawn("sharing", "share several", sendMany(*checked.recipient), alive_.token());
+  } else {
+    spawn("sharing", "share", sendOne(*checked.recipient), alive_.token());
+  }
 }
 
 Task<void> ShareDeviceSheet::sendOne(std::string recipient) {
@@ -297,7 +309,7 @@ Task<void> ShareDeviceSheet::sendOne(std::string recipient) {
   } catch (const api::ApiException& error) {
     refused = devices::shareRefusedText(error, recipient);
   }
-  if (!alive) co_return;
+  if (!alive || !stillOpen()) co_return;
   busy_ = false;
   if (share) {
     shareCreated(std::move(*share));

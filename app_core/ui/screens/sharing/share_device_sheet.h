@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,7 +108,23 @@ class ShareDeviceSheet : public Gtk::Box {
 
  private:
   [[nodiscard]] Task<void> sendOne(std::string recipient);
+  // Several phones (share_many.cpp): the bulk way while the service has it, else one by one.
+  using Failures = std::vector<std::pair<std::string, std::string>>;  // phone id, why; in the order they failed
+  [[nodiscard]] Task<void> sendMany(std::string recipient);
+  // False when the bulk call proved missing before anything was done: the one-by-one way follows.
+  [[nodiscard]] Task<bool> sendBulk(std::string recipient);
+  [[nodiscard]] Task<bool> bulkCalls(std::string recipient, std::vector<std::string> ids, std::set<std::string>* sent,
+                                     Failures* failures);
+  [[nodiscard]] Task<void> sendEach(std::string recipient);
+  // False when the sheet closed during a wait.
+  [[nodiscard]] Task<bool> shareEach(std::string recipient, std::vector<std::string> ids, std::size_t* shared,
+                                     Failures* failures);
+  // The end of a send of several: the sheet closes with a toast when all went, else stays on those left.
+  void manyEnded(const std::string& recipient, std::size_t shared, std::vector<std::string> left,
+                 const Failures& failures, std::optional<std::string> stopped);
   [[nodiscard]] Task<void> pickEnd();
+  // Still on its navigator's stack: a send stops after any wait once the sheet was closed.
+  bool stillOpen() const;
   std::optional<std::string> nameOf(const std::string& phoneId) const;
   std::string subject() const;
   void shareCreated(models::DeviceShare share);

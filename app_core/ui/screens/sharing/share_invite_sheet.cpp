@@ -110,9 +110,10 @@ ShareInviteSheet::ShareInviteSheet(AppState& state, std::string code, api::ApiSh
     accept_->set_margin_top(6);
     pack_start(*accept_, false, false);
   } else {
-    setShareText(statusLine_,
-                 status == "active" ? "Already accepted. It is one of your phones now." : "This invite isn't open any more.",
-                 status == "active" ? AppColors::textPrimary() : AppColors::textMuted());
+    setShareText(
+        statusLine_,
+        status == "active" ? "Already accepted. It is one of your phones now." : "This invite isn't open any more.",
+        status == "active" ? AppColors::textPrimary() : AppColors::textMuted());
     pack_start(statusLine_, false, false);
   }
   notNow_ = std::make_unique<AppTextButton>(AppTextButton::Options{
