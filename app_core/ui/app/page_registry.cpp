@@ -41,6 +41,7 @@
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/proxies/proxy_pages.h"
 #include "ui/screens/register/register_screen.h"
+#include "ui/screens/sharing/share_device_sheet.h"
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
@@ -184,6 +185,12 @@ void definePages() {
   Pages::define(ActionKey::showShareInviteSheet, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) spawn("sharing", "invite link", showShareInviteSheet(*args.from, args.code), state->scope().token());
+  });
+  Pages::define(ActionKey::showShareDevicesSheet, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (!state) return;
+    spawn("sharing", "share sheet", showShareDevicesSheet(*args.from, args.phoneIds, args.note),
+          state->scope().token());
   });
   Pages::define(ActionKey::showDevicesMenu, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;

@@ -11,7 +11,7 @@ using nlohmann::json;
 using std::chrono::hours;
 using std::chrono::minutes;
 
-const Instant kNow = *api::parseInstant("2026-12-14T12:00:00Z");
+const Instant kTransferNow = *api::parseInstant("2026-12-14T12:00:00Z");
 
 TEST(TransferCarry, JsonWithAndWithoutShareBack) {
   const Instant until = *api::parseInstant("2026-03-01T17:30:00Z");
@@ -52,7 +52,7 @@ TEST(TransferCarry, JsonWithAndWithoutShareBack) {
 }
 
 TEST(TransferCarry, CopyWithKeepsOneLimitAtMost) {
-  const Instant until = kNow + hours(48);
+  const Instant until = kTransferNow + hours(48);
   const TransferCarry withDays{.shareBack = true, .shareBackDays = 7};
   struct Case {
     const char* what;
@@ -97,10 +97,10 @@ TEST(OwnershipTransfer, CountdownWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
     OwnershipTransfer transfer;
-    if (c.left) transfer.expiresAt = kNow + *c.left;
-    EXPECT_EQ(transfer.countdown(kNow), c.words);
-    EXPECT_EQ(transfer.daysLeft(kNow), c.days);
-    EXPECT_EQ(transfer.isExpired(kNow), c.left && *c.left <= hours(0));
+    if (c.left) transfer.expiresAt = kTransferNow + *c.left;
+    EXPECT_EQ(transfer.countdown(kTransferNow), c.words);
+    EXPECT_EQ(transfer.daysLeft(kTransferNow), c.days);
+    EXPECT_EQ(transfer.isExpired(kTransferNow), c.left && *c.left <= hours(0));
   }
 }
 

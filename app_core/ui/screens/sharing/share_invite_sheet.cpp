@@ -15,6 +15,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
+#include "ui/screens/sharing/sharing_text.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_sheet.h"
 #include "ui/widgets/kit_paint.h"
@@ -94,13 +95,11 @@ ShareInviteSheet::ShareInviteSheet(AppState& state, std::string code, api::ApiSh
               paintIconAt(canvas, icons::people, AppColors::accent(), 0, 0, 22);
             }) {
   icon_.set_valign(Gtk::ALIGN_START);
-  setText(title_, invite_.deviceName() + " was shared with you",
-          AppText::displayFace(700, 20, 26, {.letterSpacing = -0.16}).withColor(AppColors::textPrimary()));
+  setShareTitle(title_, invite_.deviceName() + " was shared with you");
   titleRow_.pack_start(icon_, false, false);
   titleRow_.pack_start(title_, true, true);
   pack_start(titleRow_, false, false);
-  setText(until_, devices::shareUntil(invite_.expiresAt(), state.clock().now()) + ".",
-          AppText::bodyFace(400, 13, 18).withColor(AppColors::textSecondary()));
+  setShareText(until_, devices::shareUntil(invite_.expiresAt(), state.clock().now()) + ".", AppColors::textSecondary());
   pack_start(until_, false, false);
   setText(error_, "", AppText::bodyFace(400, 12.5, 17).withColor(AppColors::error()));
   error_.set_no_show_all(true);
@@ -111,10 +110,10 @@ ShareInviteSheet::ShareInviteSheet(AppState& state, std::string code, api::ApiSh
     accept_->set_margin_top(6);
     pack_start(*accept_, false, false);
   } else {
-    setText(statusLine_,
-            status == "active" ? "Already accepted. It is one of your phones now." : "This invite isn't open any more.",
-            AppText::bodyFace(400, 13, 18)
-                .withColor(status == "active" ? AppColors::textPrimary() : AppColors::textMuted()));
+    setShareText(
+        statusLine_,
+        status == "active" ? "Already accepted. It is one of your phones now." : "This invite isn't open any more.",
+        status == "active" ? AppColors::textPrimary() : AppColors::textMuted());
     pack_start(statusLine_, false, false);
   }
   notNow_ = std::make_unique<AppTextButton>(AppTextButton::Options{
