@@ -125,6 +125,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::showLegalSheet: return "Legal";
     case ActionKey::phoneSignIn: return "Sign in with your phone";
     case ActionKey::showTopUpSheet: return "Add money";
+    case ActionKey::showWalletSheet: return "Wallet";
     case ActionKey::showRenameDeviceSheet: return "Rename";
     case ActionKey::showInstallApkSheet: return "Install app";
     case ActionKey::openFiles: return "Files";

@@ -10,6 +10,9 @@
 #include <vector>
 #include <cstdint>
 
+#include "core/models/billing_term.h"
+#include "core/models/plan.h"
+
 namespace Gtk {
 class Widget;
 }
@@ -78,6 +81,7 @@ enum class ActionKey {
   showLegalSheet,
   phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
   showTopUpSheet,      // PageArgs::cents: the shortfall, when known
+  showWalletSheet,     // PageArgs::plan and PageArgs::term: the order looked at, when there is one
   showRenameDeviceSheet, // PageArgs::phoneId
   showInstallApkSheet, // PageArgs::phoneId
   openFiles,           // PageArgs::phoneId
@@ -149,6 +153,9 @@ struct PageArgs {
   std::vector<std::string> phoneIds;
   // A short line a sheet shows under its title (such as who was left out).
   std::optional<std::string> note;
+  // The plan and term of the order a sheet is opened for (the wallet sheet says whether the balance covers it).
+  std::optional<models::Plan> plan;
+  std::optional<models::BillingTerm> term;
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;
