@@ -126,6 +126,7 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::showLegalSheet: return "Legal";
     case ActionKey::phoneSignIn: return "Sign in with your phone";
     case ActionKey::showTopUpSheet: return "Add money";
+    case ActionKey::showWalletSheet: return "Wallet";
     case ActionKey::showRenameDeviceSheet: return "Rename";
     case ActionKey::showInstallApkSheet: return "Install app";
     case ActionKey::openFiles: return "Files";
@@ -152,7 +153,6 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openHelpCentre: return "Help centre";
     case ActionKey::developerUnlockTap: return "Developer settings";
     case ActionKey::showShareInviteSheet: return "Invitation";
-    case ActionKey::showWalletSheet: return "Wallet";
   }
   return "Page";
 }

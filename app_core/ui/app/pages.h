@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/models/billing_term.h"
+#include "core/models/plan.h"
 
 namespace Gtk {
 class Widget;
@@ -81,6 +82,7 @@ enum class ActionKey {
   showLegalSheet,
   phoneSignIn,         // the sheet that signs in by approval from the phone app; it enters the shell itself
   showTopUpSheet,      // PageArgs::cents: the shortfall, when known
+  showWalletSheet,     // PageArgs::plan and PageArgs::term: the order looked at, when there is one
   showRenameDeviceSheet, // PageArgs::phoneId
   showInstallApkSheet, // PageArgs::phoneId
   openFiles,           // PageArgs::phoneId
@@ -107,7 +109,6 @@ enum class ActionKey {
   openHelpCentre,      // the public site's help centre
   developerUnlockTap,  // a tap on the version row: counts toward the developer settings, or opens them
   showShareInviteSheet,  // the sheet of an invite link: PageArgs::code (the invite code)
-  showWalletSheet,     // the balance against PageArgs::plan for PageArgs::term, when both are given
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -153,7 +154,7 @@ struct PageArgs {
   std::vector<std::string> phoneIds;
   // A short line a sheet shows under its title (such as who was left out).
   std::optional<std::string> note;
-  // The plan and term being looked at (the wallet sheet's cover note).
+  // The plan and term of the order a sheet is opened for (the wallet sheet says whether the balance covers it).
   std::optional<models::Plan> plan;
   std::optional<models::BillingTerm> term;
 };

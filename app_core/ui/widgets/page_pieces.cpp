@@ -21,8 +21,6 @@ namespace zelvo::ui {
 using theme::AppColors;
 using theme::AppText;
 
-namespace {
-
 void setPlainText(Gtk::Label& label, const std::string& text, const theme::TextStyle& style, bool wrap) {
   label.set_text(text);  // plain text, never markup
   label.set_xalign(0);
@@ -34,6 +32,8 @@ void setPlainText(Gtk::Label& label, const std::string& text, const theme::TextS
   }
   applyTextStyle(label, style);
 }
+
+namespace {
 
 PaintedBox::Painter chevronPainter(double size) {
   return [size](const Cairo::RefPtr<Cairo::Context>& canvas, double, double height) {

@@ -19,6 +19,10 @@ namespace zelvo::ui {
 
 class PageName;
 
+// Plain text (never markup: texts may come from the service) in a style, left-aligned, wrapping by words or cut
+// with an ellipsis.
+void setPlainText(Gtk::Label& label, const std::string& text, const theme::TextStyle& style, bool wrap);
+
 // The 36 px back chip with a left chevron, announced as "Back".
 class BackChip : public PressScale {
  public:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/api/app_links.h"
+#include "core/checkout/checkout_kind.h"
 #include "core/models/cloud_phone.h"
 #include "core/shell/checkout_status.h"
 #include "core/shell/phone_opening.h"
@@ -81,7 +82,7 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   bool returnToStage(const std::string& id);
 
   // The checkout seat: a renew or upgrade page in the pane of a wide window keeps the phone list beside it.
-  enum class CheckoutKind { renew, upgrade };
+  using CheckoutKind = checkout::CheckoutKind;
   // Whether the phone list stands beside a renew or upgrade page shown at `context`.
   static bool checkoutPhonesBeside(const Gtk::Widget& context);
   // Called by a renew or upgrade page once it is shown.
