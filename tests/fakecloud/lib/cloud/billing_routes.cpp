@@ -311,8 +311,9 @@ void installSubscriptions(FakeCloud& cloud) {
                   const std::string phoneId = id.is_string() ? id.get<std::string>() : "";
                   Json* phone = cloud.phones().find(account, phoneId);
                   if (!phone) {
-                    lines.push_back({{"device_id", phoneId}, {"ok", false},
-                                     {"error", {{"code", "device_not_found"}, {"message", "This phone was not found."}}}});
+                    // A refused line carries its code and message beside "ok", as every bulk line does.
+                    lines.push_back({{"device_id", phoneId}, {"ok", false}, {"code", "device_not_found"},
+                                     {"message", "This phone was not found."}});
                     continue;
                   }
                   const bool restore = phone->value("state", "") == "expired";

@@ -221,7 +221,10 @@ void installIncoming(FakeCloud& cloud, std::shared_ptr<Sharing> state) {
                   for (const Json& recipient : body["recipients"]) {
                     Json line = {{"device_id", id}, {"ok", mine}};
                     if (recipient.is_object()) line.update(recipient);
-                    if (!mine) line["error"] = {{"code", "device_not_found"}, {"message", "This phone was not found."}};
+                    if (!mine) {
+                      line["code"] = "device_not_found";
+                      line["message"] = "This phone was not found.";
+                    }
                     if (mine && recipient.is_object()) {
                       line["share_id"] = newShare(cloud, *state, account, id.get<std::string>(), recipient, body)["id"];
                     }

@@ -208,6 +208,8 @@ TEST_F(PhoneMenuTest, RestingOnATileRaisesItsRingAndMoreOpensTheMenuUnderTheButt
   // The ring's rise and fan run on the frame clock in real time: with reduced motion they stand at their end at
   // once, so the buttons are where a click and the screenshot look for them.
   ui::overrideReducedMotion(true);
+  // Tall enough for the menu under the tile below the renewals panel (else it moves up to fit).
+  resize(1360, 1400);
   DevicesScreen& list = openList();
   ui::HoverRing* ring = list.canvas().ring();
   ASSERT_NE(ring, nullptr);
