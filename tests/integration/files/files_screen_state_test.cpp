@@ -334,13 +334,11 @@ TEST_F(FilesScreenStateTest, ACutIsSpentAfterAPartialFailureAndAfterTheScreenWen
   model->paste();
   ASSERT_TRUE(untilHeld());
   const std::size_t before = notices.size();
-  const SpawnedWork& work = model->work();
-  const auto pending = [&work] { return work.pendingNames(); };
-  std::unique_ptr<FilesScreenState> gone = std::move(model);
-  gone.reset();
+  model.reset();
   virtualTime().advance(200ms);
-  ASSERT_TRUE(test::runLoopUntilIdle(pending));
-  EXPECT_EQ(state->files().fileClipboard(), std::nullopt);
+  // The move outlives the screen: its answer still spends the cut, and nobody is told.
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->files().fileClipboard() == std::nullopt; }));
+  test::drainLoop();
   EXPECT_EQ(notices.size(), before);
 }
 

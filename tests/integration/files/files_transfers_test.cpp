@@ -233,20 +233,26 @@ TEST_F(FilesTransfersTest, AFolderGoesUpWithItsPlainFilesInTheirFoldersAndSaysWh
   chooser.answers = {{uriOf(trip)}};
   model->uploadFolder();
   ASSERT_TRUE(test::runLoopUntil([&] { return !notices.empty() && notices.back().style == NoticeStyle::upload; }));
+  // Where each file was sent, as the service read it (the double itself refuses a name with "/.." in it).
+  const auto sentPaths = [&] {
+    std::vector<std::string> paths;
+    for (const fakecloud::Request& request : cloud.requestsTo("POST", kListRoute)) {
+      auto parts = fakecloud::parseMultipart(request.header("content-type").value_or(""), request.body);
+      if (!parts) return std::vector<std::string>{"(unreadable upload)"};
+      for (const fakecloud::FormPart& part : *parts)
+        if (part.name == "path") paths.push_back(part.data);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  // The uploads go one after another: the last may still be on its way when another has landed.
+  ASSERT_TRUE(test::runLoopUntil([&] { return sentPaths().size() >= 3; }));
   ASSERT_TRUE(test::runLoopUntil([&] { return phoneFiles().contains("/sdcard/Download/Trip/days/b.jpg"); }));
   ASSERT_TRUE(settle());
   EXPECT_EQ(chooser.requests.back().mode, ChooserRequest::Mode::folder);
   EXPECT_EQ(chooser.requests.back().title, "Upload a folder");
   EXPECT_EQ(notices.back().text, "Uploading Trip, 3 items");
-  // Where each file was sent, as the service read it (the double itself refuses a name with "/.." in it).
-  std::vector<std::string> sent;
-  for (const fakecloud::Request& request : cloud.requestsTo("POST", kListRoute)) {
-    auto parts = fakecloud::parseMultipart(request.header("content-type").value_or(""), request.body);
-    ASSERT_TRUE(parts.has_value());
-    for (const fakecloud::FormPart& part : *parts)
-      if (part.name == "path") sent.push_back(part.data);
-  }
-  std::sort(sent.begin(), sent.end());
+  const std::vector<std::string> sent = sentPaths();
   EXPECT_EQ(sent, (std::vector<std::string>{"/sdcard/Download/Trip/..\\..\\x", "/sdcard/Download/Trip/a.jpg",
                                             "/sdcard/Download/Trip/days/b.jpg"}));
 
