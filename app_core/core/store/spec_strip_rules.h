@@ -9,7 +9,7 @@ struct Plan;
 
 namespace zelvo::store {
 
-// One cell of the plan's spec strip: a value over its label.
+// One cell of the strip of the plan's figures (processor, memory, storage): a value over its label.
 struct SpecCell {
   std::string value;  // "4 vCPU", "8 GB"
   std::string label;  // "Processor", "Memory", "Storage"

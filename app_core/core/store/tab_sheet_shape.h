@@ -5,7 +5,8 @@
 
 namespace zelvo::store {
 
-// The plan tabs' swap time: how long the selection and the spec strip move; nothing moves under reduced motion.
+// How long a change of plan tab takes: the selection and the plan's figures move that long; nothing moves under
+// reduced motion.
 std::chrono::milliseconds swapOf(bool reducedMotion);
 
 // The tab row's height for the desktop's text scale: 1.3 lines of 13.5-point text plus 20, within 42 to 64.
