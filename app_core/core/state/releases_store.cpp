@@ -22,6 +22,17 @@ namespace {
 constexpr auto kReleaseEvery = std::chrono::hours(6);
 constexpr std::string_view kAutoUpdateKey = "auto_update";
 
+// The release for this computer, or none when the answer cannot be read: such an answer says no more than one that
+// never came, and the last known release stays.
+std::optional<AppRelease> readRelease(const api::ApiAppRelease& answer, const std::string& arch) {
+  try {
+    return AppRelease::forArch(answer, arch);
+  } catch (const api::JsonTypeError& error) {
+    debugLog("update", std::string("the release answer is unreadable: ") + error.what());
+    return std::nullopt;
+  }
+}
+
 
 }  // namespace
 
@@ -94,7 +105,9 @@ Task<void> ReleasesStore::loadRelease() {
     co_return;  // the last known release stays
   }
   if (!alive || scope_.disposed()) co_return;
-  release_ = AppRelease::forArch(*answer, releaseArch());
+  std::optional<AppRelease> read = readRelease(*answer, releaseArch());
+  if (!read) co_return;
+  release_ = std::move(read);
   if (release_->blocks()) updateRequired_ = true;
   notifyListeners();
   scope_.spawn("update", "quiet download", fetchUpdateQuietly());
@@ -122,20 +135,13 @@ Task<UpdateCheck> ReleasesStore::checkForUpdate() {
     throw;
   }
   if (!alive || scope_.disposed()) co_return UpdateCheck::unreachable;
-  try {
-    release_ = AppRelease::forArch(*answer, releaseArch());
-  } catch (const api::JsonTypeError& error) {
-    // An answer that cannot be read says no more than one that never came; the check must still end.
-    debugLog("update", std::string("the release answer is unreadable: ") + error.what());
-    lastUpdateCheck_ = UpdateCheck::unreachable;
-    checkingUpdate_ = false;
-    notifyListeners();
-    co_return UpdateCheck::unreachable;
+  if (std::optional<AppRelease> read = readRelease(*answer, releaseArch())) {
+    release_ = std::move(read);
+    if (release_->blocks()) updateRequired_ = true;
+    result = release_->latest.empty() ? UpdateCheck::unpublished
+             : updateAvailable()      ? UpdateCheck::available
+                                      : UpdateCheck::current;
   }
-  if (release_->blocks()) updateRequired_ = true;
-  result = release_->latest.empty() ? UpdateCheck::unpublished
-           : updateAvailable()      ? UpdateCheck::available
-                                    : UpdateCheck::current;
   lastUpdateCheck_ = result;
   checkingUpdate_ = false;
   notifyListeners();

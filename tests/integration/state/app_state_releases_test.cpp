@@ -150,6 +150,19 @@ TEST_F(AppStateReleases, ExplicitChecks) {
   EXPECT_TRUE(updater->downloads.empty());  // an explicit check downloads nothing
 }
 
+TEST_F(AppStateReleases, AnUnreadableReleaseKeepsTheLastOne) {
+  cloud.script("GET", kRoute, Answer::json(releaseAnswer("999.0.0")));
+  runTask(state->releases().loadRelease());
+  ASSERT_TRUE(state->releases().updateAvailable());
+  json unreadable = releaseAnswer("1000.0.0");
+  unreadable["release"]["min_version"] = 7;
+  cloud.script("GET", kRoute, Answer::json(unreadable));
+  runTask(state->releases().loadRelease());
+  ASSERT_TRUE(state->releases().release());
+  EXPECT_EQ(state->releases().release()->latest, "999.0.0");
+  EXPECT_FALSE(state->releases().updateRequired());
+}
+
 TEST_F(AppStateReleases, ATooOldBuildIsBlocked) {
   json answer = releaseAnswer("999.0.0");
   answer["release"]["min_version"] = "998.0.0";
