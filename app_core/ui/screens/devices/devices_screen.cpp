@@ -353,7 +353,12 @@ bool DevicesScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   // The page's ground under the content column and beside it.
   setSourceColor(canvas->cobj(), theme::AppColors::bg());
   canvas->paint();
-  if (body_ == devices::ListBody::phones) startupStep("phones drawn");
+  // Once per process: every later frame pays only for the flag.
+  static bool phonesReported = false;
+  if (!phonesReported && body_ == devices::ListBody::phones) {
+    phonesReported = true;
+    startupStep("phones drawn");
+  }
   if (body_ != devices::ListBody::skeletons && body_ != devices::ListBody::waitingForAnswers) markStartSettled();
   return Gtk::Box::on_draw(canvas);
 }

@@ -185,8 +185,13 @@ bool EntryScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const theme::Color ground = theme::AppColors::bg();
   canvas->set_source_rgb(ground.red, ground.green, ground.blue);
   canvas->paint();
-  startupStep("entry drawn");
-  markStartSettled();
+  // Once per process: every later frame pays only for the flag.
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    startupStep("entry drawn");
+    markStartSettled();
+  }
   return Gtk::EventBox::on_draw(canvas);
 }
 

@@ -422,7 +422,12 @@ bool AppSidebar::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   setSourceColor(cr, AppColors::divider());
   cairo_rectangle(cr, width - 1, 0, 1, height);
   cairo_fill(cr);
-  if (phoneList()) startupStep("sidebar phones drawn");
+  // Once per process: every later frame pays only for the flag.
+  static bool phonesReported = false;
+  if (!phonesReported && phoneList()) {
+    phonesReported = true;
+    startupStep("sidebar phones drawn");
+  }
   return Gtk::EventBox::on_draw(canvas);
 }
 
