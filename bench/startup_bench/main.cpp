@@ -8,7 +8,6 @@
 // Times on screen are read from the window's pixels; the program's own "startup:" lines say where the time went.
 // Run it on a machine with Xvfb: build/bench/startup_bench [--rounds N (5)] [--verbose].
 
-#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "core/util/gptr.h"
 #include "support/e2e/desktop_session.h"
 #include "support/e2e/start_watch.h"
 
@@ -31,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
-using zelvo::GPtr;
 using zelvo::e2e::Child;
 using zelvo::e2e::DesktopSession;
 using zelvo::e2e::StartTimeline;
@@ -69,28 +66,6 @@ std::filesystem::path ownFolder() {
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return {};
   return std::filesystem::path(std::string(path, static_cast<std::size_t>(length))).parent_path();
-}
-
-struct Answer {
-  int status = 0;
-  std::string body;
-};
-
-// One request on a session of its own, so it pays for its connection as the program's first one does.
-Answer request(const std::string& method, const std::string& url, const std::string& token) {
-  GPtr<SoupSession> http(soup_session_new_with_options("proxy-resolver", nullptr, nullptr));
-  GPtr<SoupMessage> message(soup_message_new(method.c_str(), url.c_str()));
-  if (!message) return {};
-  soup_message_headers_replace(soup_message_get_request_headers(message.get()), "Authorization",
-                               ("Bearer " + token).c_str());
-  GPtr<GBytes> answer(soup_session_send_and_read(http.get(), message.get(), nullptr, nullptr));
-  Answer result{static_cast<int>(soup_message_get_status(message.get())), {}};
-  if (answer) {
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
-    result.body.assign(data, size);
-  }
-  return result;
 }
 
 std::optional<double> bareWindowFrame(DesktopSession& session) {
@@ -174,7 +149,7 @@ int runRound(bool verbose) {
     return 1;
   }
   const auto asked = Clock::now();
-  const Answer list = request("GET", session.apiOrigin() + "/v1/devices", access);
+  const zelvo::e2e::HttpAnswer list = zelvo::e2e::httpRequest("GET", session.apiOrigin() + "/v1/devices", access);
   round["raw list"] = msSince(asked);
   if (list.status != 200) {
     std::fprintf(stderr, "startup_bench: the raw list request answered %d\n", list.status);

@@ -36,15 +36,11 @@ TEST_F(Startup, AStoredSessionGoesFromTheSplashOnScreenToThePhonesBeforeTheStart
   ASSERT_TRUE(start.finished) << "the phones were never painted";
 
   // The steps arrive over one pipe in the order they happened.
-  std::vector<std::string> reported;
-  for (const auto& [at, line] : start.lines) {
-    if (const auto step = line.find("startup: "); step != std::string::npos) reported.push_back(line.substr(step + 9));
-  }
   const std::vector<std::string> order{"fonts",        "services",         "splash made",        "app built",
                                        "splash drawn", "splash on screen", "restored signed in", "phones drawn",
                                        "settled"};
   std::vector<std::string> seen;
-  std::copy_if(reported.begin(), reported.end(), std::back_inserter(seen),
+  std::copy_if(start.stepOrder.begin(), start.stepOrder.end(), std::back_inserter(seen),
                [&](const std::string& step) { return std::find(order.begin(), order.end(), step) != order.end(); });
   EXPECT_EQ(seen, order);
 }

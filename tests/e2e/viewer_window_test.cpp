@@ -7,9 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <libsoup/soup.h>
-
-#include "core/util/gptr.h"
 #include "support/e2e/desktop_session.h"
 
 namespace zelvo::e2e {
@@ -17,22 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The demo account's access token, signed in from the test as the main window would be.
-std::string demoToken(const std::string& origin) {
-  // No proxy lookup: it would reach for the desktop settings over the test's private bus.
-  GPtr<SoupSession> http(soup_session_new_with_options("proxy-resolver", nullptr, nullptr));
-  GPtr<SoupMessage> login(soup_message_new("POST", (origin + "/v1/auth/login").c_str()));
-  const std::string body = json{{"email", "demo@zelvo.test"}, {"password", "demo-password"}}.dump();
-  GPtr<GBytes> bytes(g_bytes_new(body.data(), body.size()));
-  soup_message_set_request_body_from_bytes(login.get(), "application/json", bytes.get());
-  GPtr<GBytes> answer(soup_session_send_and_read(http.get(), login.get(), nullptr, nullptr));
-  if (!answer) return {};
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
-  const json tokens = json::parse(std::string_view(data, size), nullptr, false);
-  return tokens.is_object() ? tokens.value("access_token", "") : std::string();
-}
 
 // Reads the child's lines until `last` holds for one (within `limit`); every line must be a JSON object.
 std::vector<json> readUntil(Child& viewer, const std::function<bool(const json&)>& last,
@@ -92,7 +73,7 @@ bool windowShown(DesktopSession& session) {
 TEST(ViewerWindowProcess, HandoffOverPipesLogsItsStepsInOrderLoadsTheAccountAndEndsWithItsInput) {
   DesktopSession session("viewer-window-handoff");
   ASSERT_TRUE(session.ready()) << session.problem();
-  const std::string token = demoToken(session.apiOrigin());
+  const std::string token = demoTokens(session.apiOrigin()).value("access_token", "");
   ASSERT_FALSE(token.empty());
   auto viewer = session.startPiped({"--viewer", "--title", "Gone phone"});
   ASSERT_TRUE(viewer->started());

@@ -268,25 +268,32 @@ std::map<std::string, std::string> DesktopSession::appEnv() const {
   return env;
 }
 
-bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
+std::vector<std::string> DesktopSession::programArgv(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+std::unique_ptr<Child> DesktopSession::startOn(const std::vector<std::string>& argv, GSubprocessFlags flags,
+                                               std::vector<std::string> unset) const {
+  // Neither a Wayland display nor the tests' quiet accessibility setting may reach what runs on this display.
+  unset.insert(unset.end(), {"NO_AT_BRIDGE", "WAYLAND_DISPLAY"});
+  return std::make_unique<Child>(argv, appEnv(), unset, flags);
+}
+
+bool DesktopSession::startApp(const std::vector<std::string>& arguments) {
   const char* log = std::getenv("ZELVO_E2E_APP_LOG");
-  app_ = std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
-                                 log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+  app_ = startOn(programArgv(arguments), log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE);
   return app_->started();
 }
 
 std::unique_ptr<Child> DesktopSession::startReading(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const auto flags = static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE);
-  return std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"}, flags);
+  return startOn(programArgv(arguments),
+                 static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
 }
 
 std::unique_ptr<Child> DesktopSession::startOther(const std::vector<std::string>& argv) {
-  return std::make_unique<Child>(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
-                                 G_SUBPROCESS_FLAGS_NONE);
+  return startOn(argv, G_SUBPROCESS_FLAGS_NONE);
 }
 
 void DesktopSession::clearAppFolders() {
@@ -303,13 +310,10 @@ void DesktopSession::clearAppFolders() {
 }
 
 std::unique_ptr<Child> DesktopSession::startPiped(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
   const char* log = std::getenv("ZELVO_E2E_APP_LOG");
   const auto flags = static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                    (log ? G_SUBPROCESS_FLAGS_NONE : G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-  return std::make_unique<Child>(argv, appEnv(),
-                                 std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY", "ZELVO_TEST_MODE"}, flags);
+  return startOn(programArgv(arguments), flags, {"ZELVO_TEST_MODE"});
 }
 
 std::string DesktopSession::apiOrigin() const {
@@ -318,11 +322,8 @@ std::string DesktopSession::apiOrigin() const {
 }
 
 bool DesktopSession::launchAgain(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
-  std::vector<std::string> argv{buildDir() + "/desktop_runner/desktop_runner"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Child again(argv, appEnv(), std::vector<std::string>{"NO_AT_BRIDGE", "WAYLAND_DISPLAY"},
-              G_SUBPROCESS_FLAGS_STDERR_SILENCE);
-  return again.started() && waitUntil([&] { return !again.running(); }, limit);
+  std::unique_ptr<Child> again = startOn(programArgv(arguments), G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+  return again->started() && waitUntil([&] { return !again->running(); }, limit);
 }
 
 void DesktopSession::keepSetting(const std::string& key, const std::string& value) {
@@ -347,20 +348,42 @@ bool DesktopSession::waitUntil(const std::function<bool()>& done, std::chrono::m
   }
 }
 
-std::string DesktopSession::keepDemoSession() {
-  // No proxy lookup: it would reach for the desktop settings over the private bus.
+HttpAnswer httpRequest(const std::string& method, const std::string& url, const std::string& token,
+                       const std::string& jsonBody) {
+  // A session of its own, without proxy lookup: it would reach for the desktop settings over the private bus.
   GPtr<SoupSession> http(soup_session_new_with_options("proxy-resolver", nullptr, nullptr));
-  GPtr<SoupMessage> login(soup_message_new("POST", (apiOrigin() + "/v1/auth/login").c_str()));
-  if (!login) return {};
-  const std::string body = nlohmann::json{{"email", "demo@zelvo.test"}, {"password", "demo-password"}}.dump();
-  GPtr<GBytes> bytes(g_bytes_new(body.data(), body.size()));
-  soup_message_set_request_body_from_bytes(login.get(), "application/json", bytes.get());
-  GPtr<GBytes> answer(soup_session_send_and_read(http.get(), login.get(), nullptr, nullptr));
-  if (!answer) return {};
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
-  const nlohmann::json tokens = nlohmann::json::parse(std::string_view(data, size), nullptr, false);
-  if (!tokens.is_object() || !tokens.value("access_token", "").size()) return {};
+  GPtr<SoupMessage> message(soup_message_new(method.c_str(), url.c_str()));
+  if (!message) return {};
+  if (!token.empty()) {
+    soup_message_headers_replace(soup_message_get_request_headers(message.get()), "Authorization",
+                                 ("Bearer " + token).c_str());
+  }
+  if (!jsonBody.empty()) {
+    GPtr<GBytes> bytes(g_bytes_new(jsonBody.data(), jsonBody.size()));
+    soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes.get());
+  }
+  GPtr<GBytes> answer(soup_session_send_and_read(http.get(), message.get(), nullptr, nullptr));
+  HttpAnswer result{static_cast<int>(soup_message_get_status(message.get())), {}};
+  if (answer) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
+    result.body.assign(data, size);
+  }
+  return result;
+}
+
+nlohmann::json demoTokens(const std::string& origin) {
+  const HttpAnswer login =
+      httpRequest("POST", origin + "/v1/auth/login", "",
+                  nlohmann::json{{"email", "demo@zelvo.test"}, {"password", "demo-password"}}.dump());
+  nlohmann::json tokens = nlohmann::json::parse(login.body, nullptr, false);
+  if (!tokens.is_object() || tokens.value("access_token", "").empty()) return nlohmann::json::object();
+  return tokens;
+}
+
+std::string DesktopSession::keepDemoSession() {
+  const nlohmann::json tokens = demoTokens(apiOrigin());
+  if (tokens.empty()) return {};
   keepSetting("auth_tokens", nlohmann::json{{"access_token", tokens.value("access_token", "")},
                                             {"refresh_token", tokens.value("refresh_token", "")}}
                                  .dump());

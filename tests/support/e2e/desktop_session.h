@@ -186,10 +186,25 @@ class DesktopSession {
   std::unique_ptr<Child> cloud_;
   std::unique_ptr<Child> app_;
   std::map<std::string, std::string> appEnv() const;
+  static std::vector<std::string> programArgv(const std::vector<std::string>& arguments);
+  // Starts `argv` on this display and buses with the program's folders; `unset` names more variables to leave out.
+  std::unique_ptr<Child> startOn(const std::vector<std::string>& argv, GSubprocessFlags flags,
+                                 std::vector<std::string> unset = {}) const;
   // Calls `visit` with each showing top-level window titled `title` until it answers true.
   bool forWindowTitled(std::string_view title, const std::function<bool(unsigned long window)>& visit);
   int shots_ = 0;
 };
+
+// One request to the double on a connection of its own, as a client that is not the program would make it.
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+};
+HttpAnswer httpRequest(const std::string& method, const std::string& url, const std::string& token = {},
+                       const std::string& jsonBody = {});
+// The demo account signed in from outside: its tokens ("access_token", "refresh_token"), or an empty object when
+// the double refused.
+nlohmann::json demoTokens(const std::string& origin);
 
 // The phone's picture on screen: the double's phone writes a clock stamp as a row of black and white blocks at the
 // top of every picture. Reads it from the screen inside `picture` (the picture's box, scaled from 720 wide).

@@ -64,7 +64,8 @@ StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::s
       timeline.lines.emplace_back(msSince(launched), *line);
       const auto at = line->find(kStepPrefix);
       if (at == std::string::npos) continue;
-      timeline.steps.emplace(line->substr(at + kStepPrefix.size()), msSince(launched));
+      std::string step = line->substr(at + kStepPrefix.size());
+      if (timeline.steps.emplace(step, msSince(launched)).second) timeline.stepOrder.push_back(std::move(step));
     }
     if (!box) {
       box = session.windowBox(title);

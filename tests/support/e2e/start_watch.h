@@ -23,6 +23,7 @@ struct StartTimeline {
     std::uint64_t digest = 0;
   };
   std::map<std::string, double, std::less<>> steps;   // first arrival of each step, ms after launch
+  std::vector<std::string> stepOrder;                 // the steps in the order they were reported
   std::vector<std::pair<double, std::string>> lines;  // everything the program wrote, with its arrival
   std::optional<double> mapped;                       // the window first on screen
   std::vector<Picture> pictures;                      // each capture that differed from the one before
