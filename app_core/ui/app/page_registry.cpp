@@ -37,6 +37,7 @@
 #include "ui/screens/devices/phone_taps.h"
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
+#include "ui/screens/files/files_pages.h"
 #include "ui/screens/phone_sheets/phone_text_sheet.h"
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/proxies/proxy_pages.h"
@@ -200,6 +201,7 @@ void definePages() {
   });
   definePhonePage();
   defineProxyPages();
+  defineFilesPages();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
   // outside the shell, the phone list's rules decide.
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {

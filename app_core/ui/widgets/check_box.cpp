@@ -48,6 +48,12 @@ AppCheckbox::AppCheckbox(Options options)
 
 AppCheckbox::~AppCheckbox() { remove(); }
 
+void AppCheckbox::setSemanticLabel(std::optional<std::string> label) {
+  if (options_.semanticLabel == label) return;
+  options_.semanticLabel = std::move(label);
+  updateAccessible();
+}
+
 void AppCheckbox::setState(bool value, bool partial) {
   if (options_.value == value && options_.partial == partial) return;
   options_.value = value;

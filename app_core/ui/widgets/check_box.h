@@ -28,6 +28,8 @@ class AppCheckbox : public PressScale {
   ~AppCheckbox() override;
 
   void setState(bool value, bool partial);
+  // The name read out for it (a list row's box names the row's entry).
+  void setSemanticLabel(std::optional<std::string> label);
   bool value() const { return options_.value; }
   bool partial() const { return options_.partial; }
 

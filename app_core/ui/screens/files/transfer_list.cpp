@@ -101,6 +101,10 @@ class TransferList::Row : public Gtk::Box {
     show_all();
   }
 
+  void setProgress(double progress) {
+    if (meter_) meter_->setValue(progress);
+  }
+
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
     if (divided_) {
@@ -191,9 +195,10 @@ void TransferList::rebuild() {
   for (const auto& [row, value] : transfers) values.push_back(value);
   const std::optional<TransferSummary> summary = files::summarizeTransfers(values);
   set_visible(summary.has_value());
-  for (auto& row : rows_) list_.remove(*row);
-  rows_.clear();
-  if (!summary) return;
+  if (!summary) {
+    clearRows();
+    return;
+  }
 
   summaryIcon_->setSpec(summaryIcon(summary->mark));
   summaryIcon_->setColor(summary->inErrorColour ? AppColors::error() : AppColors::accent());
@@ -206,7 +211,20 @@ void TransferList::rebuild() {
   summary_->setOptions(std::move(options));
 
   scroller_.set_visible(expanded_);
-  if (!expanded_) return;
+  if (!expanded_) {
+    clearRows();
+    return;
+  }
+  std::vector<std::pair<FilesStore::TransferRow, TransferState>> wanted;
+  for (const auto& [row, value] : transfers) wanted.emplace_back(row, value.state);
+  if (wanted == built_) {
+    // The same transfers in the same states: only their progress moved.
+    for (std::size_t i = 0; i < transfers.size(); ++i) rows_[i]->setProgress(transfers[i].second.progress);
+    return;
+  }
+  clearRows();
+  ++rowBuilds_;
+  built_ = std::move(wanted);
   AppState* state = AppScope::read(*this);
   for (std::size_t i = 0; i < transfers.size(); ++i) {
     auto row = std::make_unique<Row>(state, phoneId_, transfers[i].first, transfers[i].second, i + 1 < transfers.size());
@@ -214,6 +232,12 @@ void TransferList::rebuild() {
     rows_.push_back(std::move(row));
   }
   fitListHeight();
+}
+
+void TransferList::clearRows() {
+  for (auto& row : rows_) list_.remove(*row);
+  rows_.clear();
+  built_.clear();
 }
 
 void TransferList::fitListHeight() {

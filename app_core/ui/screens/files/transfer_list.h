@@ -34,8 +34,10 @@ class TransferList : public Gtk::Box {
   const Gtk::Label& summaryLabel() const { return summaryText_; }
   // The rows of the open list, newest first (empty while closed).
   std::size_t rowCount() const { return rows_.size(); }
-  // How many times the list was rebuilt, for tests that check it stays asleep.
+  // How many times the list woke to redraw, for tests that check it stays asleep.
   int rebuilds() const { return rebuilds_; }
+  // How many times the open list made its rows again; progress alone moves the meters in place.
+  int rowBuilds() const { return rowBuilds_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -46,12 +48,16 @@ class TransferList : public Gtk::Box {
   class Row;
 
   void rebuild();
+  void clearRows();
   void fitListHeight();
   const Shown& shown() const;
 
   std::string phoneId_;
   bool expanded_ = false;
   int rebuilds_ = 0;
+  int rowBuilds_ = 0;
+  // What the rows were made for: each transfer and its state, in order.
+  std::vector<std::pair<FilesStore::TransferRow, models::TransferState>> built_;
   std::unique_ptr<PressScale> summary_;
   Gtk::Box summaryLine_{Gtk::ORIENTATION_HORIZONTAL, 10};
   std::unique_ptr<AppIcon> summaryIcon_;
