@@ -52,6 +52,8 @@ FileRow::FileRow(const FileListHooks& hooks)
   modified_.set_xalign(1);
   line_.set_margin_start(16);
   line_.set_margin_end(16);
+  // The surface takes its child's height: the row's whole height is the line's.
+  line_.set_size_request(-1, kFileRowHeight);
   line_.pack_start(*check_, Gtk::PACK_SHRINK);
   line_.pack_start(*icon_, Gtk::PACK_SHRINK);
   line_.pack_start(name_, Gtk::PACK_EXPAND_WIDGET);
@@ -250,7 +252,7 @@ void FileList::show(FileListContent content) {
 
 void FileList::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::ScrolledWindow::on_size_allocate(allocation);
-  if (allocation.get_width() != width_) {
+  if (allocation.get_width() != width_ || allocation.get_width() != placedWidth_) {
     width_ = allocation.get_width();
     // Widths of rows are set outside the allocation pass.
     placeLater_.disconnect();
@@ -263,7 +265,10 @@ void FileList::on_size_allocate(Gtk::Allocation& allocation) {
 
 void FileList::place() {
   const int count = static_cast<int>(content_.entries.size());
-  const int width = std::max(width_, 1);
+  // The width the list stands at now: a panel that slides in is allocated more than once.
+  width_ = std::max(get_allocated_width(), 1);
+  const int width = width_;
+  placedWidth_ = width;
   area_.set_size(width, count * kRowHeight);
   const Glib::RefPtr<Gtk::Adjustment> scroll = get_vadjustment();
   const double top = scroll->get_value();

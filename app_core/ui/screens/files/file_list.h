@@ -43,6 +43,8 @@ struct FileListContent {
   bool compact = false;
 };
 
+inline constexpr int kFileRowHeight = 40;
+
 // One entry of the list: check box, icon, name, size and time, on the soft accent while selected and faint while
 // it waits to be moved. Bound again to another entry as the list scrolls.
 class FileRow : public PressScale {
@@ -81,7 +83,7 @@ class FileRow : public PressScale {
 // filters without making thousands of widgets. The empty space below the rows starts the rubber band.
 class FileList : public Gtk::ScrolledWindow {
  public:
-  static constexpr int kRowHeight = 40;
+  static constexpr int kRowHeight = kFileRowHeight;
   static constexpr int kMargin = 8;  // rows made beyond the view on each side
 
   explicit FileList(FileListHooks hooks);
@@ -115,6 +117,7 @@ class FileList : public Gtk::ScrolledWindow {
   std::vector<int> bound_;  // the entry index each row shows, -1 when hidden
   devices::MarqueeSelection<int> marquee_;
   int width_ = 0;
+  int placedWidth_ = 0;
   sigc::connection placeLater_;
 };
 
