@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     content.entries = zelvo::files::shownEntries(folder, filter, {});
     list.show(std::move(content));
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    // The frame clock's layout pass, run here so the frame drawn is the laid-out one.
+    gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
     cairo_t* cr = cairo_create(surface);
     gtk_widget_draw(GTK_WIDGET(list.gobj()), cr);
     cairo_destroy(cr);
