@@ -149,12 +149,16 @@ std::int64_t refundedCents(const api::ApiInvoice& invoice) {
   return 0;
 }
 
+std::string longLocalDate(Instant at, const Clock& clock) {
+  return Fmt::dateLong(onLocalDial(at, clock), TimeZone::utc());
+}
+
 InvoicePaperRows invoicePaperRows(const api::ApiInvoice& invoice, const std::string& billedTo, const Clock& clock) {
   const bool topUp = invoice.kind() == "topup";
   InvoicePaperRows rows;
   rows.title = topUp ? "RECEIPT" : "INVOICE";
   rows.reference = referenceOf(invoice);
-  if (const auto at = invoice.at()) rows.date = Fmt::dateLong(onLocalDial(*at, clock), TimeZone::utc());
+  if (const auto at = invoice.at()) rows.date = longLocalDate(*at, clock);
   const std::string status = invoice.status();
   rows.status = caseChanged(status, g_utf8_strup);
   rows.statusInk = statusInkOf(status);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/theme/color.h"
+#include "core/util/time.h"
 
 namespace zelvo {
 class Clock;
@@ -55,6 +56,9 @@ struct InvoicePaperRows {
   std::string closing;
   std::string accessibleLabel;  // "Invoice A-17, $9.99"
 };
+
+// The long date of `at` in the local zone of `clock` ("Mar 5, 2025").
+std::string longLocalDate(Instant at, const Clock& clock);
 
 // The paper of `invoice`, billed to `billedTo` (may be empty); instants in the local zone of `clock`. A field of the
 // wrong kind throws `api::JsonTypeError`, as the invoice's own getters do.

@@ -14,8 +14,9 @@ std::string termLabelOf(const std::string& term) {
 }  // namespace
 
 InvoiceFacts invoiceFactsOf(const api::ApiInvoice& invoice) {
-  return {invoice.number(),   invoice.kind(), invoice.amountCents(), invoice.provider(),
-          invoice.plan(),     termLabelOf(invoice.term()), invoice.at(), invoice.namesCard()};
+  return {invoice.number(),   invoice.kind(), invoice.amountCents(),       invoice.provider(),
+          invoice.plan(),     termLabelOf(invoice.term()), invoice.at(), invoice.namesCard(),
+          invoice.deviceName()};
 }
 
 }  // namespace zelvo::models

@@ -37,4 +37,14 @@ std::string invoiceLabel(const InvoiceFacts& invoice, const TimeZone& zone) {
   return line;
 }
 
+std::string invoiceContext(const InvoiceFacts& invoice) {
+  if (invoice.kind == "topup") return "Wallet load · " + topUpSource(invoice.provider, invoice.namesCard);
+  std::string line;
+  for (const std::string& part : {invoice.termLabel, invoice.deviceName, withCapitalFirst(invoice.plan)}) {
+    if (part.empty()) continue;
+    line += (line.empty() ? "" : " · ") + part;
+  }
+  return line.empty() ? "Subscription" : line;
+}
+
 }  // namespace zelvo

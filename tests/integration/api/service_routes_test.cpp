@@ -180,6 +180,12 @@ TEST_F(ServiceRoutes, Billing) {
        "/v1/billing/payment-methods/pm_visa", ""},
       {"invoices of one kind", [&] { EXPECT_EQ(run(api->invoices("topup")).at(0).id(), "inv_2"); }, "GET",
        "/v1/billing/invoices", "", Key::none, true, "kind=topup"},
+      {"an invoice's PDF",
+       [&] {
+         const Bytes pdf = run(api->invoicePdfBytes("inv_2"));
+         EXPECT_EQ(std::string(pdf.begin(), pdf.end()).rfind("%PDF-1.4\n% ZC-1002\n", 0), 0u);
+       },
+       "GET", "/v1/billing/invoices/inv_2/pdf", ""},
       {"subscription",
        [&] { EXPECT_EQ(run(api->subscriptionView("ph_work")).json()["subscription"]["term"], "quarter"); }, "GET",
        "/v1/devices/ph_work/subscription", ""},

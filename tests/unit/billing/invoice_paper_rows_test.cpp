@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/api/api_exception.h"
 #include "core/api/dto/wallet_views.h"
+#include "core/billing/invoice_page_rules.h"
 #include "core/util/virtual_clock.h"
 
 namespace zelvo::billing {
@@ -256,6 +258,107 @@ TEST(InvoicePaperRows, RefundedAmount) {
     SCOPED_TRACE(invoice.dump());
     EXPECT_EQ(refundedCents(api::ApiInvoice(invoice)), refunded);
   }
+}
+
+// ---- The page around the paper and its PDF
+
+api::ApiInvoice pageInvoice(const json& fields) { return api::ApiInvoice(fields); }
+
+TEST(InvoicePdfName, TheLocalLongDateOrElseAPlainId) {
+  // UTC−5: 03:00 UTC on 6 March is still 5 March on the local dial.
+  const VirtualClock west(VirtualClock::defaultStart(), -300);
+  const VirtualClock east(VirtualClock::defaultStart(), 60);
+  const json dated = {{"id", "inv_1"}, {"at", "2025-03-06T03:00:00Z"}};
+  EXPECT_EQ(invoicePdfName(pageInvoice(dated), west), "cloudphone-mar-5-2025.pdf");
+  EXPECT_EQ(invoicePdfName(pageInvoice(dated), east), "cloudphone-mar-6-2025.pdf");
+  EXPECT_EQ(invoicePdfName(pageInvoice({{"id", "inv_1"}, {"at", "2025-11-20T12:00:00Z"}}), west),
+            "cloudphone-nov-20-2025.pdf");
+
+  struct Case {
+    std::string id;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"inv_7", "cloudphone-inv_7.pdf"},
+      {"../../.bashrc", "cloudphone-_._.._.bashrc.pdf"},
+      {"a\\b/c", "cloudphone-a_b_c.pdf"},
+      {"x\ny\tz\x7f", "cloudphone-x_y_z_.pdf"},
+      {"é€", "cloudphone-é€.pdf"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = invoicePdfName(pageInvoice({{"id", c.id}}), west);
+    EXPECT_EQ(name, c.name) << c.id;
+    EXPECT_EQ(name.find('/'), std::string::npos) << c.id;
+  }
+  EXPECT_EQ(plainNamePart(".hidden"), "_hidden") << "a name of its own never starts with a dot";
+  EXPECT_EQ(plainNamePart(""), "");
+}
+
+TEST(InvoicePage, HeadingHelpAndPlayLineByKindStatusAndProvider) {
+  struct Case {
+    const char* what;
+    json invoice;
+    std::string heading;
+    InvoiceHelp help;
+    bool playLine;
+  };
+  const std::vector<Case> cases = {
+      {"paid card top-up", {{"kind", "topup"}, {"status", "paid"}, {"provider", "stripe"}}, "Receipt",
+       InvoiceHelp::requestRefund, false},
+      {"paid test top-up", {{"kind", "topup"}, {"status", "paid"}, {"provider", "dev"}}, "Receipt",
+       InvoiceHelp::requestRefund, false},
+      {"refunded card top-up", {{"kind", "topup"}, {"status", "refunded"}, {"provider", "stripe"}}, "Receipt",
+       InvoiceHelp::reportProblem, false},
+      {"open card top-up", {{"kind", "topup"}, {"status", "open"}, {"provider", "stripe"}}, "Receipt",
+       InvoiceHelp::reportProblem, false},
+      {"Play top-up", {{"kind", "topup"}, {"status", "paid"}, {"provider", "play"}}, "Receipt",
+       InvoiceHelp::reportProblem, true},
+      {"refunded Play top-up", {{"kind", "topup"}, {"status", "refunded"}, {"provider", "play"}}, "Receipt",
+       InvoiceHelp::reportProblem, false},
+      {"partly refunded Play top-up",
+       {{"kind", "topup"}, {"status", "paid"}, {"provider", "play"}, {"amount_cents", 900},
+        {"amount_refunded_cents", 100}},
+       "Receipt", InvoiceHelp::reportProblem, false},
+      {"Play purchase", {{"kind", "purchase"}, {"status", "paid"}, {"provider", "play"}}, "Invoice",
+       InvoiceHelp::reportProblem, false},
+      {"card purchase", {{"kind", "purchase"}, {"status", "paid"}, {"provider", "stripe"}}, "Invoice",
+       InvoiceHelp::reportProblem, false},
+      {"no kind", {{"status", "paid"}, {"provider", "stripe"}}, "Invoice", InvoiceHelp::reportProblem, false},
+  };
+  for (const Case& c : cases) {
+    const api::ApiInvoice invoice = pageInvoice(c.invoice);
+    EXPECT_EQ(invoiceHeading(invoice), c.heading) << c.what;
+    EXPECT_EQ(invoiceHelpOf(invoice), c.help) << c.what;
+    EXPECT_EQ(refundsThroughPlay(invoice), c.playLine) << c.what;
+  }
+}
+
+TEST(InvoicePage, ContextNamesTheTopUpSourceOrTheTermPhoneAndPlan) {
+  struct Case {
+    json invoice;
+    std::string context;
+  };
+  const std::vector<Case> cases = {
+      {{{"kind", "topup"}, {"provider", "stripe"}, {"card_brand", "visa"}}, "Wallet load · Card"},
+      {{{"kind", "topup"}, {"provider", "stripe"}}, "Wallet load · Stripe"},
+      {{{"kind", "topup"}, {"provider", "play"}, {"plan", "pro"}}, "Wallet load · Google Play"},
+      {{{"kind", "topup"}, {"provider", "msstore"}}, "Wallet load · Microsoft Store"},
+      {{{"kind", "topup"}, {"provider", "dev"}}, "Wallet load · Test"},
+      {{{"kind", "topup"}}, "Wallet load · Balance"},
+      {{{"kind", "renewal"}, {"term", "quarter"}, {"device_name", "Work"}, {"plan", "pro"}}, "3 months · Work · Pro"},
+      {{{"kind", "purchase"}, {"device_name", "Work"}, {"plan", "élite"}}, "Work · Élite"},
+      {{{"kind", "upgrade"}, {"term", "year"}}, "1 year"},
+      {{{"term", ""}, {"device_name", ""}, {"plan", ""}}, "Subscription"},
+      {json::object(), "Subscription"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(invoiceContextOf(pageInvoice(c.invoice)), c.context) << c.invoice.dump();
+}
+
+TEST(InvoicePage, ARefusedPdfSaysWhatTheServiceSaidUnlessItHasNoPdfs) {
+  EXPECT_EQ(pdfRefusalText(api::ApiException("not_implemented", "Soon.", false, 400)), kPdfsNotYet);
+  EXPECT_EQ(pdfRefusalText(api::ApiException("unknown", "Bad gateway.", false, 501)), kPdfsNotYet);
+  EXPECT_EQ(pdfRefusalText(api::ApiException("not_found", "This invoice was not found.", false, 404)),
+            "This invoice was not found.");
 }
 
 }  // namespace

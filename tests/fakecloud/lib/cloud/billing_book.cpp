@@ -6,6 +6,13 @@ namespace zelvo::fakecloud {
 
 using Json = nlohmann::json;
 
+namespace {
+
+// Invoices are numbered per account in the order they are made.
+std::string numberAfter(const Json& invoices) { return "ZC-" + std::to_string(1001 + invoices.size()); }
+
+}  // namespace
+
 BillingBook::BillingBook() : paymentOptions({{"payment_options", {{"checkout", true}, {"play", false}}}}) {}
 
 BillingBook::Ledger& BillingBook::ledger(const std::string& account) {
@@ -14,11 +21,12 @@ BillingBook::Ledger& BillingBook::ledger(const std::string& account) {
     // A short history from before: a card top-up and a purchase.
     at->second.activity.push_back({{"id", "we_1"}, {"kind", "topup"}, {"amount_cents", 1000},
                                    {"created_at", isoFromNow(-7 * 24 * 3600)}, {"invoice_id", "inv_2"}});
-    at->second.invoices.push_back({{"id", "inv_1"}, {"kind", "purchase"}, {"status", "paid"}, {"amount_cents", 999},
-                                   {"plan", "basic"}, {"term", "month"}, {"at", isoFromNow(-6 * 24 * 3600)}});
-    at->second.invoices.push_back({{"id", "inv_2"}, {"kind", "topup"}, {"status", "paid"}, {"provider", "stripe"},
-                                   {"amount_cents", 1000}, {"card_brand", "visa"}, {"card_last4", "4242"},
-                                   {"at", isoFromNow(-7 * 24 * 3600)}});
+    at->second.invoices.push_back({{"id", "inv_1"}, {"number", "ZC-1001"}, {"kind", "purchase"}, {"status", "paid"},
+                                   {"amount_cents", 999}, {"amount_refunded_cents", 0}, {"plan", "basic"},
+                                   {"term", "month"}, {"at", isoFromNow(-6 * 24 * 3600)}});
+    at->second.invoices.push_back({{"id", "inv_2"}, {"number", "ZC-1002"}, {"kind", "topup"}, {"status", "paid"},
+                                   {"provider", "stripe"}, {"amount_cents", 1000}, {"amount_refunded_cents", 0},
+                                   {"card_brand", "visa"}, {"card_last4", "4242"}, {"at", isoFromNow(-7 * 24 * 3600)}});
   }
   return at->second;
 }
@@ -30,8 +38,8 @@ void BillingBook::credit(const std::string& account, std::int64_t cents, const s
   book.balance += cents;
   const std::string invoice = nextId("inv_");
   const std::string at = isoFromNow(0);
-  Json bill{{"id", invoice}, {"kind", "topup"}, {"status", "paid"}, {"provider", provider}, {"amount_cents", cents},
-            {"at", at}};
+  Json bill{{"id", invoice},         {"number", numberAfter(book.invoices)}, {"kind", "topup"}, {"status", "paid"},
+            {"provider", provider},    {"amount_cents", cents}, {"amount_refunded_cents", 0}, {"at", at}};
   if (provider == "stripe") {
     bill["card_brand"] = "visa";
     bill["card_last4"] = "4242";
@@ -47,8 +55,16 @@ void BillingBook::debit(const std::string& account, std::int64_t cents, const Bi
   book.balance -= cents;
   const std::string invoice = nextId("inv_");
   const std::string at = isoFromNow(0);
-  book.invoices.push_back({{"id", invoice}, {"kind", charge.kind}, {"status", "paid"}, {"amount_cents", cents},
-                        {"plan", charge.plan}, {"term", charge.term}, {"device_name", charge.phoneName}, {"at", at}});
+  book.invoices.push_back({{"id", invoice},
+                           {"number", numberAfter(book.invoices)},
+                           {"kind", charge.kind},
+                           {"status", "paid"},
+                           {"amount_cents", cents},
+                           {"amount_refunded_cents", 0},
+                           {"plan", charge.plan},
+                           {"term", charge.term},
+                           {"device_name", charge.phoneName},
+                           {"at", at}});
   Json line{{"id", nextId("we_")},       {"kind", charge.kind},  {"amount_cents", -cents},
             {"plan", charge.plan},          {"term", charge.term},  {"device_name", charge.phoneName},
             {"created_at", at},             {"invoice_id", invoice}};

@@ -34,6 +34,16 @@ Json regionList() {
                       {{"code", "us-east"}, {"name", "US East"}, {"zone", "us"}}});
 }
 
+// A small one-page PDF whose second line names the invoice.
+std::string pdfOf(const Json& invoice) {
+  const std::string name = invoice.value("number", invoice.value("id", ""));
+  return "%PDF-1.4\n% " + name +
+         "\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+         "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+         "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]>> endobj\n"
+         "trailer <</Root 1 0 R>>\n%%EOF\n";
+}
+
 Json wallet(std::int64_t cents) { return {{"balance_cents", cents}, {"play_enabled", true}}; }
 
 // The service's term ids (and the list rows' older words) and their days; 0 for an unknown id.
@@ -210,6 +220,17 @@ void installCards(FakeCloud& cloud) {
                   invoices = kept;
                 }
                 return Answer::json({{"invoices", invoices}});
+              }));
+  cloud.route("GET", "/v1/billing/invoices/{invoice}/pdf",
+              signedIn(cloud, [&book](const Request& request, const std::string& account) {
+                for (const Json& invoice : book.invoices(account)) {
+                  if (invoice.value("id", "") != request.params.at("invoice")) continue;
+                  Answer pdf;
+                  pdf.body = pdfOf(invoice);
+                  pdf.contentType = "application/pdf";
+                  return pdf;
+                }
+                return Answer::error(404, "not_found", "This invoice was not found.");
               }));
 }
 
