@@ -149,12 +149,9 @@ AddMoneySheet::AddMoneySheet(std::optional<std::int64_t> shortfallCents)
   scrolled_.pack_start(*amounts_, false, false);
   choices_.set_margin_top(12);
   scrolled_.pack_start(choices_, false, false);
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_propagate_natural_height(true);
-  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
-  scroller_.add(scrolled_);
-  scroller_.set_margin_top(16);
-  pack_start(scroller_, true, true);
+  // The sheet's own frame scrolls when the window is short; a scroller of its own here would cut wrapped lines.
+  scrolled_.set_margin_top(16);
+  pack_start(scrolled_, true, true);
 
   button_ = std::make_unique<PrimaryButton>(PrimaryButton::Options{.label = "Continue with Stripe", .expand = true});
   button_->set_margin_top(16);

@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <memory>
@@ -111,7 +110,6 @@ class AddMoneySheet : public Gtk::Box {
   Gtk::Label subtitle_;
   Gtk::Label shortLabel_;
   std::unique_ptr<CheckoutStatusLine> status_;
-  Gtk::ScrolledWindow scroller_;
   Gtk::Box scrolled_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<AmountRow> amounts_;
   Gtk::Box choices_{Gtk::ORIENTATION_VERTICAL};
