@@ -6,5 +6,7 @@ namespace zelvo::icons {
 
 // Marks of the checkout's money rows.
 extern const IconSpec plusSign;  // a plus, stroked at 2
+// The payment provider's button: a filled, squared S of three bars joined at alternate ends.
+extern const IconSpec providerMark;
 
 }  // namespace zelvo::icons

@@ -4,6 +4,8 @@
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/billing/cards_screen.h"
+#include "ui/screens/wallet/add_money_sheet.h"
 #include "ui/screens/wallet/wallet_sheet.h"
 
 namespace zelvo::ui {
@@ -12,6 +14,13 @@ void defineWalletPages() {
   Pages::define(ActionKey::showWalletSheet, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) spawn("wallet", "wallet sheet", showWalletSheet(*args.from, args.plan, args.term), state->scope().token());
+  });
+  Pages::define(ActionKey::showTopUpSheet, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (state) spawn("wallet", "add money", showTopUpSheet(*args.from, args.cents), state->scope().token());
+  });
+  Pages::define(PageKey::cards, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<CardsScreen>();
   });
 }
 
