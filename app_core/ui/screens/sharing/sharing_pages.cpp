@@ -5,7 +5,9 @@
 #include "core/state/app_state.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
+#include "ui/app/push_routes.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/screens/sharing/sharing_screen.h"
 #include "ui/screens/sharing/transfer_sheet.h"
 
 namespace zelvo::ui {
@@ -21,6 +23,9 @@ Task<void> transferThen(Task<bool> sheet, std::function<void()> onOffered) {
 }  // namespace
 
 void defineSharingPages() {
+  Pages::define(ActionKey::showSharing, [](const PageArgs& args) {
+    if (args.from) pushScreen(*args.from, std::make_unique<SharingScreen>(args.phoneId));
+  });
   Pages::define(ActionKey::showTransferSheet, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (!state) return;
