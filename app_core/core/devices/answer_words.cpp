@@ -51,6 +51,21 @@ std::string forSpan(const models::TransferCarry& carry, Instant now, const TimeZ
   return {};
 }
 
+std::string ownerCarryLine(const models::TransferCarry& carry, Instant now, const TimeZone& zone) {
+  std::vector<std::string> keep;
+  if (carry.shareBack) keep.push_back("your own access" + forSpan(carry, now, zone));
+  if (carry.shares) keep.push_back("the people it is shared with");
+  std::vector<std::string> going;
+  if (carry.proxy) going.push_back("your proxy");
+  if (carry.restartSchedule) going.push_back("the restart schedule");
+  if (carry.settings) going.push_back("the display settings");
+  if (keep.empty() && going.empty()) return "Only its data goes with it.";
+  std::string line;
+  if (!keep.empty()) line = "Keeping " + listedItems(keep) + ".";
+  if (!going.empty()) line += (line.empty() ? "" : " ") + ("Going with it: " + listedItems(going) + ".");
+  return line;
+}
+
 std::string offerHeadline(const models::OwnershipTransfer& offer) {
   if (const auto from = offer.fromWho()) return *from + " is giving you " + offer.deviceName;
   return offer.deviceName + " is being handed over to you";

@@ -19,6 +19,8 @@ std::string listedItems(const std::vector<std::string>& items);
 std::string spanLabel(std::int64_t days);
 // How long the sender keeps access: " until <end>", " for <span>", or empty.
 std::string forSpan(const models::TransferCarry& carry, Instant now, const TimeZone& zone = TimeZone::local());
+// The sender's summary of what an offer keeps and what goes with the phone.
+std::string ownerCarryLine(const models::TransferCarry& carry, Instant now, const TimeZone& zone = TimeZone::local());
 
 // "Account 1234 5678 9015 is giving you Lab", or "Lab is being handed over to you".
 std::string offerHeadline(const models::OwnershipTransfer& offer);

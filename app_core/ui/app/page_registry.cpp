@@ -44,6 +44,7 @@
 #include "ui/screens/register/register_screen.h"
 #include "ui/screens/sharing/share_device_sheet.h"
 #include "ui/screens/sharing/share_invite_sheet.h"
+#include "ui/screens/sharing/sharing_pages.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/wallet/wallet_pages.h"
@@ -202,6 +203,7 @@ void definePages() {
   definePhonePage();
   defineProxyPages();
   defineFilesPages();
+  defineSharingPages();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
   // outside the shell, the phone list's rules decide.
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {
