@@ -28,6 +28,7 @@
 #include "ui/screens/auth/phone_sign_in_sheet.h"
 #include "ui/screens/auth/sign_in_scanner_screen.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
+#include "ui/screens/device_settings/phone_tool_pages.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/devices_screen.h"
@@ -204,6 +205,7 @@ void definePages() {
   defineProxyPages();
   defineFilesPages();
   defineSharingPages();
+  definePhoneToolPages();
   // Inside the shell its own rules open a phone onto the stage page, once that page is built; until then, and
   // outside the shell, the phone list's rules decide.
   Pages::define(ActionKey::deviceTap, [](const PageArgs& args) {

@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 
 #include "core/models/cloud_phone.h"
+#include "core/proxies/proxy_form.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_text.h"
 #include "core/util/async/spawn.h"
@@ -12,6 +13,7 @@
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/announce.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/app_text_field.h"
 #include "ui/widgets/settings_rows.h"
 
 namespace zelvo::ui {
@@ -29,6 +31,53 @@ ProxyCard::ProxyCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 ProxyCard::~ProxyCard() {
   remove(*group_);
   group_.reset();
+}
+
+namespace {
+constexpr int kPortWidth = 120;
+}  // namespace
+
+ProxyAddressLine::ProxyAddressLine(TextController& host, TextController& port)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10),
+      host_(std::make_unique<AppTextField>(host, AppTextField::Options{})),
+      port_(std::make_unique<AppTextField>(port, AppTextField::Options{})) {
+  port_->set_size_request(kPortWidth, -1);
+  host_->set_valign(Gtk::ALIGN_START);
+  port_->set_valign(Gtk::ALIGN_START);
+  pack_start(*host_, true, true);
+  pack_start(*port_, false, false);
+}
+
+ProxyAddressLine::~ProxyAddressLine() = default;
+
+void ProxyAddressLine::setOptions(std::optional<std::string>& hostError, std::optional<std::string>& portError,
+                                  std::function<void()> cleared, std::function<void()> submitted) {
+  auto clears = [cleared](std::optional<std::string>* error) {
+    return [cleared, error](const std::string&) {
+      if (!*error) return;
+      error->reset();
+      cleared();
+    };
+  };
+  host_->setOptions({.hint = std::string("Host, e.g. proxy.example.com"),
+                     .label = std::string("Host"),
+                     .onChanged = clears(&hostError),
+                     .onSubmitted = [submitted](const std::string&) { submitted(); },
+                     .error = hostError});
+  port_->setOptions({.hint = std::string("Port"),
+                     .onChanged = clears(&portError),
+                     .keyboardType = Gtk::INPUT_PURPOSE_DIGITS,
+                     .error = portError});
+}
+
+bool fillFromPaste(const proxies::PastedProxy& pasted, ProxyFormTexts texts) {
+  texts.host.setText(pasted.host);
+  if (pasted.scheme) texts.scheme = *pasted.scheme;
+  if (pasted.port) texts.port.setText(std::to_string(*pasted.port));
+  if (pasted.username) texts.username.setText(*pasted.username);
+  if (!pasted.password) return false;
+  texts.password.setText(*pasted.password);
+  return true;
 }
 
 ProxySchemeRow::ProxySchemeRow(std::string title, std::function<bool()> mayPick,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,16 @@
 
 namespace zelvo {
 class AppState;
+class TextController;
+}
+
+namespace zelvo::proxies {
+struct PastedProxy;
 }
 
 namespace zelvo::ui {
 
+class AppTextField;
 class Navigator;
 class SettingsGroup;
 class SettingsRow;
@@ -54,6 +61,32 @@ class ProxySchemeRow : public Gtk::Box {
   std::unique_ptr<SettingsGroup> group_;
   AliveGuard alive_;
 };
+
+// The host field ("Host", Enter runs `submitted`) with the narrower port field beside it. Typing in a field clears
+// its error, held by the page, and then runs `cleared`.
+class ProxyAddressLine : public Gtk::Box {
+ public:
+  ProxyAddressLine(TextController& host, TextController& port);
+  ~ProxyAddressLine() override;
+  void setOptions(std::optional<std::string>& hostError, std::optional<std::string>& portError,
+                  std::function<void()> cleared, std::function<void()> submitted);
+  AppTextField& host() { return *host_; }
+  AppTextField& port() { return *port_; }
+
+ private:
+  std::unique_ptr<AppTextField> host_, port_;
+};
+
+// The texts of a proxy form that a pasted address fills.
+struct ProxyFormTexts {
+  TextController& host;
+  TextController& port;
+  TextController& username;
+  TextController& password;
+  std::string& scheme;
+};
+// Puts the parts of a pasted address in their fields; true when it carried a password.
+bool fillFromPaste(const proxies::PastedProxy& pasted, ProxyFormTexts texts);
 
 // The names of the phones in the state's list.
 proxies::PhoneNameOf phoneNamesIn(AppState& state);

@@ -33,7 +33,6 @@ using theme::AppText;
 namespace {
 
 constexpr int kNameLimit = 100;
-constexpr int kPortWidth = 120;
 
 std::string trimmed(const TextController& text) { return std::string(trimWhitespace(text.text())); }
 
@@ -126,17 +125,9 @@ void SavedProxyEditorScreen::build() {
       });
   column.pack_start(*protocolRow_, false, false);
 
-  auto line = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-  line->set_margin_top(12);
-  hostField_ = std::make_unique<AppTextField>(host_, AppTextField::Options{});
-  portField_ = std::make_unique<AppTextField>(port_, AppTextField::Options{});
-  portField_->set_size_request(kPortWidth, -1);
-  hostField_->set_valign(Gtk::ALIGN_START);
-  portField_->set_valign(Gtk::ALIGN_START);
-  line->pack_start(*hostField_, true, true);
-  line->pack_start(*portField_, false, false);
-  column.pack_start(*line, false, false);
-  parts_.push_back(std::move(line));
+  addressLine_ = std::make_unique<ProxyAddressLine>(host_, port_);
+  addressLine_->set_margin_top(12);
+  column.pack_start(*addressLine_, false, false);
   Gtk::Widget* help =
       mutedLine("Paste a whole proxy into the host, as a URL or as host:port:user:pass, and it is split across these "
                 "fields.");
@@ -175,6 +166,8 @@ void SavedProxyEditorScreen::build() {
   refresh();
 }
 
+AppTextField& SavedProxyEditorScreen::hostField() { return addressLine_->host(); }
+
 std::string SavedProxyEditorScreen::passwordHint() const {
   return passwordStored_ && !passwordEdited_ ? "Password stored, leave to keep" : "Password";
 }
@@ -182,28 +175,10 @@ std::string SavedProxyEditorScreen::passwordHint() const {
 std::string SavedProxyEditorScreen::saveLabel() const { return busy_ ? "Saving…" : "Save proxy"; }
 
 void SavedProxyEditorScreen::refresh() {
-  if (!hostField_) return;
+  if (!addressLine_) return;
   // The protocol row follows the protocol and the running request.
   protocolRow_->setScheme(scheme_, !purchased_);
-  hostField_->setOptions({.hint = std::string("Host, e.g. proxy.example.com"),
-                          .label = std::string("Host"),
-                          .onChanged =
-                              [this](const std::string&) {
-                                if (!hostError_) return;
-                                hostError_.reset();
-                                refresh();
-                              },
-                          .onSubmitted = [this](const std::string&) { absorbPaste(); },
-                          .error = hostError_});
-  portField_->setOptions({.hint = std::string("Port"),
-                          .onChanged =
-                              [this](const std::string&) {
-                                if (!portError_) return;
-                                portError_.reset();
-                                refresh();
-                              },
-                          .keyboardType = Gtk::INPUT_PURPOSE_DIGITS,
-                          .error = portError_});
+  addressLine_->setOptions(hostError_, portError_, [this] { refresh(); }, [this] { absorbPaste(); });
   passwordField_->setOptions({.hint = passwordHint(),
                               .obscure = true,
                               .onChanged =
@@ -225,14 +200,7 @@ void SavedProxyEditorScreen::refresh() {
 void SavedProxyEditorScreen::absorbPaste() {
   auto pasted = proxies::splitPastedProxy(host_.text(), proxies::PasteForms::addressesAndFourParts);
   if (!pasted) return;
-  host_.setText(pasted->host);
-  if (pasted->scheme) scheme_ = *pasted->scheme;
-  if (pasted->port) port_.setText(std::to_string(*pasted->port));
-  if (pasted->username) username_.setText(*pasted->username);
-  if (pasted->password) {
-    password_.setText(*pasted->password);
-    passwordEdited_ = true;
-  }
+  if (fillFromPaste(*pasted, {host_, port_, username_, password_, scheme_})) passwordEdited_ = true;
   error_.reset();
   refresh();
 }

@@ -23,6 +23,7 @@ namespace zelvo::ui {
 
 class AppTextField;
 class PrimaryButton;
+class ProxyAddressLine;
 class ProxyErrorBox;
 class ProxySchemeRow;
 class ScreenHeader;
@@ -47,7 +48,7 @@ class SavedProxyEditorScreen : public AccountPageFrame {
   TextController& usernameText() { return username_; }
   TextController& passwordText() { return password_; }
   AppTextField& nameField() { return *nameField_; }
-  AppTextField& hostField() { return *hostField_; }
+  AppTextField& hostField();
   AppTextField& passwordField() { return *passwordField_; }
 
   const std::string& title() const { return title_; }
@@ -86,7 +87,8 @@ class SavedProxyEditorScreen : public AccountPageFrame {
 
   std::unique_ptr<ScreenHeader> header_;
   std::unique_ptr<ProxySchemeRow> protocolRow_;
-  std::unique_ptr<AppTextField> nameField_, hostField_, portField_, usernameField_, passwordField_;
+  std::unique_ptr<AppTextField> nameField_, usernameField_, passwordField_;
+  std::unique_ptr<ProxyAddressLine> addressLine_;
   std::unique_ptr<ProxyErrorBox> errorBox_;
   std::unique_ptr<PrimaryButton> save_;
   std::unique_ptr<Gtk::Widget> delete_;
