@@ -1,6 +1,6 @@
 // phone_list_bench: the phone list at scale. Against the service double holding 10,000 phones (pages of 100): the
 // first load and one refresh next to the raw time of the same requests; one realtime state event merged, filtered
-// and sorted; and the list canvas: one drawn frame of the visible grid and table, the rows laid out while scrolling,
+// and sorted, with the renewals panel above the list following it; and the list canvas: one drawn frame of the visible grid and table, the rows laid out while scrolling,
 // and the decoded picture memory after scrolling through every phone. Run it on a display (scripts/with-display.sh).
 
 #include <cairo.h>
@@ -25,11 +25,14 @@
 #include "core/api/cloud_phone_api.h"
 #include "core/api/realtime/realtime_event.h"
 #include "core/devices/visible_phones.h"
+#include "core/models/renewal_reminders.h"
 #include "core/state/app_state.h"
+#include "core/state/store_billing_facts.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/widgets/device_artwork/picture_cache.h"
+#include "ui/widgets/renewal_panel.h"
 
 namespace {
 
@@ -178,7 +181,18 @@ int main(int argc, char** argv) {
       {.status = zelvo::DeviceListView::Change<zelvo::models::DeviceFilter>::to(zelvo::models::DeviceFilter::running)});
   std::vector<double> merges;
   std::vector<double> pipelines;
+  std::vector<double> renewals;
+  std::vector<double> panelRebuilds;
   std::vector<std::string> visibleIds;
+  // The renewals panel as the phone list shows it: it rebuilds in the idle turn after each change of the phones.
+  Gtk::OffscreenWindow panelWindow;
+  auto* panel = Gtk::make_managed<zelvo::ui::RenewalPanel>(state);
+  panel->set_size_request(1140, -1);
+  panelWindow.add(*panel);
+  panelWindow.show_all();
+  spinUntil([&] { return panel->snoozes().has_value(); });
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
   for (int i = 0; i < 20; ++i) {
     const std::string id = "ph_more_" + std::to_string(1 + (i * 397) % (count - 12));
     const nlohmann::json event = {{"type", "device.state"}, {"device_id", id}, {"state", i % 2 ? "online" : "offline"}};
@@ -191,9 +205,19 @@ int main(int argc, char** argv) {
     visibleIds.clear();
     for (const CloudPhone* phone : visible) visibleIds.push_back(phone->id);
     pipelines.push_back(msSince(pipe));
+    const auto due = Clock::now();
+    const std::size_t dueCount = zelvo::models::renewalsOf(zelvo::StoreBillingFacts(state), state.clock().now()).size();
+    renewals.push_back(msSince(due));
+    const auto rebuild = Clock::now();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    panelRebuilds.push_back(msSince(rebuild));
+    if (i == 0) std::printf("  %zu phones due for renewal, %zu rows in the panel\n", dueCount, panel->rows().size());
   }
-  std::printf("realtime event: merge %.3f ms, filter and sort %.2f ms (medians of 20; goal <= 5 ms together)\n",
-              median(merges), median(pipelines));
+  std::printf("realtime event: merge %.3f ms, filter and sort %.2f ms, phones due for renewal %.2f ms, renewals panel "
+              "%.2f ms (medians of 20; goal <= 5 ms together)\n",
+              median(merges), median(pipelines), median(renewals), median(panelRebuilds));
+  panelWindow.remove();
 
   // The canvas at full pane width (the content column's 1140).
   Gtk::OffscreenWindow window;

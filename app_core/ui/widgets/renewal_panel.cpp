@@ -18,6 +18,7 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/animation.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/app_menu.h"
@@ -60,29 +61,39 @@ Gtk::Label* label(const std::string& text, const theme::TextStyle& style) {
   return line;
 }
 
-// The panel's rows as read from the app state now, and what makes them differ.
+// The panel's rows as read from the app state now, each with the facts that make it look different.
 struct Reading {
   std::vector<RenewalRow> rows;
-  std::string signature;
+  std::vector<std::string> signatures;
+  bool canTopUp = false;
 };
+
+// What a row shows at `now`: its facts and the texts that move with the clock.
+std::string shownText(const RenewalRow& row, const std::string& signature, Instant now) {
+  const store::CountdownReading ring = store::countdownReading(row.phone, now);
+  const std::optional<store::RenewalPill> pill = store::renewalPill(row.phone, row.facts.need, now);
+  return signature + "\t" + store::renewalDates(row.phone, row.facts, now, TimeZone::local()) + "\t" + ring.big +
+         "\t" + ring.small + "\t" + std::to_string(std::lround(ring.fraction * 1000)) + "\t" +
+         (pill ? std::to_string(static_cast<int>(*pill)) : "-");
+}
 
 Reading readRows(AppState& state, Instant now) {
   const StoreBillingFacts facts(state);
   const bool canTopUp = state.wallet().canAddMoney();
   Reading reading;
-  reading.signature = canTopUp ? "+" : "-";
+  reading.canTopUp = canTopUp;
   for (models::CloudPhone& phone : models::renewalsOf(facts, now)) {
     store::RenewalRowFacts rowFacts;
     rowFacts.shortCents = models::_shortCents(phone, facts);
     if (facts.walletOffered() && facts.balanceCents() && !phone.sharedFrom)
       rowFacts.balanceCents = facts.balanceCents();
     rowFacts.need = store::renewalNeed(phone, rowFacts.shortCents, canTopUp);
-    reading.signature += "\n" + store::renewalRowKey(phone) + "\t" + phone.name + "\t" +
+    reading.signatures.push_back(store::renewalRowKey(phone) + "\t" + phone.name + "\t" +
                          std::to_string(static_cast<int>(rowFacts.need)) + "\t" + std::to_string(rowFacts.shortCents) +
                          "\t" + std::to_string(rowFacts.balanceCents.value_or(-1)) + "\t" +
                          std::to_string(phone.autoRenew) + std::to_string(phone.trial) + "\t" +
                          std::to_string(std::llround(phone.termPrice() * 100)) + "\t" +
-                         (phone.retainedUntil ? std::to_string(phone.retainedUntil->time_since_epoch().count()) : "");
+                         (phone.retainedUntil ? std::to_string(phone.retainedUntil->time_since_epoch().count()) : ""));
     reading.rows.push_back({std::move(phone), rowFacts});
   }
   return reading;
@@ -151,6 +162,11 @@ RenewalPanel::RenewalPanel(AppState& state)
   }
   phonesListening_ = state.phones().changes().listen([this](const auto&) { rebuildSoon(); });
   walletListening_ = state.wallet().changes().listen([this](const auto&) { rebuildSoon(); });
+  // The rows take their tones when they are made.
+  paletteWatch_ = onPaletteChanged([this] {
+    builtFrom_.clear();
+    rebuildSoon();
+  });
   auto read = [](store::RenewalSnooze snooze, AliveWatch alive, RenewalPanel* panel) -> Task<void> {
     store::SnoozeMap map = co_await snooze.read();
     if (!alive) co_return;
@@ -181,9 +197,12 @@ void RenewalPanel::rebuild() {
   const Instant now = clock_.now();
   Reading reading = readRows(state_, now);
   std::vector<RenewalRow> visible;
+  std::vector<std::string> signatures;
   if (snooze_) {
-    for (RenewalRow& row : reading.rows) {
-      if (!snooze_->contains(store::renewalRowKey(row.phone))) visible.push_back(std::move(row));
+    for (std::size_t i = 0; i < reading.rows.size(); ++i) {
+      if (snooze_->contains(store::renewalRowKey(reading.rows[i].phone))) continue;
+      visible.push_back(std::move(reading.rows[i]));
+      signatures.push_back(std::move(reading.signatures[i]));
     }
   }
   bool counting = false;
@@ -198,6 +217,11 @@ void RenewalPanel::rebuild() {
   if (visible.size() > store::kRenewalRows) visible.resize(store::kRenewalRows);
   shown_ = std::move(visible);
   columns_ = store::renewalColumns(get_allocated_width(), shown_.size());
+  // Most changes of the phones touch none of the rows shown: the rows stay, and their rings do not start again.
+  std::string built = std::string(reading.canTopUp ? "+" : "-") + (columns_ ? "|" : "=") + std::to_string(visible_);
+  for (std::size_t i = 0; i < shown_.size(); ++i) built += "\n" + shownText(shown_[i], signatures[i], now);
+  if (built == builtFrom_) return;
+  builtFrom_ = std::move(built);
   layOut();
 }
 

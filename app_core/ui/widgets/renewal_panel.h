@@ -97,6 +97,7 @@ class RenewalPanel : public Gtk::Box {
   std::vector<std::unique_ptr<Gtk::Widget>> buttons_;
   ScopedConnection phonesListening_;
   ScopedConnection walletListening_;
+  ScopedConnection paletteWatch_;
   sigc::connection idle_;
   Timer minuteTimer_;
   AliveGuard alive_;

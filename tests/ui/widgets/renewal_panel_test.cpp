@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cloud/seed.h"
 #include "core/api/cloud_phone_api.h"
+#include "core/api/dto/instant_text.h"
+#include "core/api/realtime/realtime_event.h"
 #include "core/state/app_state.h"
 #include "core/store/renewal_snooze.h"
 #include "core/theme/app_colors.h"
@@ -97,6 +100,36 @@ TEST_F(RenewalPanelTest, OneRowStaysStackedAtAThousandWideInBothPalettes) {
   test::settle(window);
   screenshot("renewal_panel_wide_light");
   theme::AppColors::setPalette(theme::AppPalette::dark());
+}
+
+TEST_F(RenewalPanelTest, TwoRowsOrMoreStandInThreeColumnsFromAThousandWide) {
+  // Two more of the demo account's phones end within three days, and the empty wallet cannot renew them.
+  for (const auto& [id, left] : {std::pair{"ph_work", 26h}, std::pair{"ph_social", 50h}}) {
+    nlohmann::json* phone = cloud.phones().find(fakecloud::kDemoAccountId, id);
+    ASSERT_NE(phone, nullptr) << id;
+    (*phone)["renews_on"] = api::formatInstant(time.clock.now() + left);
+  }
+  RenewalPanel& panel = open(1100);
+  runTask(state->wallet().loadWallet());
+  ASSERT_TRUE(runLoopUntil([&] { return panel.rows().size() == 3; })) << panel.rows().size() << " rows";
+  test::settle(window);
+  EXPECT_TRUE(panel.columns());
+  screenshot("renewal_panel_columns_dark");
+  theme::AppColors::setPalette(theme::AppPalette::light());
+  panel.queue_draw();
+  test::settle(window);
+  screenshot("renewal_panel_columns_light");
+  theme::AppColors::setPalette(theme::AppPalette::dark());
+}
+
+TEST_F(RenewalPanelTest, AChangeOfAnotherPhoneKeepsTheRowsAsTheyAre) {
+  RenewalPanel& panel = open(720);
+  ASSERT_FALSE(panel.rows().empty());
+  const std::vector<Gtk::Widget*> before = panel.get_children();
+  state->handleRealtimeEvent(
+      api::parseRealtimeEvent({{"type", "device.state"}, {"device_id", "ph_work"}, {"state", "offline"}}));
+  drainLoop();
+  EXPECT_EQ(panel.get_children(), before) << "rows made again, their rings starting over";
 }
 
 TEST_F(RenewalPanelTest, TheMinuteTimerRunsOnlyWhileAPhoneCountsDownInHours) {
