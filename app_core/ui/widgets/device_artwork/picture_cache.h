@@ -7,6 +7,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <unordered_map>
 
 #include "core/models/cloud_phone.h"
@@ -16,8 +18,10 @@
 
 namespace zelvo::ui {
 
-// Phone pictures decoded at 540 pixels wide, kept by their bytes in one cache of bounded size, least recently used
-// first out. Decoding runs in gdk-pixbuf's stream loader, off the drawing path. Main thread only.
+// Pictures decoded at the size they are shown (phone pictures 540 pixels wide), kept by their bytes and that size in
+// one cache of bounded size, least recently used first out. Only PNG or JPEG whose header gives a size is decoded,
+// and only within the encoded, pixel and decoded limits: anything else is answered as no picture without decoding.
+// Decoding runs in gdk-pixbuf's stream loader, off the drawing path. Main thread only.
 class PictureCache {
  public:
   static constexpr int kDecodeWidth = 540;
@@ -30,6 +34,17 @@ class PictureCache {
   // A finished decode: the picture, or null when the bytes are no picture we show.
   using Decoded = Glib::RefPtr<Gdk::Pixbuf>;
 
+  // Where a picture is shown: decoded to fit inside the box (or to cover it), never above its own size nor above
+  // the decoded limit.
+  struct Fit {
+    int width = kDecodeWidth;
+    int height = 0;  // 0: the width alone decides (phone pictures, scaled up or down to it)
+    bool cover = false;
+    bool operator==(const Fit&) const = default;
+  };
+  // The decoded size of `bytes` for `fit`, or none when they are refused undecoded.
+  static std::optional<std::pair<int, int>> decodedSize(const models::PictureBytes& bytes, Fit fit);
+
   explicit PictureCache(std::size_t limitBytes = kDefaultLimit);
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
@@ -37,9 +52,13 @@ class PictureCache {
 
   // The decode of `bytes` when it is cached (now counted as the most recently used), else none.
   std::optional<Decoded> find(const models::PictureBytes& bytes);
+  std::optional<Decoded> find(const models::PictureBytes& bytes, Fit fit);
   // Decodes `bytes` unless that already runs; `done` is called on the main loop with the result while the
   // returned connection lives. Bytes that cannot be a picture are answered at once.
-  [[nodiscard]] ScopedConnection request(const models::PictureBytes& bytes, std::function<void(Decoded)> done);
+  [[nodiscard]] ScopedConnection request(const models::PictureBytes& bytes, std::function<void(Decoded)> done) {
+    return request(bytes, Fit{}, std::move(done));
+  }
+  [[nodiscard]] ScopedConnection request(const models::PictureBytes& bytes, Fit fit, std::function<void(Decoded)> done);
 
   std::size_t bytesHeld() const { return held_; }
   std::size_t limit() const { return limit_; }
@@ -52,6 +71,7 @@ class PictureCache {
  private:
   struct Key {
     models::PictureBytes bytes;
+    Fit fit;
     std::size_t hash = 0;
     bool operator==(const Key& other) const;
   };
@@ -67,8 +87,8 @@ class PictureCache {
     sigc::signal<void(Decoded)> done;
   };
 
-  static Key keyOf(const models::PictureBytes& bytes);
-  Task<void> decode(Key key, int height);
+  static Key keyOf(const models::PictureBytes& bytes, Fit fit);
+  Task<void> decode(Key key, int width, int height);
   void settle(const Key& key, Decoded image);
   void trim();
 

@@ -44,6 +44,13 @@ void installTickets(FakeCloud& cloud) {
                 std::optional<DeskFile> file;
                 auto fields = fieldsOf(request, &file);
                 if (!fields || text(*fields, "subject").empty()) return unreadableBody();
+                // The service's limits: 8 MiB for a picture, 9 MiB for any other file.
+                if (file) {
+                  const std::size_t limit = file->contentType.starts_with("image/") ? 8u << 20 : 9u << 20;
+                  if (file->bytes.size() > limit) {
+                    return Answer::error(413, "attachment_too_large", "The attachment is too large.");
+                  }
+                }
                 return Answer::json({{"ticket", desk.open(account, *fields, std::move(file))}}, 201);
               }));
   cloud.route("GET", "/v1/support/tickets/{ticket}",
