@@ -1,5 +1,6 @@
 #include "core/models/renew_length.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -35,6 +36,11 @@ std::vector<RenewLength> RenewLength::of(const BillingFacts& facts, const CloudP
 }
 
 std::string RenewLength::price() const { return Fmt::priceCents(priceCents); }
+
+std::string RenewLength::perDay() const {
+  const double cents = static_cast<double>(priceCents) / static_cast<double>(std::max<std::int64_t>(days, 1));
+  return Fmt::priceCents(std::llround(cents)) + "/day";
+}
 
 Instant runsTo(const CloudPhone& phone, const RenewLength& length, Instant now) {
   const Instant from = phone.status == DeviceStatus::expired ? now : phone.renews;

@@ -26,6 +26,8 @@ struct RenewLength {
 
   // "$9.99"
   std::string price() const;
+  // "$0.67/day": the price over the days (a length without days counts as one), to the cent.
+  std::string perDay() const;
 
   bool operator==(const RenewLength&) const = default;
 };

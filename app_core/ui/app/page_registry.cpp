@@ -27,6 +27,7 @@
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/auth/phone_sign_in_sheet.h"
 #include "ui/screens/auth/sign_in_scanner_screen.h"
+#include "ui/screens/checkout/checkout_phone_list.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_settings/phone_tool_pages.h"
 #include "ui/screens/device_stage/open_phone.h"
@@ -165,6 +166,7 @@ void definePages() {
   });
   defineShellActions();
   defineWalletPages();
+  defineCheckoutPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });

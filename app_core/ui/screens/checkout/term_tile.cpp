@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/checkout_text.h"
+#include "core/util/fmt.h"
 #include "ui/runtime/animation.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
@@ -49,6 +50,35 @@ double baselineOf(const Glib::RefPtr<Pango::Layout>& layout) {
   return static_cast<double>(pango_layout_get_baseline(layout->gobj())) / PANGO_SCALE;
 }
 
+// The parts of a duration row: the ring, the name with its tag, and at the end the price over the price per day.
+struct RowParts {
+  Gtk::Box& row;
+  ChoiceRing& ring;
+  WrapFlow& heading;
+  Gtk::Box& end;
+  TermPrice& price;
+  Gtk::Label& perDay;
+};
+
+void layOutRow(const RowParts& parts, const std::string& perDay) {
+  setPlainText(parts.perDay, perDay, AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted(), .tabular = true}),
+               false);
+  parts.perDay.set_xalign(1);
+  parts.perDay.set_ellipsize(Pango::ELLIPSIZE_NONE);
+  parts.perDay.set_halign(Gtk::ALIGN_END);
+  parts.end.pack_start(parts.price, false, false);
+  parts.end.pack_start(parts.perDay, false, false);
+  parts.end.set_valign(Gtk::ALIGN_CENTER);
+  parts.row.pack_start(parts.ring, false, false);
+  parts.row.pack_start(parts.heading, true, true);
+  parts.row.pack_start(parts.end, false, false);
+  parts.row.set_margin_start(14);
+  parts.row.set_margin_end(14);
+  parts.row.set_margin_top(12);
+  parts.row.set_margin_bottom(12);
+  parts.row.show_all();
+}
+
 }  // namespace
 
 // ---- Tags
@@ -81,6 +111,16 @@ SavingsTag::SavingsTag(std::int64_t percent) : CheckoutTag(checkout::savingsTagT
 
 TermPrice::TermPrice(const models::Plan& plan, models::BillingTerm term, theme::TextStyle style)
     : PaintedBox(nullptr, nullptr), text_(checkout::termPriceText(plan, term)), style_(std::move(style)) {
+  if (text_.onSale) style_ = style_.withColor(AppColors::online());
+  setMeasure([this](int& width, int& height) { measure(width, height); });
+  setPainter([this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
+    paint(canvas, width, height);
+  });
+  set_halign(Gtk::ALIGN_END);
+}
+
+TermPrice::TermPrice(checkout::TermPriceText text, theme::TextStyle style, bool struckFirst)
+    : PaintedBox(nullptr, nullptr), text_(std::move(text)), style_(std::move(style)), struckFirst_(struckFirst) {
   if (text_.onSale) style_ = style_.withColor(AppColors::online());
   setMeasure([this](int& width, int& height) { measure(width, height); });
   setPainter([this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
@@ -122,8 +162,13 @@ void TermPrice::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width,
   cairo_save(cr);
   cairo_translate(cr, width - natural * scale, 0);  // end-aligned in its space
   cairo_scale(cr, scale, scale);
-  showLayout(cr, shown, 0, baseline - baselineOf(shown));
-  if (struck) showLayout(cr, struck, layoutWidth(shown) + kStruckGap, baseline - baselineOf(struck));
+  if (struck && struckFirst_) {
+    showLayout(cr, struck, 0, baseline - baselineOf(struck));
+    showLayout(cr, shown, layoutWidth(struck) + kStruckGap, baseline - baselineOf(shown));
+  } else {
+    showLayout(cr, shown, 0, baseline - baselineOf(shown));
+    if (struck) showLayout(cr, struck, layoutWidth(shown) + kStruckGap, baseline - baselineOf(struck));
+  }
   cairo_restore(cr);
 }
 
@@ -152,23 +197,7 @@ TermTile::TermTile(Options options)
   heading_->set_valign(Gtk::ALIGN_CENTER);
 
   price_ = std::make_unique<TermPrice>(options_.plan, options_.term, theme::displayFigure(15));
-  setPlainText(perDay_, text_.perDay, AppText::bodyFace(400, 12, 16, {.color = AppColors::textMuted(), .tabular = true}),
-               false);
-  perDay_.set_xalign(1);
-  perDay_.set_ellipsize(Pango::ELLIPSIZE_NONE);
-  perDay_.set_halign(Gtk::ALIGN_END);
-  end_.pack_start(*price_, false, false);
-  end_.pack_start(perDay_, false, false);
-  end_.set_valign(Gtk::ALIGN_CENTER);
-
-  row_.pack_start(*ring_, false, false);
-  row_.pack_start(*heading_, true, true);
-  row_.pack_start(end_, false, false);
-  row_.set_margin_start(14);
-  row_.set_margin_end(14);
-  row_.set_margin_top(12);
-  row_.set_margin_bottom(12);
-  row_.show_all();
+  layOutRow({row_, *ring_, *heading_, end_, *price_, perDay_}, text_.perDay);
   add(row_);
 
   fill_ = makeAnimation(*this, {.duration = 120ms, .value = options_.selected ? 1.0 : 0.0});
@@ -216,5 +245,53 @@ bool TermTile::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   }
   return PressScale::on_draw(canvas);
 }
+
+// ---- LengthRow
+
+LengthRow::LengthRow(Options options)
+    : PressScale(PressScale::Options{}),
+      options_(std::move(options)),
+      badge_(checkout::lengthBadge(options_.phone, options_.length)),
+      spokenLabel_(checkout::lengthSpokenLabel(options_.length, badge_)) {
+  setOptions({.onTap = options_.onTap,
+              .pressedScale = 0.985,
+              .semanticLabel = spokenLabel_,
+              .selected = options_.selected,
+              .inExclusiveGroup = true});
+  ring_ = std::make_unique<ChoiceRing>(options_.selected);
+  ring_->set_valign(Gtk::ALIGN_CENTER);
+
+  heading_ = std::make_unique<WrapFlow>(8, 4, layout::WrapAlign::start);
+  auto name = std::make_unique<Gtk::Label>();
+  name_ = name.get();
+  setPlainText(*name_, std::string(options_.length.term.label()),
+               theme::orderLineStyle().withColor(options_.selected ? AppColors::accent() : AppColors::textPrimary()),
+               false);
+  name_->set_ellipsize(Pango::ELLIPSIZE_NONE);
+  heading_->append(std::move(name));
+  if (badge_) {
+    auto badge = std::make_unique<Gtk::Label>();
+    setPlainText(*badge, badge_->text,
+                 AppText::bodyFace(600, 11.5, 15).withColor(badge_->tone == checkout::LengthBadge::Tone::muted
+                                                                ? AppColors::textMuted()
+                                                                : AppColors::online()),
+                 false);
+    badge->set_ellipsize(Pango::ELLIPSIZE_NONE);
+    badge->set_name("length-badge");
+    heading_->append(std::move(badge));
+  }
+  heading_->set_valign(Gtk::ALIGN_CENTER);
+
+  const models::RenewLength& length = options_.length;
+  checkout::TermPriceText words{.shown = length.price()};
+  if (length.listPriceCents && *length.listPriceCents > length.priceCents) {
+    words.struck = Fmt::priceCents(*length.listPriceCents);
+  }
+  price_ = std::make_unique<TermPrice>(std::move(words), theme::displayFigure(15), true);
+  layOutRow({row_, *ring_, *heading_, end_, *price_, perDay_}, length.perDay());
+  add(row_);
+}
+
+LengthRow::~LengthRow() { remove(); }
 
 }  // namespace zelvo::ui

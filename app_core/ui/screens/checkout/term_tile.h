@@ -10,8 +10,11 @@
 #include <string>
 
 #include "core/checkout/checkout_pieces.h"
+#include "core/checkout/renew_pieces.h"
 #include "core/models/billing_term.h"
+#include "core/models/cloud_phone.h"
 #include "core/models/plan.h"
+#include "core/models/renew_length.h"
 #include "core/theme/text_style.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
@@ -54,6 +57,8 @@ class SavingsTag : public CheckoutTag {
 class TermPrice : public PaintedBox {
  public:
   TermPrice(const models::Plan& plan, models::BillingTerm term, theme::TextStyle style);
+  // A price given as words; `struckFirst` puts the struck list price before the price.
+  TermPrice(checkout::TermPriceText text, theme::TextStyle style, bool struckFirst);
   const checkout::TermPriceText& text() const { return text_; }
 
  protected:
@@ -65,6 +70,7 @@ class TermPrice : public PaintedBox {
 
   checkout::TermPriceText text_;
   theme::TextStyle style_;
+  bool struckFirst_ = false;
 };
 
 // One row of a duration list: the choice ring, the term's name with its tag, the price and the price per day. The
@@ -104,6 +110,39 @@ class TermTile : public PressScale {
   Gtk::Label perDay_;
   std::unique_ptr<animation::AnimationController> fill_;
   ScopedConnection fillConnection_;
+};
+
+// One length of the renew page: the choice ring, the term's name with its badge, the struck list price and the price,
+// and the price per day. Pressable only with a tap action; one choice of a mutually exclusive group.
+class LengthRow : public PressScale {
+ public:
+  struct Options {
+    models::CloudPhone phone;
+    models::RenewLength length;
+    bool selected = false;
+    std::function<void()> onTap;  // none: the row cannot be chosen
+  };
+  explicit LengthRow(Options options);
+  ~LengthRow() override;
+
+  const std::optional<checkout::LengthBadge>& badge() const { return badge_; }
+  const std::string& spokenLabel() const { return spokenLabel_; }
+  TermPrice& price() { return *price_; }
+  Gtk::Label& name() { return *name_; }
+  Gtk::Label& perDay() { return perDay_; }
+  bool selected() const { return options_.selected; }
+
+ private:
+  Options options_;
+  std::optional<checkout::LengthBadge> badge_;
+  std::string spokenLabel_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  std::unique_ptr<ChoiceRing> ring_;
+  std::unique_ptr<WrapFlow> heading_;
+  Gtk::Label* name_ = nullptr;  // owned by the heading
+  Gtk::Box end_{Gtk::ORIENTATION_VERTICAL, 2};
+  std::unique_ptr<TermPrice> price_;
+  Gtk::Label perDay_;
 };
 
 }  // namespace zelvo::ui

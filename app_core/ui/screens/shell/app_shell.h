@@ -91,6 +91,8 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   void switchCheckout(const std::string& deviceId);
   // The phone the seat's page is about, or none without a seat.
   std::optional<std::string> seatPhone() const;
+  // The kind of page holding the seat, or none without a seat.
+  std::optional<CheckoutKind> seatKind() const;
 
   // Opens what a link asks for: a tab, a page, a sheet or a phone. Ends once it has acted.
   [[nodiscard]] Task<void> openLink(api::AppLinkTarget target);

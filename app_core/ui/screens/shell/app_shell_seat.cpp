@@ -52,6 +52,11 @@ std::optional<std::string> AppShell::seatPhone() const {
   return std::nullopt;
 }
 
+std::optional<AppShell::CheckoutKind> AppShell::seatKind() const {
+  if (seat_) return seat_->kind;
+  return std::nullopt;
+}
+
 void AppShell::switchCheckout(const std::string& deviceId) {
   if (!seat_ || !pane_ || !seat_->route || deviceId == seat_->deviceId || !seatActive()) return;
   Route* old = seat_->route;
