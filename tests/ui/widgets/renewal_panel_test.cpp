@@ -13,6 +13,7 @@
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/runtime/motion.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::test {
@@ -95,11 +96,11 @@ TEST_F(RenewalPanelTest, OneRowStaysStackedAtAThousandWideInBothPalettes) {
   ASSERT_EQ(panel.rows().size(), 1u);  // the demo account's expired phone
   EXPECT_FALSE(panel.columns());
   screenshot("renewal_panel_wide_dark");
-  theme::AppColors::setPalette(theme::AppPalette::light());
-  panel.queue_draw();
+  ui::applyPalette(theme::AppPalette::light());
+  drainLoop();
   test::settle(window);
   screenshot("renewal_panel_wide_light");
-  theme::AppColors::setPalette(theme::AppPalette::dark());
+  ui::applyPalette(theme::AppPalette::dark());
 }
 
 TEST_F(RenewalPanelTest, TwoRowsOrMoreStandInThreeColumnsFromAThousandWide) {
@@ -115,11 +116,11 @@ TEST_F(RenewalPanelTest, TwoRowsOrMoreStandInThreeColumnsFromAThousandWide) {
   test::settle(window);
   EXPECT_TRUE(panel.columns());
   screenshot("renewal_panel_columns_dark");
-  theme::AppColors::setPalette(theme::AppPalette::light());
-  panel.queue_draw();
+  ui::applyPalette(theme::AppPalette::light());
+  drainLoop();
   test::settle(window);
   screenshot("renewal_panel_columns_light");
-  theme::AppColors::setPalette(theme::AppPalette::dark());
+  ui::applyPalette(theme::AppPalette::dark());
 }
 
 TEST_F(RenewalPanelTest, AChangeOfAnotherPhoneKeepsTheRowsAsTheyAre) {
