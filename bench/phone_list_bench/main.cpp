@@ -214,9 +214,10 @@ int main(int argc, char** argv) {
     panelRebuilds.push_back(msSince(rebuild));
     if (i == 0) std::printf("  %zu phones due for renewal, %zu rows in the panel\n", dueCount, panel->rows().size());
   }
-  std::printf("realtime event: merge %.3f ms, filter and sort %.2f ms, phones due for renewal %.2f ms, renewals panel "
-              "%.2f ms (medians of 20; goal <= 5 ms together)\n",
-              median(merges), median(pipelines), median(renewals), median(panelRebuilds));
+  // The panel reads the phones due for renewal itself: their time is a part of its rebuild, timed apart once more.
+  std::printf("realtime event: merge %.3f ms, filter and sort %.2f ms, renewals panel %.2f ms (of which reading the "
+              "phones due %.2f ms) (medians of 20; goal <= 5 ms together)\n",
+              median(merges), median(pipelines), median(panelRebuilds), median(renewals));
   panelWindow.remove();
 
   // The canvas at full pane width (the content column's 1140).
