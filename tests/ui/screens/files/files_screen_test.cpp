@@ -240,7 +240,10 @@ TEST_F(FilesScreenTest, RightClickOnAnUnchosenRowChoosesItAloneAndTheMenusFollow
   ASSERT_NE(findAccessible(*screen, "Move here"), nullptr);
   ASSERT_NE(findAccessible(*screen, "2 items cut"), nullptr);
 
-  // The empty space's menu offers the paste of this phone's clipboard.
+  // The empty space's menu offers the paste of this phone's clipboard. The Cut's menu is gone and the paste bar laid
+  // out before the place of the empty space is read.
+  ASSERT_TRUE(runLoopUntil([&] { return menu() == nullptr; }));
+  test::settle(window);
   const Gdk::Rectangle area = boxIn(window, screen->list());
   buttonDownAt(window, area.get_x() + 40, area.get_y() + area.get_height() - 10, 3);
   buttonUpAt(window, area.get_x() + 40, area.get_y() + area.get_height() - 10, 3);
