@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "core/api/api_core.h"
 
 namespace zelvo::api::endpoint {
+
+// A bulk call answers once the service has acted on every phone in it.
+inline constexpr auto kBulkLimit = std::chrono::seconds(310);
 
 inline RequestOptions withBody(nlohmann::ordered_json body) {
   RequestOptions options;

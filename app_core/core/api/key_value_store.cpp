@@ -23,7 +23,7 @@
 namespace zelvo::api {
 namespace {
 
-constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kStoreFileMode = 0600;
 constexpr mode_t kPrivateFolderMode = 0700;
 
 bool allowedInFileName(char c) {
@@ -50,7 +50,7 @@ bool writeAll(int fd, std::string_view text) {
 // share it, so neither can truncate or rename the other's half-written file.
 bool replaceFile(const std::filesystem::path& target, std::string_view contents, int& error) {
   std::string temporary = target.string() + ".XXXXXX.tmp";
-  const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, kPrivateFileMode);
+  const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, kStoreFileMode);
   if (fd < 0) {
     error = errno;
     return false;

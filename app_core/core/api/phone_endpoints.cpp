@@ -6,6 +6,7 @@
 #include "core/api/api_core.h"
 #include "core/api/clients/bytes_client.h"
 #include "core/api/clients/phones_client.h"
+#include "core/api/endpoint_helpers.h"
 #include "core/api/path_segment.h"
 
 namespace zelvo::api {
@@ -13,18 +14,10 @@ namespace {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
-
-// The service powers every phone before it answers.
-constexpr auto kBulkLimit = std::chrono::seconds(310);
+using endpoint::withBody;
 
 std::string phonePath(const std::string& phoneId, std::string_view rest = {}) {
   return "/v1/devices/" + pathSegment(phoneId) + std::string(rest);
-}
-
-RequestOptions withBody(const OrderedJson& body) {
-  RequestOptions options;
-  options.body = body;
-  return options;
 }
 
 RequestOptions withFreshKey(RequestOptions options = {}) {
@@ -179,7 +172,7 @@ Task<ApiBulkPower> PhonesClient::bulkPower(PowerAction action, std::vector<std::
     if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(std::move(id));
   RequestOptions options = withBody({{"action", wireName(action)}, {"device_ids", unique}});
   options.idempotencyKey = std::move(idempotencyKey);
-  options.limit = kBulkLimit;
+  options.limit = endpoint::kBulkLimit;
   co_return ApiBulkPower(co_await core_.request("POST", "/v1/devices/bulk/power", options));
 }
 

@@ -15,8 +15,6 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 using endpoint::withBody;
 
-// The service creates every share before it answers.
-constexpr auto kBulkLimit = std::chrono::seconds(310);
 
 std::string sharesPath(const std::string& phoneId) { return "/v1/devices/" + pathSegment(phoneId) + "/shares"; }
 
@@ -135,7 +133,7 @@ Task<ApiBulkShare> SharingClient::bulkShare(std::vector<std::string> phoneIds, J
   OrderedJson body{{"device_ids", endpoint::distinct(phoneIds)}, {"recipients", OrderedJson(recipients)}};
   addEnd(body, end);
   RequestOptions options = endpoint::withKey(withBody(std::move(body)), std::move(idempotencyKey));
-  options.limit = kBulkLimit;
+  options.limit = endpoint::kBulkLimit;
   co_return ApiBulkShare(co_await core_.request("POST", "/v1/devices/bulk/shares", options));
 }
 

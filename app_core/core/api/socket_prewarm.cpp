@@ -17,17 +17,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kIdleLimit = 60s;
-constexpr auto kRewarmAfter = kIdleLimit - 15s;
+constexpr auto kPrewarmIdleLimit = 60s;
+constexpr auto kRewarmAfter = kPrewarmIdleLimit - 15s;
 constexpr auto kStepLimit = 5s;
 constexpr auto kUseWait = 2s;
-constexpr std::size_t kReadChunk = 16384;
+constexpr std::size_t kPrewarmChunk = 16384;
 
 Task<void> readToEnd(GPtr<GInputStream> body) {
   while (true) {
     GPtr<GBytes> chunk = co_await gioAsync(
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-          g_input_stream_read_bytes_async(body.get(), kReadChunk, G_PRIORITY_DEFAULT, cancellable, callback, data);
+          g_input_stream_read_bytes_async(body.get(), kPrewarmChunk, G_PRIORITY_DEFAULT, cancellable, callback, data);
         },
         [&](GAsyncResult* result, GError** error) {
           return GPtr<GBytes>(g_input_stream_read_bytes_finish(body.get(), result, error));
@@ -72,7 +72,7 @@ Task<void> SocketWarmups::warmUp(GPtr<SoupSession> client, std::string address, 
 GPtr<SoupSession> SocketWarmups::client() {
   if (!client_) {
     client_.reset(soup_session_new_with_options("idle-timeout",
-                                                static_cast<guint>(std::chrono::seconds(kIdleLimit).count()), nullptr));
+                                                static_cast<guint>(std::chrono::seconds(kPrewarmIdleLimit).count()), nullptr));
   }
   return gRef(client_.get());
 }
@@ -104,7 +104,7 @@ Task<GPtr<SoupSession>> SocketWarmups::take(std::string url) {
   auto key = socketConnectionKey(url);
   if (!key) co_return GPtr<SoupSession>();
   auto found = warmed_.find(*key);
-  if (found == warmed_.end() || clock_.monotonicNow() - found->second->at >= kIdleLimit) {
+  if (found == warmed_.end() || clock_.monotonicNow() - found->second->at >= kPrewarmIdleLimit) {
     co_return GPtr<SoupSession>();
   }
   const AliveWatch alive = alive_.watch();

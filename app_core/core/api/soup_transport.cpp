@@ -19,7 +19,7 @@
 namespace zelvo::api {
 namespace {
 
-constexpr gsize kReadChunk = 64 * 1024;
+constexpr gsize kBodyChunk = 64 * 1024;
 // More than libsoup's default of 2 per host: a few 310 s bulk calls must not hold up every other request.
 constexpr int kConnectionsPerHost = 16;
 constexpr int kConnections = 64;
@@ -129,7 +129,7 @@ Task<void> preconnect(GPtr<SoupSession> session, GPtr<SoupMessage> probe) {
 Task<GPtr<GBytes>> readBytes(GPtr<GInputStream> stream) {
   co_return co_await gioAsync(
       [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        g_input_stream_read_bytes_async(stream.get(), kReadChunk, G_PRIORITY_DEFAULT, cancellable, callback, data);
+        g_input_stream_read_bytes_async(stream.get(), kBodyChunk, G_PRIORITY_DEFAULT, cancellable, callback, data);
       },
       [&](GAsyncResult* result, GError** error) {
         return GPtr<GBytes>(g_input_stream_read_bytes_finish(stream.get(), result, error));

@@ -15,8 +15,6 @@ using OrderedJson = nlohmann::ordered_json;
 using endpoint::withBody;
 using endpoint::withKey;
 
-// The service renews every phone before it answers.
-constexpr auto kBulkLimit = std::chrono::seconds(310);
 
 std::string subscriptionPath(const std::string& phoneId, std::string_view rest = {}) {
   return "/v1/devices/" + pathSegment(phoneId) + "/subscription" + std::string(rest);
@@ -86,7 +84,7 @@ Task<ApiBulkRenew> BillingClient::bulkRenew(std::vector<std::string> phoneIds, s
   if (term) body["term"] = *term;
   if (!terms.empty()) body["terms"] = terms;
   RequestOptions options = withKey(withBody(std::move(body)), std::move(idempotencyKey));
-  options.limit = kBulkLimit;
+  options.limit = endpoint::kBulkLimit;
   co_return ApiBulkRenew(co_await core_.request("POST", "/v1/devices/bulk/renew", options));
 }
 

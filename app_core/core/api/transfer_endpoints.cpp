@@ -19,12 +19,12 @@ namespace {
 using Json = nlohmann::json;
 
 // A body that stops arriving for this long is a dead connection, not a slow one.
-constexpr auto kIdleLimit = std::chrono::seconds(30);
+constexpr auto kTransferIdleLimit = std::chrono::seconds(30);
 
 // The next chunk of a body; the network error after the idle limit passed without a byte.
 Task<Bytes> nextChunk(ApiResponse* response, Clock& clock) {
   try {
-    co_return co_await withTimeout(kIdleLimit, response->read(), clock);
+    co_return co_await withTimeout(kTransferIdleLimit, response->read(), clock);
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
   }
@@ -53,7 +53,7 @@ Task<void> drainIdle(ApiResponse* response, Clock& clock) {
 Task<Json> bodyObject(ApiResponse* response, Clock& clock) {
   std::string text;
   try {
-    text = co_await withTimeout(kIdleLimit, ApiCore::textOf(*response), clock);
+    text = co_await withTimeout(kTransferIdleLimit, ApiCore::textOf(*response), clock);
   } catch (const Cancelled& cancelled) {
     if (!cancelled.timedOut()) throw;
     throw ApiException::network();

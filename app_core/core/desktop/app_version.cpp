@@ -11,11 +11,11 @@
 namespace zelvo {
 namespace {
 
-bool isDigit(char c) { return g_ascii_isdigit(c) != 0; }
+bool isAsciiDigit(char c) { return g_ascii_isdigit(c) != 0; }
 
 bool looksLikeVersion(std::string_view text) {
   text = trimWhitespace(text);
-  return !text.empty() && isDigit(text.front());
+  return !text.empty() && isAsciiDigit(text.front());
 }
 
 // Each part's number as its digits without leading zeros ("" for 0).
@@ -24,7 +24,7 @@ std::vector<std::string_view> numericParts(std::string_view version) {
   while (true) {
     auto dot = version.find('.');
     auto part = trimWhitespace(version.substr(0, dot));
-    auto digits = static_cast<std::size_t>(std::find_if_not(part.begin(), part.end(), isDigit) - part.begin());
+    auto digits = static_cast<std::size_t>(std::find_if_not(part.begin(), part.end(), isAsciiDigit) - part.begin());
     auto number = part.substr(0, digits);
     while (!number.empty() && number.front() == '0') number.remove_prefix(1);
     parts.push_back(number);

@@ -4,22 +4,22 @@
 
 namespace zelvo::layout {
 
-using M = InfoCardMetrics;
+using Card = InfoCardMetrics;
 
 CardLimits infoCardLimits(double layerWidth, double layerHeight, double padTop, double padBottom) {
-  return {std::clamp(layerWidth - 2 * M::margin, 0.0, M::maxWidth),
-          std::max(layerHeight - 2 * M::margin - padTop - padBottom, 0.0)};
+  return {std::clamp(layerWidth - 2 * Card::margin, 0.0, Card::maxWidth),
+          std::max(layerHeight - 2 * Card::margin - padTop - padBottom, 0.0)};
 }
 
 CardRect infoCardPlacement(double layerWidth, double layerHeight, double padTop, double padBottom, CardRect anchor,
                            double width, double height) {
   const double centreX = anchor.x + anchor.width / 2;
-  const double x = std::clamp(centreX - M::leadIn, M::margin, std::max(M::margin, layerWidth - M::margin - width));
-  const double lowest = layerHeight - M::margin - padBottom;
-  const double highest = padTop + M::margin;
-  double y = anchor.bottom() + M::gap;
+  const double x = std::clamp(centreX - Card::leadIn, Card::margin, std::max(Card::margin, layerWidth - Card::margin - width));
+  const double lowest = layerHeight - Card::margin - padBottom;
+  const double highest = padTop + Card::margin;
+  double y = anchor.bottom() + Card::gap;
   if (y + height > lowest) {
-    y = anchor.y - M::gap - height;
+    y = anchor.y - Card::gap - height;
     if (y < highest) y = std::max(highest, lowest - height);
   }
   return {x, y, width, height};

@@ -21,7 +21,7 @@
 namespace zelvo {
 namespace {
 
-constexpr const char* kArea = "scanner";
+constexpr const char* kScannerArea = "scanner";
 
 // One branch reads codes from small grey pictures; the other gives the pictures to show. Both keep only the newest.
 constexpr const char* kBranches =
@@ -96,7 +96,7 @@ void CameraQrScanner::start() {
     const int descriptor = ::open(device->c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
       const int error = errno;
-      debugLog(kArea, "camera not opened (" + std::string(g_strerror(error)) + ")");
+      debugLog(kScannerArea, "camera not opened (" + std::string(g_strerror(error)) + ")");
       problem(cameraProblemOf(error));
       return;
     }
@@ -109,7 +109,7 @@ void CameraQrScanner::start() {
   try {
     capture_ = api::openCapture(constraints, sources);
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("camera not started (") + error.what() + ")");
+    debugLog(kScannerArea, std::string("camera not started (") + error.what() + ")");
     problem(CameraProblem::other);
     return;
   }
@@ -117,7 +117,7 @@ void CameraQrScanner::start() {
   GError* error = nullptr;
   GstElement* branches = gst_parse_bin_from_description(kBranches, TRUE, &error);
   if (branches == nullptr) {
-    debugLog(kArea, std::string("no scan branch (") + (error ? error->message : "unknown error") + ")");
+    debugLog(kScannerArea, std::string("no scan branch (") + (error ? error->message : "unknown error") + ")");
     g_clear_error(&error);
     capture_.reset();
     problem(CameraProblem::other);
@@ -147,7 +147,7 @@ void CameraQrScanner::start() {
   gst_bus_set_sync_handler(bus, &CameraQrScanner::onBusMessage, shared_.get(), nullptr);
   gst_object_unref(bus);
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    debugLog(kArea, "camera did not play");
+    debugLog(kScannerArea, "camera did not play");
     problem(CameraProblem::other);
   }
 }
@@ -229,7 +229,7 @@ GstBusSyncReply CameraQrScanner::onBusMessage(GstBus*, GstMessage* message, gpoi
   const std::uint64_t run = shared->run;
   postToMain(shared->alive, [owner, run, text] {
     if (run != owner->run_) return;
-    debugLog(kArea, "camera failed (" + text + ")");
+    debugLog(kScannerArea, "camera failed (" + text + ")");
     owner->problem(CameraProblem::other);
   });
   return GST_BUS_DROP;

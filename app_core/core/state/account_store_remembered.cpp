@@ -17,8 +17,6 @@ using api::ParkedAccount;
 
 namespace {
 
-constexpr auto kLogoutLimit = std::chrono::seconds(3);
-
 // The client of a parked account tells the app state only that this version is too old; its session is its own.
 // A request may still be out when the state goes: the relay then tells nobody.
 class UpdateRequiredRelay final : public api::SessionCallbacks {

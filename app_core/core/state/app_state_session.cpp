@@ -20,8 +20,6 @@ namespace zelvo {
 
 namespace {
 
-// The service is told of a sign-out within this, or not at all; the local sign-out goes on regardless.
-constexpr auto kLogoutLimit = std::chrono::seconds(3);
 // Region latencies wait this long at most for the list pictures to settle.
 constexpr auto kPreviewsSettleLimit = std::chrono::seconds(5);
 

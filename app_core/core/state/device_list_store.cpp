@@ -15,7 +15,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view kArea = "saved phones";
+constexpr std::string_view kSavedPhonesArea = "saved phones";
 
 [[noreturn]] void badRow(const std::string& what) { throw SnapshotRowError("snapshot row: " + what); }
 
@@ -179,7 +179,7 @@ Future<void> DeviceListStore::save(const std::string& account, const std::vector
         co_await store_.write(api::LocalStore::deviceListKey(account), text);
       }
     } catch (const std::exception& error) {
-      debugLog(kArea, std::string("not kept (") + error.what() + ")");
+      debugLog(kSavedPhonesArea, std::string("not kept (") + error.what() + ")");
     }
   });
 }
@@ -190,7 +190,7 @@ Future<void> DeviceListStore::forget(const std::string& account) {
     try {
       co_await store_.remove(api::LocalStore::deviceListKey(account));
     } catch (const std::exception& error) {
-      debugLog(kArea, std::string("not removed (") + error.what() + ")");
+      debugLog(kSavedPhonesArea, std::string("not removed (") + error.what() + ")");
     }
   });
 }
@@ -221,7 +221,7 @@ Task<std::vector<CloudPhone>> DeviceListStore::read(std::string account, Instant
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  debugLog(kArea, "unreadable (" + failure + ")");
+  debugLog(kSavedPhonesArea, "unreadable (" + failure + ")");
   co_await forget(account);
   co_return std::vector<CloudPhone>{};
 }

@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 3> kWalletKinds = {"wallet.topped_up", "w
                                                           "wallet.topup_failed"};
 
 template <std::size_t N>
-bool among(const std::array<std::string_view, N>& kinds, std::string_view kind) {
+bool isAmong(const std::array<std::string_view, N>& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
@@ -33,13 +33,13 @@ bool among(const std::array<std::string_view, N>& kinds, std::string_view kind) 
 RealtimeReloads reloadsFor(const api::NotificationEvent& event) {
   const std::string_view kind = event.kind;
   const bool share = kind.starts_with("share.");
-  const bool billing = among(kBillingKinds, kind);
+  const bool billing = isAmong(kBillingKinds, kind);
   RealtimeReloads reloads;
   reloads.devices = share || billing || kind == "device.workflow_failed";
   reloads.invitations = share;
   reloads.ownershipOffers = share;
   reloads.supportTickets = kind.starts_with("ticket.");
-  reloads.wallet = billing || among(kWalletKinds, kind);
+  reloads.wallet = billing || isAmong(kWalletKinds, kind);
   reloads.notifications = true;
   return reloads;
 }

@@ -12,6 +12,9 @@
 
 namespace zelvo {
 
+// The service is told of a sign-out within this, or not at all; the local sign-out goes on regardless.
+inline constexpr auto kLogoutLimit = std::chrono::seconds(3);
+
 // A session began (sign-in, restore, a switch of account, a viewer window's borrowed session).
 struct SessionStarted {
   std::uint64_t generation = 0;

@@ -7,7 +7,7 @@
 namespace zelvo {
 namespace {
 
-bool isDigit(gunichar c) { return c >= '0' && c <= '9'; }
+bool isDigitChar(gunichar c) { return c >= '0' && c <= '9'; }
 
 // The text's characters with blanks (Unicode white space) trimmed at both ends; none for invalid UTF-8.
 std::optional<std::vector<gunichar>> trimmedCharacters(std::string_view text) {
@@ -33,7 +33,7 @@ std::optional<std::string> digitsOf(std::string_view text) {
   std::string digits;
   for (; i < characters->size(); ++i) {
     const gunichar c = (*characters)[i];
-    if (isDigit(c)) {
+    if (isDigitChar(c)) {
       digits += static_cast<char>(c);
     } else if (c != '-' && !g_unichar_isspace(c)) {
       return std::nullopt;

@@ -153,6 +153,11 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::openHelpCentre: return "Help centre";
     case ActionKey::developerUnlockTap: return "Developer settings";
     case ActionKey::showShareInviteSheet: return "Invitation";
+    case ActionKey::requestTopUpRefund: return "Request a refund";
+    case ActionKey::reportInvoiceProblem: return "Report a problem";
+    case ActionKey::showNewTicketSheet: return "New conversation";
+    case ActionKey::openInvoice: return "Invoice";
+    case ActionKey::showSubscriptionRefund: return "Refund";
   }
   return "Page";
 }

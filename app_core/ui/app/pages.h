@@ -21,6 +21,10 @@ namespace zelvo::api {
 struct PendingPrompt;
 }
 
+namespace zelvo::models {
+struct RememberedProxy;
+}
+
 namespace zelvo::ui {
 
 // Every page and sheet one screen may lead to, and every action one screen asks of another area. A screen never
@@ -109,6 +113,15 @@ enum class ActionKey {
   openHelpCentre,      // the public site's help centre
   developerUnlockTap,  // a tap on the version row: counts toward the developer settings, or opens them
   showShareInviteSheet,  // the sheet of an invite link: PageArgs::code (the invite code)
+  // A refund conversation about a wallet top-up: PageArgs::code (the invoice id), PageArgs::cents (its amount),
+  // PageArgs::note (its long local date, when it has one).
+  requestTopUpRefund,
+  reportInvoiceProblem,  // a billing conversation about an invoice: PageArgs::code (its id), PageArgs::note (its label)
+  // The new-conversation sheet, prefilled from PageArgs::category, phoneId, invoiceId, subject, firstLine, picture
+  // (an attachment) and note (the attachment's note); onCreated gets the new conversation's id.
+  showNewTicketSheet,
+  openInvoice,             // one invoice as a page: PageArgs::code (its id), PageArgs::note (its label)
+  showSubscriptionRefund,  // the refund sheet of one of the user's own phones: PageArgs::phoneId
 };
 
 // What a page or action is about. Fields a key does not use stay empty.
@@ -157,6 +170,12 @@ struct PageArgs {
   // The plan and term of the order a sheet is opened for (the wallet sheet says whether the balance covers it).
   std::optional<models::Plan> plan;
   std::optional<models::BillingTerm> term;
+  std::shared_ptr<const models::RememberedProxy> rememberedProxy;  // what a phone's proxy page starts from
+  std::string category;   // a support category's wire value
+  std::string subject;
+  std::string firstLine;
+  std::string invoiceId;
+  std::function<void(const std::string&)> onCreated;  // the id of what the page created, when it closes with one
 };
 
 using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(const PageArgs&)>;

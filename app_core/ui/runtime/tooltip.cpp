@@ -15,12 +15,12 @@ namespace zelvo::ui {
 namespace {
 
 // The look: surface3 card with corners of 10, caption text in textPrimary.
-constexpr double kRadius = 10;
+constexpr double kTooltipRadius = 10;
 constexpr int kPaddingX = 8;
 constexpr int kPaddingY = 4;
 constexpr int kMinHeight = 24;
 constexpr int kMaxTextWidth = 360;
-constexpr int kGap = 6;  // between anchor and tooltip
+constexpr int kTooltipGap = 6;  // between anchor and tooltip
 constexpr int kScreenMargin = 8;
 
 Tooltip* showingTooltip = nullptr;
@@ -76,7 +76,7 @@ class Tooltip::Popup : public Gtk::Window {
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    roundedRectangle(cr, 0, 0, width_, height_, kRadius);
+    roundedRectangle(cr, 0, 0, width_, height_, kTooltipRadius);
     setSourceColor(cr, theme::AppColors::surface3());
     cairo_fill(cr);
     int textWidth = 0;
@@ -92,7 +92,7 @@ class Tooltip::Popup : public Gtk::Window {
     if (composited_) return;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width_, height_);
     cairo_t* cr = cairo_create(mask);
-    roundedRectangle(cr, 0, 0, width_, height_, kRadius);
+    roundedRectangle(cr, 0, 0, width_, height_, kTooltipRadius);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
@@ -221,8 +221,8 @@ void Tooltip::place() {
   const int bottom = area.get_y() + area.get_height() - kScreenMargin;
 
   int left = x + (width - w) / 2;
-  int above = y - kGap - h;
-  int below = y + height + kGap;
+  int above = y - kTooltipGap - h;
+  int below = y + height + kTooltipGap;
   int popupY = below;
   switch (placement_) {
     case TooltipPlacement::below:
@@ -232,7 +232,7 @@ void Tooltip::place() {
       popupY = above >= top || below + h > bottom ? above : below;
       break;
     case TooltipPlacement::end:
-      left = x + width + kGap;
+      left = x + width + kTooltipGap;
       popupY = y + (height - h) / 2;
       break;
   }

@@ -5,15 +5,11 @@
 #include <variant>
 
 #include "core/theme/app_colors.h"
+#include "ui/theme/cairo_paint.h"
 
 namespace zelvo::ui {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, const theme::Color& c) {
-  canvas->set_source_rgba(c.red, c.green, c.blue, c.alpha);
-}
 
 // Adds the shape's outline to the canvas; false when there is nothing to draw.
 bool addPath(const Cairo::RefPtr<Cairo::Context>& canvas, const IconPathShape& shape) {
@@ -28,17 +24,17 @@ bool addRect(const Cairo::RefPtr<Cairo::Context>& canvas, const IconRectShape& r
   const double right = r.x + r.width;
   const double bottom = r.y + r.height;
   canvas->move_to(r.x + radius, r.y);
-  canvas->arc(right - radius, r.y + radius, radius, -kPi / 2, 0);
-  canvas->arc(right - radius, bottom - radius, radius, 0, kPi / 2);
-  canvas->arc(r.x + radius, bottom - radius, radius, kPi / 2, kPi);
-  canvas->arc(r.x + radius, r.y + radius, radius, kPi, 3 * kPi / 2);
+  canvas->arc(right - radius, r.y + radius, radius, -std::numbers::pi / 2, 0);
+  canvas->arc(right - radius, bottom - radius, radius, 0, std::numbers::pi / 2);
+  canvas->arc(r.x + radius, bottom - radius, radius, std::numbers::pi / 2, std::numbers::pi);
+  canvas->arc(r.x + radius, r.y + radius, radius, std::numbers::pi, 3 * std::numbers::pi / 2);
   canvas->close_path();
   return true;
 }
 
 bool addCircle(const Cairo::RefPtr<Cairo::Context>& canvas, const IconCircleShape& c) {
   if (!(c.radius > 0)) return false;
-  canvas->arc(c.cx, c.cy, c.radius, 0, 2 * kPi);
+  canvas->arc(c.cx, c.cy, c.radius, 0, 2 * std::numbers::pi);
   canvas->close_path();
   return true;
 }
@@ -102,13 +98,13 @@ void paintIconSpec(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& 
     const IconPaint paint = paintOf(shape);
     switch (paint) {
       case IconPaint::stroke:
-        setSource(canvas, color);
+        setSourceColor(canvas->cobj(), color);
         canvas->stroke();
         break;
-      case IconPaint::fill: setSource(canvas, color); break;
-      case IconPaint::knockout: setSource(canvas, knockoutColor); break;
-      case IconPaint::tint: setSource(canvas, tintColor.withAlphaScaled(kIconTintAlpha)); break;
-      case IconPaint::shade: setSource(canvas, tintColor.withAlphaScaled(kIconShadeAlpha)); break;
+      case IconPaint::fill: setSourceColor(canvas->cobj(), color); break;
+      case IconPaint::knockout: setSourceColor(canvas->cobj(), knockoutColor); break;
+      case IconPaint::tint: setSourceColor(canvas->cobj(), tintColor.withAlphaScaled(kIconTintAlpha)); break;
+      case IconPaint::shade: setSourceColor(canvas->cobj(), tintColor.withAlphaScaled(kIconShadeAlpha)); break;
     }
     if (paint != IconPaint::stroke) canvas->fill();
   }

@@ -14,8 +14,8 @@ using theme::AppColors;
 using theme::AppText;
 
 namespace {
-constexpr double kRadius = 20;
-constexpr int kShadowReach = 48;
+constexpr double kModalRadius = 20;
+constexpr int kModalShadowReach = 48;
 }  // namespace
 
 // ---- AppModalCard
@@ -34,8 +34,8 @@ AppModalCard::~AppModalCard() {
 void AppModalCard::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Bin::on_size_allocate(allocation);
   if (fills_) return;
-  Gtk::Allocation clip(allocation.get_x() - kShadowReach, allocation.get_y() - kShadowReach,
-                       allocation.get_width() + 2 * kShadowReach, allocation.get_height() + 2 * kShadowReach);
+  Gtk::Allocation clip(allocation.get_x() - kModalShadowReach, allocation.get_y() - kModalShadowReach,
+                       allocation.get_width() + 2 * kModalShadowReach, allocation.get_height() + 2 * kModalShadowReach);
   set_clip(clip);
 }
 
@@ -49,9 +49,9 @@ bool AppModalCard::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
     cairo_fill(cr);
     return Gtk::Bin::on_draw(canvas);
   }
-  ShadowPainter::shared().paint(cr, 0, 0, width, height, kRadius, theme::Shadows::card());
+  ShadowPainter::shared().paint(cr, 0, 0, width, height, kModalRadius, theme::Shadows::card());
   cairo_save(cr);
-  roundedRectangle(cr, 0, 0, width, height, kRadius);
+  roundedRectangle(cr, 0, 0, width, height, kModalRadius);
   cairo_clip(cr);
   setSourceColor(cr, AppColors::bg());
   cairo_paint(cr);
@@ -59,7 +59,7 @@ bool AppModalCard::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_restore(cr);
   setSourceColor(cr, AppColors::border());
   cairo_set_line_width(cr, 1);
-  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kRadius - 0.5);
+  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kModalRadius - 0.5);
   cairo_stroke(cr);
   return false;
 }

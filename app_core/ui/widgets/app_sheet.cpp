@@ -16,7 +16,7 @@ using theme::AppColors;
 namespace {
 
 constexpr double kCardRadius = 20;
-constexpr int kShadowReach = 48;
+constexpr int kSheetShadowReach = 48;
 
 AppIconButton::Options closeOptions(std::string label, std::function<void()> action) {
   AppIconButton::Options options;
@@ -83,8 +83,8 @@ bool AppSheet::on_focus(Gtk::DirectionType direction) {
 void AppSheet::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Overlay::on_size_allocate(allocation);
   // The shadow paints outside the card.
-  Gtk::Allocation clip(allocation.get_x() - kShadowReach, allocation.get_y() - kShadowReach,
-                       allocation.get_width() + 2 * kShadowReach, allocation.get_height() + 2 * kShadowReach);
+  Gtk::Allocation clip(allocation.get_x() - kSheetShadowReach, allocation.get_y() - kSheetShadowReach,
+                       allocation.get_width() + 2 * kSheetShadowReach, allocation.get_height() + 2 * kSheetShadowReach);
   set_clip(clip);
 }
 

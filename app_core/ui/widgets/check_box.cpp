@@ -17,8 +17,8 @@ namespace zelvo::ui {
 using theme::AppColors;
 
 namespace {
-constexpr double kBorder = 1.5;
-constexpr double kMarkStroke = 2.4;
+constexpr double kCheckBorder = 1.5;
+constexpr double kCheckStroke = 2.4;
 }  // namespace
 
 PressScale::Options AppCheckbox::surfaceFor(const Options& options) {
@@ -100,8 +100,8 @@ void AppCheckbox::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double widt
     cairo_fill(cr);
   }
   setSourceColor(cr, mixColor(AppColors::textMuted(), accent, t));
-  cairo_set_line_width(cr, kBorder);
-  roundedRectangle(cr, x + kBorder / 2, y + kBorder / 2, size - kBorder, size - kBorder, radius - kBorder / 2);
+  cairo_set_line_width(cr, kCheckBorder);
+  roundedRectangle(cr, x + kCheckBorder / 2, y + kCheckBorder / 2, size - kCheckBorder, size - kCheckBorder, radius - kCheckBorder / 2);
   cairo_stroke(cr);
 
   const auto ink = AppColors::onAccent().withAlphaScaled(t);
@@ -109,7 +109,7 @@ void AppCheckbox::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double widt
     case theme::CheckMark::check: {
       const double mark = theme::checkMarkSize(size);
       paintIconAt(canvas, icons::checkMark, ink, x + (size - mark) / 2, y + (size - mark) / 2, mark,
-                  kMarkStroke);
+                  kCheckStroke);
       break;
     }
     case theme::CheckMark::bar:

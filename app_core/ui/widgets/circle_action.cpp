@@ -23,7 +23,7 @@ using theme::AppText;
 
 namespace {
 
-constexpr double kGap = 7;
+constexpr double kLabelGap = 7;
 constexpr double kLabelLine = 17;
 constexpr int kGrowOverhang = 2;  // the hovered disc reaches 1.8 px past its box
 
@@ -53,7 +53,7 @@ CircleAction::CircleAction(Options options)
           [this](int& w, int& h) {
             const int label = layoutWidth(lineLayout(face_, options_.label, circleLabelStyle()));
             w = std::max(static_cast<int>(theme::kCircleActionDisc) + 2 * kGrowOverhang, label);
-            h = static_cast<int>(theme::kCircleActionDisc + kGap + kLabelLine);
+            h = static_cast<int>(theme::kCircleActionDisc + kLabelGap + kLabelLine);
           },
           [this](const Cairo::RefPtr<Cairo::Context>& c, double w, double h) { paint(c, w, h); }, kGrowOverhang) {
   hover_ = makeAnimation(*this, {.duration = std::chrono::milliseconds(120)});
@@ -100,7 +100,7 @@ void CircleAction::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double wid
                 std::nullopt, disc);
   }
   auto layout = lineLayout(face_, options_.label, circleLabelStyle().withColor(palette.textPrimary));
-  showLayoutFitted(cr, layout, width, base + kGap);
+  showLayoutFitted(cr, layout, width, base + kLabelGap);
 }
 
 // ---- ActionTile
@@ -140,7 +140,7 @@ void ActionTile::measure(int& width, int& height) {
   auto layout = lineLayout(face_, options_.title, tileTitleStyle(palette().textPrimary));
   width = std::max(static_cast<int>(theme::kActionTileDisc), layoutWidth(layout) + 2 * static_cast<int>(kTileTitlePad));
   const int lines = wraps() ? 2 : 1;
-  height = static_cast<int>(theme::kActionTileDisc + kGap) + lines * layoutHeight(layout);
+  height = static_cast<int>(theme::kActionTileDisc + kLabelGap) + lines * layoutHeight(layout);
 }
 
 void ActionTile::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
@@ -160,12 +160,12 @@ void ActionTile::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width
     layout->set_alignment(Pango::ALIGN_CENTER);
     layout->set_height(-2);  // at most two lines
     layout->set_ellipsize(Pango::ELLIPSIZE_END);
-    showLayout(cr, layout, kTileTitlePad, base + kGap);
+    showLayout(cr, layout, kTileTitlePad, base + kLabelGap);
   } else {
     auto layout = lineLayout(face_, options_.title, tileTitleStyle(ink));
     cairo_save(cr);
     cairo_translate(cr, kTileTitlePad, 0);
-    showLayoutFitted(cr, layout, room, base + kGap);
+    showLayoutFitted(cr, layout, room, base + kLabelGap);
     cairo_restore(cr);
   }
   (void)height;

@@ -34,7 +34,7 @@ constexpr double kButtonFillOpacity = 0.95;
 constexpr theme::Color kIconInk = theme::Color::fromArgb(0xFFF4F1E8);
 constexpr double kBorderAlpha = 0x47 / 255.0;
 constexpr double kBorderHoverAlpha = 0x8C / 255.0;
-constexpr double kIconSize = 18;
+constexpr double kRingIconSize = 18;
 constexpr milliseconds kHoverFade{120};
 constexpr milliseconds kTooltipDelay{300};
 constexpr double kLiftRadius = 9;
@@ -93,7 +93,7 @@ class RingButton : public PressScale {
     cairo_set_line_width(cr, 1);
     setSourceColor(cr, theme::Color::fromArgb(0xFFFFFFFF).withAlpha(kBorderAlpha + (kBorderHoverAlpha - kBorderAlpha) * h));
     cairo_stroke(cr);
-    if (icon_) paintIconAt(canvas, *icon_, kIconInk, (width - kIconSize) / 2, (height - kIconSize) / 2, kIconSize);
+    if (icon_) paintIconAt(canvas, *icon_, kIconInk, (width - kRingIconSize) / 2, (height - kRingIconSize) / 2, kRingIconSize);
   }
 
   const IconSpec* icon_;

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kTurn = 2 * M_PI;
+constexpr double kIndicatorTurn = 2 * M_PI;
 constexpr double kTop = -M_PI / 2;
 
 void paintDot(cairo_t* cr, double x, double y, double size, theme::Color color, double opacity) {
@@ -33,7 +33,7 @@ void paintDot(cairo_t* cr, double x, double y, double size, theme::Color color, 
                                   {{.color = color.withAlpha(0.55 * opacity), .blurRadius = 1.1 * size}});
   }
   setSourceColor(cr, color.withAlphaScaled(opacity));
-  cairo_arc(cr, x + size / 2, y + size / 2, size / 2, 0, kTurn);
+  cairo_arc(cr, x + size / 2, y + size / 2, size / 2, 0, kIndicatorTurn);
   cairo_fill(cr);
 }
 
@@ -45,7 +45,7 @@ void paintRing(cairo_t* cr, double size, double stroke, std::optional<theme::Col
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   if (track) {
     setSourceColor(cr, *track);
-    cairo_arc(cr, size / 2, size / 2, radius, 0, kTurn);
+    cairo_arc(cr, size / 2, size / 2, radius, 0, kIndicatorTurn);
     cairo_stroke(cr);
   }
   if (sweep > 0) {
@@ -76,7 +76,7 @@ Spinner::Spinner(Options options)
                    cairo_translate(cr, (width - size) / 2 + 1, (height - size) / 2 + 1);
                    const auto colour = color();
                    paintRing(cr, size - 2, options_.strokeWidth, options_.trackColor.value_or(colour.withAlpha(0.3)),
-                             colour, kTop + turn_->value() * kTurn, M_PI / 2);
+                             colour, kTop + turn_->value() * kIndicatorTurn, M_PI / 2);
                    cairo_restore(cr);
                  }),
       options_(std::move(options)) {
@@ -274,7 +274,7 @@ ChoiceRing::ChoiceRing(bool selected, int size)
                    const double y = (height - size) / 2;
                    if (selected_) {
                      setSourceGradient(cr, AppColors::fill(AppColors::accent()), y, size);
-                     cairo_arc(cr, x + size / 2, y + size / 2, size / 2, 0, kTurn);
+                     cairo_arc(cr, x + size / 2, y + size / 2, size / 2, 0, kIndicatorTurn);
                      cairo_fill(cr);
                      const double mark = 0.55 * size;
                      paintIconAt(canvas, icons::checkMark, AppColors::onAccent(), x + (size - mark) / 2,
@@ -282,7 +282,7 @@ ChoiceRing::ChoiceRing(bool selected, int size)
                    } else {
                      setSourceColor(cr, AppColors::palette().borderStrong);
                      cairo_set_line_width(cr, 1.5);
-                     cairo_arc(cr, x + size / 2, y + size / 2, (size - 1.5) / 2, 0, kTurn);
+                     cairo_arc(cr, x + size / 2, y + size / 2, (size - 1.5) / 2, 0, kIndicatorTurn);
                      cairo_stroke(cr);
                    }
                  }),
@@ -350,14 +350,14 @@ constexpr double kConditionBox = 9;
 void paintConditionMark(cairo_t* cr, const theme::ConditionMark& mark, double x, double y, double turn) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
-  const double angle = kTop + turn * kTurn;
+  const double angle = kTop + turn * kIndicatorTurn;
   switch (mark.kind) {
     case theme::ConditionMark::Kind::dot:
       paintDot(cr, 1, 1, 7, mark.color, 1);
       break;
     case theme::ConditionMark::Kind::progressRing:
       paintRing(cr, kConditionBox, mark.strokeWidth, AppColors::track(), mark.color, mark.spins ? angle : kTop,
-                mark.spins ? M_PI / 2 : mark.fraction * kTurn);
+                mark.spins ? M_PI / 2 : mark.fraction * kIndicatorTurn);
       break;
     case theme::ConditionMark::Kind::spinningRing:
       paintRing(cr, kConditionBox, mark.strokeWidth, std::nullopt, mark.color, angle, M_PI / 2);

@@ -30,14 +30,14 @@ namespace {
 
 constexpr int kBox = 20;
 constexpr double kGlyph = 15.5;
-constexpr int kMark = 16;
+constexpr int kTipMark = 16;
 constexpr int kLabelGap = 5;
 constexpr milliseconds kShowDelay{250};
 constexpr milliseconds kHideDelay{150};
 constexpr milliseconds kFadeIn{120};
 // Room around the card for its shadow (blur 24, offset 8).
 constexpr int kShadowRoom = 34;
-constexpr double kRadius = 12;
+constexpr double kTipRadius = 12;
 constexpr double kPadLeft = 14, kPadTop = 11, kPadRight = 14, kPadBottom = 12;
 constexpr double kTitleGap = 4;
 
@@ -78,8 +78,8 @@ bool insideWidget(Gtk::Widget& widget, Gtk::Widget& top, double x, double y, int
 
 InfoMark::InfoMark() { set_has_window(false); }
 
-void InfoMark::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = inHost_ ? kMark : 0; }
-void InfoMark::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = inHost_ ? kMark : 0; }
+void InfoMark::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = inHost_ ? kTipMark : 0; }
+void InfoMark::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = inHost_ ? kTipMark : 0; }
 
 void InfoMark::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   Gtk::Widget::on_hierarchy_changed(previousToplevel);
@@ -146,16 +146,16 @@ class InfoButton::Card : public Gtk::EventBox {
     cairo_t* cr = canvas->cobj();
     const auto box = body();
     const double x = box.get_x(), y = box.get_y(), w = box.get_width(), h = box.get_height();
-    ShadowPainter::shared().paint(cr, x, y, w, h, kRadius, theme::Shadows::orb());
+    ShadowPainter::shared().paint(cr, x, y, w, h, kTipRadius, theme::Shadows::orb());
     setSourceGradient(cr, AppColors::sheen(AppColors::surface2(), 0.03), y, h);
-    roundedRectangle(cr, x, y, w, h, kRadius);
+    roundedRectangle(cr, x, y, w, h, kTipRadius);
     cairo_fill(cr);
     setSourceColor(cr, AppColors::border());
     cairo_set_line_width(cr, 1);
-    roundedRectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1, kRadius - 0.5);
+    roundedRectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1, kTipRadius - 0.5);
     cairo_stroke(cr);
     cairo_save(cr);
-    roundedRectangle(cr, x, y, w, h, kRadius);
+    roundedRectangle(cr, x, y, w, h, kTipRadius);
     cairo_clip(cr);
     showLayout(cr, title_, x + kPadLeft, y + kPadTop);
     showLayout(cr, text_, x + kPadLeft, y + kPadTop + layoutHeight(title_) + kTitleGap);

@@ -24,7 +24,7 @@ constexpr double kBadgeMin = 18;
 constexpr double kBadgePadX = 5;
 constexpr double kBadgePadY = 1;
 constexpr double kBadgeRadius = 5;
-constexpr int kShadowReach = 24;  // room for the card shadow around the badge
+constexpr int kHintShadowReach = 24;  // room for the card shadow around the badge
 
 Clock* pressClock = nullptr;  // the clock above the widget the last key went to
 
@@ -98,7 +98,7 @@ KeyBadge::KeyBadge(std::string label)
             height = static_cast<int>(std::ceil(size.height));
           },
           [this](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) { paintBadge(canvas, *this, label_, 0, 0); },
-          kShadowReach),
+          kHintShadowReach),
       label_(std::move(label)) {}
 
 KeyHint::KeyHint(Options options, std::unique_ptr<Gtk::Widget> child)
@@ -147,8 +147,8 @@ void KeyHint::on_size_allocate(Gtk::Allocation& allocation) {
   Gdk::Rectangle clip = child_->get_clip();
   if (badgeShown()) {
     auto box = badgeBox();
-    Gdk::Rectangle reach(allocation.get_x() + box.get_x() - kShadowReach, allocation.get_y() + box.get_y() - kShadowReach,
-                         box.get_width() + 2 * kShadowReach, box.get_height() + 2 * kShadowReach);
+    Gdk::Rectangle reach(allocation.get_x() + box.get_x() - kHintShadowReach, allocation.get_y() + box.get_y() - kHintShadowReach,
+                         box.get_width() + 2 * kHintShadowReach, box.get_height() + 2 * kHintShadowReach);
     clip.join(reach);
   }
   clip.join(allocation);

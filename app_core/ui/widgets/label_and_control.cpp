@@ -9,7 +9,7 @@ namespace zelvo::ui {
 
 namespace {
 
-void heightFor(const Gtk::Widget* widget, int width, int& minimum, int& natural) {
+void preferredHeightFor(const Gtk::Widget* widget, int width, int& minimum, int& natural) {
   minimum = natural = 0;
   if (widget && widget->get_visible()) widget->get_preferred_height_for_width(std::max(0, width), minimum, natural);
 }
@@ -72,15 +72,15 @@ void LabelAndControl::get_preferred_width_vfunc(int& minimum, int& natural) cons
 void LabelAndControl::heightAt(int width, int& minimum, int& natural) const {
   int labelMin = 0, labelNat = 0, controlMin = 0, controlNat = 0;
   if (stackedAt(width)) {
-    heightFor(label_, width, labelMin, labelNat);
-    heightFor(control_, width, controlMin, controlNat);
+    preferredHeightFor(label_, width, labelMin, labelNat);
+    preferredHeightFor(control_, width, controlMin, controlNat);
     const int gap = toInt(theme::kLabelControlStackGap);
     minimum = labelMin + gap + controlMin;
     natural = labelNat + gap + controlNat;
     return;
   }
-  heightFor(label_, toInt(theme::labelWidthBeside(width, widest(control_))), labelMin, labelNat);
-  heightFor(control_, width, controlMin, controlNat);
+  preferredHeightFor(label_, toInt(theme::labelWidthBeside(width, widest(control_))), labelMin, labelNat);
+  preferredHeightFor(control_, width, controlMin, controlNat);
   minimum = std::max(labelMin, controlMin);
   natural = std::max(labelNat, controlNat);
 }
@@ -106,10 +106,10 @@ void LabelAndControl::on_size_allocate(Gtk::Allocation& allocation) {
   int ignored = 0;
   const int controlWidth = std::min(widest(control_), width);
   int controlHeight = 0;
-  heightFor(control_, controlWidth, ignored, controlHeight);
+  preferredHeightFor(control_, controlWidth, ignored, controlHeight);
   const int labelWidth = stacked ? width : toInt(theme::labelWidthBeside(width, controlWidth));
   int labelHeight = 0;
-  heightFor(label_, labelWidth, ignored, labelHeight);
+  preferredHeightFor(label_, labelWidth, ignored, labelHeight);
   const auto place = theme::placeLabelAndControl(stacked, width, labelHeight, controlWidth, controlHeight);
   auto put = [&allocation](Gtk::Widget* child, const theme::Box& box) {
     if (!child || !child->get_visible()) return;

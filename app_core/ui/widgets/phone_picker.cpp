@@ -32,7 +32,7 @@ class NoPhones final : public models::PhoneListSource {
   std::vector<models::CloudPhone> none_;
 };
 
-void setOneLine(Gtk::Label& label, const std::string& text, const theme::TextStyle& style) {
+void setPickerLine(Gtk::Label& label, const std::string& text, const theme::TextStyle& style) {
   label.set_use_markup(false);  // names come from the service
   label.set_text(text);
   label.set_single_line_mode(true);
@@ -68,8 +68,8 @@ struct PhonePicker::Row {
   ~Row() { surface.remove(); }
 
   void show(const models::CloudPhone& phone) {
-    setOneLine(name, phone.name, AppText::rowTitle());
-    setOneLine(status, std::string(phone.status.label()), AppText::caption());
+    setPickerLine(name, phone.name, AppText::rowTitle());
+    setPickerLine(status, std::string(phone.status.label()), AppText::caption());
     dot.setColor(phone.status.color());
     auto options = surface.options();
     options.semanticLabel = "Switch to " + phone.name;
@@ -89,7 +89,7 @@ PhonePicker::PhonePicker(std::string currentPhoneId, std::unique_ptr<models::Pho
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       currentPhoneId_(std::move(currentPhoneId)),
       phones_(phones ? std::move(phones) : std::make_unique<NoPhones>()) {
-  setOneLine(title_, "Switch phone", AppText::heading());
+  setPickerLine(title_, "Switch phone", AppText::heading());
   pack_start(title_, false, false);
   // As tall as its rows; it scrolls once the sheet runs out of room.
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

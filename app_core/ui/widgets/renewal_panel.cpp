@@ -34,8 +34,8 @@ using namespace std::chrono_literals;
 using theme::AppColors;
 using theme::AppText;
 
-constexpr int kDividerInset = 66;
-constexpr double kCardRadius = 16;
+constexpr int kPanelDividerInset = 66;
+constexpr double kPanelRadius = 16;
 constexpr double kEdgeAlpha = 0.32;
 constexpr auto kSnoozeFor = 24h;
 
@@ -247,7 +247,7 @@ void RenewalPanel::layOut() {
     for (std::size_t i = 0; i < shown_.size(); ++i) {
       if (i > 0) {
         auto line = divider(false);
-        line->set_margin_start(kDividerInset);
+        line->set_margin_start(kPanelDividerInset);
         parts_.push_back(Gtk::manage(line.release()));
       }
       parts_.push_back(Gtk::manage(makeRow(shown_[i]).release()));
@@ -419,7 +419,7 @@ bool RenewalPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_t* cr = canvas->cobj();
   const double width = get_allocated_width();
   const double height = get_allocated_height();
-  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kCardRadius);
+  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kPanelRadius);
   setSourceColor(cr, AppColors::surface1());
   cairo_fill_preserve(cr);
   setSourceColor(cr, store::renewalTone(edge_, AppColors::palette()).withAlphaScaled(kEdgeAlpha));

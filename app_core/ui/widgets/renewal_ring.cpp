@@ -9,14 +9,13 @@
 namespace zelvo::ui {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kInset = 2;
 constexpr double kStroke = 4;
 constexpr double kStartAlpha = 0.45;
 constexpr double kLeastSweep = 0.01;  // radians: the shade is full from here on even for a tiny arc
 // Largest angle of one mesh patch: where the shade changes, small enough that the colour follows the angle.
-constexpr double kShadeStep = kPi / 32;
-constexpr double kFlatStep = kPi / 4;
+constexpr double kShadeStep = std::numbers::pi / 32;
+constexpr double kFlatStep = std::numbers::pi / 4;
 
 // Cairo has no sweep gradient: this is one as a mesh of thin wedges around (cx, cy), reaching `reach` out. Angles
 // count clockwise from twelve o'clock; the shade goes from the start colour at 0 to the full colour at `full`, and
@@ -29,8 +28,8 @@ cairo_pattern_t* sweepShade(double cx, double cy, double reach, double lead, dou
   };
   cairo_pattern_t* mesh = cairo_pattern_create_mesh();
   auto wedge = [&](double from, double to, theme::Color a, theme::Color b) {
-    const double turnedFrom = from - kPi / 2;
-    const double turnedTo = to - kPi / 2;
+    const double turnedFrom = from - std::numbers::pi / 2;
+    const double turnedTo = to - std::numbers::pi / 2;
     cairo_mesh_pattern_begin_patch(mesh);
     cairo_mesh_pattern_move_to(mesh, cx, cy);
     cairo_mesh_pattern_line_to(mesh, cx + reach * std::cos(turnedFrom), cy + reach * std::sin(turnedFrom));
@@ -51,7 +50,7 @@ cairo_pattern_t* sweepShade(double cx, double cy, double reach, double lead, dou
       wedge(a, b, colourAt(a), colourAt(b));
     }
   };
-  const double around = 2 * kPi - lead;
+  const double around = 2 * std::numbers::pi - lead;
   wedge(-lead, 0, start, start);
   const double shadeEnd = std::min(full, around);
   wedges(0, shadeEnd, kShadeStep);
@@ -70,14 +69,14 @@ void RingPainter::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double widt
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_set_line_width(cr, kStroke);
-  cairo_arc(cr, cx, cy, radius, 0, 2 * kPi);
+  cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
   setSourceColor(cr, trackColor);
   cairo_stroke(cr);
   if (progress > 0) {
-    const double sweep = std::min(progress, 1.0) * 2 * kPi;
-    const double lead = std::min((kStroke / 2 + 1) / radius, kPi / 4);
+    const double sweep = std::min(progress, 1.0) * 2 * std::numbers::pi;
+    const double lead = std::min((kStroke / 2 + 1) / radius, std::numbers::pi / 4);
     cairo_pattern_t* shade = sweepShade(cx, cy, std::hypot(width, height), lead, std::max(sweep, kLeastSweep), color);
-    cairo_arc(cr, cx, cy, radius, -kPi / 2, -kPi / 2 + sweep);
+    cairo_arc(cr, cx, cy, radius, -std::numbers::pi / 2, -std::numbers::pi / 2 + sweep);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_source(cr, shade);
     cairo_stroke(cr);

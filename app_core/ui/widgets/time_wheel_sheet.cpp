@@ -26,7 +26,7 @@ namespace {
 // The cylinder: its diameter against the wheel's height, and how fast items shrink as they turn away.
 constexpr double kDiameterRatio = 1.6;
 constexpr double kPerspective = 0.003;
-constexpr double kRadius = TimeWheel::kHeight * kDiameterRatio / 2;
+constexpr double kWheelRadius = TimeWheel::kHeight * kDiameterRatio / 2;
 // A press that moves less than this is a click on an item.
 constexpr double kClickSlop = 4;
 // How far a fling carries: its speed times this many seconds.
@@ -97,8 +97,8 @@ void TimeWheel::updateAccessible() {
 
 int TimeWheel::itemAtY(double y) const {
   // Inverse of the cylinder's placement below: the arc to the point, in items.
-  const double offset = std::clamp((y - kHeight / 2.0) / kRadius, -1.0, 1.0);
-  return static_cast<int>(std::lround(position_->value() + std::asin(offset) * kRadius / kItemHeight));
+  const double offset = std::clamp((y - kHeight / 2.0) / kWheelRadius, -1.0, 1.0);
+  return static_cast<int>(std::lround(position_->value() + std::asin(offset) * kWheelRadius / kItemHeight));
 }
 
 bool TimeWheel::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
@@ -116,19 +116,19 @@ bool TimeWheel::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_stroke(cr);
 
   const double at = position_->value();
-  const int first = std::max(0, static_cast<int>(std::floor(at - kRadius * M_PI / 2 / kItemHeight)));
-  const int last = std::min(lastItem(), static_cast<int>(std::ceil(at + kRadius * M_PI / 2 / kItemHeight)));
+  const int first = std::max(0, static_cast<int>(std::floor(at - kWheelRadius * M_PI / 2 / kItemHeight)));
+  const int last = std::min(lastItem(), static_cast<int>(std::ceil(at + kWheelRadius * M_PI / 2 / kItemHeight)));
   for (int item = first; item <= last; ++item) {
-    const double angle = (item - at) * kItemHeight / kRadius;
+    const double angle = (item - at) * kItemHeight / kWheelRadius;
     if (std::abs(angle) >= M_PI / 2) continue;
     const double tilt = std::cos(angle);
-    const double scale = 1 / (1 + kPerspective * kRadius * (1 - tilt));
+    const double scale = 1 / (1 + kPerspective * kWheelRadius * (1 - tilt));
     const bool chosen = item == chosen_;
     const auto style = chosen ? AppText::bodyFace(600, 20, 26, {.color = AppColors::textPrimary(), .tabular = true})
                               : AppText::bodyFace(400, 16, 22, {.color = AppColors::textMuted(), .tabular = true});
     auto layout = lineLayout(*this, clockText(halfHourTime(item), format), style);
     cairo_save(cr);
-    cairo_translate(cr, width / 2, middle + kRadius * std::sin(angle));
+    cairo_translate(cr, width / 2, middle + kWheelRadius * std::sin(angle));
     cairo_scale(cr, scale, scale * tilt);
     cairo_push_group(cr);
     showLayout(cr, layout, -layoutWidth(layout) / 2.0, -layoutHeight(layout) / 2.0);

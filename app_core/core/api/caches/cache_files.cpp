@@ -11,7 +11,7 @@
 namespace zelvo::api {
 namespace {
 
-constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kCacheFileMode = 0600;
 
 bool allowed(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -41,7 +41,7 @@ void makeCacheFolder(const std::filesystem::path& folder) {
 
 void replaceCacheFile(const std::filesystem::path& file, std::string_view bytes) {
   const std::string temporary = file.string() + ".part";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kCacheFileMode);
   if (fd < 0) fail(errno);
   // Straight-line code without exits, so the descriptor is closed exactly once.
   int error = 0;

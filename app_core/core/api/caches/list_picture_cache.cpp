@@ -16,11 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kArea = "list pictures";
+constexpr const char* kListPicturesArea = "list pictures";
 constexpr std::size_t kMaxEtagBytes = 65535;
 
-void logFailure(const std::string& what, const std::exception& error) {
-  debugLog(kArea, what + " (" + error.what() + ")");
+void logListPictureFailure(const std::string& what, const std::exception& error) {
+  debugLog(kListPicturesArea, what + " (" + error.what() + ")");
 }
 
 std::string readWhole(const fs::path& file) {
@@ -92,7 +92,7 @@ void FileListPictures::write(const std::string& scope, const std::string& id, co
     replaceCacheFile(folder / safeCacheName(id), contents);
     trim(folder);
   } catch (const std::exception& error) {
-    logFailure("could not keep " + id, error);
+    logListPictureFailure("could not keep " + id, error);
   }
 }
 
@@ -111,7 +111,7 @@ std::optional<ListPicture> FileListPictures::read(const std::string& scope, cons
     if (!g_utf8_validate_len(etag.data(), etag.size(), nullptr)) throw CacheFileError("the ETag is not UTF-8");
     return ListPicture{bytes.substr(length + 2), std::move(etag)};
   } catch (const std::exception& error) {
-    logFailure("could not read " + id, error);
+    logListPictureFailure("could not read " + id, error);
     return std::nullopt;
   }
 }
@@ -120,7 +120,7 @@ void FileListPictures::forget(const std::string& scope) {
   try {
     fs::remove_all(_folder(scope));
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("could not forget (") + error.what() + ")");
+    debugLog(kListPicturesArea, std::string("could not forget (") + error.what() + ")");
   }
 }
 
@@ -128,7 +128,7 @@ void FileListPictures::drop(const std::string& scope, const std::string& id) {
   try {
     fs::remove(_file(scope, id));
   } catch (const std::exception& error) {
-    logFailure("could not drop " + id, error);
+    logListPictureFailure("could not drop " + id, error);
   }
 }
 

@@ -15,10 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kArea = "screen cache";
+constexpr const char* kScreenCacheArea = "screen cache";
 
-void logFailure(const std::string& what, const std::exception& error) {
-  debugLog(kArea, what + " (" + error.what() + ")");
+void logScreenCacheFailure(const std::string& what, const std::exception& error) {
+  debugLog(kScreenCacheArea, what + " (" + error.what() + ")");
 }
 
 // None when the file does not exist.
@@ -56,7 +56,7 @@ void FileScreenCache::write(const std::string& id, const std::string& bytes) {
     makeCacheFolder(folder());
     replaceCacheFile(folder() / safeCacheName(id), bytes);
   } catch (const std::exception& error) {
-    logFailure("could not keep " + id, error);
+    logScreenCacheFailure("could not keep " + id, error);
   }
 }
 
@@ -72,7 +72,7 @@ std::optional<LastScreen> FileScreenCache::read(const std::string& id) {
     if (bytes.empty()) return std::nullopt;
     return LastScreen{std::move(bytes), *at};
   } catch (const std::exception& error) {
-    logFailure("could not read " + id, error);
+    logScreenCacheFailure("could not read " + id, error);
     return std::nullopt;
   }
 }
@@ -81,7 +81,7 @@ std::optional<Instant> FileScreenCache::modified(const std::string& id) {
   try {
     return modificationTime(folder() / safeCacheName(id));
   } catch (const std::exception& error) {
-    logFailure("no time for " + id, error);
+    logScreenCacheFailure("no time for " + id, error);
     return std::nullopt;
   }
 }
@@ -90,7 +90,7 @@ void FileScreenCache::clear() {
   try {
     fs::remove_all(folder());
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("could not clear (") + error.what() + ")");
+    debugLog(kScreenCacheArea, std::string("could not clear (") + error.what() + ")");
   }
 }
 

@@ -8,14 +8,6 @@
 namespace zelvo::api {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-bool isTrue(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
-
 ApiDeletionPending unknownDates() { return {}; }
 
 }  // namespace
@@ -60,7 +52,7 @@ std::optional<ApiSuspension> ApiSuspension::fromJson(const Json& object) {
   if (auto notice = ApiDeletionPending::fromJson(member(object, "deletion"))) {
     return read(member(object, "support_email"), nullptr, std::move(notice));
   }
-  if (isTrue(member(object, "support_only"))) {
+  if (isJsonTrue(member(object, "support_only"))) {
     return read(member(object, "support_email"), member(object, "suspended_code"), std::nullopt,
                 member(object, "suspended_message"));
   }

@@ -10,7 +10,7 @@
 namespace zelvo::api {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
+const Json* presentMember(const Json& object, std::string_view key) {
   auto it = object.find(key);
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
@@ -19,14 +19,14 @@ const Json* member(const Json& object, std::string_view key) {
 
 std::string ApiTermPrice::termId() const {
   JsonView term(_term());
-  if (const Json* id = member(term.json(), "id")) {
+  if (const Json* id = presentMember(term.json(), "id")) {
     if (!id->is_string()) throw JsonTypeError("\"term\".\"id\"", "text", id);
     return id->get<std::string>();
   }
   return readText("term_id");
 }
 
-std::int64_t ApiTermPrice::days() const { return _int(member(*_term(), "days")); }
+std::int64_t ApiTermPrice::days() const { return _int(presentMember(*_term(), "days")); }
 
 std::string ApiPlan::name() const {
   if (std::optional<std::string> text = readTextOrNone("name")) return std::move(*text);
@@ -94,8 +94,8 @@ std::vector<ApiOffer> ApiOffer::listFrom(const JsonRef& answer) {
   if (list == answer->end() || !list->is_array()) return offers;
   for (const Json& element : *list) {
     if (!element.is_object()) continue;
-    const Json* offerId = member(element, "id");
-    const Json* plan = member(element, "plan");
+    const Json* offerId = presentMember(element, "id");
+    const Json* plan = presentMember(element, "plan");
     if (!offerId || !offerId->is_string() || offerId->get_ref<const std::string&>().empty()) continue;
     if (!plan || !plan->is_string()) continue;
     offers.emplace_back(JsonRef(answer, &element));

@@ -9,17 +9,10 @@
 namespace zelvo::api {
 namespace {
 
-bool isTrue(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
-
-const Json* member(const Json& object, std::string_view key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // A suspension rides on the session itself or on the answer around it.
 bool carriesSuspension(const Json& object) {
   const Json* deletion = member(object, "deletion");
-  return isTrue(member(object, "support_only")) || (deletion && deletion->is_object());
+  return isJsonTrue(member(object, "support_only")) || (deletion && deletion->is_object());
 }
 
 }  // namespace

@@ -7,6 +7,13 @@
 #include "core/util/ascii_text.h"
 
 namespace zelvo::api {
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
 namespace {
 
 std::string_view kindOf(const Json* value) {
@@ -57,6 +64,8 @@ std::optional<Instant> _time(const Json* value) {
   if (!value || !value->is_string()) return std::nullopt;
   return parseInstant(value->get_ref<const std::string&>());
 }
+
+bool isJsonTrue(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
 
 bool _isTrue(const Json* value) {
   if (!value) return false;

@@ -47,10 +47,14 @@ class Keys {
   std::initializer_list<std::string_view> many_;
 };
 
+// The value under `key`; null when it is absent or `object` is not an object.
+const Json* member(const Json& object, std::string_view key);
+
 // The shared readers. `value` is null when the key is absent.
 std::int64_t _int(const Json* value, std::int64_t fallback = 0);  // integer rule: reals truncated, texts not read
 std::optional<Instant> _time(const Json* value);                     // instant rule: texts only, never numbers
 bool _isTrue(const Json* value);                                     // loose flag: true, or "true" in any case
+bool isJsonTrue(const Json* value);                                  // strict flag: JSON true only
 
 namespace detail {
 template <class T>

@@ -15,12 +15,6 @@ namespace {
 
 bool isText(const Json* value) { return value && value->is_string(); }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 bool isTrueValue(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
 
 std::optional<std::int64_t> numberOrNone(const Json& object, std::string_view key) {

@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kArea = "realtime";
+constexpr const char* kRealtimeArea = "realtime";
 
 std::string percentEncoded(const std::string& text) {
   std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(text.c_str(), nullptr, FALSE), g_free);
@@ -107,7 +107,7 @@ struct RealtimeChannel::State {
     json message = parseBoundedJson(frame.data);
     if (message.is_discarded()) {
       // One bad frame must not cost the connection: a reconnect would only meet the next one.
-      debugLog(kArea, "skipped a frame that is not JSON, or nests too deep");
+      debugLog(kRealtimeArea, "skipped a frame that is not JSON, or nests too deep");
       return;
     }
     if (!message.is_object()) return;
@@ -119,7 +119,7 @@ struct RealtimeChannel::State {
       RealtimeEvent event = parseRealtimeEvent(message);
       if (isFresh(event)) events.emit(event);
     } catch (const std::exception& e) {
-      debugLog(kArea, std::string("skipped a malformed event (") + e.what() + ")");
+      debugLog(kRealtimeArea, std::string("skipped a malformed event (") + e.what() + ")");
     }
   }
 
@@ -151,7 +151,7 @@ Task<void> awaitFuture(Future<void> done) { co_await done; }
 Task<void> sleepOn(std::chrono::microseconds delay, Clock* clock) { co_await sleepFor(delay, *clock); }
 
 void closeQuietly(const std::shared_ptr<AppSocket>& socket) {
-  if (socket) spawn(kArea, "close", socket->close());
+  if (socket) spawn(kRealtimeArea, "close", socket->close());
 }
 
 // One connection, from opening to its end; gives what to do next.
@@ -185,13 +185,13 @@ Task<CloseOutcome> connectOnce(std::shared_ptr<State> state, std::string token) 
   if (socket) socket->listen({});
   if (state->stopped) co_return CloseOutcome{CloseOutcome::Next::atOnce};
   if (failure) {
-    debugLog(kArea, "connection failed: " + scrubbed(failureText(failure), token));
+    debugLog(kRealtimeArea, "connection failed: " + scrubbed(failureText(failure), token));
     closeQuietly(socket);
     co_return CloseOutcome{};
   }
   const std::string reason = socket->closeReason();
   CloseOutcome outcome = closeOutcome({socket->closeCode(), reason, inUrl, link->frameArrived, state->authOkSeen});
-  debugLog(kArea, "closed (" + std::to_string(socket->closeCode().value_or(0)) + " " + scrubbed(reason, token) + ")");
+  debugLog(kRealtimeArea, "closed (" + std::to_string(socket->closeCode().value_or(0)) + " " + scrubbed(reason, token) + ")");
   if (outcome.tokenInUrl) state->tokenInUrl = *outcome.tokenInUrl;
   if (outcome.acknowledgeFirstMessage) state->authOkSeen = true;
   co_return outcome;
@@ -219,7 +219,7 @@ Task<void> runLoop(std::shared_ptr<State> state) {
     CloseOutcome outcome = co_await std::move(connecting);
     state->socket.reset();
     if (outcome.next == CloseOutcome::Next::revoked && !state->stopped) {
-      debugLog(kArea, "session revoked");
+      debugLog(kRealtimeArea, "session revoked");
       state->halt();
       state->setConnected(false);
       state->callbacks.onRevoked();

@@ -7,7 +7,7 @@
 namespace zelvo::api {
 namespace {
 
-constexpr const char* kArea = "viewer[ticket]";
+constexpr const char* kTicketArea = "viewer[ticket]";
 
 }  // namespace
 
@@ -74,7 +74,7 @@ Future<std::optional<ApiStreamSession>> StreamTicketKeeper::reissue() {
   Completer<std::optional<ApiStreamSession>> done;
   auto future = done.future();
   inFlight_ = future;
-  spawn(kArea, "re-issue", runReissue(std::move(done)), alive_.token());
+  spawn(kTicketArea, "re-issue", runReissue(std::move(done)), alive_.token());
   return future;
 }
 
@@ -104,7 +104,7 @@ Task<std::optional<ApiStreamSession>> StreamTicketKeeper::doReissue() {
     co_return renewed;
   } catch (const ApiException& error) {
     if (error.isRouteMissing() || error.status() == 405) {
-      debugLog(kArea, "no ticket re-issue here, new sessions only from now on");
+      debugLog(kTicketArea, "no ticket re-issue here, new sessions only from now on");
       api_.noTicketReissue = true;
       if (alive) stopRefresh();
       co_return std::nullopt;
@@ -115,14 +115,14 @@ Task<std::optional<ApiStreamSession>> StreamTicketKeeper::doReissue() {
     }
     const std::string shown = std::to_string(error.status()) + " " + error.code();
     if (error.code() == "device_not_ready" || error.code() == "network" || error.status() >= 500) {
-      debugLog(kArea, "re-issue failed (" + shown + ")");
+      debugLog(kTicketArea, "re-issue failed (" + shown + ")");
       co_return std::nullopt;
     }
-    debugLog(kArea, "re-issue refused (" + shown + "), a new session instead");
+    debugLog(kTicketArea, "re-issue refused (" + shown + "), a new session instead");
     if (alive) gone();
     co_return std::nullopt;
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("re-issue failed (") + error.what() + ")");
+    debugLog(kTicketArea, std::string("re-issue failed (") + error.what() + ")");
     co_return std::nullopt;
   }
 }
@@ -157,7 +157,7 @@ void StreamTicketKeeper::tick() {
       } catch (const std::exception&) {
       }
     };
-    spawn(kArea, "periodic re-issue", ignore(reissue()), alive_.token());
+    spawn(kTicketArea, "periodic re-issue", ignore(reissue()), alive_.token());
   }
 }
 

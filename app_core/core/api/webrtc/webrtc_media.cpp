@@ -24,7 +24,6 @@
 namespace zelvo::api {
 namespace {
 
-constexpr std::string_view kArea = "webrtc";
 constexpr std::chrono::nanoseconds kReportInterval = std::chrono::seconds(1);
 constexpr std::chrono::nanoseconds kTransportWideFeedbackInterval = std::chrono::milliseconds(100);
 constexpr const char* kOpusCaps =
@@ -94,7 +93,7 @@ void reportOften(GstElement* webrtc) {
     gst_object_unref(rtpbin);
   }
   if (rtp == nullptr) {
-    debugLog(kArea, "no RTP session yet; feedback left at webrtcbin's intervals");
+    debugLog(kWebRtcArea, "no RTP session yet; feedback left at webrtcbin's intervals");
     return;
   }
   const auto setTime = [rtp](const char* property, std::chrono::nanoseconds value) {
@@ -125,7 +124,7 @@ void WebRtcSession::prepareDecoders() {
       GError* error = nullptr;
       GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
       if (error != nullptr) {
-        debugLog(kArea, std::string("the ") + encoding + " branch was not prepared: " + error->message);
+        debugLog(kWebRtcArea, std::string("the ") + encoding + " branch was not prepared: " + error->message);
         g_clear_error(&error);
       }
       if (branch != nullptr) gst_object_unref(gst_object_ref_sink(branch));
@@ -155,7 +154,7 @@ void WebRtcSession::build(const nlohmann::json& servers) {
   try {
     applyIceUris(servers);
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("could not configure ICE servers (") + error.what() + ")");
+    debugLog(kWebRtcArea, std::string("could not configure ICE servers (") + error.what() + ")");
   }
   connectHandlers();
   if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -357,7 +356,7 @@ void WebRtcSession::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   GError* error = nullptr;
   GstElement* branch = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
   if (branch == nullptr) {
-    debugLog(kArea, "no branch for " + encoding + ": " + (error != nullptr ? error->message : "unknown error"));
+    debugLog(kWebRtcArea, "no branch for " + encoding + ": " + (error != nullptr ? error->message : "unknown error"));
     g_clear_error(&error);
     return;
   }

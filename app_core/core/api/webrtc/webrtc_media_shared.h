@@ -11,12 +11,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/util/async/main_context.h"
 #include "core/util/debug_log.h"
 
 namespace zelvo::api {
+
+// The log area of the media session and its host.
+inline constexpr std::string_view kWebRtcArea = "webrtc";
 
 // Reached from library threads: the session behind a watch, and the picture hand-off counters.
 struct WebRtcSession::Shared {

@@ -21,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kArea = "webrtc";
 
 int& retiringConnections() {
   static int count = 0;
@@ -61,7 +60,7 @@ struct WebRtcSession::Retiring {
     --retiringConnections();
     if (input) gst_webrtc_data_channel_close(input.get());
     if (pipeline && gst_element_set_state(pipeline.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE) {
-      debugLog(kArea, "closing a retired connection failed (the pipeline did not stop)");
+      debugLog(kWebRtcArea, "closing a retired connection failed (the pipeline did not stop)");
     }
     // Stopped: the streaming threads are joined, so no handler runs after this.
     if (webrtc != nullptr) g_signal_handlers_disconnect_by_data(webrtc, shared.get());
@@ -175,7 +174,7 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   try {
     if (auto current = currentLocalDescription()) text = std::move(*current);
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("local description unavailable (") + error.what() + ")");
+    debugLog(kWebRtcArea, std::string("local description unavailable (") + error.what() + ")");
   }
   logOffer(text);
   const std::string answer = co_await awaitAnswer(std::move(text));
@@ -185,7 +184,7 @@ Task<void> WebRtcSession::start(ApiStreamSession session) {
   applyAnswer(answer);
   recordStep("applied");
   iceLog("answer applied");
-  spawn(std::string(kArea), "watching the first checks", watchFirstChecks(), alive_.token());
+  spawn(std::string(kWebRtcArea), "watching the first checks", watchFirstChecks(), alive_.token());
   logAnswer(answer);
 }
 
@@ -202,17 +201,17 @@ Task<std::string> WebRtcSession::awaitAnswer(std::string offer) {
 }
 
 void WebRtcSession::logOffer(const std::string& offer) {
-  debugLog(kArea, std::string("playout-delay extension ") + (mentionsPlayoutDelay(offer) ? "offered" : "NOT offered"));
-  debugLog(kArea, "congestion feedback offered " + congestionFeedbackSummary(offer));
+  debugLog(kWebRtcArea, std::string("playout-delay extension ") + (mentionsPlayoutDelay(offer) ? "offered" : "NOT offered"));
+  debugLog(kWebRtcArea, "congestion feedback offered " + congestionFeedbackSummary(offer));
   iceLog("offer handed to the gateway, " + std::to_string(candidateLines(offer)) + " candidates in it");
 }
 
 void WebRtcSession::logAnswer(const std::string& answer) {
-  debugLog(kArea, std::string("audio in the answer: ") + (hasAudio(answer) ? "yes" : "no"));
-  debugLog(kArea, "answer congestion feedback " + congestionFeedbackSummary(answer) + ", playout-delay " +
+  debugLog(kWebRtcArea, std::string("audio in the answer: ") + (hasAudio(answer) ? "yes" : "no"));
+  debugLog(kWebRtcArea, "answer congestion feedback " + congestionFeedbackSummary(answer) + ", playout-delay " +
                       (mentionsPlayoutDelay(answer) ? "yes" : "NO"));
   const bool video = GatewayConnection::mediaForAnswer(answer) == StreamMedia::videoTrack;
-  debugLog(kArea, std::string("answer applied (") + (video ? "videoTrack" : "pngFrames") + ")");
+  debugLog(kWebRtcArea, std::string("answer applied (") + (video ? "videoTrack" : "pngFrames") + ")");
 }
 
 void WebRtcSession::recordStep(const std::string& step) { openSteps_.emplace(step, clock_.monotonicNow()); }
@@ -236,7 +235,7 @@ void WebRtcSession::unpark() {
   AudioMode::letSessionGo(this, audioTrack_);
   if (audioTrack_) warmAudioUp();
   videoHeld_ = false;
-  debugLog(kArea, "taken over, picture and sound on");
+  debugLog(kWebRtcArea, "taken over, picture and sound on");
 }
 
 void WebRtcSession::releaseOffer() {
@@ -266,9 +265,9 @@ void WebRtcSession::updateIceServers(const nlohmann::json& servers) {
   serversInUse_ = servers;
   try {
     applyIceUris(servers);
-    debugLog(kArea, "ICE servers changed since the last session; reconfigured");
+    debugLog(kWebRtcArea, "ICE servers changed since the last session; reconfigured");
   } catch (const std::exception& error) {
-    debugLog(kArea, std::string("could not reconfigure ICE servers (") + error.what() + ")");
+    debugLog(kWebRtcArea, std::string("could not reconfigure ICE servers (") + error.what() + ")");
     serversInUse_ = previous;
     try {
       applyIceUris(previous);
@@ -298,13 +297,13 @@ void WebRtcSession::setAudioMuted(bool muted) {
   audioMuted_ = muted;
   if (!audioTrack_ || !audioLive_) return;
   setAudioEnabled(!muted);
-  debugLog(kArea, std::string("audio ") + (muted ? "muted" : "unmuted"));
+  debugLog(kWebRtcArea, std::string("audio ") + (muted ? "muted" : "unmuted"));
 }
 
 void WebRtcSession::setInCall(bool inCall) {
   if (inCall == inCall_) return;
   inCall_ = inCall;
-  debugLog(kArea, std::string("phone ") + (inCall ? "on a call" : "off the call"));
+  debugLog(kWebRtcArea, std::string("phone ") + (inCall ? "on a call" : "off the call"));
 }
 
 void WebRtcSession::warmAudioUp() {
@@ -314,14 +313,14 @@ void WebRtcSession::warmAudioUp() {
     audioLive_ = true;
     if (disposed_) return;
     setAudioEnabled(!audioMuted_);
-    debugLog(kArea, std::string("audio live") + (audioMuted_ ? " (muted)" : ""));
+    debugLog(kWebRtcArea, std::string("audio live") + (audioMuted_ ? " (muted)" : ""));
   });
 }
 
 // Library events, on the main thread.
 
 void WebRtcSession::onConnectionState(PeerConnectionState state) {
-  debugLog(kArea, stateName(state));
+  debugLog(kWebRtcArea, stateName(state));
   lastConnectionState_ = state;
   if (state == PeerConnectionState::connected && !connectedAt_) connectedAt_ = clock_.monotonicNow();
   if (state == PeerConnectionState::failed || state == PeerConnectionState::closed) openingWindow_.end();
@@ -337,12 +336,12 @@ void WebRtcSession::onIceState(IceConnectionState state) {
     iceConnectedOnce_ = true;
     recordStep("ice");
     relaxIceChecks(webrtc_);
-    spawn(std::string(kArea), "logging the candidate pairs", logPairs(), alive_.token());
+    spawn(std::string(kWebRtcArea), "logging the candidate pairs", logPairs(), alive_.token());
   }
   if (!disposed_) iceConnectionState.emit(state);
 }
 
-void WebRtcSession::onDataChannel(const std::string& label) { debugLog(kArea, "data channel \"" + label + "\""); }
+void WebRtcSession::onDataChannel(const std::string& label) { debugLog(kWebRtcArea, "data channel \"" + label + "\""); }
 
 void WebRtcSession::onFramesMessage(GBytes* bytes) {
   if (disposed_ || parked_) return;
@@ -350,7 +349,7 @@ void WebRtcSession::onFramesMessage(GBytes* bytes) {
   if (!whole) return;
   gsize size = 0;
   const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(whole.get(), &size));
-  if (++framesJoined_ == 1) debugLog(kArea, "first frame (" + std::to_string(size) + " bytes)");
+  if (++framesJoined_ == 1) debugLog(kWebRtcArea, "first frame (" + std::to_string(size) + " bytes)");
   frames.emit(std::vector<std::uint8_t>(data, data + size));
 }
 
@@ -361,19 +360,19 @@ void WebRtcSession::onAudioTrack() {
   } else {
     warmAudioUp();
   }
-  debugLog(kArea, "audio track attached");
+  debugLog(kWebRtcArea, "audio track attached");
   audioTrackReady.emit(true);
 }
 
 void WebRtcSession::onVideoTrack() {
   recordStep("track");
-  debugLog(kArea, "video track attached, waiting for first frame");
+  debugLog(kWebRtcArea, "video track attached, waiting for first frame");
 }
 
 void WebRtcSession::announce(const std::string& via) {
   if (disposed_ || videoTrackReady.isClosed()) return;
   recordStep("frame");
-  debugLog(kArea, "video is rendering (via " + via + ")");
+  debugLog(kWebRtcArea, "video is rendering (via " + via + ")");
   openingWindow_.end();
   videoTrackReady.emit();
 }
@@ -414,7 +413,7 @@ void WebRtcSession::disposeNow() {
   if (!retiring->pipeline) {
     retiring.reset();
   } else {
-    spawn(std::string(kArea), "retiring a connection", retire(std::move(retiring)));
+    spawn(std::string(kWebRtcArea), "retiring a connection", retire(std::move(retiring)));
   }
 
   if (!audioTrackReady.isClosed()) audioTrackReady.close();
@@ -423,7 +422,7 @@ void WebRtcSession::disposeNow() {
   iceConnectionState.close();
   videoTrackReady.close();
   inputOpened.close();
-  debugLog(kArea, "disposed");
+  debugLog(kWebRtcArea, "disposed");
 }
 
 int WebRtcSession::retiringCount() { return retiringConnections(); }

@@ -11,7 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kArea = "webrtc";
 constexpr auto kOfferLimit = 15s;
 
 // Opus at the payload type the receiving section uses; H.264 baseline on a type of its own.
@@ -88,7 +87,7 @@ void WebRtcSession::emptySender(HostSender* sender) {
   GPtr<GstElement> track = std::move(sender->track);
   // Stopped before it is cut off, so its thread never pushes into nothing.
   if (gst_element_set_state(track.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE) {
-    debugLog(kArea, "sender would not empty (the source did not stop)");
+    debugLog(kWebRtcArea, "sender would not empty (the source did not stop)");
   }
   gst_element_unlink(track.get(), sender->chain);
 }
@@ -170,7 +169,7 @@ Task<void> WebRtcSession::sendingCaps(CaptureKind kind, GstPad* sink) {
   }
   g_signal_handler_disconnect(sink, handler);
   if (failure) std::rethrow_exception(failure);
-  if (timedOut) debugLog(kArea, std::string("the ") + deviceName(kind) + " gave no caps; offered without them");
+  if (timedOut) debugLog(kWebRtcArea, std::string("the ") + deviceName(kind) + " gave no caps; offered without them");
 }
 
 void WebRtcSession::endCapsWait(int ticket) {
@@ -191,7 +190,7 @@ Task<void> WebRtcSession::offerSender(CaptureKind kind) {
   const std::string offer = co_await createOffer();
   if (!alive || disposed_) throw std::runtime_error("no connection");
   const std::string trackKind = kind == CaptureKind::microphone ? "audio" : "video";
-  debugLog(kArea, "offering the " + std::string(deviceName(kind)) + " upstream");
+  debugLog(kWebRtcArea, "offering the " + std::string(deviceName(kind)) + " upstream");
   std::optional<std::string> codec;
   if (videoCodec_) codec = std::string(codecWireName(*videoCodec_));
   std::string answer;
@@ -258,7 +257,7 @@ Task<bool> WebRtcSession::startMic() {
   if (!alive || !stream) co_return false;
   if (micGeneration_ != generation) {
     stream->release();
-    debugLog(kArea, "microphone open overtaken; released");
+    debugLog(kWebRtcArea, "microphone open overtaken; released");
     co_return false;
   }
   micStream_ = std::move(stream);
@@ -275,16 +274,16 @@ Task<bool> WebRtcSession::startMic() {
     // Nothing goes up without the offer: keep no device open and show no "on" for it.
     if (firstSend && micStream_.get() == ours) {
       micStream_.reset();
-      debugLog(kArea, "microphone released (its offer failed)");
+      debugLog(kWebRtcArea, "microphone released (its offer failed)");
     }
     std::rethrow_exception(failure);
   }
   if (micGeneration_ == generation) {
-    debugLog(kArea, "microphone live");
+    debugLog(kWebRtcArea, "microphone live");
     co_return true;
   }
   if (!micStream_) emptySender(micSender_.get());
-  debugLog(kArea, "microphone open overtaken; released");
+  debugLog(kWebRtcArea, "microphone open overtaken; released");
   co_return false;
 }
 
@@ -295,7 +294,7 @@ Task<void> WebRtcSession::stopMic() {
     std::unique_ptr<CapturedStream> stream = std::move(micStream_);
     emptySender(micSender_.get());
     stream->release();
-    debugLog(kArea, "microphone stopped");
+    debugLog(kWebRtcArea, "microphone stopped");
   }
   co_return;
 }
@@ -308,7 +307,7 @@ Task<bool> WebRtcSession::startCamera(CameraRequest request) {
   if (!alive || !stream) co_return false;
   if (cameraGeneration_ != generation) {
     stream->release();
-    debugLog(kArea, "camera open overtaken; released");
+    debugLog(kWebRtcArea, "camera open overtaken; released");
     co_return false;
   }
   std::unique_ptr<CapturedStream> previous = std::move(cameraStream_);
@@ -326,16 +325,16 @@ Task<bool> WebRtcSession::startCamera(CameraRequest request) {
   if (failure) {
     if (firstSend && cameraStream_.get() == ours) {
       cameraStream_.reset();
-      debugLog(kArea, "camera released (its offer failed)");
+      debugLog(kWebRtcArea, "camera released (its offer failed)");
     }
     std::rethrow_exception(failure);
   }
   if (cameraGeneration_ == generation) {
-    debugLog(kArea, std::string("camera live (") + (constraints.facing == CameraFacing::front ? "front" : "back") + ")");
+    debugLog(kWebRtcArea, std::string("camera live (") + (constraints.facing == CameraFacing::front ? "front" : "back") + ")");
     co_return true;
   }
   if (!cameraStream_) emptySender(cameraSender_.get());
-  debugLog(kArea, "camera open overtaken; released");
+  debugLog(kWebRtcArea, "camera open overtaken; released");
   co_return false;
 }
 
@@ -346,7 +345,7 @@ Task<void> WebRtcSession::stopCamera() {
     std::unique_ptr<CapturedStream> stream = std::move(cameraStream_);
     emptySender(cameraSender_.get());
     stream->release();
-    debugLog(kArea, "camera stopped");
+    debugLog(kWebRtcArea, "camera stopped");
   }
   co_return;
 }
@@ -363,7 +362,7 @@ void WebRtcSession::releaseHostMedia() {
     std::unique_ptr<CapturedStream> stream = std::move(*device);
     emptySender(camera ? cameraSender_.get() : micSender_.get());
     stream->release();
-    debugLog(kArea, camera ? "camera stopped" : "microphone stopped");
+    debugLog(kWebRtcArea, camera ? "camera stopped" : "microphone stopped");
   }
 }
 

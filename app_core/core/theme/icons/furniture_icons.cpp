@@ -1,10 +1,8 @@
 #include "core/theme/icons/furniture_icons.h"
 
 namespace zelvo::icons {
-namespace {
-constexpr auto stroke = IconPaint::stroke;
-constexpr auto fill = IconPaint::fill;
-}  // namespace
+
+using enum IconPaint;
 
 const IconSpec searchGlyph{{iconCircle(stroke, 11, 11, 6), iconPath(stroke, "m15.6 15.6 3.9 3.9")}, 24, 1.7};
 

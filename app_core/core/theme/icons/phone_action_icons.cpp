@@ -1,9 +1,8 @@
 #include "core/theme/icons/phone_action_icons.h"
 
 namespace zelvo::icons {
-namespace {
-constexpr auto stroke = IconPaint::stroke;
-}  // namespace
+
+using enum IconPaint;
 
 const IconSpec expandArrows{{iconPath(stroke, "M14 4h6v6"), iconPath(stroke, "m20 4-6.5 6.5"),
                              iconPath(stroke, "M10 20H4v-6"), iconPath(stroke, "m4 20 6.5-6.5")},

@@ -20,7 +20,7 @@ using theme::AppColors;
 
 namespace {
 
-void toastWarning(Gtk::Widget& context, std::string text) {
+void warnByToast(Gtk::Widget& context, std::string text) {
   Toast::show(context, std::move(text), {.accent = AppColors::warning(), .icon = &icons::warningMark});
 }
 
@@ -51,7 +51,7 @@ Task<void> addAnotherAccount(Gtk::Widget& context) {
   AppState* state = AppScope::read(context);
   if (!state) co_return;
   if (!state->account().canAddAccount()) {
-    toastWarning(context, "Up to 5 accounts can be signed in here. Sign one out first.");
+    warnByToast(context, "Up to 5 accounts can be signed in here. Sign one out first.");
     co_return;
   }
   // The root navigator outlives this view, which the next steps take away.
@@ -62,7 +62,7 @@ Task<void> addAnotherAccount(Gtk::Widget& context) {
   co_await state->account().beginAddAccount();
   if (state->signedIn() && !state->account().addingFrom()) {
     // Nothing was parked: a sign-in now would replace this account's tokens and drop it from this computer.
-    if (Gtk::Widget* navigator = rootWatch.get()) toastWarning(*navigator, "Something went wrong.");
+    if (Gtk::Widget* navigator = rootWatch.get()) warnByToast(*navigator, "Something went wrong.");
     co_return;
   }
   leaveForEntry(rootWatch, "add account");

@@ -38,7 +38,7 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kColumnWidth = 640;
+constexpr int kAccountColumnWidth = 640;
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void AccountHeader::update(const AppState& state) {
 
 // ---- Page --------------------------------------------------------------------------------------------------------
 
-AccountScreen::AccountScreen() : column_(std::make_unique<ContentColumn>(kColumnWidth)) {
+AccountScreen::AccountScreen() : column_(std::make_unique<ContentColumn>(kAccountColumnWidth)) {
   set_name("account-screen");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_shadow_type(Gtk::SHADOW_NONE);

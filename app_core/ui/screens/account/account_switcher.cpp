@@ -37,7 +37,7 @@ using theme::AppText;
 namespace {
 
 constexpr double kSwitcherWidth = 260;
-constexpr int kAvatarSize = 40;
+constexpr int kSwitcherAvatarSize = 40;
 
 Future<std::optional<SwitcherChoice>> openSwitcherMenu(Gtk::Widget& anchor, const SwitcherFacts& facts) {
   Completer<std::optional<SwitcherChoice>> chosen;
@@ -87,9 +87,9 @@ std::unique_ptr<Gtk::Box> namesColumn(const std::string& label, const std::strin
 // The add row's badge: a thin ring with a plus.
 std::unique_ptr<PaintedBox> addBadge(theme::Color color) {
   return std::make_unique<PaintedBox>(
-      [](int& width, int& height) { width = height = kAvatarSize; },
+      [](int& width, int& height) { width = height = kSwitcherAvatarSize; },
       [color](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-        canvas->arc(width / 2, height / 2, kAvatarSize / 2.0 - 0.5, 0, 2 * G_PI);
+        canvas->arc(width / 2, height / 2, kSwitcherAvatarSize / 2.0 - 0.5, 0, 2 * G_PI);
         setSourceColor(canvas->cobj(), AppColors::border());
         canvas->set_line_width(1);
         canvas->stroke();
@@ -199,7 +199,7 @@ void AccountsSheet::rebuild() {
     const bool loading = state->account().identityLoading();
     auto avatar = std::make_unique<AccountAvatar>(AccountAvatar::Options{.initials = state->account().initials(),
                                                                          .picture = state->account().avatar(),
-                                                                         .size = kAvatarSize,
+                                                                         .size = kSwitcherAvatarSize,
                                                                          .loading = loading});
     line->pack_start(*avatar, false, false);
     parts_.push_back(std::move(avatar));
@@ -234,7 +234,7 @@ void AccountsSheet::rebuild() {
     inner->set_margin_bottom(8);
     inner->set_margin_start(4);
     auto avatar = std::make_unique<AccountAvatar>(
-        AccountAvatar::Options{.initials = accountInitials(label), .size = kAvatarSize});
+        AccountAvatar::Options{.initials = accountInitials(label), .size = kSwitcherAvatarSize});
     inner->pack_start(*avatar, false, false);
     parts_.push_back(std::move(avatar));
     auto names = namesColumn(label, account.email, parts_);

@@ -40,7 +40,7 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kColumnWidth = 640;
+constexpr int kDeleteColumnWidth = 640;
 
 Gtk::Label* paragraph(const std::string& text, const theme::TextStyle& style) {
   auto* label = Gtk::manage(new Gtk::Label(text));
@@ -77,7 +77,7 @@ class DeletedSheet : public Gtk::Box {
 
 }  // namespace
 
-DeleteAccountScreen::DeleteAccountScreen() : column_(std::make_unique<ContentColumn>(kColumnWidth)) {
+DeleteAccountScreen::DeleteAccountScreen() : column_(std::make_unique<ContentColumn>(kDeleteColumnWidth)) {
   set_name("delete-account-screen");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_shadow_type(Gtk::SHADOW_NONE);

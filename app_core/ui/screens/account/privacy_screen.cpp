@@ -22,11 +22,11 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kColumnWidth = 640;
+constexpr int kPrivacyColumnWidth = 640;
 
 }  // namespace
 
-PrivacyScreen::PrivacyScreen() : column_(std::make_unique<ContentColumn>(kColumnWidth)) {
+PrivacyScreen::PrivacyScreen() : column_(std::make_unique<ContentColumn>(kPrivacyColumnWidth)) {
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_shadow_type(Gtk::SHADOW_NONE);
   content_.set_margin_start(24);

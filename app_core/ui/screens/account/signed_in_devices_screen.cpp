@@ -40,7 +40,7 @@ using theme::AppText;
 
 namespace {
 
-void dropParts(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
+void dropRows(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
   while (!parts.empty()) parts.pop_back();
 }
 
@@ -145,7 +145,7 @@ SignedInDevicesScreen::SignedInDevicesScreen() {
 SignedInDevicesScreen::~SignedInDevicesScreen() {
   setHeader(nullptr);
   for (Gtk::Widget* child : body().get_children()) body().remove(*child);
-  dropParts(parts_);
+  dropRows(parts_);
 }
 
 void SignedInDevicesScreen::updateHeader() {
@@ -271,7 +271,7 @@ void SignedInDevicesScreen::refresh() {
     add(std::move(everywhere));
   }
   sections.show_all();
-  dropParts(old);
+  dropRows(old);
 }
 
 Task<void> SignedInDevicesScreen::load() {

@@ -33,10 +33,10 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kColumnWidth = 560;
+constexpr int kApproveColumnWidth = 560;
 
 // Every part leaves its holder first; then they go newest first, so a card goes before the child it refers to.
-void dropParts(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
+void detachParts(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
   for (auto& part : parts) {
     if (auto* holder = dynamic_cast<Gtk::Container*>(part->get_parent())) holder->remove(*part);
   }
@@ -46,7 +46,7 @@ void dropParts(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
 }  // namespace
 
 ApproveSignInScreen::ApproveSignInScreen(std::string requestId)
-    : requestId_(std::move(requestId)), column_(std::make_unique<ContentColumn>(kColumnWidth)) {
+    : requestId_(std::move(requestId)), column_(std::make_unique<ContentColumn>(kApproveColumnWidth)) {
   set_name("approve-sign-in-screen");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_shadow_type(Gtk::SHADOW_NONE);
@@ -75,7 +75,7 @@ ApproveSignInScreen::ApproveSignInScreen(std::string requestId)
 
 ApproveSignInScreen::~ApproveSignInScreen() {
   approve_ = nullptr;
-  dropParts(parts_);
+  detachParts(parts_);
 }
 
 bool ApproveSignInScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
@@ -148,7 +148,7 @@ void ApproveSignInScreen::answerSoon(bool approve) {
 void ApproveSignInScreen::render() {
   approve_ = nullptr;
   lines_.clear();
-  dropParts(parts_);
+  detachParts(parts_);
 
   if (errorText_) {
     problemView(*errorText_);

@@ -19,13 +19,13 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kColumnWidth = 440;
+constexpr int kFormColumnWidth = 440;
 constexpr int kSideMargin = 24;
 constexpr int kDividerGap = 18;
 
 }  // namespace
 
-AuthColumn::AuthColumn(int top, int bottom) : column_(std::make_unique<ContentColumn>(kColumnWidth)) {
+AuthColumn::AuthColumn(int top, int bottom) : column_(std::make_unique<ContentColumn>(kFormColumnWidth)) {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
   content_.set_margin_start(kSideMargin);

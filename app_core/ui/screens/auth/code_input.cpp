@@ -21,14 +21,14 @@ using theme::AppText;
 namespace {
 
 constexpr int kBoxes = static_cast<int>(auth::kCodeLength);
-constexpr double kGap = 8;
+constexpr double kBoxGap = 8;
 constexpr double kAspect = 0.82;  // width / height of a box
-constexpr double kRadius = 14;
+constexpr double kBoxRadius = 14;
 constexpr int kNaturalBoxWidth = 48;
 constexpr int kMinBoxWidth = 28;
 constexpr int kGlowRoom = 12;
 
-double boxWidthFor(int width) { return std::max(0.0, (width - kGap * (kBoxes - 1)) / kBoxes); }
+double boxWidthFor(int width) { return std::max(0.0, (width - kBoxGap * (kBoxes - 1)) / kBoxes); }
 int heightFor(int width) { return static_cast<int>(boxWidthFor(width) / kAspect + 0.5); }
 
 }  // namespace
@@ -88,8 +88,8 @@ class CodeInput::Boxes : public Gtk::DrawingArea {
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
   void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-    minimum = kMinBoxWidth * kBoxes + static_cast<int>(kGap) * (kBoxes - 1);
-    natural = kNaturalBoxWidth * kBoxes + static_cast<int>(kGap) * (kBoxes - 1);
+    minimum = kMinBoxWidth * kBoxes + static_cast<int>(kBoxGap) * (kBoxes - 1);
+    natural = kNaturalBoxWidth * kBoxes + static_cast<int>(kBoxGap) * (kBoxes - 1);
   }
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
     minimum = natural = heightFor(width);
@@ -107,19 +107,19 @@ class CodeInput::Boxes : public Gtk::DrawingArea {
     const double width = boxWidthFor(get_allocated_width());
     const double height = std::min<double>(get_allocated_height(), width / kAspect);
     for (int i = 0; i < kBoxes; ++i) {
-      const double x = i * (width + kGap);
+      const double x = i * (width + kBoxGap);
       const BoxLook look = shown(i);
       if (look.glow > 0.01) {
-        ShadowPainter::shared().paint(cr, x, 0, width, height, kRadius,
+        ShadowPainter::shared().paint(cr, x, 0, width, height, kBoxRadius,
                                       {theme::BoxShadow{AppColors::accent().withAlpha(0.16 * look.glow), 0, 0, 10, 0}});
       }
       setSourceColor(cr, look.fill);
-      roundedRectangle(cr, x, 0, width, height, kRadius);
+      roundedRectangle(cr, x, 0, width, height, kBoxRadius);
       cairo_fill(cr);
       setSourceColor(cr, look.border);
       cairo_set_line_width(cr, look.line);
       roundedRectangle(cr, x + look.line / 2, look.line / 2, width - look.line, height - look.line,
-                       kRadius - look.line / 2);
+                       kBoxRadius - look.line / 2);
       cairo_stroke(cr);
 
       if (static_cast<std::size_t>(i) >= code.size()) continue;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kFrameSide = 240;
 constexpr double kFrameRadius = 18;
-constexpr double kCardRadius = 16;
+constexpr double kScannerCardRadius = 16;
 // The page is dark whatever the palette, as a camera view is.
 constexpr theme::Color kWhite = theme::Color::fromArgb(0xFFFFFFFF);
 
@@ -43,7 +43,7 @@ class ScanCard : public Gtk::Box {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
-    roundedRectangle(canvas->cobj(), 0, 0, get_allocated_width(), get_allocated_height(), kCardRadius);
+    roundedRectangle(canvas->cobj(), 0, 0, get_allocated_width(), get_allocated_height(), kScannerCardRadius);
     setSourceColor(canvas->cobj(), AppColors::surface1());
     canvas->fill();
     return Gtk::Box::on_draw(canvas);

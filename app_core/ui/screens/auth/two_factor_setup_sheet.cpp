@@ -33,7 +33,7 @@ using theme::AppText;
 
 namespace {
 
-Task<void> whenClosed(Future<std::optional<bool>> closed) { co_await closed; }
+Task<void> untilClosed(Future<std::optional<bool>> closed) { co_await closed; }
 
 }  // namespace
 
@@ -180,7 +180,7 @@ Task<void> showTwoFactorSetupSheet(Gtk::Widget& context, AppState& state, std::o
     auto closed = showAppSheet<bool>(*still, [&] {
       return std::make_unique<AppSheet>(std::make_unique<TwoFactorSetupSheet>(state, *setup));
     });
-    co_await whenClosed(std::move(closed));
+    co_await untilClosed(std::move(closed));
   }
   dropPendingPrompt();
 }

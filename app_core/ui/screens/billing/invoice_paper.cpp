@@ -23,12 +23,12 @@ using theme::AppText;
 using theme::TextStyle;
 
 constexpr double kPad = 28;
-constexpr double kRadius = 6;
+constexpr double kPaperRadius = 6;
 constexpr double kColumnGap = 24;
 constexpr double kValueGap = 12;  // between a total's label and its value
 constexpr int kMinimumWidth = 320;
 constexpr int kNaturalWidth = 560;
-constexpr int kShadowReach = 40;  // the card shadow's blur and drop below the paper
+constexpr int kPaperShadowReach = 40;  // the card shadow's blur and drop below the paper
 
 TextStyle inked(TextStyle style, PaperInk ink) { return style.withColor(paperColor(ink)); }
 
@@ -238,8 +238,8 @@ void InvoicePaper::get_preferred_width_for_height_vfunc(int, int& minimum, int& 
 
 void InvoicePaper::on_size_allocate(Gtk::Allocation& allocation) {
   set_allocation(allocation);
-  Gtk::Allocation clip(allocation.get_x() - kShadowReach, allocation.get_y() - kShadowReach,
-                       allocation.get_width() + 2 * kShadowReach, allocation.get_height() + 2 * kShadowReach);
+  Gtk::Allocation clip(allocation.get_x() - kPaperShadowReach, allocation.get_y() - kPaperShadowReach,
+                       allocation.get_width() + 2 * kPaperShadowReach, allocation.get_height() + 2 * kPaperShadowReach);
   set_clip(clip);
 }
 
@@ -254,9 +254,9 @@ bool InvoicePaper::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const double width = drawing.width;
   const double height = std::min<double>(drawing.height, get_allocated_height());
   cairo_t* cr = canvas->cobj();
-  ShadowPainter::shared().paint(cr, 0, 0, width, height, kRadius, theme::Shadows::card());
+  ShadowPainter::shared().paint(cr, 0, 0, width, height, kPaperRadius, theme::Shadows::card());
   setSourceColor(cr, billing::kPaperGround);
-  roundedRectangle(cr, 0, 0, width, height, kRadius);
+  roundedRectangle(cr, 0, 0, width, height, kPaperRadius);
   cairo_fill(cr);
 
   setSourceColor(cr, paperColor(PaperInk::rule));

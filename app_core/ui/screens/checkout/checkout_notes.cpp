@@ -17,10 +17,10 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kMarkSize = 16;
+constexpr int kNoteMarkSize = 16;
 
 PaintedBox::Measure markSize() {
-  return [](int& w, int& h) { w = h = kMarkSize; };
+  return [](int& w, int& h) { w = h = kNoteMarkSize; };
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ PaintedBox::Measure markSize() {
 LifetimeCouponNote::LifetimeCouponNote(const std::string& code)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8),
       check_(markSize(), [](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
-        paintIconAt(canvas, icons::checkMark, AppColors::online(), 0, 0, kMarkSize);
+        paintIconAt(canvas, icons::checkMark, AppColors::online(), 0, 0, kNoteMarkSize);
       }) {
   setPlainText(words_, checkout::lifetimeCouponText(code), AppText::bodyFace(500, 12.5, 17, {.color = AppColors::online()}),
                true);
@@ -62,7 +62,7 @@ ShortBalanceNote::ShortBalanceNote(std::int64_t shortfallCents)
       shortfallCents_(shortfallCents),
       text_(checkout::shortBalanceText(shortfallCents)),
       mark_(markSize(), [](const Cairo::RefPtr<Cairo::Context>& canvas, double, double height) {
-        paintIconAt(canvas, icons::warningMark, AppColors::warning(), 0, (height - kMarkSize) / 2, kMarkSize);
+        paintIconAt(canvas, icons::warningMark, AppColors::warning(), 0, (height - kNoteMarkSize) / 2, kNoteMarkSize);
       }) {
   setOptions({.onTap =
                   [this] {

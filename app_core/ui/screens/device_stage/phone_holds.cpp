@@ -8,7 +8,7 @@
 namespace zelvo::ui {
 namespace {
 
-bool hold(Gtk::Widget& context, const std::optional<models::PhoneHold>& verdict) {
+bool showHoldIfAny(Gtk::Widget& context, const std::optional<models::PhoneHold>& verdict) {
   if (!verdict) return false;
   showHold(context, *verdict);
   return true;
@@ -27,16 +27,16 @@ void showHold(Gtk::Widget& context, const models::PhoneHold& hold) {
 }
 
 bool holdForSetup(Gtk::Widget& context, const models::CloudPhone* phone) {
-  return hold(context, models::setupHold(phone));
+  return showHoldIfAny(context, models::setupHold(phone));
 }
 
 bool holdForMaintenance(Gtk::Widget& context, const models::CloudPhone* phone) {
-  return hold(context, models::maintenanceHold(phone, clockOf(context).now()));
+  return showHoldIfAny(context, models::maintenanceHold(phone, clockOf(context).now()));
 }
 
 bool holdForFresh(Gtk::Widget& context, const models::CloudPhone* phone, const models::PhoneListSource& phones) {
   if (!phone) return false;
-  return hold(context, models::freshHold(phone, phones.phoneSettled(*phone), phones.firstLoadFailed()));
+  return showHoldIfAny(context, models::freshHold(phone, phones.phoneSettled(*phone), phones.firstLoadFailed()));
 }
 
 bool holdForFresh(Gtk::Widget& context, const models::CloudPhone* phone) {

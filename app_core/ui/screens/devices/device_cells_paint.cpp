@@ -31,7 +31,7 @@ using theme::Color;
 
 constexpr double kTick = 24;
 constexpr double kRowTick = 20;
-constexpr double kStart = 28;
+constexpr double kCellStart = 28;
 constexpr double kStatusDot = 9;
 // The sign discs sit on the picture, so their colours are the dark palette's whatever the theme.
 constexpr Color kDiscGround = Color::fromArgb(0xFF212A16);
@@ -185,11 +185,11 @@ double tickFillOf(const CellLook& look) { return look.tickFill >= 0 ? look.tickF
 
 void paintStart(cairo_t* cr, double x, double y, double scale) {
   cairo_save(cr);
-  cairo_translate(cr, x + kStart / 2, y + kStart / 2);
+  cairo_translate(cr, x + kCellStart / 2, y + kCellStart / 2);
   cairo_scale(cr, scale, scale);
-  softShadow(cr, 0, 0, kStart / 2, 0.4, 8);
-  circle(cr, 0, 0, kStart / 2);
-  setSourceGradient(cr, AppColors::palette().sheen(AppColors::accent(), 0.12), -kStart / 2, kStart);
+  softShadow(cr, 0, 0, kCellStart / 2, 0.4, 8);
+  circle(cr, 0, 0, kCellStart / 2);
+  setSourceGradient(cr, AppColors::palette().sheen(AppColors::accent(), 0.12), -kCellStart / 2, kCellStart);
   cairo_fill(cr);
   powerGlyph(cr, 0, 0, 14, AppColors::onAccent(), 2.2);
   cairo_restore(cr);
@@ -317,7 +317,7 @@ std::vector<TipSpot> tileTipsOf(Gtk::Widget& on, const TileMetrics& m, const Clo
   std::vector<TipSpot> tips;
   const TileParts parts = tilePartsOf(m, phone, look);
   if (parts.start) {
-    tips.push_back({parts.start->first, parts.start->second, kStart, kStart, "Start this phone", 500});
+    tips.push_back({parts.start->first, parts.start->second, kCellStart, kCellStart, "Start this phone", 500});
   }
   const TileNameLine line = tileNameLine(on, m, phone);
   tips.push_back({line.dotX - 3, line.dotY - 3, kStatusDot + 6, kStatusDot + 6,
@@ -343,7 +343,7 @@ std::vector<TipSpot> rowTipsOf(Gtk::Widget& on, const ListColumns& c, double hei
     tips.push_back({c.time, mid - layoutHeight(layout) / 2.0, static_cast<double>(layoutWidth(layout)),
                     static_cast<double>(layoutHeight(layout)), time->tooltip, 500});
   }
-  if (parts.start) tips.push_back({parts.start->first, parts.start->second, kStart, kStart, "Start this phone", 500});
+  if (parts.start) tips.push_back({parts.start->first, parts.start->second, kCellStart, kCellStart, "Start this phone", 500});
   tips.push_back({parts.more.first, parts.more.second, devices::ListMetrics::kMoreSize, devices::ListMetrics::kMoreSize,
                   "More actions", 400});
   return tips;
@@ -370,9 +370,9 @@ TileParts tilePartsOf(const TileMetrics& m, const CloudPhone& phone, const CellL
   if (look.startable) {
     const double zone = m.stripZone(DeviceTimeBar::applies(phone, look.now));
     const double room = m.pictureHeight - zone;
-    parts.startScale = std::min(1.0, std::min(m.width - 12, room - 12) / kStart);
+    parts.startScale = std::min(1.0, std::min(m.width - 12, room - 12) / kCellStart);
     parts.startScale = std::max(parts.startScale, 0.3);
-    parts.start = std::pair{parts.pictureX + (m.width - kStart) / 2, parts.pictureY + (room - kStart) / 2};
+    parts.start = std::pair{parts.pictureX + (m.width - kCellStart) / 2, parts.pictureY + (room - kCellStart) / 2};
   }
   return parts;
 }
@@ -569,7 +569,7 @@ RowParts rowPartsOf(const ListColumns& columns, double height, const CellLook& l
   if (look.choosing && look.selectable) parts.tick = std::pair{columns.choice, (height - kRowTick) / 2};
   const double end = columns.actions + ListMetrics::kActionsColumn;
   parts.more = {end - ListMetrics::kMoreSize, (height - ListMetrics::kMoreSize) / 2};
-  if (look.startable) parts.start = std::pair{parts.more.first - 6 - kStart, (height - kStart) / 2};
+  if (look.startable) parts.start = std::pair{parts.more.first - 6 - kCellStart, (height - kCellStart) / 2};
   return parts;
 }
 

@@ -21,7 +21,7 @@ using models::CloudPhone;
 
 namespace {
 
-constexpr double kMenuWidth = 300;
+constexpr double kPhoneMenuWidth = 300;
 
 AppMenuEntry<PhoneMenuStep> toMenuEntry(const devices::PhoneMenuEntry& entry, bool quick) {
   const IconSpec* icon = entry.icon;
@@ -108,7 +108,7 @@ Task<void> showDeviceMenu(Gtk::Widget& context, std::string phoneId, std::option
   HoverRing::closeOpen();
   const auto [x, y] = menuPlace(context, at);
   const WidgetWatch watch(&context);
-  AppMenuOptions<PhoneMenuStep> options{.quick = std::move(content.quick), .width = kMenuWidth};
+  AppMenuOptions<PhoneMenuStep> options{.quick = std::move(content.quick), .width = kPhoneMenuWidth};
   auto asked = askAppMenu<PhoneMenuStep>(context, x, y, std::move(content.rows), std::move(options));
   const std::optional<PhoneMenuStep> step = co_await asked;
   Gtk::Widget* still = watch.shown();

@@ -27,11 +27,11 @@
 namespace zelvo::ui {
 namespace {
 
-constexpr double kMarkSize = 92;
-constexpr double kTitleGap = 22;
+constexpr double kSplashMarkSize = 92;
+constexpr double kSplashTitleGap = 22;
 constexpr double kTitleSize = 24;
 constexpr double kLift = 30;
-constexpr int kSpinnerSize = 20;
+constexpr int kSplashSpinnerSize = 20;
 constexpr int kSpinnerFromBottom = 64;
 // The glow: the accent at 7.8 % in its centre, a little above the middle, fading out over 0.9 of the shorter side.
 constexpr double kGlowAlpha = 0.078;
@@ -53,10 +53,10 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
   add(canvas_);
 
   spinner_ = std::make_unique<Spinner>(
-      Spinner::Options{.size = kSpinnerSize, .color = theme::AppColors::trackStrong(), .strokeWidth = 2});
+      Spinner::Options{.size = kSplashSpinnerSize, .color = theme::AppColors::trackStrong(), .strokeWidth = 2});
   spinner_->set_halign(Gtk::ALIGN_CENTER);
   spinner_->set_valign(Gtk::ALIGN_END);
-  spinner_->set_margin_bottom(kSpinnerFromBottom - kSpinnerSize / 2);
+  spinner_->set_margin_bottom(kSpinnerFromBottom - kSplashSpinnerSize / 2);
   spinner_->set_no_show_all(true);
   add_overlay(*spinner_);
   set_overlay_pass_through(*spinner_, true);
@@ -185,7 +185,7 @@ void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
       styledLayout(canvas_, "Zelvo Cloud", theme::AppText::displayFace(700, kTitleSize, 1.0, {.letterSpacing = -0.19}));
   int titleWidth = 0, titleHeight = 0;
   title->get_pixel_size(titleWidth, titleHeight);
-  const double pairHeight = kMarkSize + kTitleGap + titleHeight;
+  const double pairHeight = kSplashMarkSize + kSplashTitleGap + titleHeight;
   const double centreX = width / 2;
   const double centreY = height / 2 - kLift;
 
@@ -193,9 +193,9 @@ void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
   canvas->push_group();
   canvas->translate(centreX, centreY);
   canvas->scale(scale, scale);
-  canvas->translate(-kMarkSize / 2, -pairHeight / 2);
-  BrandMark::paint(canvas, kMarkSize, BrandMark::defaultColor(theme::AppColors::isDark()));
-  canvas->move_to(kMarkSize / 2 - titleWidth / 2.0, kMarkSize + kTitleGap);
+  canvas->translate(-kSplashMarkSize / 2, -pairHeight / 2);
+  BrandMark::paint(canvas, kSplashMarkSize, BrandMark::defaultColor(theme::AppColors::isDark()));
+  canvas->move_to(kSplashMarkSize / 2 - titleWidth / 2.0, kSplashMarkSize + kSplashTitleGap);
   title->show_in_cairo_context(canvas);
   canvas->pop_group_to_source();
   canvas->paint_with_alpha(progress);

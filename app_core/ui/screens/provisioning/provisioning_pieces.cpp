@@ -9,16 +9,13 @@
 #include "ui/theme/icon_painter.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/indicators.h"
+#include "ui/theme/cairo_paint.h"
 
 namespace zelvo::ui {
 namespace {
 
 using theme::AppColors;
 using theme::AppText;
-
-void setSource(cairo_t* cr, const theme::Color& color) {
-  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-}
 
 std::unique_ptr<Gtk::Widget> pendingCircle() {
   return std::make_unique<PaintedBox>([](int& w, int& h) { w = h = CheckDisc::kSize; },
@@ -27,7 +24,7 @@ std::unique_ptr<Gtk::Widget> pendingCircle() {
                                         const double stroke = 1.5;
                                         cairo_arc(cr, width / 2, height / 2, CheckDisc::kSize / 2.0 - stroke / 2, 0,
                                                   2 * G_PI);
-                                        setSource(cr, AppColors::palette().borderStrong);
+                                        setSourceColor(cr, AppColors::palette().borderStrong);
                                         cairo_set_line_width(cr, stroke);
                                         cairo_stroke(cr);
                                       });
@@ -44,7 +41,7 @@ CheckDisc::CheckDisc(bool popIn)
                    const double grown = scale();
                    cairo_scale(cr, grown, grown);
                    cairo_arc(cr, 0, 0, kSize / 2.0, 0, 2 * G_PI);
-                   setSource(cr, AppColors::online());
+                   setSourceColor(cr, AppColors::online());
                    cairo_fill(cr);
                    // The check: an 11 by 11 drawing on a 24-unit grid.
                    const double unit = 11.0 / 24.0;
@@ -56,7 +53,7 @@ CheckDisc::CheckDisc(bool popIn)
                    cairo_set_line_width(cr, 3.4);
                    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
                    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                   setSource(cr, AppColors::bg());
+                   setSourceColor(cr, AppColors::bg());
                    cairo_stroke(cr);
                    cairo_restore(cr);
                  }),
@@ -114,7 +111,7 @@ std::unique_ptr<Gtk::Widget> makeFailureMark() {
         cairo_arc(cr, x + radius, y + side - radius, radius, G_PI / 2, G_PI);
         cairo_arc(cr, x + radius, y + radius, radius, G_PI, 3 * G_PI / 2);
         cairo_close_path(cr);
-        setSource(cr, AppColors::error().withAlpha(0.12));
+        setSourceColor(cr, AppColors::error().withAlpha(0.12));
         cairo_fill(cr);
         canvas->save();
         canvas->translate((width - 26) / 2, (height - 26) / 2);

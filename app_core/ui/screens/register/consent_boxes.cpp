@@ -26,7 +26,7 @@ namespace {
 
 constexpr double kTickSize = 22;
 constexpr double kTickRadius = 6;
-constexpr double kBorder = 1.2;
+constexpr double kConsentBorder = 1.2;
 constexpr double kMark = 13;
 constexpr double kMarkStroke = 2.4;
 
@@ -97,9 +97,9 @@ void ConsentTick::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double widt
   if (t < 1) {
     const auto edge = missing_ ? AppColors::error() : AppColors::textMuted();
     setSourceColor(cr, edge.withAlphaScaled(1 - t));
-    cairo_set_line_width(cr, kBorder);
-    roundedRectangle(cr, x + kBorder / 2, y + kBorder / 2, kTickSize - kBorder, kTickSize - kBorder,
-                     kTickRadius - kBorder / 2);
+    cairo_set_line_width(cr, kConsentBorder);
+    roundedRectangle(cr, x + kConsentBorder / 2, y + kConsentBorder / 2, kTickSize - kConsentBorder, kTickSize - kConsentBorder,
+                     kTickRadius - kConsentBorder / 2);
     cairo_stroke(cr);
   }
   if (t > 0) {

@@ -28,7 +28,7 @@ namespace {
 constexpr int kFieldHeight = 52;
 constexpr double kFieldRadius = 14;
 constexpr double kFieldInset = 16;
-constexpr double kIconSize = 18;
+constexpr double kFieldIconSize = 18;
 constexpr const char* kFieldLabel = "Date of birth";
 constexpr const char* kNotADay = "Enter a date such as 5 March 1990";
 constexpr const char* kOutside = "Pick a date between 1 January 1900 and today";
@@ -97,10 +97,10 @@ void DateOfBirthField::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double
   cairo_stroke(cr);
   const auto ink = options_.date ? AppColors::textPrimary() : AppColors::textMuted();
   auto layout = lineLayout(face_, shownText(), AppText::bodyFace(500, 15, 20).withColor(ink),
-                           static_cast<int>(width - 3 * kFieldInset - kIconSize));
+                           static_cast<int>(width - 3 * kFieldInset - kFieldIconSize));
   showLayout(cr, layout, kFieldInset, (height - layoutHeight(layout)) / 2);
-  paintIconAt(canvas, icons::calendar, AppColors::textSecondary(), width - kFieldInset - kIconSize,
-              (height - kIconSize) / 2, kIconSize);
+  paintIconAt(canvas, icons::calendar, AppColors::textSecondary(), width - kFieldInset - kFieldIconSize,
+              (height - kFieldIconSize) / 2, kFieldIconSize);
 }
 
 void DateOfBirthField::pick() { spawn("registration", "date of birth", pickFlow()); }

@@ -43,7 +43,7 @@ namespace {
 constexpr std::array<const char*, 7> kLetters{"M", "T", "W", "T", "F", "S", "S"};
 constexpr std::array<const char*, 7> kDayNames{"Monday", "Tuesday", "Wednesday", "Thursday",
                                                "Friday", "Saturday", "Sunday"};
-constexpr double kCircle = 38;
+constexpr double kDayCircle = 38;
 
 }  // namespace
 
@@ -89,8 +89,8 @@ PressAccessibleFacts DayToggle::accessibleFacts() const {
 void DayToggle::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
   cairo_t* cr = canvas->cobj();
   const double t = light_->value();
-  const double x = (width - kCircle) / 2, y = (height - kCircle) / 2;
-  cairo_arc(cr, x + kCircle / 2, y + kCircle / 2, kCircle / 2 - 0.5, 0, 2 * M_PI);
+  const double x = (width - kDayCircle) / 2, y = (height - kDayCircle) / 2;
+  cairo_arc(cr, x + kDayCircle / 2, y + kDayCircle / 2, kDayCircle / 2 - 0.5, 0, 2 * M_PI);
   setSourceColor(cr, mixColor(AppColors::surface2(), AppColors::accent(), t));
   cairo_fill_preserve(cr);
   setSourceColor(cr, mixColor(AppColors::border(), AppColors::accent(), t));

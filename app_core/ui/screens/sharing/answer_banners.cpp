@@ -32,7 +32,7 @@ using theme::AppText;
 
 namespace {
 
-constexpr double kIconSize = 20;
+constexpr double kBannerIconSize = 20;
 
 void setLine(Gtk::Label& label, const std::string& text, const theme::TextStyle& style, int lines) {
   label.set_text(text);  // plain text, never markup
@@ -110,9 +110,9 @@ Task<void> answerOffer(Gtk::Widget& banner, AppState& state, models::OwnershipTr
 AnswerBanner::AnswerBanner(const IconSpec& icon, const std::string& accessibleName)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10),
       icon_(icon),
-      iconBox_([](int& w, int& h) { w = h = static_cast<int>(kIconSize); },
+      iconBox_([](int& w, int& h) { w = h = static_cast<int>(kBannerIconSize); },
                [this](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
-                 paintIconAt(canvas, icon_, AppColors::accent(), 0, 0, kIconSize);
+                 paintIconAt(canvas, icon_, AppColors::accent(), 0, 0, kBannerIconSize);
                }) {
   set_app_paintable(true);
   set_margin_start(0);
@@ -154,7 +154,7 @@ AnswerBanner::AnswerBanner(const IconSpec& icon, const std::string& accessibleNa
 AnswerBanner::~AnswerBanner() = default;
 
 void AnswerBanner::addBelow(Gtk::Widget& widget) {
-  widget.set_margin_start(16 + static_cast<int>(kIconSize) + 12);
+  widget.set_margin_start(16 + static_cast<int>(kBannerIconSize) + 12);
   widget.set_margin_end(16);
   pack_start(widget, false, false);
 }

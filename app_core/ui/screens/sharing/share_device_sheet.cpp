@@ -40,7 +40,7 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kCheckSize = 26;
+constexpr int kShareCheckSize = 26;
 constexpr int kLinkIcon = 16;
 constexpr int kLinkBoxHeight = 44;
 
@@ -81,9 +81,9 @@ InviteSentSheet::InviteSentSheet(models::DeviceShare share, std::string phoneNam
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       share_(std::move(share)),
       phoneName_(std::move(phoneName)),
-      check_([](int& w, int& h) { w = h = kCheckSize; },
+      check_([](int& w, int& h) { w = h = kShareCheckSize; },
              [](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
-               paintIconAt(canvas, icons::checkMark, AppColors::online(), 0, 0, kCheckSize);
+               paintIconAt(canvas, icons::checkMark, AppColors::online(), 0, 0, kShareCheckSize);
              }) {
   check_.set_valign(Gtk::ALIGN_CENTER);
   setShareTitle(title_, "Invite sent to " + share_.who());

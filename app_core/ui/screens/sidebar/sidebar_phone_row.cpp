@@ -22,11 +22,11 @@ namespace {
 using theme::AppColors;
 using theme::AppText;
 
-constexpr std::chrono::milliseconds kTipDelay{500};
+constexpr std::chrono::milliseconds kRowTipDelay{500};
 constexpr int kSignSize = 13;
 constexpr int kSignGap = 6;
 constexpr int kStatusChars = 13;  // about 96 wide
-constexpr auto kColourChange = std::chrono::milliseconds(120);
+constexpr auto kRowColourChange = std::chrono::milliseconds(120);
 
 // Two arrows pointing to opposite corners: the phone is open in a window of its own.
 void paintInWindowMark(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
@@ -117,7 +117,7 @@ SidebarDevice::SidebarDevice(const models::CloudPhone& phone, Look look, std::fu
   if (look_.plan) {
     planIcon_ = std::make_unique<AppIcon>(theme::planIcon(phone_.plan), 15, AppColors::textSecondary());
     planIcon_->set_valign(Gtk::ALIGN_CENTER);
-    planTip_ = std::make_unique<Tooltip>(*planIcon_, phone_.plan.name + " plan", kTipDelay);
+    planTip_ = std::make_unique<Tooltip>(*planIcon_, phone_.plan.name + " plan", kRowTipDelay);
     row_.pack_start(*planIcon_, Gtk::PACK_SHRINK);
   }
 
@@ -151,7 +151,7 @@ SidebarDevice::SidebarDevice(const models::CloudPhone& phone, Look look, std::fu
   status_.set_no_show_all(true);
   row_.pack_end(status_, Gtk::PACK_SHRINK);
   // The time left is a part of the row's own window: a window of its own would take the row's hover away.
-  statusTip_ = std::make_unique<Tooltip>(*this, "", kTipDelay);
+  statusTip_ = std::make_unique<Tooltip>(*this, "", kRowTipDelay);
   add_events(Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
   pointerWatch_.push_back(signal_enter_notify_event().connect([this](GdkEventCrossing* event) {
     pointerAt(event->window, event->x, event->y);
@@ -163,7 +163,7 @@ SidebarDevice::SidebarDevice(const models::CloudPhone& phone, Look look, std::fu
   }));
   column_.pack_start(row_, Gtk::PACK_SHRINK);
   add(column_);
-  selectedShade_ = makeAnimation(*this, {.duration = kColourChange, .value = look_.selected ? 1.0 : 0.0});
+  selectedShade_ = makeAnimation(*this, {.duration = kRowColourChange, .value = look_.selected ? 1.0 : 0.0});
   shadeTick_ = selectedShade_->onValue([this] { queue_draw(); });
   present();
   show_all_children();
@@ -267,7 +267,7 @@ void SidebarDevice::pointerAt(GdkWindow* window, double eventX, double eventY) {
   const Gdk::Rectangle part(left, top, status_.get_allocated_width(), status_.get_allocated_height());
   if (x >= part.get_x() && x < part.get_x() + part.get_width() && y >= part.get_y() &&
       y < part.get_y() + part.get_height()) {
-    statusTip_->restOn(part, sentence_, kTipDelay);
+    statusTip_->restOn(part, sentence_, kRowTipDelay);
   } else {
     statusTip_->leaveParts();
   }

@@ -27,11 +27,11 @@ namespace {
 using theme::AppColors;
 using theme::AppText;
 
-constexpr int kRowHeight = 40;
-constexpr double kRadius = 10;
-constexpr double kIconSize = 18;
+constexpr int kPieceRowHeight = 40;
+constexpr double kPieceRadius = 10;
+constexpr double kPieceIconSize = 18;
 constexpr auto kRailTooltipDelay = std::chrono::milliseconds(400);
-constexpr auto kColourChange = std::chrono::milliseconds(120);
+constexpr auto kPieceColourChange = std::chrono::milliseconds(120);
 
 void paintIcon(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& icon, theme::Color color, double x,
                double y, double size) {
@@ -68,15 +68,15 @@ PressScale::Options pressOptions(const SidebarItemLook& look, std::function<void
 SidebarRow::SidebarRow(SidebarItemLook look, std::function<void()> onTap)
     : PressScale(pressOptions(look, onTap)),
       look_(std::move(look)),
-      face_([](int& width, int& height) { width = 0, height = kRowHeight; },
+      face_([](int& width, int& height) { width = 0, height = kPieceRowHeight; },
             [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
               paint(canvas, width, height);
             }) {
   face_.set_hexpand(true);
   add(face_);
   face_.show();
-  selectedShade_ = makeAnimation(*this, {.duration = kColourChange, .value = look_.selected ? 1.0 : 0.0});
-  hoverShade_ = makeAnimation(*this, {.duration = kColourChange});
+  selectedShade_ = makeAnimation(*this, {.duration = kPieceColourChange, .value = look_.selected ? 1.0 : 0.0});
+  hoverShade_ = makeAnimation(*this, {.duration = kPieceColourChange});
   selectedTick_ = selectedShade_->onValue([this] { face_.queue_draw(); });
   hoverTick_ = hoverShade_->onValue([this] { face_.queue_draw(); });
   hover_ = onStateChanged([this] { hoverShade_->animateTo(hovered() ? 1 : 0); });
@@ -100,7 +100,7 @@ void SidebarRow::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width
   const double selected = selectedShade_->value();
   const double hover = hoverShade_->value() * (1 - selected);
   if (selected > 0 || hover > 0) {
-    roundedRectangle(cr, 0, 0, width, height, kRadius);
+    roundedRectangle(cr, 0, 0, width, height, kPieceRadius);
     setSourceColor(cr, AppColors::textPrimary().withAlpha(0.05 * hover));
     cairo_fill_preserve(cr);
     setSourceColor(cr, AppColors::accentSoft().withAlphaScaled(selected));
@@ -108,7 +108,7 @@ void SidebarRow::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width
   }
   const auto iconColor = theme::sourceOver(AppColors::accent().withAlpha(selected), AppColors::textSecondary());
   const auto titleColor = theme::sourceOver(AppColors::accent().withAlpha(selected), AppColors::textPrimary());
-  paintIcon(canvas, *look_.icon, iconColor, 12, (height - kIconSize) / 2, kIconSize);
+  paintIcon(canvas, *look_.icon, iconColor, 12, (height - kPieceIconSize) / 2, kPieceIconSize);
   double right = width - 10;
   if (look_.count > 0) {
     const auto style = AppText::bodyFace(600, 11, 11, {.color = AppColors::onAccent(), .tabular = true});
@@ -125,7 +125,7 @@ void SidebarRow::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width
     layout->show_in_cairo_context(canvas);
     right = pillX - 8;
   }
-  const double titleX = 12 + kIconSize + 12;
+  const double titleX = 12 + kPieceIconSize + 12;
   paintLine(face_, canvas, look_.title, AppText::bodyFace(500, 13.5, 16, {.color = titleColor}), titleX,
             height / 2, right - titleX);
 }
@@ -161,11 +161,11 @@ void RailItem::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, 
   cairo_t* cr = canvas->cobj();
   if (look_.selected) {
     setSourceColor(cr, AppColors::accentSoft());
-    roundedRectangle(cr, 0, 0, width, height, kRadius);
+    roundedRectangle(cr, 0, 0, width, height, kPieceRadius);
     cairo_fill(cr);
   }
   const auto color = look_.selected ? AppColors::accent() : AppColors::textSecondary();
-  paintIcon(canvas, *look_.icon, color, (width - kIconSize) / 2, (height - kIconSize) / 2, kIconSize);
+  paintIcon(canvas, *look_.icon, color, (width - kPieceIconSize) / 2, (height - kPieceIconSize) / 2, kPieceIconSize);
   if (look_.count > 0) {
     setSourceColor(cr, AppColors::accent());
     cairo_arc(cr, width - 9 - 3.5, 8 + 3.5, 3.5, 0, 2 * G_PI);

@@ -9,7 +9,6 @@
 namespace zelvo::ui {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kOuterBottom = 16;
 
 // A chip's box: rounded top corners, square bottom ones.
@@ -17,8 +16,8 @@ void chipPath(cairo_t* cr, double left, double right, double bottom, double radi
   radius = std::clamp(radius, 0.0, std::min((right - left) / 2, bottom));
   cairo_new_path(cr);
   cairo_move_to(cr, left, bottom);
-  cairo_arc(cr, left + radius, radius, radius, kPi, 1.5 * kPi);
-  cairo_arc(cr, right - radius, radius, radius, 1.5 * kPi, 2 * kPi);
+  cairo_arc(cr, left + radius, radius, radius, std::numbers::pi, 1.5 * std::numbers::pi);
+  cairo_arc(cr, right - radius, radius, radius, 1.5 * std::numbers::pi, 2 * std::numbers::pi);
   cairo_line_to(cr, right, bottom);
   cairo_close_path(cr);
 }
@@ -30,10 +29,10 @@ void tabOutline(cairo_t* cr, const store::TabSheetShape& s, double top, double b
   const double right = s.right - 0.5;
   const double corner = std::clamp(s.corner, 0.0, std::max((right - left) / 2, 0.0));
   cairo_move_to(cr, left - s.leftFlare, base);
-  cairo_arc_negative(cr, left - s.leftFlare, base - s.leftFlare, s.leftFlare, 0.5 * kPi, 0);
-  cairo_arc(cr, left + corner, top + corner, corner, kPi, 1.5 * kPi);
-  cairo_arc(cr, right - corner, top + corner, corner, 1.5 * kPi, 2 * kPi);
-  cairo_arc_negative(cr, right + s.rightFlare, base - s.rightFlare, s.rightFlare, kPi, 0.5 * kPi);
+  cairo_arc_negative(cr, left - s.leftFlare, base - s.leftFlare, s.leftFlare, 0.5 * std::numbers::pi, 0);
+  cairo_arc(cr, left + corner, top + corner, corner, std::numbers::pi, 1.5 * std::numbers::pi);
+  cairo_arc(cr, right - corner, top + corner, corner, 1.5 * std::numbers::pi, 2 * std::numbers::pi);
+  cairo_arc_negative(cr, right + s.rightFlare, base - s.rightFlare, s.rightFlare, std::numbers::pi, 0.5 * std::numbers::pi);
 }
 
 }  // namespace
@@ -66,10 +65,10 @@ void TabSheetPainter::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double 
   const double bottomCorner = std::clamp(kOuterBottom, 0.0, std::max((bottom - base) / 2, 0.0));
   cairo_new_path(cr);
   tabOutline(cr, shape, 0.5, base);
-  cairo_arc(cr, sheetRight - shape.rightOuter, base + shape.rightOuter, shape.rightOuter, 1.5 * kPi, 2 * kPi);
-  cairo_arc(cr, sheetRight - bottomCorner, bottom - bottomCorner, bottomCorner, 0, 0.5 * kPi);
-  cairo_arc(cr, sheetLeft + bottomCorner, bottom - bottomCorner, bottomCorner, 0.5 * kPi, kPi);
-  cairo_arc(cr, sheetLeft + shape.leftOuter, base + shape.leftOuter, shape.leftOuter, kPi, 1.5 * kPi);
+  cairo_arc(cr, sheetRight - shape.rightOuter, base + shape.rightOuter, shape.rightOuter, 1.5 * std::numbers::pi, 2 * std::numbers::pi);
+  cairo_arc(cr, sheetRight - bottomCorner, bottom - bottomCorner, bottomCorner, 0, 0.5 * std::numbers::pi);
+  cairo_arc(cr, sheetLeft + bottomCorner, bottom - bottomCorner, bottomCorner, 0.5 * std::numbers::pi, std::numbers::pi);
+  cairo_arc(cr, sheetLeft + shape.leftOuter, base + shape.leftOuter, shape.leftOuter, std::numbers::pi, 1.5 * std::numbers::pi);
   cairo_close_path(cr);
   cairo_set_line_width(cr, 1);
   setSourceColor(cr, border);

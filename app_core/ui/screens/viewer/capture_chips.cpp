@@ -12,12 +12,12 @@ namespace {
 using theme::Color;
 
 // Fixed dark colours: the viewer's controls do not follow the theme.
-constexpr Color kGround = Color::fromArgb(0xB8101413);
+constexpr Color kChipGround = Color::fromArgb(0xB8101413);
 constexpr Color kDot = Color::fromArgb(0xFFDE897E);
 constexpr Color kText = Color::fromArgb(0xF2FFFFFF);
-constexpr Color kMark = Color::fromArgb(0xB3FFFFFF);
+constexpr Color kChipMark = Color::fromArgb(0xB3FFFFFF);
 constexpr double kDotSize = 7;
-constexpr double kMarkSize = 12;
+constexpr double kChipMarkSize = 12;
 constexpr double kSide = 12;
 constexpr double kInner = 8;
 
@@ -36,12 +36,12 @@ CaptureOnChip::CaptureOnChip(std::string label, std::function<void()> onTap)
       pill_(
           [this](int& w, int& h) {
             auto text = lineLayout(pill_, label_, chipText());
-            w = static_cast<int>(kSide + kDotSize + kInner + layoutWidth(text) + kInner + kMarkSize + kSide);
+            w = static_cast<int>(kSide + kDotSize + kInner + layoutWidth(text) + kInner + kChipMarkSize + kSide);
             h = kHeight;
           },
           [this](const Cairo::RefPtr<Cairo::Context>& canvas, double w, double h) {
             cairo_t* cr = canvas->cobj();
-            setSourceColor(cr, kGround);
+            setSourceColor(cr, kChipGround);
             roundedRectangle(cr, 0, 0, w, h, h / 2);
             cairo_fill(cr);
             setSourceColor(cr, kDot);
@@ -49,7 +49,7 @@ CaptureOnChip::CaptureOnChip(std::string label, std::function<void()> onTap)
             cairo_fill(cr);
             auto text = lineLayout(pill_, label_, chipText());
             showLayout(cr, text, kSide + kDotSize + kInner, (h - layoutHeight(text)) / 2);
-            paintIconAt(canvas, icons::closeCross, kMark, w - kSide - kMarkSize, (h - kMarkSize) / 2, kMarkSize);
+            paintIconAt(canvas, icons::closeCross, kChipMark, w - kSide - kChipMarkSize, (h - kChipMarkSize) / 2, kChipMarkSize);
           }) {
   add(pill_);
   pill_.show();

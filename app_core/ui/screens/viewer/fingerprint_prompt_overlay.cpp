@@ -27,9 +27,7 @@ namespace {
 
 using theme::Color;
 
-const theme::AppPalette& dark() { return theme::AppPalette::dark(); }
-
-constexpr Color kBox = Color::fromArgb(0xE6101413);
+constexpr Color kPromptBox = Color::fromArgb(0xE6101413);
 
 // A dark rounded ground for the overlay's boxes.
 class DarkBox : public Gtk::EventBox {
@@ -42,7 +40,7 @@ class DarkBox : public Gtk::EventBox {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
     roundedRectangle(canvas->cobj(), 0, 0, get_allocated_width(), get_allocated_height(), 14);
-    canvas->set_source_rgba(kBox.red, kBox.green, kBox.blue, kBox.alpha);
+    canvas->set_source_rgba(kPromptBox.red, kPromptBox.green, kPromptBox.blue, kPromptBox.alpha);
     canvas->fill();
     return Gtk::EventBox::on_draw(canvas);
   }
@@ -71,15 +69,15 @@ std::unique_ptr<Gtk::Widget> unlockPill(bool busy, std::function<void()> onTap) 
   face->setPainter([face, text](const Cairo::RefPtr<Cairo::Context>& canvas, double w, double h) {
     cairo_t* cr = canvas->cobj();
     roundedRectangle(cr, 0.5, 0.5, w - 1, h - 1, (h - 1) / 2);
-    setSourceColor(cr, kBox);
+    setSourceColor(cr, kPromptBox);
     cairo_fill_preserve(cr);
-    setSourceColor(cr, dark().accent.withAlpha(0.45));
+    setSourceColor(cr, theme::AppPalette::dark().accent.withAlpha(0.45));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    auto label = lineLayout(*face, text, theme::AppText::bodyFace(600, 13, 16).withColor(dark().textPrimary));
+    auto label = lineLayout(*face, text, theme::AppText::bodyFace(600, 13, 16).withColor(theme::AppPalette::dark().textPrimary));
     const double content = 13 + 7 + layoutWidth(label);
     const double x = (w - content) / 2;
-    paintIconAt(canvas, icons::lock, dark().accent, x, (h - 13) / 2, 13);
+    paintIconAt(canvas, icons::lock, theme::AppPalette::dark().accent, x, (h - 13) / 2, 13);
     showLayout(cr, label, x + 20, (h - layoutHeight(label)) / 2);
   });
   pill->add(*face);
@@ -136,7 +134,7 @@ void FingerprintPromptOverlay::build() {
   retireLater(std::move(parts_));
   parts_.clear();
   forgetDrawing();
-  const theme::TextStyle message = theme::AppText::bodyFace(500, 12.5, 17).withColor(dark().textPrimary);
+  const theme::TextStyle message = theme::AppText::bodyFace(500, 12.5, 17).withColor(theme::AppPalette::dark().textPrimary);
   if (prompts_.showsUnlock()) {
     if (prompts_.lockScreenAsking() || !prompts_.pinHint()) {
       auto pill = unlockPill(prompts_.confirming() || prompts_.waking(), [this] {
@@ -168,7 +166,7 @@ void FingerprintPromptOverlay::build() {
           h = 16;
         },
         [](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
-          paintIconAt(canvas, icons::lock, dark().textSecondary, 0, 0, 16);
+          paintIconAt(canvas, icons::lock, theme::AppPalette::dark().textSecondary, 0, 0, 16);
         });
     icon->set_valign(Gtk::ALIGN_START);
     icon->set_margin_top(2);
@@ -177,14 +175,14 @@ void FingerprintPromptOverlay::build() {
     auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     Gtk::Label* text = wrappedLabel(
         parts_, "Fingerprint unlock is off. Turn it on in Settings to answer the phone's fingerprint requests here.",
-        message.withColor(dark().textSecondary));
+        message.withColor(theme::AppPalette::dark().textSecondary));
     text->set_xalign(0);
     column->pack_start(*text, Gtk::PACK_SHRINK);
     auto settings = std::make_unique<AppTextButton>(AppTextButton::Options{
         .label = "Settings", .onTap = [this] {
           if (onOpenSettings_) onOpenSettings_();
         },
-        .color = dark().accent});
+        .color = theme::AppPalette::dark().accent});
     settings->set_halign(Gtk::ALIGN_START);
     settings->set_size_request(-1, 34);
     column->pack_start(*settings, Gtk::PACK_SHRINK);
@@ -193,7 +191,7 @@ void FingerprintPromptOverlay::build() {
     parts_.push_back(std::move(column));
     auto hide = std::make_unique<AppIconButton>(AppIconButton::Options{
         .icon = &icons::closeCross, .onTap = [this] { prompts_.putAwayOffHint(); }, .size = 34, .iconSize = 14,
-        .backgroundColor = Color{0, 0, 0, 0}, .outlineColor = std::nullopt, .iconColor = dark().textSecondary,
+        .backgroundColor = Color{0, 0, 0, 0}, .outlineColor = std::nullopt, .iconColor = theme::AppPalette::dark().textSecondary,
         .tooltip = std::string("Hide this")});
     hide->set_valign(Gtk::ALIGN_START);
     row->pack_end(*hide, Gtk::PACK_SHRINK);

@@ -27,7 +27,7 @@ namespace {
 
 using theme::Color;
 
-constexpr Color kGround = Color::fromArgb(0xFF0E1309);
+constexpr Color kPreviewGround = Color::fromArgb(0xFF0E1309);
 constexpr Color kDim = Color::fromArgb(0x8C000000);
 constexpr Color kGlow = Color::fromArgb(0xFFD2B667);
 constexpr Color kRetryFill = Color::fromArgb(0xFFD2B667);
@@ -150,7 +150,7 @@ PreviewLoading::PreviewLoading(PreviewParams params, Clock& clock) : params_(std
   cardFrame_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>& canvas) {
         cairo_t* cr = canvas->cobj();
-        setSourceColor(cr, kGround.withAlphaScaled(0.82));
+        setSourceColor(cr, kPreviewGround.withAlphaScaled(0.82));
         roundedRectangle(cr, 0, 0, cardFrame_.get_allocated_width(), cardFrame_.get_allocated_height(), 18);
         cairo_fill(cr);
         return false;
@@ -325,7 +325,7 @@ bool PreviewLoading::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const double height = blocks_.get_allocated_height();
   if (width < 1 || height < 1) return true;
   cairo_t* cr = canvas->cobj();
-  setSourceColor(cr, kGround);
+  setSourceColor(cr, kPreviewGround);
   cairo_paint(cr);
   std::optional<Cover> cover;
   if (picture_) {

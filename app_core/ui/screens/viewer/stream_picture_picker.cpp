@@ -23,8 +23,6 @@ namespace {
 using theme::AppPalette;
 using theme::Color;
 
-const AppPalette& dark() { return AppPalette::dark(); }
-
 const IconSpec kChevronUp{{iconPath(IconPaint::stroke, "m5 15 7-7 7 7")}, 24, 1.8};
 const IconSpec kChevronDown{{iconPath(IconPaint::stroke, "m5 9 7 7 7-7")}, 24, 1.8};
 
@@ -93,7 +91,7 @@ class PickerPill : public PressScale {
  private:
   void paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
     cairo_t* cr = canvas->cobj();
-    const auto look = theme::ChipLook::decoration(selected_, dark());
+    const auto look = theme::ChipLook::decoration(selected_, AppPalette::dark());
     if (look.fill) {
       setSourceGradient(cr, *look.fill, 0, height);
       roundedRectangle(cr, 0, 0, width, height, height / 2);
@@ -103,7 +101,7 @@ class PickerPill : public PressScale {
     cairo_set_line_width(cr, look.borderWidth);
     roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, (height - 1) / 2);
     cairo_stroke(cr);
-    auto layout = lineLayout(face_, label_, pillText(selected_).withColor(theme::ChipLook::ink(selected_, dark())));
+    auto layout = lineLayout(face_, label_, pillText(selected_).withColor(theme::ChipLook::ink(selected_, AppPalette::dark())));
     cairo_save(cr);
     cairo_translate(cr, 8, 0);
     showLayoutFitted(cr, layout, width - 16, (height - layoutHeight(layout)) / 2);
@@ -138,8 +136,8 @@ class FoldButton : public PressScale {
 
  private:
   static constexpr double kChevron = 18;
-  theme::TextStyle leadStyle() const { return theme::AppText::bodyFace(600, 13, 16).withColor(dark().textPrimary); }
-  theme::TextStyle textStyle() const { return theme::AppText::meta().withColor(dark().textSecondary); }
+  theme::TextStyle leadStyle() const { return theme::AppText::bodyFace(600, 13, 16).withColor(AppPalette::dark().textPrimary); }
+  theme::TextStyle textStyle() const { return theme::AppText::meta().withColor(AppPalette::dark().textSecondary); }
   void measure(int& w, int& h) {
     auto text = lineLayout(face_, text_, textStyle());
     w = layoutWidth(text) + static_cast<int>(kChevron) + 6;
@@ -159,7 +157,7 @@ class FoldButton : public PressScale {
     // Without a lead the text and chevron sit at the right (the compact header).
     if (!lead_) x = std::max(0.0, width - (layoutWidth(text) + kChevron + 6));
     showLayout(cr, text, x, (height - layoutHeight(text)) / 2);
-    paintIconAt(canvas, open_ ? kChevronUp : kChevronDown, dark().textSecondary, x + layoutWidth(text) + 6,
+    paintIconAt(canvas, open_ ? kChevronUp : kChevronDown, AppPalette::dark().textSecondary, x + layoutWidth(text) + 6,
                 (height - kChevron) / 2, kChevron);
   }
 
@@ -210,8 +208,8 @@ void StreamPicturePicker::build() {
 
   if (options_.compact) {
     auto header = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    Gtk::Label* title = lineLabel(parts_, "Picture", dark().textPrimary);
-    applyTextStyle(*title, theme::AppText::bodyFace(600, 13, 16).withColor(dark().textPrimary));
+    Gtk::Label* title = lineLabel(parts_, "Picture", AppPalette::dark().textPrimary);
+    applyTextStyle(*title, theme::AppText::bodyFace(600, 13, 16).withColor(AppPalette::dark().textPrimary));
     header->pack_start(*title, Gtk::PACK_SHRINK);
     header->pack_end(*fold, Gtk::PACK_SHRINK);
     pack_start(*header, Gtk::PACK_SHRINK);
@@ -234,7 +232,7 @@ void StreamPicturePicker::build() {
   parts_.push_back(std::move(qualities));
 
   if (!options_.compact) {
-    pack_start(*lineLabel(parts_, viewer::qualityExplanation(facts_.mode, facts_.current), dark().textSecondary),
+    pack_start(*lineLabel(parts_, viewer::qualityExplanation(facts_.mode, facts_.current), AppPalette::dark().textSecondary),
                Gtk::PACK_SHRINK);
     pack_start(*fold, Gtk::PACK_SHRINK);
   }
@@ -259,7 +257,7 @@ void StreamPicturePicker::build() {
     }
     pack_start(*sizes, Gtk::PACK_SHRINK);
     parts_.push_back(std::move(sizes));
-    pack_start(*lineLabel(parts_, viewer::sizesLine(facts_.sizes, facts_.width), dark().textMuted), Gtk::PACK_SHRINK);
+    pack_start(*lineLabel(parts_, viewer::sizesLine(facts_.sizes, facts_.width), AppPalette::dark().textMuted), Gtk::PACK_SHRINK);
   }
   show_all();
 }

@@ -9,6 +9,7 @@
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/key_hint.h"
 #include "ui/widgets/kit_paint.h"
+#include "ui/theme/cairo_paint.h"
 
 namespace zelvo::ui {
 
@@ -17,12 +18,8 @@ namespace {
 constexpr theme::Color kOpeningRing{0.55, 0.64, 0.59, 1.0};
 constexpr theme::Color kOrbDisc{0.10, 0.11, 0.13, 1.0};
 constexpr theme::Color kTabFill{0.12, 0.13, 0.15, 1.0};
-constexpr theme::Color kGlyph{0.84, 0.85, 0.88, 1.0};
+constexpr theme::Color kHandleGlyph{0.84, 0.85, 0.88, 1.0};
 constexpr double kDragStart = 4;  // px before a press becomes a drag
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, theme::Color color) {
-  canvas->set_source_rgba(color.red, color.green, color.blue, color.alpha);
-}
 
 bool alerting(const LinkLook& link) {
   return link.opening || link.grade == models::ConnectionQuality::poor ||
@@ -37,7 +34,7 @@ void glow(const Cairo::RefPtr<Cairo::Context>& canvas, double cx, double cy, dou
   constexpr int kSteps = 6;
   for (int i = kSteps; i >= 1; --i) {
     const double spread = blur * i / kSteps;
-    setSource(canvas, color.withAlphaScaled((1.0 - static_cast<double>(i) / (kSteps + 1)) / kSteps * 2));
+    setSourceColor(canvas->cobj(), color.withAlphaScaled((1.0 - static_cast<double>(i) / (kSteps + 1)) / kSteps * 2));
     canvas->arc(cx, cy, radius + spread / 2, 0, 2 * std::numbers::pi);
     canvas->fill();
   }
@@ -55,10 +52,10 @@ void paintOrb(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double 
   }
   const theme::Color ring = ringColor(link);
   if (alerting(link)) glow(canvas, cx, cy, 26, 12, ring.withAlpha(0.35));
-  setSource(canvas, ring.withAlpha(alerting(link) ? 1.0 : 0.85));
+  setSourceColor(canvas->cobj(), ring.withAlpha(alerting(link) ? 1.0 : 0.85));
   canvas->arc(cx, cy, 26, 0, 2 * std::numbers::pi);
   canvas->fill();
-  setSource(canvas, kOrbDisc);
+  setSourceColor(canvas->cobj(), kOrbDisc);
   canvas->arc(cx, cy, 23, 0, 2 * std::numbers::pi);
   canvas->fill();
   canvas->save();
@@ -66,7 +63,7 @@ void paintOrb(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double 
   BrandMark::paint(canvas, 22, BrandMark::defaultColor(true));
   canvas->restore();
   if (link.opening) {
-    setSource(canvas, ring);
+    setSourceColor(canvas->cobj(), ring);
     canvas->arc(cx + 18, cy - 18, 4, 0, 2 * std::numbers::pi);
     canvas->fill();
   }
@@ -189,12 +186,12 @@ EdgeTab::EdgeTab(Moves moves)
             const bool alert = alerting(link_);
             if (alert) glow(canvas, w / 2, h / 2, std::min(w, h) / 2, 10, ring.withAlpha(0.35));
             tabPath(canvas, w, h);
-            setSource(canvas, kTabFill.withAlpha(alert ? 1.0 : 0.7));
+            setSourceColor(canvas->cobj(), kTabFill.withAlpha(alert ? 1.0 : 0.7));
             canvas->fill_preserve();
             canvas->set_line_width(1.4);
-            setSource(canvas, ring.withAlpha(alert ? 0.9 : 0.55));
+            setSourceColor(canvas->cobj(), ring.withAlpha(alert ? 0.9 : 0.55));
             canvas->stroke();
-            setSource(canvas, theme::Color{1, 1, 1, 0.9});
+            setSourceColor(canvas->cobj(), theme::Color{1, 1, 1, 0.9});
             for (int i = -1; i <= 1; ++i) {
               canvas->arc(w / 2 - 1, h / 2 + i * 7, 1.8, 0, 2 * std::numbers::pi);
               canvas->fill();
@@ -226,7 +223,7 @@ void paintGlyph(const Cairo::RefPtr<Cairo::Context>& canvas, NavShape shape, dou
   canvas->set_line_width(1.8);
   canvas->set_line_join(Cairo::LINE_JOIN_ROUND);
   canvas->set_line_cap(Cairo::LINE_CAP_ROUND);
-  setSource(canvas, kGlyph);
+  setSourceColor(canvas->cobj(), kHandleGlyph);
   switch (shape) {
     case NavShape::back:
       canvas->move_to(cx - 7.5, cy);
@@ -341,13 +338,13 @@ void ConnectionIndicator::measure(int& width, int& height) {
 }
 
 void ConnectionIndicator::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-  setSource(canvas, theme::Color{1, 1, 1, 0.08});
+  setSourceColor(canvas->cobj(), theme::Color{1, 1, 1, 0.08});
   canvas->arc(height / 2, height / 2, height / 2, std::numbers::pi / 2, 3 * std::numbers::pi / 2);
   canvas->arc(width - height / 2, height / 2, height / 2, -std::numbers::pi / 2, std::numbers::pi / 2);
   canvas->close_path();
   canvas->fill();
   const double dotAlpha = pulse_ ? 0.35 + 0.65 * pulse_->value() : 1.0;
-  setSource(canvas, grade_.onDeviceColor().withAlphaScaled(dotAlpha));
+  setSourceColor(canvas->cobj(), grade_.onDeviceColor().withAlphaScaled(dotAlpha));
   canvas->arc(13, height / 2, 3, 0, 2 * std::numbers::pi);
   canvas->fill();
   auto label = lineLayout(*this, std::string(grade_.label()),

@@ -26,10 +26,10 @@ using viewer::PanelEntry;
 
 // Fixed dark colours: the panel does not follow the app's theme.
 constexpr Color kGround = Color::fromArgb(0xFF0F1211);
-constexpr Color kText = Color::fromArgb(0xFFF4F1E8);
+constexpr Color kPanelText = Color::fromArgb(0xFFF4F1E8);
 constexpr Color kSecondary = Color::fromArgb(0xFFC6C9B5);
 constexpr Color kAccent = Color::fromArgb(0xFFD2B667);
-constexpr double kRowHeight = 36;
+constexpr double kPanelRowHeight = 36;
 constexpr double kFadeHeight = 40;
 
 void fill(const Cairo::RefPtr<Cairo::Context>& canvas, Color color) {
@@ -57,15 +57,15 @@ std::unique_ptr<Gtk::Widget> panelRow(const PanelEntry& entry, std::function<voi
   auto* face = Gtk::manage(new PaintedBox(
       [](int& w, int& h) {
         w = 120;
-        h = static_cast<int>(kRowHeight);
+        h = static_cast<int>(kPanelRowHeight);
       },
       nullptr));
   face->setPainter([face, entry](const Cairo::RefPtr<Cairo::Context>& canvas, double w, double h) {
     if (hoveredNow(*face)) {
       roundedRectangle(canvas->cobj(), 0, 0, w, h, 8);
-      fill(canvas, kText.withAlpha(0.07));
+      fill(canvas, kPanelText.withAlpha(0.07));
     }
-    if (entry.icon) paintIconAt(canvas, *entry.icon, entry.active ? kAccent : kText, 10, (h - 16) / 2, 16);
+    if (entry.icon) paintIconAt(canvas, *entry.icon, entry.active ? kAccent : kPanelText, 10, (h - 16) / 2, 16);
     double right = w - 10;
     if (!entry.busy && entry.status) {
       auto status = lineLayout(*face, *entry.status,
@@ -84,12 +84,12 @@ std::unique_ptr<Gtk::Widget> panelRow(const PanelEntry& entry, std::function<voi
       right -= 8;
     }
     const int room = std::max(0, static_cast<int>(right - 36));
-    auto label = lineLayout(*face, entry.label, theme::AppText::bodyFace(500, 13, 16).withColor(kText), room);
+    auto label = lineLayout(*face, entry.label, theme::AppText::bodyFace(500, 13, 16).withColor(kPanelText), room);
     showLayout(canvas->cobj(), label, 36, (h - layoutHeight(label)) / 2);
   });
   line->pack_start(*face, Gtk::PACK_EXPAND_WIDGET);
   if (entry.busy) {
-    auto* spinner = Gtk::manage(new Spinner(Spinner::Options{.size = 13, .color = kText}));
+    auto* spinner = Gtk::manage(new Spinner(Spinner::Options{.size = 13, .color = kPanelText}));
     spinner->set_valign(Gtk::ALIGN_CENTER);
     spinner->set_margin_end(10);
     line->pack_end(*spinner, Gtk::PACK_SHRINK);
@@ -112,10 +112,10 @@ std::unique_ptr<Gtk::Widget> railIcon(const PanelEntry& entry, double scale, std
     const bool hovered = hoveredNow(*face);
     if (entry.active || hovered) {
       roundedRectangle(canvas->cobj(), 0, 0, w, h, 10 * scale);
-      fill(canvas, entry.active ? kAccent.withAlpha(0.16) : kText.withAlpha(0.07));
+      fill(canvas, entry.active ? kAccent.withAlpha(0.16) : kPanelText.withAlpha(0.07));
     }
     const double size = std::clamp(17 * scale, 14.0, 17.0);
-    if (entry.icon) paintIconAt(canvas, *entry.icon, entry.active ? kAccent : kText, (w - size) / 2, (h - size) / 2, size);
+    if (entry.icon) paintIconAt(canvas, *entry.icon, entry.active ? kAccent : kPanelText, (w - size) / 2, (h - size) / 2, size);
   });
   button->add(*face);
   button->set_tooltip_text(entry.tooltip());
@@ -157,7 +157,7 @@ std::unique_ptr<Gtk::Widget> hairline(int marginStart, int marginEnd, int margin
       },
       [](const Cairo::RefPtr<Cairo::Context>& canvas, double w, double h) {
         canvas->rectangle(0, 0, w, h);
-        fill(canvas, kText.withAlpha(0.10));
+        fill(canvas, kPanelText.withAlpha(0.10));
       });
   line->set_margin_start(marginStart);
   line->set_margin_end(marginEnd);
@@ -289,7 +289,7 @@ void ViewerPanel::buildFull(Gtk::Box& column) {
   top->set_margin_bottom(10);
   if (data_.showHeader) {
     auto header = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    header->pack_start(*textLabel(parts_, data_.name, theme::AppText::displayFace(600, 15, 20).withColor(kText), false),
+    header->pack_start(*textLabel(parts_, data_.name, theme::AppText::displayFace(600, 15, 20).withColor(kPanelText), false),
                        Gtk::PACK_EXPAND_WIDGET);
     if (data_.facts.hideOffered) {
       PanelEntry hide;
@@ -425,7 +425,7 @@ bool ViewerPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   if (data_.compact) {
     // The rail's hairline on its left edge.
     canvas->rectangle(0, 0, 1, get_allocated_height());
-    fill(canvas, kText.withAlpha(0.10));
+    fill(canvas, kPanelText.withAlpha(0.10));
   }
   return Gtk::EventBox::on_draw(canvas);
 }

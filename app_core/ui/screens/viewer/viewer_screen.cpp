@@ -35,16 +35,13 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/toast.h"
+#include "ui/theme/cairo_paint.h"
 
 namespace zelvo::ui {
 
 namespace {
 
 const char* kScreenChannel = WindowChannel::kChannel;
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, theme::Color color) {
-  canvas->set_source_rgba(color.red, color.green, color.blue, color.alpha);
-}
 
 // The viewer's page is dark in every theme.
 constexpr theme::Color kPage{0.04, 0.045, 0.055, 1.0};
@@ -582,11 +579,11 @@ void ViewerScreen::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool ViewerScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  setSource(canvas, kPage);
+  setSourceColor(canvas->cobj(), kPage);
   canvas->paint();
   if (panelWidth_ > 0) {
     // The control panel's place; its controls come with the panel itself.
-    setSource(canvas, kPanel);
+    setSourceColor(canvas->cobj(), kPanel);
     canvas->rectangle(get_allocated_width() - panelWidth_, 0, panelWidth_, get_allocated_height());
     canvas->fill();
   }

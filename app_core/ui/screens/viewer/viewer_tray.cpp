@@ -12,6 +12,7 @@
 #include "ui/widgets/painted_box.h"
 #include "ui/widgets/press_scale.h"
 #include "ui/widgets/sheet_frame.h"
+#include "ui/theme/cairo_paint.h"
 
 namespace zelvo::ui {
 
@@ -22,10 +23,6 @@ constexpr theme::Color kTileBorder{1, 1, 1, 0.10};
 constexpr theme::Color kRed{0.94, 0.33, 0.33, 1.0};
 constexpr theme::Color kNameInk{0.96, 0.96, 0.97, 1.0};
 constexpr theme::Color kQuietInk{0.66, 0.68, 0.72, 1.0};
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& canvas, theme::Color color) {
-  canvas->set_source_rgba(color.red, color.green, color.blue, color.alpha);
-}
 
 void roundedBox(const Cairo::RefPtr<Cairo::Context>& canvas, double x, double y, double w, double h, double r) {
   canvas->begin_new_sub_path();
@@ -46,10 +43,10 @@ std::unique_ptr<PressScale> switchButton(std::function<void()> onTap) {
         height = 36;
       },
       [](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-        setSource(canvas, theme::Color{1, 1, 1, 0.08});
+        setSourceColor(canvas->cobj(), theme::Color{1, 1, 1, 0.08});
         canvas->arc(width / 2, height / 2, 18, 0, 2 * std::numbers::pi);
         canvas->fill();
-        setSource(canvas, kNameInk);
+        setSourceColor(canvas->cobj(), kNameInk);
         canvas->set_line_width(1.7);
         canvas->set_line_cap(Cairo::LINE_CAP_ROUND);
         canvas->set_line_join(Cairo::LINE_JOIN_ROUND);
@@ -82,10 +79,10 @@ std::unique_ptr<PressScale> disconnectButton(std::function<void()> onTap) {
   PaintedBox* painted = face.get();
   painted->setPainter([painted](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
     roundedBox(canvas, 0.5, 0.5, width - 1, height - 1, 12);
-    setSource(canvas, kRed.withAlpha(0.12));
+    setSourceColor(canvas->cobj(), kRed.withAlpha(0.12));
     canvas->fill_preserve();
     canvas->set_line_width(1);
-    setSource(canvas, kRed.withAlpha(0.55));
+    setSourceColor(canvas->cobj(), kRed.withAlpha(0.55));
     canvas->stroke();
     auto text = lineLayout(*painted, "Disconnect", theme::AppText::labelStrong().withColor(kRed));
     const double textWidth = layoutWidth(text);
@@ -108,10 +105,10 @@ class BorderedBox : public Gtk::Box {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
     roundedBox(canvas, 0.5, 0.5, get_allocated_width() - 1, get_allocated_height() - 1, 14);
-    setSource(canvas, theme::Color{1, 1, 1, 0.03});
+    setSourceColor(canvas->cobj(), theme::Color{1, 1, 1, 0.03});
     canvas->fill_preserve();
     canvas->set_line_width(1);
-    setSource(canvas, kTileBorder);
+    setSourceColor(canvas->cobj(), kTileBorder);
     canvas->stroke();
     return Gtk::Box::on_draw(canvas);
   }

@@ -25,8 +25,8 @@ using theme::Color;
 namespace {
 
 constexpr int kChipHeight = 56;
-constexpr int kGap = 8;
-constexpr double kRadius = 14;
+constexpr int kChipGap = 8;
+constexpr double kChipRadius = 14;
 
 struct ChipLook {
   Color fill;
@@ -85,7 +85,7 @@ class AmountRow::Chip : public PressScale {
             .semanticLabel = Fmt::priceCents(cents),
             .selected = selected,
             .inExclusiveGroup = true,
-            .focusRadius = kRadius};
+            .focusRadius = kChipRadius};
   }
 
   void paint(const Cairo::RefPtr<Cairo::Context>& canvas, double w, double h) {
@@ -96,7 +96,7 @@ class AmountRow::Chip : public PressScale {
     const double stroke = before.borderWidth + (after.borderWidth - before.borderWidth) * t;
     if (w <= 2 * stroke || h <= 2 * stroke) return;
     roundedRectangle(cr, stroke / 2, stroke / 2, w - stroke, h - stroke,
-                     std::min({kRadius, (w - stroke) / 2, (h - stroke) / 2}));
+                     std::min({kChipRadius, (w - stroke) / 2, (h - stroke) / 2}));
     setSourceColor(cr, mixColor(before.fill, after.fill, t));
     cairo_fill_preserve(cr);
     setSourceColor(cr, mixColor(before.border, after.border, t));
@@ -117,8 +117,8 @@ class AmountRow::Chip : public PressScale {
 AmountRow::AmountRow(std::optional<std::int64_t> chosenCents, std::function<void(std::int64_t)> onPicked)
     : chosen_(chosenCents) {
   set_name("amount-row");
-  set_row_spacing(kGap);
-  set_column_spacing(kGap);
+  set_row_spacing(kChipGap);
+  set_column_spacing(kChipGap);
   set_column_homogeneous(true);
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     const std::int64_t cents = models::kTopUpPresetCents[i];

@@ -6,7 +6,7 @@ namespace zelvo::ui {
 
 namespace {
 // The flagship's shadow reaches 10 below and 12 around the body.
-constexpr int kShadowReach = 22;
+constexpr int kArtworkShadowReach = 22;
 }  // namespace
 
 DeviceArtworkView::DeviceArtworkView(artwork::DeviceArtwork artwork, PictureCache& cache)
@@ -22,7 +22,7 @@ DeviceArtworkView::DeviceArtworkView(artwork::DeviceArtwork artwork, PictureCach
             drawn_.paint(cr);
             cairo_restore(cr);
           },
-          kShadowReach),
+          kArtworkShadowReach),
       drawn_(*this, [this] { queue_draw(); }, cache) {
   drawn_.setArtwork(std::move(artwork));
 }

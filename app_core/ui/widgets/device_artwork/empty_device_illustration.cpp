@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kGhostWidth = 76, kGhostHeight = 132, kGhostRadius = 16, kGhostTurn = 10 * M_PI / 180;
 constexpr double kFrontX = 33, kFrontY = 6, kFrontWidth = 84, kFrontHeight = 148, kFrontRadius = 18;
-constexpr double kGlyph = 40;
+constexpr double kEmptyGlyph = 40;
 
 // A phone shape filled and bordered by one unit inside its edge.
 void phoneShape(cairo_t* cr, double x, double y, double width, double height, double radius, theme::Color fill,
@@ -55,8 +55,8 @@ void EmptyDeviceIllustration::paint(cairo_t* cr, const theme::AppPalette& palett
   phoneShape(cr, kFrontX, kFrontY, kFrontWidth, kFrontHeight, kFrontRadius, palette.surface3,
              palette.accent.withAlphaScaled(0.4));
   cairo_save(cr);
-  cairo_translate(cr, kFrontX + (kFrontWidth - kGlyph) / 2, kFrontY + (kFrontHeight - kGlyph) / 2);
-  paintSignalGlyph(cr, kGlyph, palette);
+  cairo_translate(cr, kFrontX + (kFrontWidth - kEmptyGlyph) / 2, kFrontY + (kFrontHeight - kEmptyGlyph) / 2);
+  paintSignalGlyph(cr, kEmptyGlyph, palette);
   cairo_restore(cr);
 }
 
