@@ -288,18 +288,19 @@ TEST_F(MainRoad, ThePictureComesBackAfterADrop) {
   ASSERT_TRUE(seePhones());
   auto picture = openPhone();
   ASSERT_TRUE(picture);
+  // The picture on screen may never stop over a loopback drop (the double holds the phone for a resume, which comes
+  // faster than a screen is read), so the drop is seen where it cannot be missed: the program's gateway connection
+  // presents its ticket again.
+  const auto connections = [&] {
+    const auto steps = session_->openSteps();
+    return std::count_if(steps.begin(), steps.end(),
+                         [](const nlohmann::json& step) { return step.value("step", "") == "ticket"; });
+  };
+  const auto before = connections();
+  ASSERT_GE(before, 1) << "the open went through the gateway";
   session_->dropStreams();
-  // Gone first: the stamps stop moving or the picture leaves.
-  std::optional<std::uint32_t> last;
-  session_->waitUntil(
-      [&] {
-        auto area = session_->find("", "Phone screen");
-        auto stamp = area ? readStampOnScreen(session_->capture(), containFit(area->box, 720, 1280)) : std::nullopt;
-        const bool frozen = stamp && last && *stamp == *last;
-        last = stamp;
-        return !stamp || frozen;
-      },
-      kNetwork);
+  ASSERT_TRUE(session_->waitUntil([&] { return connections() > before; }, kNetwork))
+      << "the program never reconnected after the drop";
   shoot("dropped");
   ASSERT_TRUE(awaitPicture("back"));
   ASSERT_TRUE(touch(*picture));

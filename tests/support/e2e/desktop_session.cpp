@@ -175,6 +175,7 @@ DesktopSession::DesktopSession(std::string caseName, Options options) : case_(st
   std::filesystem::create_directories(folder_ / "cache");
   std::filesystem::create_directories(folder_ / "config");
   inputLog_ = folder_ / "input.jsonl";
+  openLog_ = folder_ / "opens.jsonl";
   if (startDisplay() && startBuses()) startDouble();
 }
 
@@ -244,7 +245,7 @@ bool DesktopSession::startDouble() {
   const std::filesystem::path envFile = folder_ / "fakecloud.env";
   cloud_ = std::make_unique<Child>(
       std::vector<std::string>{buildDir() + "/tests/fakecloud/fakecloud", "--env-file", envFile.string(),
-                               "--input-log", inputLog_.string(), "--quiet"},
+                               "--input-log", inputLog_.string(), "--open-log", openLog_.string(), "--quiet"},
       std::map<std::string, std::string>{}, std::vector<std::string>{},
       G_SUBPROCESS_FLAGS_STDOUT_SILENCE);
   if (!waitUntil([&] { return std::filesystem::exists(envFile); }, 30s)) {
@@ -707,16 +708,25 @@ std::string DesktopSession::describeTree() {
 
 // ---- the double
 
-std::vector<nlohmann::json> DesktopSession::inputMessages() const {
-  std::vector<nlohmann::json> messages;
-  std::ifstream in(inputLog_);
+namespace {
+
+// A line the double is still writing does not parse and is left for the next read.
+std::vector<nlohmann::json> jsonLines(const std::filesystem::path& path) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     auto parsed = nlohmann::json::parse(line, nullptr, false);
-    if (!parsed.is_discarded()) messages.push_back(std::move(parsed));
+    if (!parsed.is_discarded()) lines.push_back(std::move(parsed));
   }
-  return messages;
+  return lines;
 }
+
+}  // namespace
+
+std::vector<nlohmann::json> DesktopSession::inputMessages() const { return jsonLines(inputLog_); }
+
+std::vector<nlohmann::json> DesktopSession::openSteps() const { return jsonLines(openLog_); }
 
 void DesktopSession::dropStreams() {
   if (cloud_) cloud_->signal(SIGUSR1);

@@ -160,6 +160,8 @@ class DesktopSession {
 
   // The double's phones: what reached them on "input", and a cut of every stream connection.
   std::vector<nlohmann::json> inputMessages() const;
+  // Each step of an open the double's gateway and phones saw ({"device", "step", "at_us"}), in order.
+  std::vector<nlohmann::json> openSteps() const;
   void dropStreams();
 
   // Polls `done` every 50 ms until it holds or `limit` passes (a bound, never a goal).
@@ -178,6 +180,7 @@ class DesktopSession {
   std::filesystem::path folder_;
   std::filesystem::path data_;
   std::filesystem::path inputLog_;
+  std::filesystem::path openLog_;
   std::string displayName_;
   std::string busAddress_;
   std::map<std::string, std::string> doubleEnv_;

@@ -443,6 +443,15 @@ void AppShell::updateSearchScope() {
 
 void AppShell::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   Gtk::EventBox::on_hierarchy_changed(previousToplevel);
+  // Put into a window that already has its size (after sign-in): the layout is chosen now, outside any layout pass,
+  // so the first frame already has the sidebar or the strip instead of changing after it.
+  if (!wide_) {
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+      int width = 0, height = 0;
+      window->get_size(width, height);
+      if (width > 1) layoutFor(width >= kWideWindow);
+    }
+  }
   // The root navigator never pops the shell by itself: a back request goes through the shell's own rules.
   if (Route* route = Navigator::routeOf(*this)) {
     route->setPopGuard([this, alive = std::weak_ptr<bool>(alive_)] {

@@ -429,14 +429,17 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
   rebuild();
 }
 
-// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away.
+// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away; still before the
+// next frame is laid out, so a list that has just arrived is not painted empty first.
 void SidebarPhoneList::rebuildLater(bool force) {
   forceRebuild_ = forceRebuild_ || force;
   if (rebuildSoon_.connected()) return;
-  rebuildSoon_ = Glib::signal_idle().connect([this] {
-    rebuild();
-    return false;
-  });
+  rebuildSoon_ = Glib::signal_idle().connect(
+      [this] {
+        rebuild();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 bool SidebarPhoneList::nameFieldOpen() const {

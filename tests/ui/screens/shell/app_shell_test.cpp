@@ -20,6 +20,7 @@
 #include "ui/widgets/side_panel.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/widgets/buttons.h"
+#include "ui/screens/sidebar/sidebar_groups.h"
 #include "ui/screens/sidebar/sidebar_pieces.h"
 
 namespace zelvo::test {
@@ -83,6 +84,37 @@ TEST_F(AppShellTest, WideWindowShowsTheSidebarBesideThePaneThatPublishesItsScope
   // Typing in the sidebar's field is the pane's search text.
   shell.search().setText("work");
   EXPECT_EQ(search->text.value(), "work");
+}
+
+// After sign-in the shell enters a window that already has its size: its first frame has the wide layout and the
+// sidebar's phones, instead of the pane alone with the sidebar arriving a frame later.
+TEST_F(AppShellTest, TheFirstFrameInASizedWindowHasTheSidebarAndItsList) {
+  signInDemo();
+  ASSERT_FALSE(state->phones().devices().empty());
+  resize(1360, 900);
+  std::unique_ptr<Gtk::Widget> page = ui::Pages::build(PageKey::shell, {.tab = "phones"});
+  auto* shell = dynamic_cast<AppShell*>(page.get());
+  ASSERT_NE(shell, nullptr);
+  struct FirstFrame {
+    bool sidebar = false;
+    bool listRows = false;  // the groups and phones of the account, not an empty list
+  };
+  std::optional<FirstFrame> first;
+  shell->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        if (!first) {
+          first = FirstFrame{.sidebar = shell->sidebar() != nullptr,
+                             .listRows = shell->sidebar() && shell->sidebar()->phoneList() &&
+                                         !(shell->sidebar()->phoneList()->groupRows().empty() &&
+                                           shell->sidebar()->phoneList()->phoneRows().empty())};
+        }
+        return false;
+      },
+      false);
+  openPage(std::move(page));
+  runLoopUntil([&] { return first.has_value(); });
+  EXPECT_TRUE(first->sidebar);
+  EXPECT_TRUE(first->listRows);
 }
 
 TEST_F(AppShellTest, NarrowWindowShowsThePaneAloneAndWalletBecomesTheTab) {
