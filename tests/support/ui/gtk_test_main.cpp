@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "support/own_folders.h"
@@ -45,9 +50,49 @@ void watchToolkitComplaints() {
   g_log_set_handler(nullptr, levels, failOnToolkitComplaint, nullptr);
 }
 
+// An X server of this test process alone. Tests press keys through the server's test extension, and keys go to
+// the window with the focus: on a display shared by several test processes at once, another test's window could
+// take the focus between a test's focusing and its key, and the key went astray.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset",
+                          nullptr};
+    gint out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                           G_SPAWN_STDERR_TO_DEV_NULL),
+                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
+      return;
+    }
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd ready{.fd = out, .events = POLLIN, .revents = 0};
+    char c = 0;
+    while (poll(&ready, 1, 20000) > 0 && read(out, &c, 1) == 1 && c != '\n') number += c;
+    close(out);
+    if (number.empty()) return;
+    g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
+    started_ = true;
+  }
+  ~PrivateDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  GPid pid_ = 0;
+  bool started_ = false;
+};
+
 }  // namespace
 
-// main() of the ui test suite: GTK is started once, on the display the test command provides (Xvfb).
+// main() of the ui test suite: GTK is started once, on an X server of the process's own (Xvfb).
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const zelvo::test::OwnUserFolders folders;
@@ -57,6 +102,9 @@ int main(int argc, char** argv) {
   // shapes through the X server costs tens of milliseconds a frame, and a queue of such frames kept a test waiting on
   // the server for minutes. The end-to-end tests run the program as it is.
   g_setenv("GDK_RENDERING", "image", TRUE);
+  // Without Xvfb on the path the tests use the display they were given.
+  const PrivateDisplay display;
+  if (!display.started()) std::fprintf(stderr, "no display of this process's own: using DISPLAY as given\n");
   Gtk::Main::init_gtkmm_internals();
   // A test server busy with many test processes at once can turn a connection away; it is asked a few times.
   bool started = gtk_init_check(&argc, &argv);
