@@ -15,6 +15,9 @@ struct CloudPhone;
 // first, then the earliest end, then the list's order. Hidden reminders and unsettled records never show.
 std::vector<CloudPhone> renewalsOf(const BillingFacts& facts, Instant now);
 
+// Whether `renewalsOf` would list anything, without copying or ordering the phones: it stops at the first one.
+bool anyRenewalDue(const BillingFacts& facts, Instant now);
+
 // Cents the wallet lacks for the phone's next renewal, never below 0. Nothing for a phone shared with the user or
 // while the wallet is missing or unread; a negative balance raises the figure above the price.
 std::int64_t _shortCents(const CloudPhone& phone, const BillingFacts& facts);

@@ -338,4 +338,9 @@ Route* Navigator::routeOf(const Gtk::Widget& from) {
   return nullptr;
 }
 
+bool Navigator::inActiveRoute(const Gtk::Widget& from) {
+  const Route* route = routeOf(from);
+  return route && route->isActive();
+}
+
 }  // namespace zelvo::ui

@@ -72,6 +72,9 @@ class Navigator : public Gtk::EventBox {
   static Navigator* of(const Gtk::Widget& from);
   static Navigator* rootOf(const Gtk::Widget& from);
   static Route* routeOf(const Gtk::Widget& from);
+  // Whether the route that holds `from` is still on its stack: a closed sheet lingers while its exit shows, and a
+  // flow that outlived it must not act on its behalf.
+  static bool inActiveRoute(const Gtk::Widget& from);
 
  protected:
   bool on_focus(Gtk::DirectionType direction) override;

@@ -11,6 +11,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/text_field_look.h"
+#include "core/util/async/main_context.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/runtime/animation.h"
 #include "ui/theme/pango_text.h"
@@ -579,6 +580,15 @@ void AppTextField::onBufferInsert(GtkTextIter* at, const char* text, int bytes) 
     gtk_text_buffer_set_text(buffer, limited.text.c_str(), static_cast<int>(limited.text.size()));
   }
   gtk_text_buffer_get_iter_at_offset(buffer, at, limited.caret);
+}
+
+std::function<void(const std::string&)> clearErrorOnEdit(std::optional<std::string>& error, AliveWatch owner,
+                                                         std::function<void()> refresh) {
+  return [&error, owner, refresh = std::move(refresh)](const std::string&) {
+    if (!error) return;
+    error.reset();
+    postToMain(owner, refresh);
+  };
 }
 
 }  // namespace zelvo::ui

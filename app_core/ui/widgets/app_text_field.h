@@ -16,6 +16,7 @@
 #include "core/text/rune_limit.h"
 #include "core/text/text_controller.h"
 #include "core/theme/text_field_look.h"
+#include "core/util/async/alive_guard.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 #include "ui/widgets/buttons.h"
@@ -134,5 +135,10 @@ class AppTextField : public Gtk::Box {
   std::vector<sigc::connection> editorSignals_;
   gulong bufferInsert_ = 0;
 };
+
+// An `onChanged` for a field that shows `error`: the first edit drops the error, and `refresh` (which sets the field's
+// options again) runs from the loop, since a field's change handler must not replace that field's options.
+std::function<void(const std::string&)> clearErrorOnEdit(std::optional<std::string>& error, AliveWatch owner,
+                                                         std::function<void()> refresh);
 
 }  // namespace zelvo::ui

@@ -31,7 +31,7 @@ namespace {
 constexpr int kBox = 20;
 constexpr double kGlyph = 15.5;
 constexpr int kTipMark = 16;
-constexpr int kLabelGap = 5;
+constexpr int kTipLabelGap = 5;
 constexpr milliseconds kShowDelay{250};
 constexpr milliseconds kHideDelay{150};
 constexpr milliseconds kFadeIn{120};
@@ -97,7 +97,7 @@ InfoLabel::InfoLabel(std::unique_ptr<Gtk::Widget> label, const theme::TextStyle&
 }
 
 InfoLabel::InfoLabel(Gtk::Widget& label, const theme::TextStyle& style)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, kLabelGap) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, kTipLabelGap) {
   set_halign(Gtk::ALIGN_START);
   mark_.set_valign(Gtk::ALIGN_START);
   mark_.set_margin_top(

@@ -4,6 +4,8 @@
 #include <gtkmm/widget.h>
 #include <pango/pangocairo.h>
 
+#include "core/theme/app_colors.h"
+#include "ui/theme/cairo_paint.h"
 #include "ui/theme/icon_painter.h"
 #include "ui/theme/pango_text.h"
 
@@ -37,6 +39,14 @@ void showLayout(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, double x
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout->gobj());
   cairo_restore(cr);
+}
+
+void paintBarGround(cairo_t* cr, double width, theme::Color ground) {
+  setSourceColor(cr, ground);
+  cairo_paint(cr);
+  setSourceColor(cr, theme::AppColors::divider());
+  cairo_rectangle(cr, 0, 0, width, 1);
+  cairo_fill(cr);
 }
 
 theme::Color mixColor(theme::Color a, theme::Color b, double t) {

@@ -32,6 +32,9 @@ theme::Color mixColor(theme::Color a, theme::Color b, double t);
 // Draws `layout` centred horizontally in `width` at `y`, scaled down (never up) when it is wider.
 void showLayoutFitted(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, double width, double y);
 
+// A bar's ground in `ground`, with the 1-unit divider line along its top edge.
+void paintBarGround(cairo_t* cr, double width, theme::Color ground);
+
 // Paints an icon in a size × size box at (x, y); the stroke defaults to the icon's own.
 void paintIconAt(const Cairo::RefPtr<Cairo::Context>& canvas, const IconSpec& spec, theme::Color color, double x, double y, double size,
                  std::optional<double> strokeWidth = std::nullopt,

@@ -8,6 +8,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/kit_look.h"
 #include "core/theme/layout_tokens.h"
@@ -206,6 +207,10 @@ bool AlertBanner::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 }
 
 // ---- FactLine
+
+FactLine::Options FactLine::warning(std::string text, theme::Color tone) {
+  return {.text = std::move(text), .icon = &icons::warningMark, .iconColor = tone, .textColor = tone};
+}
 
 FactLine::FactLine(Options options)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),

@@ -112,6 +112,8 @@ class FactLine : public Gtk::Box {
     std::optional<theme::Color> textColor;  // default textSecondary
   };
   explicit FactLine(Options options);
+  // A warning: the warning mark, and the text in the same tone (the error or the warning colour).
+  static Options warning(std::string text, theme::Color tone);
   theme::Color color() const;
 
  private:

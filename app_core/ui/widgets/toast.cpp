@@ -13,6 +13,7 @@
 #include "core/layout/modal_placement.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/shadows.h"
 #include "core/util/clock.h"
@@ -252,6 +253,10 @@ void Toast::showIn(OverlayHost& layer, std::string message, Options options) {
   slot.timer = clockOf(layer).startTimer(options.duration, [] { Toast::dismiss(); });
   shown->start();
 }
+
+Toast::Options Toast::failure() { return {.accent = AppColors::error(), .icon = &icons::warningMark}; }
+
+Toast::Options Toast::warning() { return {.accent = AppColors::warning(), .icon = &icons::warningMark}; }
 
 void Toast::dismiss() {
   Current& slot = slotOf();

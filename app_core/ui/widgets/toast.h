@@ -41,6 +41,9 @@ class Toast {
   static void showIn(OverlayHost& layer, std::string message, Options options = {});
   // Removes the current toast at once, if any.
   static void dismiss();
+  // The look of a failure: the warning mark on the error colour; of a warning: on the warning colour.
+  static Options failure();
+  static Options warning();
 
   // The toast on screen, or null.
   static Gtk::Widget* current();

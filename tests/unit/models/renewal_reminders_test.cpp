@@ -73,6 +73,33 @@ TEST(RenewalsOf, ChoosesAndOrdersThePhonesThatNeedAttention) {
                                       "tie_first", "tie_second"}));
 }
 
+// The quick question the phone list asks must agree with the list the panel shows, for each kind of phone.
+TEST(AnyRenewalDue, AgreesWithTheListForEachKindOfPhoneAlone) {
+  const struct {
+    Reminded phone;
+    bool due;
+  } cases[] = {
+      {{.id = "hidden", .expired = true, .daysLeft = 0, .endsIn = -48h}, false},
+      {{.id = "unsettled", .expired = true, .daysLeft = 0, .endsIn = -48h}, false},
+      {{.id = "expired", .expired = true, .autoRenew = true, .daysLeft = 0, .endsIn = -2h}, true},
+      {{.id = "paid_for", .autoRenew = true, .daysLeft = 0, .endsIn = 5h, .renewalCents = 400}, false},
+      {{.id = "short", .autoRenew = true, .daysLeft = 3, .endsIn = 80h}, true},
+      {{.id = "ten_days", .daysLeft = 10}, false},
+      {{.id = "hours_left", .daysLeft = 0, .endsIn = 5h}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phone.id);
+    FakeBillingFacts facts;
+    facts.balance = 500;
+    facts.list = {remindedPhone(c.phone)};
+    facts.hidden = {"hidden"};
+    facts.unsettled = {"unsettled"};
+    EXPECT_EQ(anyRenewalDue(facts, kNow), c.due);
+    EXPECT_EQ(renewalsOf(facts, kNow).size(), c.due ? 1u : 0u);
+  }
+  EXPECT_FALSE(anyRenewalDue(FakeBillingFacts{}, kNow));
+}
+
 TEST(ShortCents, WhatTheWalletLacksForTheNextRenewal) {
   CloudPhone own = remindedPhone({.id = "own", .renewalCents = 999});
   CloudPhone shared = own;

@@ -21,7 +21,7 @@ using theme::AppColors;
 namespace {
 
 void warnByToast(Gtk::Widget& context, std::string text) {
-  Toast::show(context, std::move(text), {.accent = AppColors::warning(), .icon = &icons::warningMark});
+  Toast::show(context, std::move(text), Toast::warning());
 }
 
 // The entry at sign-in over the root navigator taken before the wait.

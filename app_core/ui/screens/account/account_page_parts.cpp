@@ -32,7 +32,7 @@ using theme::AppText;
 namespace {
 
 void toastFailure(Gtk::Widget& context, std::string text) {
-  Toast::show(context, std::move(text), {.accent = AppColors::error(), .icon = &icons::warningMark});
+  Toast::show(context, std::move(text), Toast::failure());
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ Task<void> MakerCredit::open() {
   const bool opened = co_await Launcher::open(address);
   if (opened) co_return;
   if (Gtk::Widget* still = watch.shown()) {
-    Toast::show(*still, address, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*still, address, Toast::warning());
   }
 }
 

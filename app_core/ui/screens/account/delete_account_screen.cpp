@@ -298,9 +298,9 @@ Task<void> DeleteAccountScreen::runConfirm() {
   if (refused && refused->code() == "twofactor_required") {
     co_await deleteWithIdentity(*state, root, true);
   } else if (refused) {
-    Toast::show(*this, refused->message(), {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, refused->message(), Toast::failure());
   } else if (failed) {
-    Toast::show(*this, "Something went wrong.", {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, "Something went wrong.", Toast::failure());
   }
 }
 
@@ -310,7 +310,7 @@ Task<void> DeleteAccountScreen::runOpenHelp() {
   const bool opened = co_await Launcher::openInApp(address);
   if (opened) co_return;
   if (Gtk::Widget* still = watch.shown()) {
-    Toast::show(*still, address, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*still, address, Toast::warning());
   }
 }
 

@@ -122,10 +122,9 @@ Task<void> DeletionPendingScreen::runKeep() {
   if (refused && (refused->code() == "twofactor_required" || refused->code() == "invalid_credentials")) {
     co_await keepWithIdentity(refused->code() == "twofactor_required", refused->code() == "invalid_credentials");
   } else if (refused) {
-    Toast::show(*this, refused->message(), {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, refused->message(), Toast::failure());
   } else if (failed) {
-    Toast::show(*this, "Couldn't keep it just now. Try again in a moment.",
-                {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, "Couldn't keep it just now. Try again in a moment.", Toast::failure());
   }
 }
 

@@ -43,7 +43,7 @@ constexpr int kAvatarSize = 64;
 constexpr int kBadgeSize = 26;
 
 void toastWarning(Gtk::Widget& context, std::string text) {
-  Toast::show(context, std::move(text), {.accent = AppColors::warning(), .icon = &icons::warningMark});
+  Toast::show(context, std::move(text), Toast::warning());
 }
 
 void toastDone(Gtk::Widget& context, std::string text, theme::Color accent) {

@@ -45,7 +45,7 @@ void dropRows(std::vector<std::unique_ptr<Gtk::Widget>>& parts) {
 }
 
 void toastRefusal(Gtk::Widget& context, const api::ApiException& error) {
-  Toast::show(context, error.message(), {.accent = AppColors::error(), .icon = &icons::warningMark});
+  Toast::show(context, error.message(), Toast::failure());
 }
 
 void toastDone(Gtk::Widget& context, std::string text) {

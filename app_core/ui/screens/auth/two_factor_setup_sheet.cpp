@@ -166,7 +166,7 @@ Task<void> showTwoFactorSetupSheet(Gtk::Widget& context, AppState& state, std::o
       setup = co_await state.account().beginTwoFactorSetup();
     } catch (const api::ApiException& error) {
       if (Gtk::Widget* still = view.shown())
-        Toast::show(*still, error.message(), {.accent = AppColors::error(), .icon = &icons::warningMark});
+        Toast::show(*still, error.message(), Toast::failure());
       co_return;
     }
   }

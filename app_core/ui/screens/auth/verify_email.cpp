@@ -32,7 +32,7 @@ Task<bool> showVerifyEmailSheet(Gtk::Widget& context, AliveWatch view, std::opti
     } catch (const api::ApiException& error) {
       if (!error.isCodeRecentlySent()) {
         if (view)
-          Toast::show(context, error.message(), {.accent = AppColors::error(), .icon = &icons::warningMark});
+          Toast::show(context, error.message(), Toast::failure());
         co_return false;
       }
     }

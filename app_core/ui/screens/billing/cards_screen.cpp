@@ -120,10 +120,7 @@ Gtk::Widget* CardsScreen::rowButton(const std::string& key, const std::string& w
   return nullptr;
 }
 
-bool CardsScreen::inActiveRoute() const {
-  const Route* route = Navigator::routeOf(*this);
-  return route && route->isActive();
-}
+bool CardsScreen::inActiveRoute() const { return Navigator::inActiveRoute(*this); }
 
 void CardsScreen::rebuild() {
   const Shown shown = walletWatch_ && walletWatch_->value() ? *walletWatch_->value() : Shown{};
@@ -218,11 +215,7 @@ void CardsScreen::rebuild() {
           14);
     }
     if (note_) {
-      add(std::make_unique<FactLine>(FactLine::Options{.text = *note_,
-                                                       .icon = &icons::warningMark,
-                                                       .iconColor = AppColors::error(),
-                                                       .textColor = AppColors::error()}),
-          14);
+      add(std::make_unique<FactLine>(FactLine::warning(*note_, AppColors::error())), 14);
     }
   }
   sections.show_all();
@@ -290,7 +283,7 @@ Task<void> CardsScreen::change(Task<void> step, std::string done, AliveWatch ali
   }
   if (!(alive && inActiveRoute())) co_return;
   if (refusal) {
-    Toast::show(*this, refusal->message(), {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, refusal->message(), Toast::failure());
   } else {
     Toast::show(*this, std::move(done), {.icon = &icons::checkMark});
   }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/widgets/kit_paint.h"
 
 namespace zelvo::ui {
 
@@ -23,12 +24,7 @@ CheckoutBottomBar::~CheckoutBottomBar() {
 }
 
 bool CheckoutBottomBar::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  cairo_t* cr = canvas->cobj();
-  setSourceColor(cr, AppColors::bg());
-  cairo_paint(cr);
-  setSourceColor(cr, AppColors::divider());
-  cairo_rectangle(cr, 0, 0, get_allocated_width(), 1);
-  cairo_fill(cr);
+  paintBarGround(canvas->cobj(), get_allocated_width(), AppColors::bg());
   return Gtk::Box::on_draw(canvas);
 }
 

@@ -19,7 +19,7 @@ using theme::AppText;
 
 namespace {
 
-constexpr double kPanelRadius = 18;
+constexpr double kSummaryRadius = 18;
 constexpr double kPillHeight = 36, kDisc = 20, kPillPadding = 8, kPillGap = 8;
 
 theme::TextStyle loadStyle() { return AppText::bodyFace(600, 13, 16, {.color = AppColors::textPrimary()}); }
@@ -59,11 +59,11 @@ bool SummaryPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const double width = get_allocated_width();
   const double height = get_allocated_height();
   setSourceGradient(cr, AppColors::sheen(AppColors::navSurface(), 0.03), 0, height);
-  roundedRectangle(cr, 0, 0, width, height, kPanelRadius);
+  roundedRectangle(cr, 0, 0, width, height, kSummaryRadius);
   cairo_fill(cr);
   setSourceColor(cr, AppColors::divider());
   cairo_set_line_width(cr, 1);
-  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kPanelRadius - 0.5);
+  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kSummaryRadius - 0.5);
   cairo_stroke(cr);
   return Gtk::Box::on_draw(canvas);
 }

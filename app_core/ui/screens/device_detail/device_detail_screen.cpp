@@ -458,7 +458,7 @@ Gtk::Widget* DeviceDetailScreen::toolRowWidget(const devices::ToolRow& row) {
     options.subtitleColor = AppColors::textSecondary();
     if (row.unusable == devices::UnusableTap::toastReason) {
       options.onTap = [this, reason = *row.reason] {
-        Toast::show(*this, reason, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+        Toast::show(*this, reason, Toast::warning());
       };
     } else {
       options.onTap = [this, what = row.offerWhat] {

@@ -60,7 +60,7 @@ const IconSpec& stepIcon(DangerStep step) {
 }
 
 void errorToast(Gtk::Widget& context, std::string text) {
-  Toast::show(context, std::move(text), {.accent = AppColors::error(), .icon = &icons::warningMark});
+  Toast::show(context, std::move(text), Toast::failure());
 }
 
 Future<bool> ask(Gtk::Widget& context, const devices::DangerQuestion& question, const IconSpec& icon,

@@ -133,8 +133,7 @@ Task<void> RestartSwitchRow::send(std::optional<models::RestartSchedule> schedul
     co_await state->phones().setRestartSchedule(deviceId_, std::move(schedule));
   } catch (const api::ApiException& error) {
     if (alive && get_mapped()) {
-      Toast::show(*this, "Couldn't save: " + error.message(),
-                  {.accent = AppColors::warning(), .icon = &icons::warningMark});
+      Toast::show(*this, "Couldn't save: " + error.message(), Toast::warning());
     }
   } catch (...) {
     failure = std::current_exception();

@@ -15,7 +15,7 @@ namespace {
 
 void warnIn(const WidgetWatch& view, const std::string& message) {
   if (Gtk::Widget* shown = view.shown()) {
-    Toast::show(*shown, message, {.accent = theme::AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*shown, message, Toast::warning());
   }
 }
 

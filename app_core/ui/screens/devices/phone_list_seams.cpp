@@ -36,7 +36,7 @@ bool answersWaiting(const AppState& state) {
 
 std::vector<ListBannerPiece> renewalBanners(Gtk::Widget&, AppState& state) {
   // One key while phones are listed: the panel follows the phones and the wallet itself and keeps its snoozes.
-  if (models::renewalsOf(StoreBillingFacts(state), state.clock().now()).empty()) return {};
+  if (!models::anyRenewalDue(StoreBillingFacts(state), state.clock().now())) return {};
   return {{"renewals", [&state] { return std::make_unique<RenewalPanel>(state); }}};
 }
 

@@ -91,10 +91,7 @@ SplashScreen::~SplashScreen() {
   startLater_.disconnect();
 }
 
-bool SplashScreen::shown() const {
-  Route* route = Navigator::routeOf(*this);
-  return route && route->isActive();
-}
+bool SplashScreen::shown() const { return Navigator::inActiveRoute(*this); }
 
 void SplashScreen::showSpinner() {
   if (!shown() || spinnerShown_) return;

@@ -4,7 +4,6 @@
 #include <glibmm/main.h>
 
 #include "core/files/files_screen_rules.h"
-#include "core/util/async/main_context.h"
 #include "ui/screens/auth/auth_pieces.h"
 #include "ui/widgets/app_sheet.h"
 #include "ui/widgets/app_text_field.h"
@@ -40,13 +39,7 @@ void NameSheet::refresh() {
   field_->setOptions({.label = request_.fieldLabel,
                       .hideLabel = true,
                       .autofocus = true,
-                      .onChanged =
-                          [this](const std::string&) {
-                            if (!error_) return;
-                            error_.reset();
-                            // From the loop: the field's change handler must not replace its options while it runs.
-                            postToMain(alive_.watch(), [this] { refresh(); });
-                          },
+                      .onChanged = clearErrorOnEdit(error_, alive_.watch(), [this] { refresh(); }),
                       .onSubmitted = [this](const std::string&) { submit(); },
                       .error = error_});
 }

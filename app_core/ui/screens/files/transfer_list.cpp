@@ -11,6 +11,7 @@
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/widgets/kit_paint.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/indicators.h"
@@ -254,12 +255,7 @@ void TransferList::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool TransferList::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  cairo_t* cr = canvas->cobj();
-  setSourceColor(cr, AppColors::surface1());
-  cairo_paint(cr);
-  setSourceColor(cr, AppColors::divider());
-  cairo_rectangle(cr, 0, 0, get_allocated_width(), 1);
-  cairo_fill(cr);
+  paintBarGround(canvas->cobj(), get_allocated_width(), AppColors::surface1());
   return Gtk::Box::on_draw(canvas);
 }
 

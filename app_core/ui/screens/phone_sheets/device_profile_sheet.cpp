@@ -129,7 +129,7 @@ Task<void> DeviceProfileSheet::apply(std::string profileId, std::string name) {
     const std::string text =
         devices::profileRefusalText(error, name, phone ? phone->android : std::string(), phone ? phone->name : "");
     rebuild();
-    Toast::show(*this, text, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*this, text, Toast::warning());
     co_return;
   }
   if (!alive) co_return;
@@ -144,7 +144,7 @@ Task<void> DeviceProfileSheet::apply(std::string profileId, std::string name) {
     case api::ProfileApplyOutcome::modelPending:
       Toast::show(*opener, *told, {.accent = AppColors::accent(), .icon = &icons::clock});
       break;
-    default: Toast::show(*opener, *told, {.accent = AppColors::warning(), .icon = &icons::warningMark}); break;
+    default: Toast::show(*opener, *told, Toast::warning()); break;
   }
 }
 

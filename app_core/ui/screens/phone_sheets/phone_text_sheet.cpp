@@ -2,7 +2,6 @@
 
 #include "core/api/api_exception.h"
 #include "core/state/app_state.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/auth/auth_pieces.h"
@@ -60,13 +59,7 @@ void PhoneTextSheet::refresh() {
                       .label = name ? "Phone name" : "Model",
                       .hideLabel = true,
                       .autofocus = true,
-                      .onChanged =
-                          [this](const std::string&) {
-                            if (!error_) return;
-                            error_.reset();
-                            // From the loop: the field's change handler must not replace its options while it runs.
-                            postToMain(alive_.watch(), [this] { refresh(); });
-                          },
+                      .onChanged = clearErrorOnEdit(error_, alive_.watch(), [this] { refresh(); }),
                       .onSubmitted = [this](const std::string&) { save(); },
                       .error = error_,
                       .textCapitalization = TextCapitalization::words});

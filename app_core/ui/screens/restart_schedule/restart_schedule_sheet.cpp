@@ -289,7 +289,7 @@ Task<void> RestartScheduleSheet::send() {
     if (!alive) co_return;
     busy_ = false;
     refresh();
-    Toast::show(*this, "Couldn't save: " + error.message(), {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*this, "Couldn't save: " + error.message(), Toast::warning());
     co_return;
   }
   if (!alive) co_return;

@@ -48,7 +48,7 @@ void setLine(Gtk::Label& label, const std::string& text, const theme::TextStyle&
 
 void warn(Gtk::Widget* layer, const std::string& text) {
   if (auto* host = dynamic_cast<OverlayHost*>(layer)) {
-    Toast::showIn(*host, text, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::showIn(*host, text, Toast::warning());
   }
 }
 

@@ -180,11 +180,7 @@ ShareDeviceSheet::ShareDeviceSheet(AppState& state, std::vector<std::string> pho
 
 ShareDeviceSheet::~ShareDeviceSheet() = default;
 
-bool ShareDeviceSheet::stillOpen() const {
-  // A closed sheet lingers while its exit shows: its route has left the stack by then.
-  const Route* route = Navigator::routeOf(*this);
-  return route && route->isActive();
-}
+bool ShareDeviceSheet::stillOpen() const { return Navigator::inActiveRoute(*this); }
 
 std::optional<std::string> ShareDeviceSheet::nameOf(const std::string& phoneId) const {
   const models::CloudPhone* phone = state_.phones().deviceOrNull(phoneId);

@@ -75,7 +75,7 @@ Task<void> showShareInviteSheet(Gtk::Widget& context, std::string code) {
   Gtk::Widget* still = watch.get();
   if (!still) co_return;
   if (refused) {
-    Toast::show(*still, *refused, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*still, *refused, Toast::warning());
     co_return;
   }
   auto build = [state, &code, &invite]() -> std::unique_ptr<Gtk::Widget> {

@@ -200,7 +200,7 @@ DeviceShare* SharingScreen::listed(const std::string& shareId) {
 }
 
 void SharingScreen::fail(const std::string& text) {
-  Toast::show(*this, text, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+  Toast::show(*this, text, Toast::warning());
 }
 
 // ---- Loading

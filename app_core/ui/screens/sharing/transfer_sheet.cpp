@@ -46,11 +46,11 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kCardIcon = 18;
+constexpr int kOfferCardIcon = 18;
 constexpr const char* kOfferGone = "This offer is no longer open";
 
 void warnIn(OverlayHost* layer, const std::string& text) {
-  if (layer) Toast::showIn(*layer, text, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+  if (layer) Toast::showIn(*layer, text, Toast::warning());
 }
 
 // The card may go as soon as the offer is dropped: its toasts go to the layer taken before the wait.
@@ -110,9 +110,9 @@ Task<bool> showTransferDevicesSheet(Gtk::Widget& context, std::vector<std::strin
 
 OutgoingTransferCard::OutgoingTransferCard(models::OwnershipTransfer offer, Instant now)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), offer_(std::move(offer)) {
-  icon_ = std::make_unique<PaintedBox>([](int& w, int& h) { w = h = kCardIcon; },
+  icon_ = std::make_unique<PaintedBox>([](int& w, int& h) { w = h = kOfferCardIcon; },
                                        [](const Cairo::RefPtr<Cairo::Context>& canvas, double, double) {
-                                         paintIconAt(canvas, icons::people, AppColors::warning(), 0, 0, kCardIcon);
+                                         paintIconAt(canvas, icons::people, AppColors::warning(), 0, 0, kOfferCardIcon);
                                        });
   icon_->set_valign(Gtk::ALIGN_CENTER);
   who_.set_text("Offered to " + offer_.toWho());
@@ -228,10 +228,7 @@ void TransferSheet::follow() {
   });
 }
 
-bool TransferSheet::stillOpen() const {
-  const Route* route = Navigator::routeOf(*this);
-  return route && route->isActive();
-}
+bool TransferSheet::stillOpen() const { return Navigator::inActiveRoute(*this); }
 
 std::optional<std::string> TransferSheet::nameOf(const std::string& phoneId) const {
   const models::CloudPhone* phone = state_.phones().deviceOrNull(phoneId);
@@ -521,7 +518,7 @@ Task<void> TransferSheet::callBack() {
   } else if (refused->status() == 404 || refused->status() == 403) {
     callBack_ = false;
     showError(std::nullopt);
-    Toast::show(*this, kOfferGone, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*this, kOfferGone, Toast::warning());
   } else {
     showError(refused->message());
   }

@@ -30,7 +30,7 @@ void AppShell::pushOnRoot(std::unique_ptr<Gtk::Widget> page) {
 
 void AppShell::notOnAccount(const std::string& what) {
   select(ShellTab::phones);
-  Toast::show(*this, what, {.accent = theme::AppColors::warning(), .icon = &icons::warningMark});
+  Toast::show(*this, what, Toast::warning());
 }
 
 Task<void> AppShell::openLink(api::AppLinkTarget target) {

@@ -25,7 +25,7 @@ bool standing(const LinkAnswerShell& shell) { return !shell.alive.expired() && s
 
 void warn(const LinkAnswerShell& shell, const std::string& text) {
   shell.toPhones();
-  Toast::show(*shell.context, text, {.accent = theme::AppColors::warning(), .icon = &icons::warningMark});
+  Toast::show(*shell.context, text, Toast::warning());
 }
 
 // What an answer runs: accepting gives the phone id and, for an offer, its note.

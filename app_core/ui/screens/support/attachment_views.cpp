@@ -35,12 +35,12 @@ namespace {
 using theme::AppColors;
 using theme::AppText;
 
-constexpr int kBadgeSize = 44;
-constexpr double kBadgeRadius = 10;
+constexpr int kChipBadgeSize = 44;
+constexpr double kChipBadgeRadius = 10;
 constexpr int kAreaWidth = 220;
 constexpr int kAreaHeight = 90;
 constexpr double kPictureRadius = 14;
-constexpr double kMenuWidth = 220;
+constexpr double kAttachMenuWidth = 220;
 
 theme::TextStyle nameStyle() { return AppText::bodyFace(500, 13.5, 18).withColor(AppColors::textPrimary()); }
 theme::TextStyle sizeStyle() { return AppText::caption().withColor(AppColors::textMuted()); }
@@ -105,7 +105,7 @@ Task<std::optional<PickedImage>> pickSupportAttachment(Gtk::Widget* context) {
       {.label = "File", .value = AttachKind::file, .icon = &icons::document},
   };
   const std::optional<AttachKind> kind =
-      co_await askAppMenu<AttachKind>(*context, x, y, std::move(entries), {.width = kMenuWidth});
+      co_await askAppMenu<AttachKind>(*context, x, y, std::move(entries), {.width = kAttachMenuWidth});
   if (!kind) co_return std::nullopt;
   if (*kind == AttachKind::photo) co_return co_await pickUploadImage("Attach a picture");
   co_return co_await pickSupportDocument();
@@ -116,12 +116,12 @@ Task<std::optional<PickedImage>> pickSupportAttachment(Gtk::Widget* context) {
 FileBadge::FileBadge(std::string name)
     : PaintedBox(
           [](int& width, int& height) {
-            width = kBadgeSize;
-            height = kBadgeSize;
+            width = kChipBadgeSize;
+            height = kChipBadgeSize;
           },
           [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
             cairo_t* cr = canvas->cobj();
-            roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kBadgeRadius);
+            roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kChipBadgeRadius);
             setSourceColor(cr, AppColors::divider());
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
@@ -147,14 +147,14 @@ AttachmentPicker::AttachmentPicker(std::vector<std::uint8_t> bytes, std::string 
     badge_ = std::make_unique<FileBadge>(name);
     pack_start(*badge_, false, false);
   } else {
-    thumbnail_ = std::make_unique<PictureFace>(kBadgeSize, kBadgeSize, kBadgeRadius, true);
+    thumbnail_ = std::make_unique<PictureFace>(kChipBadgeSize, kChipBadgeSize, kChipBadgeRadius, true);
     brokenThumbnail_ = std::make_unique<PaintedBox>(
         [](int& width, int& height) {
-          width = kBadgeSize;
-          height = kBadgeSize;
+          width = kChipBadgeSize;
+          height = kChipBadgeSize;
         },
         [](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-          roundedRectangle(canvas->cobj(), 0, 0, width, height, kBadgeRadius);
+          roundedRectangle(canvas->cobj(), 0, 0, width, height, kChipBadgeRadius);
           setSourceColor(canvas->cobj(), AppColors::surface3());
           cairo_fill(canvas->cobj());
           paintIconAt(canvas, icons::picture, AppColors::textMuted(), (width - 20) / 2, (height - 20) / 2, 20);
@@ -169,8 +169,8 @@ AttachmentPicker::AttachmentPicker(std::vector<std::uint8_t> bytes, std::string 
       thumbnail_->set_visible(!broken);
       brokenThumbnail_->set_visible(broken);
     });
-    thumbnail_->setBytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), kBadgeSize,
-                         kBadgeSize);
+    thumbnail_->setBytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), kChipBadgeSize,
+                         kChipBadgeSize);
   }
   name_ = nameLine(name);
   size_ = sizeLine(size);
@@ -374,7 +374,7 @@ Task<void> AttachmentFile::save() {
   if (!alive) co_return;
   if (!bytes) {
     setSaving(false);
-    Toast::show(*this, "Couldn't download " + name, {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, "Couldn't download " + name, Toast::failure());
     co_return;
   }
   bool saved = false;
@@ -388,7 +388,7 @@ Task<void> AttachmentFile::save() {
   setSaving(false);
   if (failure) {
     debugLog("support", "saving an attachment failed: " + *failure);
-    Toast::show(*this, "Couldn't save " + name, {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, "Couldn't save " + name, Toast::failure());
   } else if (saved) {
     Toast::show(*this, name + " saved", {.icon = &icons::download});
   }

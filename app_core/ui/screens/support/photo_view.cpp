@@ -26,7 +26,7 @@ namespace {
 using theme::AppText;
 
 constexpr double kTopMargin = 56;
-constexpr double kSideMargin = 48;
+constexpr double kPhotoSideMargin = 48;
 constexpr double kSideShare = 0.14;
 constexpr double kDragSlop = 6;
 constexpr double kWheelStep = 1.1;
@@ -36,7 +36,7 @@ struct Frame {
   double x, y, width, height;
 };
 Frame contentBox(double width, double height) {
-  const double side = std::max(kSideMargin, kSideShare * width);
+  const double side = std::max(kPhotoSideMargin, kSideShare * width);
   return {side, kTopMargin, std::max(0.0, width - 2 * side), std::max(0.0, height - 2 * kTopMargin)};
 }
 

@@ -15,10 +15,10 @@ namespace {
 using theme::AppColors;
 using theme::AppText;
 
-constexpr int kHeight = 34;
+constexpr int kPickChipHeight = 34;
 constexpr int kPadding = 12;
-constexpr int kIconSize = 13;
-constexpr int kIconGap = 6;
+constexpr int kPickIconSize = 13;
+constexpr int kPickIconGap = 6;
 constexpr int kLabelMax = 220;
 constexpr int kChevronGap = 5;
 constexpr int kChevronSize = 12;
@@ -39,9 +39,9 @@ PickChip::PickChip(Options options)
           [this](int& width, int& height) {
             auto label = lineLayout(*this, options_.label, labelStyle(AppColors::textPrimary()), kLabelMax);
             width = kPadding * 2 + std::min(layoutWidth(label), kLabelMax);
-            if (options_.icon) width += kIconSize + kIconGap;
+            if (options_.icon) width += kPickIconSize + kPickIconGap;
             if (options_.onTap) width += kChevronGap + kChevronSize;
-            height = kHeight;
+            height = kPickChipHeight;
           },
           [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
             paint(canvas, width, height);
@@ -51,8 +51,8 @@ PickChip::PickChip(Options options)
   if (options_.onTap) {
     press_ = std::make_unique<PressScale>(PressScale::Options{.onTap = options_.onTap,
                                                               .semanticLabel = options_.label,
-                                                              .minSize = kHeight,
-                                                              .focusRadius = kHeight / 2.0});
+                                                              .minSize = kPickChipHeight,
+                                                              .focusRadius = kPickChipHeight / 2.0});
     press_->add(face_);
     add(*press_);
   } else {
@@ -80,8 +80,8 @@ void PickChip::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, 
   cairo_stroke(cr);
   double x = kPadding;
   if (options_.icon) {
-    paintIconAt(canvas, *options_.icon, AppColors::textSecondary(), x, (height - kIconSize) / 2, kIconSize);
-    x += kIconSize + kIconGap;
+    paintIconAt(canvas, *options_.icon, AppColors::textSecondary(), x, (height - kPickIconSize) / 2, kPickIconSize);
+    x += kPickIconSize + kPickIconGap;
   }
   const double chevron = options_.onTap ? kChevronGap + kChevronSize : 0;
   const int room = std::clamp(static_cast<int>(width - x - kPadding - chevron), 0, kLabelMax);

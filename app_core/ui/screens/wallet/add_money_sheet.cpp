@@ -62,7 +62,7 @@ bool sameCards(const std::optional<std::vector<api::ApiPaymentMethod>>& a,
 }
 
 void toastFailure(OverlayHost& layer, std::string text) {
-  Toast::showIn(layer, std::move(text), {.accent = AppColors::error(), .icon = &icons::warningMark});
+  Toast::showIn(layer, std::move(text), Toast::failure());
 }
 
 std::unique_ptr<Gtk::Label> smallLine(const std::string& text, theme::Color color) {
@@ -117,7 +117,7 @@ Task<void> showTopUpForShortfall(Gtk::Widget& from, std::int64_t neededCents, ap
     co_await showTopUpSheet(from, checkout::topUpShortfall(neededCents, refusal.shortCents(), wallet.balanceCents()));
     co_return;
   }
-  Toast::show(from, message.value_or(refusal.message()), {.accent = AppColors::error(), .icon = &icons::warningMark});
+  Toast::show(from, message.value_or(refusal.message()), Toast::failure());
 }
 
 AddMoneySheet::AddMoneySheet(std::optional<std::int64_t> shortfallCents)
@@ -230,10 +230,7 @@ SettingsRow* AddMoneySheet::row(const std::string& name) {
   return nullptr;
 }
 
-bool AddMoneySheet::inActiveRoute() const {
-  const Route* route = Navigator::routeOf(*this);
-  return route && route->isActive();
-}
+bool AddMoneySheet::inActiveRoute() const { return Navigator::inActiveRoute(*this); }
 
 void AddMoneySheet::close() {
   if (inActiveRoute()) popModal(*this);
@@ -314,20 +311,12 @@ void AddMoneySheet::update() {
     }
     if (now.unansweredCents && !busy_) {
       heldLine_ = checkout::_noAnswerYet(*now.unansweredCents);
-      add(std::make_unique<FactLine>(FactLine::Options{.text = *heldLine_,
-                                                       .icon = &icons::warningMark,
-                                                       .iconColor = AppColors::warning(),
-                                                       .textColor = AppColors::warning()}),
-          12);
+      add(std::make_unique<FactLine>(FactLine::warning(*heldLine_, AppColors::warning())), 12);
     }
   }
   if (note_ && note_ != shut) {
     noteLine_ = note_;
-    add(std::make_unique<FactLine>(FactLine::Options{.text = *note_,
-                                                     .icon = &icons::warningMark,
-                                                     .iconColor = AppColors::error(),
-                                                     .textColor = AppColors::error()}),
-        12);
+    add(std::make_unique<FactLine>(FactLine::warning(*note_, AppColors::error())), 12);
   }
   choices_.show_all();
   // A tap on one of the old rows may still be running: they go at the next idle, the group before its rows.
@@ -354,7 +343,7 @@ void AddMoneySheet::update() {
 
 bool AddMoneySheet::_heldByUnanswered() {
   if (!facts().unansweredCents) return false;
-  if (!busy_) Toast::show(*this, checkout::kTryLastPaymentFirst, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+  if (!busy_) Toast::show(*this, checkout::kTryLastPaymentFirst, Toast::warning());
   return true;
 }
 

@@ -15,7 +15,6 @@
 namespace zelvo::ui {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kFloorPixels = 0.9;
 
 using theme::Color;
@@ -119,11 +118,13 @@ void SceneBoard::ovalArc(BoardPoint c, double width, double height, double from,
 }
 
 void SceneBoard::oval(BoardPoint c, double width, double height) {
-  ovalArc(c, width, height, 0, 2 * kPi);
+  ovalArc(c, width, height, 0, 2 * std::numbers::pi);
   canvas_->close_path();
 }
 
-void SceneBoard::upperHalfOval(BoardPoint c, double width, double height) { ovalArc(c, width, height, kPi, 2 * kPi); }
+void SceneBoard::upperHalfOval(BoardPoint c, double width, double height) {
+  ovalArc(c, width, height, std::numbers::pi, 2 * std::numbers::pi);
+}
 
 void SceneBoard::quadTo(BoardPoint control, BoardPoint to) {
   double x = 0;
@@ -155,7 +156,7 @@ void SceneBoard::box(const BoardRect& rect, double radius, std::optional<Color> 
 void SceneBoard::dot(BoardPoint c, double r, std::optional<Color> color) {
   if (!(r > 0)) return;
   canvas_->begin_new_path();
-  canvas_->arc(c.x, c.y, r, 0, 2 * kPi);
+  canvas_->arc(c.x, c.y, r, 0, 2 * std::numbers::pi);
   canvas_->close_path();
   fillCurrent(color.value_or(tint_));
 }
@@ -170,10 +171,10 @@ void SceneBoard::sparkle(BoardPoint c, double r, std::optional<Color> color) {
 }
 
 void SceneBoard::coin(BoardPoint c) {
-  fillAndOutline([&](const auto& canvas) { canvas->arc(c.x, c.y, 7.5, 0, 2 * kPi); },
+  fillAndOutline([&](const auto& canvas) { canvas->arc(c.x, c.y, 7.5, 0, 2 * std::numbers::pi); },
                  artwork::mix(tint_, paper_, 0.25));
   canvas_->begin_new_path();
-  canvas_->arc(c.x, c.y, 4.5, 0, 2 * kPi);
+  canvas_->arc(c.x, c.y, 4.5, 0, 2 * std::numbers::pi);
   strokeCurrent(stroke(ink_.withAlpha(0.40), 1.1));
 }
 
@@ -199,7 +200,7 @@ void SceneBoard::dashed(const Trace& trace, const StrokePaint& paint, double on,
 
 void SceneBoard::arrowHead(BoardPoint tip, const StrokePaint& paint, double angle, double length) {
   canvas_->begin_new_path();
-  for (double side : {0.8 * kPi, -0.8 * kPi}) {
+  for (double side : {0.8 * std::numbers::pi, -0.8 * std::numbers::pi}) {
     canvas_->move_to(tip.x, tip.y);
     canvas_->line_to(tip.x + length * std::cos(angle + side), tip.y + length * std::sin(angle + side));
   }
@@ -238,7 +239,7 @@ void SceneBoard::card(BoardPoint c, double a, double degrees, std::optional<Colo
   const double h = 0.63 * a;
   canvas_->save();
   canvas_->translate(c.x, c.y);
-  canvas_->rotate(degrees * kPi / 180);
+  canvas_->rotate(degrees * std::numbers::pi / 180);
   box({-a / 2, -h / 2, a / 2, h / 2}, 0.09 * a, paint.value_or(tint_));
   canvas_->begin_new_path();
   canvas_->rectangle(-a / 2, -0.3 * h, a, 0.17 * h);
@@ -252,7 +253,7 @@ void SceneBoard::card(BoardPoint c, double a, double degrees, std::optional<Colo
 
 void SceneBoard::globe(BoardPoint c, double r) {
   canvas_->begin_new_path();
-  canvas_->arc(c.x, c.y, r, 0, 2 * kPi);
+  canvas_->arc(c.x, c.y, r, 0, 2 * std::numbers::pi);
   canvas_->close_path();
   setSource(canvas_, paper_);
   canvas_->fill_preserve();
@@ -271,7 +272,7 @@ void SceneBoard::globe(BoardPoint c, double r) {
   strokeCurrent(stroke(ink_.withAlpha(0.32), 1.1));
   canvas_->restore();
   canvas_->begin_new_path();
-  canvas_->arc(c.x, c.y, r, 0, 2 * kPi);
+  canvas_->arc(c.x, c.y, r, 0, 2 * std::numbers::pi);
   canvas_->close_path();
   strokeCurrent(line());
 }
@@ -367,10 +368,10 @@ void SceneBoard::calendar() {
 void SceneBoard::tap() {
   const BoardPoint c{86, 52};
   canvas_->begin_new_path();
-  canvas_->arc(c.x, c.y, 9.5, 0, 2 * kPi);
+  canvas_->arc(c.x, c.y, 9.5, 0, 2 * std::numbers::pi);
   strokeCurrent(stroke(tint_.withAlpha(0.30), 1.4));
   canvas_->begin_new_path();
-  canvas_->arc(c.x, c.y, 6, 0, 2 * kPi);
+  canvas_->arc(c.x, c.y, 6, 0, 2 * std::numbers::pi);
   strokeCurrent(stroke(tint_.withAlpha(0.60), 1.4));
   dot(c, 3.2, tint_);
 }
@@ -380,7 +381,7 @@ void SceneBoard::pin() {
       [](const auto& canvas) {
         canvas->move_to(102, 38);
         canvas->curve_to(99.48, 32.4, 94.8, 30.24, 94.8, 25.2);
-        canvas->arc(102, 25.2, 7.2, kPi, 2 * kPi);  // clockwise over the top
+        canvas->arc(102, 25.2, 7.2, std::numbers::pi, 2 * std::numbers::pi);  // clockwise over the top
         canvas->curve_to(109.2, 30.24, 104.52, 32.4, 102, 38);
         canvas->close_path();
       },

@@ -12,7 +12,6 @@
 namespace zelvo::ui {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 using artwork::mix;
 using theme::Color;
 
@@ -50,7 +49,7 @@ void SceneBoard::draw(ArticleScene scene) {
       globe({78, 48}, 27);
       dashed([&](const auto&) { quadCurve({58, 52}, {78, 6}, {102, 36}); }, stroke(tint_, 1.6));
       cr->begin_new_path();
-      cr->arc(58, 52, 4.5, 0, 2 * kPi);
+      cr->arc(58, 52, 4.5, 0, 2 * std::numbers::pi);
       strokeCurrent(stroke(tint_, 1.4));
       dot({58, 52}, 2.2);
       pin();
@@ -62,7 +61,7 @@ void SceneBoard::draw(ArticleScene scene) {
       tap();
       const StrokePaint pen = stroke(tint_, 1.6);
       dashed([&](const auto&) { quadCurve({106, 62}, {114, 45}, {106, 28}); }, pen);
-      arrowHead({106, 28}, pen, -0.62 * kPi, 4.5);
+      arrowHead({106, 28}, pen, -0.62 * std::numbers::pi, 4.5);
       return;
     }
     case ArticleScene::install: {
@@ -72,7 +71,7 @@ void SceneBoard::draw(ArticleScene scene) {
       icon(icons::scene::download, {110, 18}, onColor(), 11);
       const StrokePaint pen = stroke(tint_, 1.6);
       dashed([&](const auto&) { quadCurve({108, 30}, {106, 46}, {90, 52}); }, pen);
-      arrowHead({90, 52}, pen, 0.93 * kPi, 4.2);
+      arrowHead({90, 52}, pen, 0.93 * std::numbers::pi, 4.2);
       return;
     }
     case ArticleScene::wallet: {
@@ -84,7 +83,7 @@ void SceneBoard::draw(ArticleScene scene) {
       box({84, 48, 108, 62}, 5, mix(paper_, tint_, 0.35));
       dot({92, 55}, 2.4, paper_);
       cr->begin_new_path();
-      cr->arc(92, 55, 2.4, 0, 2 * kPi);
+      cr->arc(92, 55, 2.4, 0, 2 * std::numbers::pi);
       strokeCurrent(line());
       coin({118, 66});
       coin({124, 55});
@@ -126,7 +125,7 @@ void SceneBoard::draw(ArticleScene scene) {
       phone({96, 26, 122, 74}, [&](const BoardRect& s) { icon(icons::checkMark, s.centre(), tint_, 14, 2.4); });
       const StrokePaint pen = stroke(tint_, 1.8);
       dashed([&](const auto&) { quadCurve({58, 22}, {80, 2}, {102, 20}); }, pen);
-      arrowHead({102, 20}, pen, 0.22 * kPi, 4.5);
+      arrowHead({102, 20}, pen, 0.22 * std::numbers::pi, 4.5);
       return;
     }
     case ArticleScene::security: {
@@ -174,7 +173,7 @@ void SceneBoard::draw(ArticleScene scene) {
       for (const auto& [x, degrees] : {std::pair{62.0, -6.0}, std::pair{78.0, 4.0}}) {
         cr->save();
         cr->translate(x + 10, 34);
-        cr->rotate(degrees * kPi / 180);
+        cr->rotate(degrees * std::numbers::pi / 180);
         box({-10, -12, 10, 12}, 2);
         lines({-6, -6}, {12, 9, 11}, 4);
         cr->restore();
@@ -237,20 +236,21 @@ void SceneBoard::draw(ArticleScene scene) {
       blob({80, 52}, 34);
       const BoardPoint c{80, 60};
       cr->begin_new_path();
-      cr->arc(c.x, c.y, 30, kPi, 2 * kPi);
+      cr->arc(c.x, c.y, 30, std::numbers::pi, 2 * std::numbers::pi);
       cr->close_path();
       fillCurrent(paper_);
       cr->begin_new_path();
-      cr->arc(c.x, c.y, 26, kPi, 2 * kPi);
+      cr->arc(c.x, c.y, 26, std::numbers::pi, 2 * std::numbers::pi);
       strokeCurrent(stroke(ink16, 5));
       cr->begin_new_path();
-      cr->arc(c.x, c.y, 26, kPi, 1.72 * kPi);
+      cr->arc(c.x, c.y, 26, std::numbers::pi, 1.72 * std::numbers::pi);
       strokeCurrent(stroke(tint_, 5));
       cr->begin_new_path();
-      cr->arc(c.x, c.y, 30, kPi, 2 * kPi);
+      cr->arc(c.x, c.y, 30, std::numbers::pi, 2 * std::numbers::pi);
       cr->close_path();
       strokeCurrent(line());
-      strokeLine(c, {c.x + 21 * std::cos(1.72 * kPi), c.y + 21 * std::sin(1.72 * kPi)}, stroke(ink_, 2.4));
+      strokeLine(c, {c.x + 21 * std::cos(1.72 * std::numbers::pi), c.y + 21 * std::sin(1.72 * std::numbers::pi)},
+                 stroke(ink_, 2.4));
       dot(c, 3.4, ink_);
       for (double y : {30.0, 38.0, 46.0}) strokeLine({28 + 0.4 * (y - 30), y}, {42, y}, stroke(tint_.withAlpha(0.7), 1.8));
       return;
@@ -261,7 +261,7 @@ void SceneBoard::draw(ArticleScene scene) {
         roundedRect({46, 30, 114, 60}, 15);
         for (double x : {58.0, 102.0}) {
           cr->begin_new_sub_path();
-          cr->arc(x, 58, 11, 0, 2 * kPi);
+          cr->arc(x, 58, 11, 0, 2 * std::numbers::pi);
           cr->close_path();
         }
       };
@@ -378,7 +378,7 @@ void SceneBoard::draw(ArticleScene scene) {
       } arcs[] = {{9, 1.0}, {16, 0.7}, {23, 0.4}};
       for (const auto& a : arcs) {
         cr->begin_new_path();
-        cr->arc(80, 36, a.r, 1.22 * kPi, 1.78 * kPi);
+        cr->arc(80, 36, a.r, 1.22 * std::numbers::pi, 1.78 * std::numbers::pi);
         strokeCurrent(stroke(tint_.withAlpha(a.alpha), 3));
       }
       return;
@@ -458,7 +458,7 @@ void SceneBoard::draw(ArticleScene scene) {
       } arcs[] = {{10, 1.0}, {17, 0.55}};
       for (const auto& a : arcs) {
         cr->begin_new_path();
-        cr->arc(100, 44, a.r, -0.3 * kPi, 0.3 * kPi);
+        cr->arc(100, 44, a.r, -0.3 * std::numbers::pi, 0.3 * std::numbers::pi);
         strokeCurrent(stroke(tint_.withAlpha(a.alpha), 2.2));
       }
       return;
