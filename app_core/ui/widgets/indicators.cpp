@@ -127,6 +127,58 @@ double StatusDot::opacity() const {
   return 1.0 - 0.7 * pulse_->curved(animation::Curves::easeInOut());
 }
 
+// ---- BusyBar
+
+BusyBar::BusyBar(int height, std::optional<theme::Color> color)
+    : PaintedBox([height](int& w, int& h) { w = 1, h = height; },
+                 [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
+                   cairo_t* cr = canvas->cobj();
+                   const theme::Color ink = this->color();
+                   const std::optional<double> at = phase();
+                   if (!at) {
+                     setSourceColor(cr, ink);
+                     cairo_rectangle(cr, 0, 0, width, height);
+                     cairo_fill(cr);
+                     return;
+                   }
+                   setSourceColor(cr, ink.withAlphaScaled(0.25));
+                   cairo_rectangle(cr, 0, 0, width, height);
+                   cairo_fill(cr);
+                   // A segment of 40 % of the width enters at the left and leaves at the right.
+                   const double segment = 0.4 * width;
+                   const double left = -segment + *at * (width + segment);
+                   setSourceColor(cr, ink);
+                   cairo_rectangle(cr, std::max(left, 0.0), 0, std::min(left + segment, width) - std::max(left, 0.0),
+                                   height);
+                   cairo_fill(cr);
+                 }),
+      color_(color) {
+  set_hexpand(true);
+}
+
+theme::Color BusyBar::color() const { return color_.value_or(AppColors::accent()); }
+
+std::optional<double> BusyBar::phase() const {
+  if (!slide_ || !slide_->isAnimating()) return std::nullopt;
+  return slide_->curved(animation::Curves::easeInOut());
+}
+
+void BusyBar::on_map() {
+  PaintedBox::on_map();
+  if (reducedMotion()) return;
+  if (!slide_) {
+    slide_ = makeAnimation(*this, {.duration = 1200ms});
+    slideConnection_ = slide_->onValue([this] { queue_draw(); });
+  }
+  slide_->repeat();
+}
+
+void BusyBar::on_unmap() {
+  // Hidden, it costs no frames.
+  if (slide_) slide_->stop();
+  PaintedBox::on_unmap();
+}
+
 // ---- SkeletonBlock
 
 SkeletonBlock::SkeletonBlock(std::optional<int> width, int height, double radius)

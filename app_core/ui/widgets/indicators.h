@@ -153,6 +153,25 @@ class MeterBar : public PaintedBox {
   ScopedConnection recolourConnection_;
 };
 
+// A thin bar across its width saying that work runs without a known end: a segment of the colour slides over a
+// pale track every 1.2 s; a steady bar when the desktop asks for no animations.
+class BusyBar : public PaintedBox {
+ public:
+  explicit BusyBar(int height = 2, std::optional<theme::Color> color = std::nullopt);
+  theme::Color color() const;
+  // Where the sliding segment stands (0 … 1 of a run); none while steady.
+  std::optional<double> phase() const;
+
+ protected:
+  void on_map() override;
+  void on_unmap() override;
+
+ private:
+  std::optional<theme::Color> color_;
+  std::unique_ptr<animation::AnimationController> slide_;
+  ScopedConnection slideConnection_;
+};
+
 // Paints a condition mark in the 9 x 9 box at (x, y); `turn` (0 … 1) is where a spinning ring stands. List canvases
 // paint with it what the indicator shows.
 void paintConditionMark(cairo_t* cr, const theme::ConditionMark& mark, double x, double y, double turn);

@@ -9,12 +9,14 @@
 #include "core/theme/icons/app_icons.h"
 #include "kit_window.h"
 #include "support/ui/gtk_test.h"
+#include "support/ui/stepped_frames.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/runtime/motion.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/check_box.h"
 #include "ui/widgets/chip_switch.h"
 #include "ui/widgets/circle_action.h"
+#include "ui/widgets/color_fade.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/help_link.h"
 #include "ui/widgets/page_pieces.h"
@@ -278,6 +280,59 @@ TEST_F(KitWindow, ReducedMotionKeepsTheDotSteady) {
   dot.setPulse(false);
   EXPECT_FALSE(dot.isPulsing());
   EXPECT_DOUBLE_EQ(dot.opacity(), 1.0);
+}
+
+// The busy bar's segment slides while it is on screen and stops when hidden; under reduced motion it stands still.
+TEST_F(KitWindow, TheBusyBarSlidesOnlyWhileShownAndNeverUnderReducedMotion) {
+  test::SteppedFrames frames;
+  Gtk::Window window;
+  window.set_default_size(200, 20);
+  BusyBar bar;
+  window.add(bar);
+  test::showAndWaitForDraw(window);
+  frames.step(std::chrono::milliseconds(0));
+  ASSERT_TRUE(bar.phase());
+  const double first = *bar.phase();
+  frames.step(std::chrono::milliseconds(300));
+  ASSERT_TRUE(bar.phase());
+  EXPECT_GT(*bar.phase(), first);
+  frames.step(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(bar.phase()) << "it starts over at the end of a run";
+
+  bar.hide();
+  EXPECT_FALSE(bar.phase());
+  overrideReducedMotion(true);
+  bar.show();
+  frames.step(std::chrono::milliseconds(300));
+  EXPECT_FALSE(bar.phase()) << "a steady bar";
+}
+
+// A new target fades from what was shown, through the colour's own hue when one end is transparent; a jump does not.
+TEST_F(KitWindow, AColourFadesToANewTargetAndJumpsWhenAsked) {
+  test::SteppedFrames frames;
+  Gtk::Window window;
+  Gtk::DrawingArea area;
+  window.add(area);
+  test::showAndWaitForDraw(window);
+  ColorFade fade(area, std::chrono::milliseconds(120));
+  const theme::Color none = theme::Color{1, 1, 1, 0};
+  const theme::Color accent = theme::Color{0.2, 0.4, 1.0, 0.5};
+  EXPECT_EQ(fade.shown(none), none) << "the first colour shows at once";
+  fade.shown(accent);
+  frames.step(std::chrono::milliseconds(0));
+  frames.step(std::chrono::milliseconds(60));
+  const theme::Color half = fade.shown(accent);
+  EXPECT_NEAR(half.alpha, 0.25, 0.05);
+  EXPECT_DOUBLE_EQ(half.red, accent.red) << "no detour through the transparent end's own colour";
+  frames.step(std::chrono::milliseconds(100));
+  EXPECT_EQ(fade.shown(accent), accent);
+
+  fade.jump(none);
+  EXPECT_EQ(fade.shown(none), none);
+  overrideReducedMotion(true);
+  ColorFade still(area, std::chrono::milliseconds(120));
+  still.shown(none);
+  EXPECT_EQ(still.shown(accent), accent) << "no fade under reduced motion";
 }
 
 }  // namespace

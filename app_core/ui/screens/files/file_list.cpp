@@ -60,6 +60,7 @@ FileRow::FileRow(const FileListHooks& hooks)
   line_.pack_start(size_, Gtk::PACK_SHRINK);
   line_.pack_start(modified_, Gtk::PACK_SHRINK);
   add(line_);
+  ground_ = std::make_unique<ColorFade>(*this, std::chrono::milliseconds(120));
   show_all();
 }
 
@@ -68,6 +69,7 @@ FileRow::~FileRow() = default;
 void FileRow::bind(const api::ApiFileEntry& entry, bool selected, bool waiting, bool compact) {
   const bool same = entry_ && entry_->json() == entry.json();
   if (same && selected == selected_ && waiting == waiting_ && compact == compact_) return;
+  const bool otherEntry = !entry_ || entry_->path() != entry.path();
   compact_ = compact;
   entry_ = entry;
   selected_ = selected;
@@ -98,17 +100,23 @@ void FileRow::bind(const api::ApiFileEntry& entry, bool selected, bool waiting, 
   };
   setOptions(std::move(options));
   check_->setSemanticLabel("Select " + entry.name());
+  // A row taken over by another entry as the list scrolls shows that entry's ground at once; only a change of the
+  // same entry fades.
+  if (otherEntry) ground_->jump(groundNow());
   queue_draw();
 }
 
+theme::Color FileRow::groundNow() const {
+  if (selected_) return AppColors::accentSoft();
+  if (hovered()) return AppColors::textPrimary().withAlpha(0.04);
+  return AppColors::textPrimary().withAlpha(0);
+}
+
 bool FileRow::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  cairo_t* cr = canvas->cobj();
-  if (selected_) {
-    setSourceColor(cr, AppColors::accentSoft());
-    cairo_paint(cr);
-  } else if (hovered()) {
-    setSourceColor(cr, AppColors::textPrimary().withAlpha(0.04));
-    cairo_paint(cr);
+  const theme::Color ground = ground_->shown(groundNow());
+  if (ground.alpha > 0) {
+    setSourceColor(canvas->cobj(), ground);
+    cairo_paint(canvas->cobj());
   }
   return PressScale::on_draw(canvas);
 }

@@ -15,6 +15,7 @@
 #include "core/api/dto/file_views.h"
 #include "core/devices/marquee_selection.h"
 #include "core/files/files_screen_state.h"
+#include "ui/widgets/color_fade.h"
 #include "ui/widgets/press_scale.h"
 
 namespace zelvo::ui {
@@ -64,6 +65,8 @@ class FileRow : public PressScale {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
+  theme::Color groundNow() const;
+
   const FileListHooks& hooks_;
   std::optional<api::ApiFileEntry> entry_;
   bool selected_ = false;
@@ -76,6 +79,7 @@ class FileRow : public PressScale {
   Gtk::Label name_;
   Gtk::Label size_;
   Gtk::Label modified_;
+  std::unique_ptr<ColorFade> ground_;
 };
 
 // The scrolling rows of the file manager. Only the rows in view, and a margin around them, exist as widgets; they

@@ -290,16 +290,7 @@ FilesScreen::FilesScreen(std::string phoneId, std::optional<std::string> folder)
   });
   listFrame_.signal_key_press_event().connect([this](GdkEventKey* event) { return onKey(event); }, false);
   listArea_.add(listFrame_);
-  busyBar_ = std::make_unique<PaintedBox>(
-      [](int& width, int& height) {
-        width = 1;
-        height = 2;
-      },
-      [](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-        setSourceColor(canvas->cobj(), AppColors::accent());
-        cairo_rectangle(canvas->cobj(), 0, 0, width, height);
-        cairo_fill(canvas->cobj());
-      });
+  busyBar_ = std::make_unique<BusyBar>();
   busyBar_->set_valign(Gtk::ALIGN_START);
   busyBar_->set_no_show_all(true);
   listArea_.add_overlay(*busyBar_);
