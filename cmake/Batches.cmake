@@ -2,7 +2,8 @@
 # GLib, gtkmm and our own shared headers, which is most of its compile time. A batch holds up to `size` files of one
 # folder, in name order, so a new file only reshuffles the batches of its own folder. The batch files include the
 # sources by their path under the include root, never an absolute one, so a clone in another folder gets the same
-# batches and ccache serves them. Files with compile definitions of their own stay alone.
+# batches and ccache serves them. Files with compile definitions of their own, or marked SKIP_UNITY_BUILD_INCLUSION,
+# stay alone.
 #
 # Names at file scope (an anonymous namespace's too) must then differ between the files of a folder: on a clash,
 # rename. With -DZELVO_UNITY=OFF each file is its own unit again (quicker to rebuild one edited file).
@@ -14,7 +15,8 @@ function(zelvo_compile_in_batches target root size)
       continue()
     endif()
     get_source_file_property(own_definitions ${source} COMPILE_DEFINITIONS)
-    if(own_definitions)
+    get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(own_definitions OR alone)
       continue()
     endif()
     file(RELATIVE_PATH relative ${root} ${source})
