@@ -162,7 +162,20 @@ std::optional<std::string> BytesClient::imageTypeOf(const Bytes& bytes) {
 
 // ---- Pictures ------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// A picture that may live on any host still comes over https, or plain http from this machine.
+bool reachableSafely(const std::string& address) {
+  const auto parsed = WebAddress::parse(address);
+  return parsed && parsed->isWeb() && parsed->isSecureOrThisMachine();
+}
+
+}  // namespace
+
 Task<std::optional<Bytes>> BytesClient::fetchImage(std::string key, std::string address, ImageFetch how) {
+  if (how.secureHops && !reachableSafely(address)) throw ApiException::network();
+  // Where our token never goes there is nothing to renew: a refusal from there is that host's alone.
+  if (!core_.sendsCredentialsTo(address)) co_return co_await fetchImageOnce(std::move(key), std::move(address), how);
   std::optional<std::optional<Bytes>> picture;
   auto attempt = [this, &picture, key, address, how] {
     return ApiCore::keepInto(fetchImageOnce(key, address, how), &picture);
@@ -190,6 +203,7 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
       std::optional<std::string> next = resolved(at, *location);
       if (!next) throw ApiException::network();
       at = std::move(*next);
+      if (how.secureHops && !reachableSafely(at)) throw ApiException::network();
       response.reset();
       request = co_await core_.transport().open("GET", at);
       request->setFollowRedirects(false);
@@ -209,12 +223,15 @@ Task<std::optional<Bytes>> BytesClient::fetchImageOnce(std::string key, std::str
       co_return std::nullopt;
     }
     if (status < 200 || status > 299) {
+      // Only the service's own answer is read as its error: another host's body, left unread, says nothing of
+      // our account.
+      if (!core_.sendsCredentialsTo(at)) throw ApiException::fromBody(status, Json());
       Json body = co_await bodyObject(response.get(), core_.clock());
       throw core_.typed(status, body);
     }
     Bytes bytes;
     try {
-      bytes = co_await readAllIdle(response.get(), core_.clock(), kMaxPictureBytes);
+      bytes = co_await readAllIdle(response.get(), core_.clock(), how.maxBytes);
     } catch (const AnswerTooLarge&) {
       images_.erase(key);
       throw ApiException::pictureTooLarge(status);

@@ -3,6 +3,7 @@
 #include "core/api/cloud_phone_api.h"
 #include "core/api/webrtc/stream_ticket_keeper.h"
 #include "core/api/webrtc/streaming_memory.h"
+#include "core/learn/article_pictures.h"
 
 namespace zelvo {
 
@@ -29,6 +30,12 @@ Task<std::vector<nlohmann::json>> ClientRoles::kbIndex() { co_return co_await ap
 Task<std::vector<api::ApiLegalDocument>> ClientRoles::legalDocuments() { co_return co_await api_.legalDocuments(); }
 
 Task<nlohmann::json> ClientRoles::publicRead(std::string path) { co_return co_await api_.requestPublic(std::move(path)); }
+
+Task<std::optional<std::vector<std::uint8_t>>> ClientRoles::articlePicture(std::string address) {
+  api::BytesClient::ImageFetch how{"image/*", false, ArticlePictures::kMaxPictureBytes, true};
+  std::string key = "article:" + address;
+  co_return co_await api_.fetchImage(std::move(key), std::move(address), std::move(how));
+}
 
 api::StreamingMemory& ClientRoles::streaming() { return api_.streaming(); }
 

@@ -62,6 +62,7 @@ class ClientRoles final : public ReleaseService,
   Task<std::vector<nlohmann::json>> kbIndex() override;
   Task<std::vector<api::ApiLegalDocument>> legalDocuments() override;
   Task<nlohmann::json> publicRead(std::string path) override;
+  Task<std::optional<std::vector<std::uint8_t>>> articlePicture(std::string address) override;
   Task<std::vector<api::ApiShare>> incomingShares() override;
   Task<api::ApiShare> acceptShare(std::string shareId) override;
   Task<void> declineShare(std::string shareId) override;

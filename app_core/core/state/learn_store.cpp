@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/api/api_exception.h"
+#include "core/learn/article_pictures.h"
 #include "core/platform/site.h"
 #include "core/util/async/started.h"
 #include "core/util/debug_log.h"
@@ -26,7 +27,13 @@ std::vector<models::NewsPost> postsWithSlug(const std::vector<api::ApiNewsItem>&
 
 }  // namespace
 
-LearnStore::LearnStore(SessionScope& scope, LearnService& service) : scope_(scope), service_(service) {}
+LearnStore::LearnStore(SessionScope& scope, LearnService& service)
+    : scope_(scope),
+      service_(service),
+      pictures_(std::make_unique<ArticlePictures>(
+          scope, [&service](std::string address) { return service.articlePicture(std::move(address)); })) {}
+
+LearnStore::~LearnStore() = default;
 
 void LearnStore::notify(LearnPart part) {
   if (!scope_.disposed()) changes_.emit(LearnChanged{part});

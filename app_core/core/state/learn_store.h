@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 
 namespace zelvo {
 
+class ArticlePictures;
+
 // What the learn area asks of the service; none of it needs a signed-in user.
 class LearnService {
  public:
@@ -30,6 +33,9 @@ class LearnService {
   [[nodiscard]] virtual Task<std::vector<api::ApiLegalDocument>> legalDocuments() = 0;
   // A public GET of `path` on the service (ids in it already encoded).
   [[nodiscard]] virtual Task<nlohmann::json> publicRead(std::string path) = 0;
+  // A picture of a post or guide at its full address: https, or plain http to this machine, on every hop; no more
+  // than the pictures' limit; our credentials only towards the API origin. None when nothing came.
+  [[nodiscard]] virtual Task<std::optional<std::vector<std::uint8_t>>> articlePicture(std::string address) = 0;
 };
 
 // What changed in the learn area.
@@ -45,10 +51,13 @@ class LearnStore {
   static constexpr std::chrono::seconds kIncidentsEvery{60};
 
   LearnStore(SessionScope& scope, LearnService& service);
+  ~LearnStore();
   LearnStore(const LearnStore&) = delete;
   LearnStore& operator=(const LearnStore&) = delete;
 
   EventStream<LearnChanged>& changes() { return changes_; }
+  // The pictures of posts and guides, one fetch per address, kept in memory within a bound.
+  ArticlePictures& pictures() { return *pictures_; }
 
   int learnTab() const { return learnTab_; }
   const std::optional<std::string>& learnTopic() const { return learnTopic_; }
@@ -94,6 +103,7 @@ class LearnStore {
   SessionScope& scope_;
   LearnService& service_;
   EventStream<LearnChanged> changes_;
+  std::unique_ptr<ArticlePictures> pictures_;
 
   std::optional<Future<LegalRead>> legalLoad_;
   std::uint64_t legalRun_ = 0;

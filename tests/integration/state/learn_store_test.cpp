@@ -76,7 +76,7 @@ TEST_F(LearnTexts, NewsAndHelpLeaveOutWhatTheyCannotShowAndKeepTheirListOnFailur
   const models::NewsPost& first = learn().news()[0];
   EXPECT_EQ(first.kind, "release");
   EXPECT_TRUE(first.publishedAt);
-  EXPECT_EQ(first.thumbnailDark, "https://zelvo.test/news/faster-dark.png");
+  EXPECT_EQ(first.thumbnailDark, cloud.origin() + "/pictures/photo.jpg");
   EXPECT_EQ(cloud.requestsTo("GET", "/v1/news")[0].queryValue("limit"), "20");
 
   runTask(learn().loadKb());

@@ -28,6 +28,8 @@ class BytesClient {
   struct ImageFetch {
     std::string accept = "image/jpeg";
     bool needsBytes = false;  // an empty picture is then the "empty_image" error
+    std::size_t maxBytes = kMaxPictureBytes;  // a longer body stops reading: "picture_too_large"
+    bool secureHops = false;  // every hop https, or plain http to this machine; else a network failure
   };
   [[nodiscard]] Task<std::optional<Bytes>> fetchImage(std::string key, std::string address, ImageFetch how);
   struct UploadOptions {

@@ -7,6 +7,7 @@
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
 #include "cloud/route_helpers.h"
+#include "cloud/sample_pictures.h"
 
 namespace zelvo::fakecloud {
 namespace {
@@ -103,15 +104,43 @@ void installTickets(FakeCloud& cloud) {
               }));
 }
 
+// Pictures for posts and guides: a PNG and a JPEG of known sizes, one that fails, one that takes 30 s and one that
+// is no picture.
+void installPictures(FakeCloud& cloud) {
+  cloud.route("GET", "/pictures/{name}", [](const Request& request) {
+    const std::string& name = request.params.at("name");
+    Answer answer;
+    if (name == "wide.png" || name == "slow.png") {
+      answer.body.assign(pictures::kWidePng.begin(), pictures::kWidePng.end());
+      answer.contentType = "image/png";
+      if (name == "slow.png") answer.delay = std::chrono::seconds(30);
+    } else if (name == "photo.jpg") {
+      const std::vector<std::uint8_t> photo = pictures::photoJpeg();
+      answer.body.assign(photo.begin(), photo.end());
+      answer.contentType = "image/jpeg";
+    } else if (name == "not-a-picture.png") {
+      answer.body = "This is no picture.";
+      answer.contentType = "image/png";
+    } else if (name == "broken.png") {
+      return Answer::error(500, "internal", "Oops.");
+    } else {
+      return Answer::empty(404);
+    }
+    return answer;
+  });
+}
+
 void installNotices(FakeCloud& cloud) {
-  // One post of each kind, and one without a slug, which the app never lists.
+  installPictures(cloud);
+  const std::string pictures = cloud.origin() + "/pictures/";
+  // One post of each kind, and one without a slug, which the app never lists. The feature has only a light picture,
+  // so it shows none.
   const Json news = Json::array(
       {{{"id", "post_1"}, {"slug", "faster-phones"}, {"title", "Faster phones"}, {"kind", "release"},
         {"summary", "Phones start in half the time."}, {"published_at", "2026-12-01T09:00:00Z"},
-        {"thumbnail", {{"light", "https://zelvo.test/news/faster-light.png"},
-                       {"dark", "https://zelvo.test/news/faster-dark.png"}}}},
+        {"thumbnail", {{"light", pictures + "wide.png"}, {"dark", pictures + "photo.jpg"}}}},
        {{"id", "post_2"}, {"slug", "phone-groups"}, {"title", "Phone groups"}, {"kind", "feature"},
-        {"published_at", "2026-11-20T09:00:00Z"}},
+        {"published_at", "2026-11-20T09:00:00Z"}, {"thumbnail", {{"light", pictures + "wide.png"}}}},
        {{"id", "post_3"}, {"slug", "holiday-support-hours"}, {"title", "Holiday support hours"}, {"kind", "notice"},
         {"published_at", "2026-11-10T09:00:00Z"}},
        {{"id", "post_4"}, {"title", "A draft without a slug"}, {"kind", "notice"}}});
@@ -134,12 +163,15 @@ void installNotices(FakeCloud& cloud) {
     return Answer::error(404, "not_found", "This post does not exist.");
   });
   // Two categories with guides and one still empty, which the app leaves out.
-  cloud.route("GET", "/v1/kb", [](const Request&) {
+  cloud.route("GET", "/v1/kb", [pictures](const Request&) {
     return Answer::json(
         {{"categories",
           {{{"id", "start"}, {"slug", "getting-started"}, {"title", "Getting started"}, {"icon", "rocket"},
             {"articles",
-             {{{"slug", "first-phone"}, {"title", "Rent your first phone"}, {"summary", "Pick a plan and a region."}},
+             {{{"slug", "first-phone"},
+               {"title", "Rent your first phone"},
+               {"summary", "Pick a plan and a region."},
+               {"thumbnail", {{"light", pictures + "photo.jpg"}, {"dark", pictures + "wide.png"}}}},
               {{"slug", "open-a-phone"}, {"title", "Open a phone"}, {"summary", "Stream it in the app."}}}}},
            {{"id", "billing"}, {"slug", "billing"}, {"title", "Billing"},
             {"articles", {{{"slug", "wallet"}, {"title", "Your wallet"}, {"summary", "Top up and pay."}}}}},
