@@ -300,13 +300,22 @@ RoundResult runPress(const ReceiverPlan& plan) {
   int x = 0, y = 0;
   list->canvas().area().translate_coordinates(app.window(), tile->get_x() + tile->get_width() / 2,
                                               tile->get_y() + tile->get_height() / 3, x, y);
+  // The hand comes to rest on the tile before it clicks: what the pointer's arrival starts (the tile's ring, the
+  // warmed connection) is done and drawn before the button goes down, so the press meets a settled toolkit.
+  test::movePointerTo(app.window(), x, y);
   rest();
+  test::settle(app.window());
 
-  // A click: the press warms the phone, the release 100 ms later opens it.
-  test::buttonDownAt(app.window(), x, y, 1);
+  // A click: the press warms the phone, the release 100 ms after the list heard the press opens it.
+  test::buttonDownNow(1);
+  const auto warmed = [&] {
+    const std::shared_ptr<WarmPhone>& warm = app.state().warmups().current();
+    return warm && warm->deviceId == plan.phoneId;
+  };
+  if (!runLoopUntil(warmed, 10s)) throw std::runtime_error("the press warmed nothing");
   runLoopUntil([] { return false; }, kClickFor);
-  const std::shared_ptr<WarmPhone>& warm = app.state().warmups().current();
-  if (!warm || warm->deviceId != plan.phoneId) throw std::runtime_error("the press warmed nothing");
+  // A press held past the hold time (the loop stalled that long) turns into the phone's menu, which ends the warm-up.
+  if (!warmed()) throw std::runtime_error("the press ended before its release");
   return releaseOntoStage(app, shell, plan);
 }
 
@@ -343,7 +352,9 @@ RoundResult runPage(const ReceiverPlan& plan) {
   if (open == nullptr) throw std::runtime_error("the phone's page lost its \"Open phone\"");
   int x = 0, y = 0;
   open->translate_coordinates(app.window(), open->get_allocated_width() / 2, open->get_allocated_height() / 2, x, y);
-  test::buttonDownAt(app.window(), x, y, 1);
+  test::movePointerTo(app.window(), x, y);
+  test::settle(app.window());
+  test::buttonDownNow(1);
   runLoopUntil([] { return false; }, kClickFor);
   return releaseOntoStage(app, shell, plan);
 }

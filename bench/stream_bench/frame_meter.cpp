@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/util/debug_log.h"
 #include "phone/frame_stamp.h"
 
 namespace zelvo::bench {
@@ -54,7 +55,10 @@ std::optional<std::uint32_t> readStampBgrx(const std::uint8_t* pixels, int strid
   return fakecloud::readStamp(luma.data(), width, width, rows);
 }
 
-void FrameMeter::markOpen() { openAt_ = g_get_monotonic_time(); }
+void FrameMeter::markOpen() {
+  openAt_ = g_get_monotonic_time();
+  debugLog("bench", "open");
+}
 
 void FrameMeter::onPicture(const std::uint8_t* pixels, int stride, int width, int height) {
   const std::int64_t now = g_get_monotonic_time();

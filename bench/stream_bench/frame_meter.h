@@ -53,6 +53,9 @@ struct RoundResult {
 // The luma of a BGRx picture's top rows, read back into the phone's stamp; none when the picture carries none.
 std::optional<std::uint32_t> readStampBgrx(const std::uint8_t* pixels, int stride, int width, int height);
 
+// The debug line `markOpen` writes.
+inline constexpr const char* kOpenLine = "bench: open";
+
 // Fed on the main thread with each picture as the viewer receives it.
 class FrameMeter {
  public:

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "core/util/debug_log.h"
 #include "core/util/gptr.h"
+#include "core/util/scoped_connection.h"
 #include "drawn_receivers.h"
 #include "drawn_report.h"
 #include "main_loop_run.h"
@@ -31,6 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Where a child writes its debug lines with their times, when the driver was asked to trace.
+constexpr const char* kTraceVariable = "ZELVO_BENCH_TRACE";
+
 // Pictures of the first seconds are not measured: the phone's first pictures arrive in a burst.
 constexpr double kSettleSeconds = 2.0;
 
@@ -40,6 +45,7 @@ struct Options {
   std::string phone = "ph_work";
   std::optional<std::string> only;       // measure these receivers (names split by commas)
   std::optional<std::string> fakecloud;  // the double's program; by default the build's
+  std::optional<std::string> trace;      // a folder for each receiver run's debug lines with their times
   std::optional<std::string> receiver;   // set in a child: "ours" or "baseline"
   OpenKind open = OpenKind::cold;        // set in a child
   bool screenAhead = true;               // the double's phone encodes before any offer
@@ -83,6 +89,7 @@ void usage() {
                "  --only NAMES  measure these receivers (split by commas): ours, ours-warmed, ours-promoted,\n"
                "                baseline, viewer, stage, stage-starting, press, page or baseline-drawn\n"
                "  --fakecloud PATH  the service double's program (default: the build's)\n"
+               "  --trace DIR   each receiver run's debug lines, timed from its open, into DIR/<receiver>-<round>.log\n"
                "  --screen at-offer  the double's phone builds its capture and encoder when the offer comes\n"
                "                (by default they run from the start, as a real phone's screen does)\n"
                "viewer, stage, stage-starting, press, page and baseline-drawn paint every picture in a real window\n"
@@ -104,6 +111,8 @@ std::optional<Options> parse(int argc, char** argv) {
       options.phone = value;
     } else if (arg == "--fakecloud") {
       options.fakecloud = value;
+    } else if (arg == "--trace") {
+      options.trace = value;
     } else if (arg == "--only") {
       options.only = value;
     } else if (arg == "--screen") {
@@ -129,6 +138,24 @@ std::optional<Options> parse(int argc, char** argv) {
   return options;
 }
 
+// The receiver's debug lines into `path` (none: not traced), each with its time: from the open once the meter
+// marked it, the monotonic clock before. Lines from other threads carry the time the main thread wrote them.
+ScopedConnection traceInto(const char* path) {
+  if (path == nullptr) return {};
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return {};
+  return addDebugLogSink([file, openAt = std::optional<std::int64_t>()](const std::string& line) mutable {
+    const std::int64_t now = g_get_monotonic_time();
+    if (line == kOpenLine) openAt = now;
+    if (openAt) {
+      std::fprintf(file, "%+9.1f ms  %s\n", static_cast<double>(now - *openAt) / 1000.0, line.c_str());
+    } else {
+      std::fprintf(file, "%lld us  %s\n", static_cast<long long>(now), line.c_str());
+    }
+    std::fflush(file);
+  });
+}
+
 // A child: one receiver, one open, one line of JSON on stdout.
 int runReceiver(const Options& options) {
   const char* origin = std::getenv("ZELVO_API_ORIGIN");
@@ -137,6 +164,7 @@ int runReceiver(const Options& options) {
     return 2;
   }
   ReceiverPlan plan{origin, options.phone, options.open, MeterPlan{kSettleSeconds, options.seconds}};
+  const ScopedConnection tracing = traceInto(std::getenv(kTraceVariable));
   try {
     const std::string& receiver = *options.receiver;
     const RoundResult result = receiver == "ours"             ? runOurs(plan)
@@ -165,10 +193,15 @@ struct ChildRun {
 };
 
 std::optional<RoundResult> runChild(const std::string& self, const Side& side, const Options& options,
-                                    const std::string& origin, const std::filesystem::path& home) {
+                                    const std::string& origin, const std::filesystem::path& home, int round) {
   GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
       static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
   g_subprocess_launcher_setenv(launcher.get(), "ZELVO_API_ORIGIN", origin.c_str(), TRUE);
+  if (options.trace) {
+    const std::filesystem::path file =
+        std::filesystem::path(*options.trace) / (side.name + "-" + std::to_string(round) + ".log");
+    g_subprocess_launcher_setenv(launcher.get(), kTraceVariable, file.c_str(), TRUE);
+  }
   // A private home per child: nothing the app stores lands in the user's folders, and no round sees another's.
   const std::filesystem::path dir = home / (side.name + "-" + std::to_string(g_get_monotonic_time()));
   std::filesystem::create_directories(dir);
@@ -340,7 +373,7 @@ int runDriver(const Options& options, const std::string& self, bool display) {
       try {
         CloudChild cloud(cloudProgram, home / ("cloud-" + std::to_string(++runs) + ".env"), options.phone,
                          options.screenAhead, side.startingPhone);
-        result = runChild(self, side, options, cloud.origin(), home);
+        result = runChild(self, side, options, cloud.origin(), home, round);
         if (result) {
           for (const auto& [step, at] : cloud.openSteps(options.phone)) {
             result->steps["double " + step] = static_cast<double>(at - result->openAtMicros) / 1000.0;

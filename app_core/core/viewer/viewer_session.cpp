@@ -13,6 +13,7 @@
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
 #include "core/viewer/preview_loading.h"
+#include "core/viewer/session_ahead.h"
 #include "core/viewer/stream_sizes.h"
 
 namespace zelvo::viewer {
@@ -26,17 +27,6 @@ namespace {
 constexpr long long kStepWindowMs = 120000;
 
 std::string stepArea(StreamStep step) { return "viewer[" + std::string(streamStepName(step)) + "]"; }
-
-// `client` watches the app state, which goes no later than the client it uses (a viewer window frees both).
-Task<void> closeWhenIn(Future<ApiStreamSession> ticket, api::CloudPhoneApi* api, AliveWatch client) {
-  ApiStreamSession session = co_await ticket;
-  if (!client) co_return;
-  co_await api->closeStreamSession(session.sessionId());
-}
-
-void closeUnused(Future<ApiStreamSession> ticket, AppState& app) {
-  spawn("viewer", "closing an unused session", closeWhenIn(std::move(ticket), &app.api(), app.scope().watch()));
-}
 
 bool isUp(const CloudPhone& phone) {
   return phone.status == DeviceStatus::online || phone.status == DeviceStatus::reconnecting;
@@ -52,7 +42,14 @@ ViewerSession::ViewerSession(AppState* app, std::string deviceId, api::FrameSink
   // The app's warm phone, when this is the phone it warmed, is taken over rather than dialled afresh.
   if (!options_.warmups) options_.warmups = &app_->warmups();
   stream_ = std::make_unique<PhoneStream>(app_->api(), deviceId_, sink, options_.media, options_.warmups, clock_);
-  stream_->takeEarlySession = [this] { return app_->viewerSupport().takeEarlySession(deviceId_); };
+  stream_->takeEarlySession = [this]() -> std::optional<Future<ApiStreamSession>> {
+    if (options_.sessionAhead) {
+      std::optional<Future<ApiStreamSession>> ahead = options_.sessionAhead->take();
+      options_.sessionAhead.reset();
+      if (ahead) return ahead;
+    }
+    return app_->viewerSupport().takeEarlySession(deviceId_);
+  };
   // A dropped stream comes back by itself: the recovery decides between a resume and a new attempt.
   recovery_ = std::make_unique<StreamRecovery>(static_cast<RecoveryHost&>(*this), *stream_, clock_);
   pictureWatch_ = std::make_unique<PictureWatch>(
@@ -181,18 +178,18 @@ Task<void> ViewerSession::connectStream(std::optional<Future<ApiStreamSession>> 
   if (!alive) co_return;
   if (!up) {
     if (generation == attempt_) {
-      if (ticket) closeUnused(*ticket, *app_);
+      if (ticket) closeUnusedSession(*ticket, *app_);
       opening_ = false;
       reconnecting_ = false;
       problem_ = "The phone did not come up";
       notify();
     } else if (ticket) {
-      closeUnused(*ticket, *app_);
+      closeUnusedSession(*ticket, *app_);
     }
     co_return;
   }
   if (generation != attempt_) {
-    if (ticket) closeUnused(*ticket, *app_);
+    if (ticket) closeUnusedSession(*ticket, *app_);
     co_return;
   }
   opening_ = true;

@@ -30,6 +30,8 @@ class AppState;
 
 namespace zelvo::viewer {
 
+class SessionAhead;
+
 // The phone viewer's state and flows without a widget: waking the phone, opening its stream through a PhoneStream
 // by the viewer's attempts (generations, failure table, busy wait, holds), the picture's arrival, the phone's sound,
 // maintenance warnings and the order of the end. The screen draws from its getters and rebuilds on `changed`.
@@ -47,6 +49,8 @@ class ViewerSession : private RecoveryHost {
     std::optional<std::string> gatewayHint;
     api::WebRtcOptions media;
     PhoneWarmups* warmups = nullptr;
+    // The stream session asked at the click that opened the phone; taken by the first attempt.
+    std::shared_ptr<SessionAhead> sessionAhead;
   };
 
   ViewerSession(AppState* app, std::string deviceId, api::FrameSink& sink, Options options, Clock& clock);

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "core/util/debug_log.h"
+#include "core/viewer/session_ahead.h"
+#include "core/viewer/stream_sizes.h"
 #include "core/viewer/viewer_texts.h"
 #include "integration/state/app_state_fixture.h"
 #include "support/counting_sink.h"
@@ -36,10 +38,10 @@ class ViewerSessionOnFakeCloud : public test::AppStateFixture {
     test::runLoopFor(200ms);
   }
 
-  ViewerSession& open(const std::string& id = "ph_work") {
-    viewer = std::make_unique<ViewerSession>(state.get(), id, sink,
-                                             ViewerSession::Options{.media = test::PhoneOnLoopback::media()},
-                                             time.clock);
+  ViewerSession& open(const std::string& id = "ph_work", std::shared_ptr<SessionAhead> ahead = nullptr) {
+    viewer = std::make_unique<ViewerSession>(
+        state.get(), id, sink,
+        ViewerSession::Options{.media = test::PhoneOnLoopback::media(), .sessionAhead = std::move(ahead)}, time.clock);
     viewer->start();
     return *viewer;
   }
@@ -235,6 +237,47 @@ TEST_F(ViewerSessionOnFakeCloud, AMaintenanceWindowWarnsThenHoldsTheStream) {
   time.clock.advance(1min);
   EXPECT_EQ(toasts.size(), 2u) << "never more than two";
   EXPECT_TRUE(session.held());
+}
+
+TEST_F(ViewerSessionOnFakeCloud, ASessionAskedAtTheClickFollowsTheDefaultSizeAndTheViewerOpensWithIt) {
+  ASSERT_TRUE(defaultResolutionFor(state->phones().deviceOrNull("ph_work"), state->phones().serviceCarriesStream()))
+      << "the demo's phone has no size of its own yet";
+  std::shared_ptr<SessionAhead> ahead = SessionAhead::ask(*state, "ph_work");
+  ASSERT_TRUE(ahead);
+  ASSERT_TRUE(test::runLoopUntil([&] { return sessionsAsked() == 1; }, 10s));
+  // The size goes first, as the viewer sends it, then the session.
+  std::vector<std::string> sent;
+  for (const fakecloud::Request& request : cloud.requests()) {
+    if (request.method != "GET" && request.path.starts_with("/v1/devices/ph_work")) {
+      sent.push_back(request.method + " " + request.path);
+    }
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"PATCH /v1/devices/ph_work", "POST /v1/devices/ph_work/sessions"}));
+
+  ViewerSession& session = open("ph_work", std::move(ahead));
+  ASSERT_TRUE(test::runLoopUntil([&] { return session.videoShown(); }, 30s));
+  EXPECT_EQ(sessionsAsked(), 1u) << "the viewer asked for no second session";
+  EXPECT_EQ(cloud.requestsTo("PATCH", "/v1/devices/{phone}").size(), 1u);
+}
+
+TEST_F(ViewerSessionOnFakeCloud, ASessionAheadNobodyTakesIsClosedAndAPhoneNotUpGetsNone) {
+  test::runTask(state->phones().loadDevicesWhole());
+  // The viewer wakes these first, or holds them: nothing is asked at the click.
+  for (const char* id : {"ph_test", "ph_boot", "ph_maint", "ph_expired", "ph_unknown"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(SessionAhead::ask(*state, id));
+  }
+  EXPECT_TRUE(SessionAhead::ask(*state, "ph_games_1"));
+  ASSERT_TRUE(test::runLoopUntil([&] { return sessionsClosed() == 1; }, 10s)) << "dropped at once, closed";
+
+  std::shared_ptr<SessionAhead> ahead = SessionAhead::ask(*state, "ph_social");
+  ASSERT_TRUE(ahead);
+  ASSERT_TRUE(ahead->take());
+  EXPECT_FALSE(ahead->take()) << "taken once";
+  ahead.reset();
+  test::runLoopFor(200ms);
+  EXPECT_EQ(sessionsClosed(), 1u) << "a taken session is its taker's to close";
+  EXPECT_EQ(sessionsAsked(), 2u);
 }
 
 }  // namespace

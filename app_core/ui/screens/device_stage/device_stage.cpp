@@ -129,8 +129,9 @@ void DeviceStage::rebuild() {
   viewerHost_ = std::make_unique<Gtk::EventBox>();
   viewerHost_->set_visible_window(false);
   stageScope_ = std::make_unique<StagePageScope>(*viewerHost_);
-  viewer_ =
-      std::make_unique<ViewerScreen>(phoneId_, clockOf(*this), ViewerScreen::Options{.chrome = ViewerChrome::inApp});
+  viewer_ = std::make_unique<ViewerScreen>(
+      phoneId_, clockOf(*this),
+      ViewerScreen::Options{.chrome = ViewerChrome::inApp, .sessionAhead = std::move(sessionAhead_)});
   viewerHost_->add(*viewer_);
   column_->pack_start(*viewerHost_, Gtk::PACK_EXPAND_WIDGET);
   add(*column_);

@@ -17,6 +17,10 @@ namespace zelvo {
 class AppState;
 }
 
+namespace zelvo::viewer {
+class SessionAhead;
+}
+
 namespace zelvo::ui {
 
 class PaneToolbar;
@@ -57,6 +61,8 @@ class DeviceStage : public Gtk::EventBox {
   // Null while the page is empty.
   StageStatusBar* bar() { return bar_.get(); }
   ViewerScreen* viewer() { return viewer_.get(); }
+  // The stream session asked at the click that opened the phone: the page's viewer takes it over.
+  void setSessionAhead(std::shared_ptr<viewer::SessionAhead> ahead) { sessionAhead_ = std::move(ahead); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -74,6 +80,7 @@ class DeviceStage : public Gtk::EventBox {
   std::unique_ptr<Gtk::EventBox> viewerHost_;
   std::unique_ptr<StagePageScope> stageScope_;
   std::unique_ptr<ViewerScreen> viewer_;
+  std::shared_ptr<viewer::SessionAhead> sessionAhead_;
   ScopedConnection emptying_;
   ScopedConnection paletteWatch_;
   ScopedConnection phonesWatch_;

@@ -14,6 +14,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
+#include "core/viewer/session_ahead.h"
 #include "ui/app/pages.h"
 #include "ui/desktop/window_frame.h"
 #include "ui/runtime/app_scope.h"
@@ -22,6 +23,7 @@
 #include "ui/runtime/pane_scope.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/device_detail/phone_actions.h"
+#include "ui/screens/device_stage/device_stage.h"
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/screens/device_stage/stage_scopes.h"
 #include "ui/screens/shell/app_shortcuts.h"
@@ -689,7 +691,12 @@ void AppShell::warmOpening(const std::string& id) {
 }
 
 void AppShell::pushStage(const std::string& id) {
-  Route& route = pushIntoPane(id, Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this}));
+  // The stream session is asked for now, while the page that shows the phone is made.
+  std::shared_ptr<viewer::SessionAhead> ahead;
+  if (AppState* state = AppScope::read(*this)) ahead = viewer::SessionAhead::ask(*state, id);
+  std::unique_ptr<Gtk::Widget> page = Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this});
+  if (auto* stage = dynamic_cast<DeviceStage*>(page.get())) stage->setSessionAhead(std::move(ahead));
+  Route& route = pushIntoPane(id, std::move(page));
   staged_ = Staged{id, &route};
 }
 

@@ -332,7 +332,8 @@ void ViewerScreen::on_map() {
 void ViewerScreen::firstFrame() {
   AppState* app = AppScope::read(*this);
   app_ = app;
-  viewer::ViewerSession::Options sessionOptions{.gatewayHint = options_.gatewayHint, .media = options_.media};
+  viewer::ViewerSession::Options sessionOptions{
+      .gatewayHint = options_.gatewayHint, .media = options_.media, .sessionAhead = std::move(options_.sessionAhead)};
   session_ = std::make_unique<viewer::ViewerSession>(app, deviceId_, picture_, std::move(sessionOptions), clock_);
   keyboardField_.attach(session_->keyboard());
   subscriptions_.push_back(session_->changed.listen([this] { rebuild(); }));

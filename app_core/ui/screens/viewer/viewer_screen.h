@@ -67,6 +67,8 @@ struct ViewerScreenOptions {
   std::optional<std::string> gatewayHint;
   // Media options of the stream (tests keep ICE on loopback and the sound silent).
   api::WebRtcOptions media;
+  // The stream session asked at the click that opened the phone, if any.
+  std::shared_ptr<viewer::SessionAhead> sessionAhead;
 };
 
 // One phone shown live: the dark page, the picture fitted into its area, the right column, the loader's note or
