@@ -98,6 +98,7 @@ NewTicketSheet::NewTicketSheet(NewTicketPrefill prefill)
   heading_.set_line_wrap(true);
   sentence_.set_xalign(0);
   sentence_.set_line_wrap(true);
+  sentence_.set_max_width_chars(60);  // wraps within the scroller's natural height
   sentence_.set_margin_top(6);
   sentence_.set_margin_bottom(16);
   field_ = std::make_unique<AppTextField>(body_, AppTextField::Options{
@@ -111,6 +112,7 @@ NewTicketSheet::NewTicketSheet(NewTicketPrefill prefill)
   chipsHolder_.set_margin_top(14);
   pickNoteLabel_.set_xalign(0);
   pickNoteLabel_.set_line_wrap(true);
+  pickNoteLabel_.set_max_width_chars(60);
   pickNoteLabel_.set_margin_top(8);
   pickNoteLabel_.set_no_show_all(true);
   attachmentHolder_.set_margin_top(14);
@@ -542,6 +544,8 @@ ConsentLine::ConsentLine(std::optional<std::string> about)
   paragraph_.set_xalign(0);
   paragraph_.set_line_wrap(true);
   paragraph_.set_margin_start(22);  // under the sentence's text
+  // A bounded natural width: the sheet's scroller sizes by natural height, which a wrapping label gives for it.
+  paragraph_.set_max_width_chars(60);
   paragraph_.set_no_show_all(true);
   pack_start(line_, false, false);
   pack_start(paragraph_, false, false);
