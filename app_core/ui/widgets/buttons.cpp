@@ -310,11 +310,22 @@ void AppIconButton::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double wi
   }
 }
 
-// The content is a member: it leaves the surface before the members go.
-PrimaryButton::~PrimaryButton() { remove(); }
-SecondaryButton::~SecondaryButton() { remove(); }
-DestructiveButton::~DestructiveButton() { remove(); }
-AppTextButton::~AppTextButton() { remove(); }
-AppIconButton::~AppIconButton() { remove(); }
+// The content is a member: it leaves the surface before the members go. A managed button is deleted after the
+// toolkit has already destroyed it (and its content with it): then there is nothing left to take out.
+PrimaryButton::~PrimaryButton() {
+  if (gobj()) remove();
+}
+SecondaryButton::~SecondaryButton() {
+  if (gobj()) remove();
+}
+DestructiveButton::~DestructiveButton() {
+  if (gobj()) remove();
+}
+AppTextButton::~AppTextButton() {
+  if (gobj()) remove();
+}
+AppIconButton::~AppIconButton() {
+  if (gobj()) remove();
+}
 
 }  // namespace zelvo::ui

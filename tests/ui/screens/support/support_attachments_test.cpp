@@ -240,6 +240,64 @@ TEST_F(SupportAttachmentsTest, TheAttachmentHeldShowsAThumbnailOrABadgeAndRemove
   screenshot("support_attachment_picker");
 }
 
+TEST_F(SupportAttachmentsTest, TheAttachmentMenuRunsThePickerChosenAndNothingWhenDismissed) {
+  openHost();
+  FakeFileChooser chooser;
+  auto& anchor = place(std::make_unique<ui::SecondaryButton>(ui::SecondaryButton::Options{.label = "Attach"}));
+  auto stage = [&]() -> ui::detail::MenuStage* {
+    auto* route = dynamic_cast<ui::PopupRoute*>(navigator.current());
+    return route ? dynamic_cast<ui::detail::MenuStage*>(&route->content()) : nullptr;
+  };
+
+  RunningTask<std::optional<PickedImage>> dismissed(ui::pickSupportAttachment(&anchor));
+  ASSERT_TRUE(runLoopUntil([&] { return stage() != nullptr; }));
+  test::settle(window);
+  // Under the control, 4 px below it.
+  const auto card = stage()->cardRect();
+  int x = 0, y = 0;
+  anchor.translate_coordinates(navigator, 0, 0, x, y);
+  EXPECT_EQ(card.get_x(), x);
+  EXPECT_EQ(card.get_y(), y + anchor.get_allocated_height() + 4);
+  EXPECT_EQ(card.get_width(), 220);
+  pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(runLoopUntil([&] { return dismissed.done(); }));
+  EXPECT_EQ(dismissed.result(), std::nullopt);
+  EXPECT_TRUE(chooser.requests.empty());
+
+  // "File": the document picker, whose answer comes back unchanged.
+  TempFolder folder;
+  {
+    std::ofstream(folder.path() / "notes.txt") << "hello";
+  }
+  chooser.choosePath(folder.path() / "notes.txt");
+  RunningTask<std::optional<PickedImage>> file(ui::pickSupportAttachment(&anchor));
+  ASSERT_TRUE(runLoopUntil([&] { return stage() != nullptr; }));
+  test::settle(window);
+  clickMiddleOf(window, *stage()->surface().rowWidget(1));
+  ASSERT_TRUE(runLoopUntil([&] { return file.done(); }));
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests.back().title, "Attach a file");
+  const auto picked = file.result();
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->name, "notes.txt");
+  EXPECT_EQ(picked->bytes, bytesOf("hello"));
+
+  // "Photo": a file that is no picture is refused with the picker's sentence.
+  RunningTask<std::optional<PickedImage>> photo(ui::pickSupportAttachment(&anchor));
+  ASSERT_TRUE(runLoopUntil([&] { return stage() != nullptr; }));
+  test::settle(window);
+  clickMiddleOf(window, *stage()->surface().rowWidget(0));
+  ASSERT_TRUE(runLoopUntil([&] { return photo.done(); }));
+  EXPECT_EQ(chooser.requests.back().title, "Attach a picture");
+  try {
+    (void)photo.result();
+    ADD_FAILURE() << "no refusal";
+  } catch (const PickImageException& refusal) {
+    EXPECT_EQ(refusal.sentence(), "That file is not a picture we can read, or is over 8 MB.");
+  }
+}
+
+
 // ---- The photo viewer
 
 class PhotoViewerTest : public SupportAttachmentsTest {
@@ -257,7 +315,9 @@ class PhotoViewerTest : public SupportAttachmentsTest {
       view = findWidget<ui::PhotoView>(navigator);
       return view && view->get_mapped() && (view->decoded() || view->undecodable());
     }));
-    frames.step(300ms);  // the fade-in ends
+    // A run takes its first frame as its start: the fade-in starts on one frame and ends on the next.
+    frames.step(0ms);
+    frames.step(300ms);
     test::settle(window);
     return view;
   }
@@ -283,6 +343,50 @@ TEST_F(PhotoViewerTest, TheCloseButtonClosesAndUndecodableBytesSaySo) {
   clickMiddleOf(window, *close);
   ASSERT_TRUE(runLoopUntil([&] { return viewing->done(); }));
 }
+
+TEST_F(PhotoViewerTest, ADoubleTapZoomsAtThePointAndBackWhileASingleTapCloses) {
+  openHost();
+  ui::PhotoView* view = open(fakecloud::seededPng());
+  ASSERT_NE(view, nullptr);
+  int x = 0, y = 0;
+  view->translate_coordinates(window, 0, 0, x, y);
+
+  tapTwice(x + 500, y + 300);
+  ASSERT_TRUE(runLoopUntil([&] { return view->zooming(); }));
+  frames.step(0ms);  // the zoom's first frame
+  frames.step(250ms);
+  test::settle(window);
+  EXPECT_EQ(view->transform(), PhotoTransform::identity().zoomedAbout(2, 500, 300));
+  screenshot("support_photo_zoomed");
+  // The double tap left no close behind it.
+  time.clock.advance(6s);
+  drainLoop();
+  EXPECT_FALSE(viewing->done());
+
+  // Back to the whole picture, from wherever the zoom had come: a second double tap half way through restarts.
+  view->toggleZoom(500, 300);
+  frames.step(0ms);
+  frames.step(100ms);
+  const PhotoTransform halfway = view->transform();
+  EXPECT_GT(halfway.maxAxisScale(), 1.05);
+  EXPECT_LT(halfway.maxAxisScale(), 2);
+  view->toggleZoom(100, 100);  // still above 1.05: the whole picture again, from where it stands
+  frames.step(0ms);
+  EXPECT_LE(view->transform().maxAxisScale(), halfway.maxAxisScale());
+  frames.step(250ms);
+  EXPECT_EQ(view->transform(), PhotoTransform::identity());
+
+  // A single tap closes once the double-click time has passed without a second one (away from the double tap's
+  // point, so that the toolkit starts counting again).
+  clickAt(window, x + 200, y + 150);
+  drainLoop();
+  time.clock.advance(4s);
+  drainLoop();
+  EXPECT_FALSE(viewing->done());
+  time.clock.advance(2s);
+  ASSERT_TRUE(runLoopUntil([&] { return viewing->done(); }));
+}
+
 
 }  // namespace
 }  // namespace zelvo::test
