@@ -48,6 +48,7 @@
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/sharing/sharing_pages.h"
 #include "ui/screens/shell/app_shell.h"
+#include "ui/screens/subscription/subscription_pages.h"
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/wallet/wallet_pages.h"
@@ -169,6 +170,7 @@ void definePages() {
   defineWalletPages();
   defineSupportPages();
   defineCheckoutPages();
+  defineSubscriptionPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
