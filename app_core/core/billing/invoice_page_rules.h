@@ -23,6 +23,7 @@ inline constexpr std::string_view kRefundNote =
     "Refunds go back to the way you paid, as long as the balance is still unspent.";
 inline constexpr std::string_view kPlayRefundLine =
     "Paid through Google Play: ask for a refund from your Google Play order history.";
+inline constexpr std::string_view kInvoiceGone = "This invoice is no longer available.";
 
 // "Receipt" for a wallet top-up, else "Invoice".
 std::string invoiceHeading(const api::ApiInvoice& invoice);

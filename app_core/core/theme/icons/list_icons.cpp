@@ -20,4 +20,9 @@ const IconSpec doubleTick{{iconPath(stroke, "m2.5 12.5 4 4 8-9"), iconPath(strok
 
 const IconSpec tickSquare{{iconRect(stroke, 4, 4, 16, 16, 4), iconPath(stroke, "m8.5 12 2.5 2.5 4.5-5")}};
 
+const IconSpec questionCircle{{iconCircle(stroke, 12, 12, 8.6),
+                               iconPath(stroke, "M9.7 9.6a2.4 2.4 0 0 1 4.7.7c0 1.6-2.4 2-2.4 3.6"),
+                               iconCircle(fill, 12, 16.9, 1.05)},
+                              24, 1.8};
+
 }  // namespace zelvo::icons

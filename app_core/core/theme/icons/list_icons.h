@@ -2,7 +2,7 @@
 
 #include "core/theme/icons/icon_spec.h"
 
-// The phone list toolbar's icons, on the 24 grid with a 1.7 stroke.
+// The lists' icons: the phone list toolbar's, on the 24 grid with a 1.7 stroke, and the invoices' question mark.
 namespace zelvo::icons {
 
 extern const IconSpec funnel;      // filters
@@ -12,5 +12,6 @@ extern const IconSpec listLines;   // three dots with lines: the list layout
 extern const IconSpec dotsThree;   // three dots in a row: more actions
 extern const IconSpec doubleTick;  // two check marks: select all
 extern const IconSpec tickSquare;  // a rounded square with a check mark: choose phones
+extern const IconSpec questionCircle;  // a "?" in a ring, stroked at 1.8: asking about an invoice
 
 }  // namespace zelvo::icons

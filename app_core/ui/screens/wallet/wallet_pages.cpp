@@ -5,6 +5,7 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/billing/cards_screen.h"
+#include "ui/screens/billing/invoice_screen.h"
 #include "ui/screens/wallet/add_money_sheet.h"
 #include "ui/screens/wallet/wallet_sheet.h"
 
@@ -21,6 +22,13 @@ void defineWalletPages() {
   });
   Pages::define(PageKey::cards, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
     return std::make_unique<CardsScreen>();
+  });
+  Pages::define(ActionKey::openInvoice, [](const PageArgs& args) {
+    AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
+    if (state) {
+      spawn("billing", "invoice page", openInvoiceWithId(*args.from, args.code, args.note.value_or("")),
+            state->scope().token());
+    }
   });
 }
 
