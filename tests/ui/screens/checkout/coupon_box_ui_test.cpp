@@ -92,6 +92,7 @@ TEST_F(CouponBoxUiTest, ACodeIsCheckedAppliedAndRemoved) {
   EXPECT_TRUE(applied->isLifetime());
   EXPECT_EQ(box->appliedLine(), std::optional<std::string>("Coupon FOREVER applied"));
   EXPECT_EQ(box->descriptionLine(), std::optional<std::string>("20 % off every renewal"));
+  test::settle(window);
   screenshot("coupon_box_applied_dark");
   ui::applyPalette(theme::AppPalette::light());
   test::settle(window);
