@@ -112,15 +112,18 @@ TEST_F(Endpoints, NewPhoneBodies) {
   order.androidVersion = "Android 14";
   order.name = "Mine";
   order.term = "month";
+  cloud.billing().credit(std::string(fakecloud::kDemoAccountId), 10000);
+  int attempt = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     order.offer = c.offer;
     order.coupon = c.coupon;
     order.autoRenew = c.autoRenew;
-    ApiDevice made = run(api->createDevice(order, "idem_caller"));
+    const std::string key = "idem_caller_" + std::to_string(++attempt);
+    ApiDevice made = run(api->createDevice(order, key));
     auto sent = cloud.requestsTo("POST", "/v1/devices").back();
     EXPECT_EQ(sent.body, c.body);
-    EXPECT_EQ(sent.header("idempotency-key"), "idem_caller");
+    EXPECT_EQ(sent.header("idempotency-key"), key);
     EXPECT_EQ(made.name(), "Mine");
   }
   cloud.script("POST", "/v1/devices", Answer::json({{"id", "x"}}), 1);

@@ -32,6 +32,7 @@ TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
   };
   auto purchase = [](std::string name, std::string offer, std::string coupon, bool autoRenew) {
     PhonesStore::PhonePurchase p;
+    p.idempotencyKey = "key-" + name + offer + coupon + (autoRenew ? "on" : "off");
     p.plan = "pro";
     p.region = "eu-west";
     p.androidVersion = "Android 15";
@@ -40,7 +41,6 @@ TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
     p.offer = std::move(offer);
     p.coupon = std::move(coupon);
     p.autoRenew = autoRenew;
-    p.idempotencyKey = "key-1";
     return p;
   };
   const std::vector<Case> cases{
@@ -53,6 +53,7 @@ TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
        {{"plan", "pro"}, {"region", "eu-west"}, {"android_version", "15"}, {"term", "year"}, {"name", "Mine"},
         {"coupon", "SAVE10"}, {"auto_renew", false}}},
   };
+  cloud.billing().credit(std::string(fakecloud::kDemoAccountId), 100000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = cloud.requestsTo("POST", "/v1/devices").size();
@@ -60,7 +61,7 @@ TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
     auto sent = cloud.requestsTo("POST", "/v1/devices");
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back().json(), c.expected);
-    EXPECT_EQ(sent.back().header("idempotency-key"), std::optional<std::string>("key-1"));
+    EXPECT_EQ(sent.back().header("idempotency-key"), c.purchase.idempotencyKey);
     ASSERT_TRUE(state->phones().deviceOrNull(phone.id));
     EXPECT_EQ(state->phones().device(phone.id).autoRenew, c.purchase.autoRenew);
   }

@@ -222,6 +222,7 @@ TEST_F(AppStateGroups, APurchaseReloadsTheSpecialOffers) {
   purchase.region = "eu-west";
   purchase.androidVersion = "15";
   purchase.idempotencyKey = "key-offers";
+  cloud.billing().credit(std::string(fakecloud::kDemoAccountId), 10000);
   (void)runTask(state->phones().createDevice(purchase));
   ASSERT_TRUE(test::runLoopUntil([&] { return !cloud.requestsTo("GET", "/v1/billing/offers").empty(); }));
   std::vector<std::string> order;

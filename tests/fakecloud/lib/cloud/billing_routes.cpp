@@ -8,6 +8,7 @@
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
+#include "cloud/order_prices.h"
 #include "cloud/route_helpers.h"
 #include "cloud/seed.h"
 
@@ -143,10 +144,11 @@ void installCatalogue(FakeCloud& cloud) {
   // No offers route: the service has none yet.
   cloud.route("POST", "/v1/billing/coupons/preview", signedIn(cloud, [](const Request& request, const std::string&) {
                 const Json body = request.json();
-                if (text(body, "code") != "SAVE10")
-                  return Answer::error(404, "coupon_not_found", "This coupon does not exist.");
-                return Answer::json({{"code", "SAVE10"}, {"description", "10 % off"}, {"discount_cents", 100},
-                                     {"total_cents", 899}});
+                const std::string term = text(body, "term");
+                const CouponAnswer coupon =
+                    couponFor(text(body, "code"), text(body, "plan"), term.empty() ? "month" : term);
+                if (coupon.status != 200) return Answer::error(coupon.status, coupon.code, coupon.message);
+                return Answer::json(coupon.preview);
               }));
   cloud.route("GET", "/v1/billing/payment-options",
               [&cloud](const Request&) { return Answer::json(cloud.billing().paymentOptions); });

@@ -2,9 +2,13 @@
 // power for many phones, pictures and fingerprint unlock.
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
+#include "cloud/order_prices.h"
 #include "cloud/route_helpers.h"
 #include "cloud/seed.h"
 
@@ -22,25 +26,58 @@ struct Fingerprint {
   std::vector<Json> log;  // newest first
 };
 
+// A purchase already answered under an idempotency key: the body it came with and its answer.
+struct KeptPurchase {
+  Json body;
+  Json answer;
+};
+
 void installBuying(FakeCloud& cloud) {
   auto bought = std::make_shared<int>(0);
+  auto kept = std::make_shared<std::map<std::pair<std::string, std::string>, KeptPurchase>>();
   cloud.route("POST", "/v1/devices",
-              signedIn(cloud, [&cloud, bought](const Request& request, const std::string& account) {
+              signedIn(cloud, [&cloud, bought, kept](const Request& request, const std::string& account) {
                 const Json body = request.json();
                 if (!body.is_object() || !body.contains("plan") || !body.contains("region")) return unreadableBody();
+                const std::optional<std::string> key = request.header("idempotency-key");
+                if (key) {
+                  if (auto seen = kept->find({account, *key}); seen != kept->end()) {
+                    if (seen->second.body != body)
+                      return Answer::error(409, "idempotency_conflict", "This key was used for another request.");
+                    return Answer::json(seen->second.answer, 201);
+                  }
+                }
+                // Paid from the wallet: an offer is free here, a valid coupon prices the order (another is ignored).
+                const std::string plan = text(body, "plan");
+                const std::string term = body.value("term", "month");
+                std::int64_t price = termPriceCents(plan, term);
+                if (body.contains("offer")) {
+                  price = 0;
+                } else if (!text(body, "coupon").empty()) {
+                  const CouponAnswer coupon = couponFor(text(body, "coupon"), plan, term);
+                  if (coupon.status == 200) price = coupon.preview.value("total_cents", price);
+                }
+                const std::int64_t balance = cloud.billing().balance(account);
+                if (balance < price) {
+                  return Answer::error(402, "insufficient_balance", "Your balance is too low for this phone.", false,
+                                       {{"short_cents", price - balance}});
+                }
                 const std::string id = "ph_new_" + std::to_string(++*bought);
                 Json phone = {{"id", id},
                               {"name", body.value("name", "Cloud Phone")},
                               {"state", "provisioning"},
                               {"plan", body["plan"]},
-                              {"term", body.value("term", "month")},
+                              {"term", term},
                               {"android_version", body.value("android_version", "Android 14")},
                               {"region", body["region"]},
                               {"model", "Pixel 8"},
                               {"renews_on", isoFromNow(30 * 24 * 3600)},
                               {"restart_schedule", nullptr}};
                 cloud.phones().add(account, phone);
-                return Answer::json({{"device", phone}}, 201);
+                if (price > 0) cloud.billing().debit(account, price, {"purchase", plan, term, phone["name"]});
+                const Json answer = {{"device", phone}};
+                if (key) kept->emplace(std::make_pair(account, *key), KeptPurchase{body, answer});
+                return Answer::json(answer, 201);
               }));
 
   cloud.route("DELETE", "/v1/devices/{phone}",
