@@ -266,8 +266,10 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::dropZone() {
   square->set_valign(Gtk::ALIGN_END);
   face->pack_start(*square, true, true);
   auto* label = textLabel("Choose an APK", AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()}));
+  label->set_halign(Gtk::ALIGN_CENTER);
   face->pack_start(*label, false, false);
   auto* hint = textLabel("Pick a file from this phone", AppText::bodyFace(400, 12, 17, {.color = AppColors::textMuted()}));
+  hint->set_halign(Gtk::ALIGN_CENTER);
   hint->set_valign(Gtk::ALIGN_START);
   face->pack_start(*hint, true, true);
   auto zone = std::make_unique<PressScale>(PressScale::Options{
