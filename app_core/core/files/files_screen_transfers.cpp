@@ -1,5 +1,4 @@
 // The file manager's transfers between the computer and the phone: what goes, where to, and what the user is told.
-#include <gio/gio.h>
 
 #include <exception>
 #include <utility>
@@ -14,18 +13,10 @@
 #include "core/platform/file_chooser.h"
 #include "core/platform/file_pickers.h"
 #include "core/state/files_store.h"
-#include "core/util/gptr.h"
 
 namespace zelvo::files {
 
 namespace {
-
-// The local path of a URI the chooser gave; empty for one outside the local file system.
-std::filesystem::path localPathOf(const std::string& uri) {
-  GPtr<GFile> file(g_file_new_for_uri(uri.c_str()));
-  GPtr<char> path(g_file_get_path(file.get()));
-  return path ? std::filesystem::path(path.get()) : std::filesystem::path();
-}
 
 Task<bool> saveFresh(std::filesystem::path folder, std::string name, std::filesystem::path file) {
   writeFreshFile(folder, name, file);

@@ -59,6 +59,12 @@ Task<void> collect(std::filesystem::path folder, std::vector<std::string> folder
 
 }  // namespace
 
+std::filesystem::path localPathOf(const std::string& uri) {
+  GPtr<GFile> file(g_file_new_for_uri(uri.c_str()));
+  GPtr<char> path(g_file_get_path(file.get()));
+  return path ? std::filesystem::path(path.get()) : std::filesystem::path();
+}
+
 Task<std::vector<LocalFile>> listPlainFiles(std::filesystem::path root) {
   std::vector<LocalFile> files;
   co_await collect(std::move(root), {}, &files);

@@ -18,4 +18,7 @@ struct LocalFile {
 // followed, so nothing outside `root` is read. Throws GioError when `root` or a folder below it cannot be listed.
 [[nodiscard]] Task<std::vector<LocalFile>> listPlainFiles(std::filesystem::path root);
 
+// The local path of a URI the file chooser gave; empty for one outside the local file system.
+std::filesystem::path localPathOf(const std::string& uri);
+
 }  // namespace zelvo::files

@@ -1,5 +1,9 @@
 #include "ui/screens/proxies/proxy_pages.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
 #include "ui/screens/proxies/device_proxy_screen.h"
@@ -10,7 +14,10 @@ namespace zelvo::ui {
 void defineProxyPages() {
   Pages::define(PageKey::proxies, [](const PageArgs& args) { return std::make_unique<ProxiesScreen>(args.tab.empty()); });
   Pages::define(ActionKey::showDeviceProxy, [](const PageArgs& args) {
-    if (args.from) pushScreen(*args.from, std::make_unique<DeviceProxyScreen>(args.phoneId));
+    if (!args.from) return;
+    std::optional<models::RememberedProxy> restore;
+    if (args.rememberedProxy) restore = *args.rememberedProxy;
+    pushScreen(*args.from, std::make_unique<DeviceProxyScreen>(args.phoneId, std::move(restore)));
   });
 }
 

@@ -263,9 +263,11 @@ std::optional<viewer::ProxySwitchLook> ViewerScreen::proxyFor(AppState& app, con
     asks.confirmOff = [this](viewer::ProxyOffQuestion question) { return askProxyOff(*this, std::move(question)); };
     asks.pick = [this](std::vector<models::SavedProxy> saved) { return pickSavedProxy(*this, std::move(saved)); };
     // The proxy page belongs to the phone's own pages; the switch reads again when it is back in view.
-    asks.openPage = [this](std::optional<models::RememberedProxy>) -> Task<void> {
+    asks.openPage = [this](std::optional<models::RememberedProxy> restore) -> Task<void> {
       if (controls_) controls_->closeTray();
-      Pages::run(ActionKey::showDeviceProxy, PageArgs{.phoneId = deviceId_, .from = this});
+      PageArgs args{.phoneId = deviceId_, .from = this};
+      if (restore) args.rememberedProxy = std::make_shared<const models::RememberedProxy>(std::move(*restore));
+      Pages::run(ActionKey::showDeviceProxy, args);
       return pageOpened();
     };
     asks.toast = [this](const viewer::ProxyToast& toast) { showProxyToast(*this, toast); };
