@@ -50,9 +50,9 @@ void watchToolkitComplaints() {
   g_log_set_handler(nullptr, levels, failOnToolkitComplaint, nullptr);
 }
 
-// An X server of this test process alone. Tests press keys through the server's test extension, and keys go to
-// the window with the focus: on a display shared by several test processes at once, another test's window could
-// take the focus between a test's focusing and its key, and the key went astray.
+// An X server of this test process alone. Tests press keys through the server's test extension (keys go to the
+// window with the focus) and read their screenshots off the screen, so on one display shared by the suite the test
+// processes had to take turns; each on a server of its own, they run side by side.
 class PrivateDisplay {
  public:
   PrivateDisplay() {

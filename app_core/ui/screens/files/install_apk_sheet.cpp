@@ -128,7 +128,7 @@ class StepDot : public Gtk::Overlay {
   }
 };
 
-Gtk::Label* textLabel(const std::string& text, const theme::TextStyle& style, bool wrap = false) {
+Gtk::Label* sheetLabel(const std::string& text, const theme::TextStyle& style, bool wrap = false) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   setPlainText(*label, text, style, wrap);
   return label;
@@ -162,7 +162,7 @@ std::unique_ptr<Gtk::Widget> stepRail(int reached, bool hasInstall) {
     const theme::Color color = i > reached ? AppColors::textMuted()
                                : current   ? AppColors::accent()
                                            : AppColors::textSecondary();
-    column->pack_start(*textLabel(files::kApkSteps[i], AppText::bodyFace(500, 12, 16, {.color = color})), false, false);
+    column->pack_start(*sheetLabel(files::kApkSteps[i], AppText::bodyFace(500, 12, 16, {.color = color})), false, false);
     rail->pack_start(*column, false, false);
   }
   return rail;
@@ -265,10 +265,10 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::dropZone() {
   square->set_halign(Gtk::ALIGN_CENTER);
   square->set_valign(Gtk::ALIGN_END);
   face->pack_start(*square, true, true);
-  auto* label = textLabel("Choose an APK", AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()}));
+  auto* label = sheetLabel("Choose an APK", AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()}));
   label->set_halign(Gtk::ALIGN_CENTER);
   face->pack_start(*label, false, false);
-  auto* hint = textLabel("Pick a file from this phone", AppText::bodyFace(400, 12, 17, {.color = AppColors::textMuted()}));
+  auto* hint = sheetLabel("Pick a file from this phone", AppText::bodyFace(400, 12, 17, {.color = AppColors::textMuted()}));
   hint->set_halign(Gtk::ALIGN_CENTER);
   hint->set_valign(Gtk::ALIGN_START);
   face->pack_start(*hint, true, true);
@@ -288,14 +288,14 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::uploadCard(const models::ApkInstal
                   false);
   auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   names->set_valign(Gtk::ALIGN_CENTER);
-  names->pack_start(*textLabel(install.name, AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()})),
+  names->pack_start(*sheetLabel(install.name, AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()})),
                     false, false);
-  names->pack_start(*textLabel(files::apkUploadDetail(install),
+  names->pack_start(*sheetLabel(files::apkUploadDetail(install),
                                AppText::bodyFace(400, 12, 17, {.color = AppColors::textSecondary()})),
                     false, false);
   top->pack_start(*names, true, true);
   if (install.state == ApkState::uploading) {
-    auto* percent = textLabel(Fmt::percent(std::clamp(install.progress, 0.0, 1.0)),
+    auto* percent = sheetLabel(Fmt::percent(std::clamp(install.progress, 0.0, 1.0)),
                               AppText::bodyFace(500, 13, 18, {.color = AppColors::textPrimary(), .tabular = true}));
     percent->set_valign(Gtk::ALIGN_CENTER);
     top->pack_end(*percent, false, false);
@@ -306,7 +306,7 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::uploadCard(const models::ApkInstal
                        .color = AppColors::accent()}),
                    false, false);
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  line->pack_start(*textLabel(files::apkUploadWord(install),
+  line->pack_start(*sheetLabel(files::apkUploadWord(install),
                               AppText::bodyFace(400, 12, 17, {.color = AppColors::textSecondary()})),
                    false, false);
   if (uploading) {
@@ -326,9 +326,9 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::failedCard(const models::ApkInstal
   square->set_valign(Gtk::ALIGN_START);
   top->pack_start(*square, false, false);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  texts->pack_start(*textLabel(install.name, AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()})),
+  texts->pack_start(*sheetLabel(install.name, AppText::bodyFace(600, 14, 20, {.color = AppColors::textPrimary()})),
                     false, false);
-  auto* message = textLabel(install.message.value_or("Install failed"),
+  auto* message = sheetLabel(install.message.value_or("Install failed"),
                             AppText::bodyFace(400, 13, 18, {.color = AppColors::error()}), true);
   message->set_lines(3);
   message->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -369,11 +369,11 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::historyRow(const files::ApkRow& in
   row->pack_start(*dot, false, false);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 1);
   texts->set_valign(Gtk::ALIGN_CENTER);
-  auto* name = textLabel(install->name, AppText::bodyFace(500, 13, 18, {.color = AppColors::textPrimary()}));
+  auto* name = sheetLabel(install->name, AppText::bodyFace(500, 13, 18, {.color = AppColors::textPrimary()}));
   name->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
   texts->pack_start(*name, false, false);
   if (!look.message.empty()) {
-    texts->pack_start(*textLabel(look.message, AppText::bodyFace(400, 12, 17, {.color = AppColors::error()})), false,
+    texts->pack_start(*sheetLabel(look.message, AppText::bodyFace(400, 12, 17, {.color = AppColors::error()})), false,
                       false);
   }
   row->pack_start(*texts, true, true);
@@ -385,7 +385,7 @@ std::unique_ptr<Gtk::Widget> InstallApkSheet::historyRow(const files::ApkRow& in
     parts_.push_back(std::move(again));
   } else {
     const theme::Color color = look.tone == files::ApkRowTone::running ? AppColors::accent() : AppColors::textMuted();
-    auto* trailing = textLabel(look.trailing, AppText::bodyFace(400, 12, 17, {.color = color}));
+    auto* trailing = sheetLabel(look.trailing, AppText::bodyFace(400, 12, 17, {.color = color}));
     trailing->set_valign(Gtk::ALIGN_CENTER);
     row->pack_end(*trailing, false, false);
   }

@@ -38,7 +38,6 @@ using theme::AppText;
 
 namespace {
 
-std::string trimmed(const TextController& text) { return std::string(trimWhitespace(text.text())); }
 
 Gtk::Label* helpLine(const std::string& text, theme::Color color) {
   auto* label = Gtk::make_managed<Gtk::Label>();

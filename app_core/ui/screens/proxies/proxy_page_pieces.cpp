@@ -4,6 +4,8 @@
 
 #include "core/models/cloud_phone.h"
 #include "core/proxies/proxy_form.h"
+#include "core/text/text_controller.h"
+#include "core/util/trim.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_text.h"
 #include "core/util/async/spawn.h"
@@ -69,6 +71,8 @@ void ProxyAddressLine::setOptions(std::optional<std::string>& hostError, std::op
                      .keyboardType = Gtk::INPUT_PURPOSE_DIGITS,
                      .error = portError});
 }
+
+std::string trimmed(const TextController& text) { return std::string(trimWhitespace(text.text())); }
 
 bool fillFromPaste(const proxies::PastedProxy& pasted, ProxyFormTexts texts) {
   texts.host.setText(pasted.host);

@@ -85,6 +85,9 @@ struct ProxyFormTexts {
   TextController& password;
   std::string& scheme;
 };
+// A field's text without the white space around it.
+std::string trimmed(const TextController& text);
+
 // Puts the parts of a pasted address in their fields; true when it carried a password.
 bool fillFromPaste(const proxies::PastedProxy& pasted, ProxyFormTexts texts);
 

@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kNameLimit = 100;
 
-std::string trimmed(const TextController& text) { return std::string(trimWhitespace(text.text())); }
 
 Gtk::Widget* mutedLine(const std::string& text) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
