@@ -89,14 +89,26 @@ class MainRoad : public testing::Test {
     }
     std::vector<std::pair<const char*, const char*>> expected{{kRunningPhone, "Running"}};
     if (!narrow_) expected.emplace_back(kStoppedPhone, "Stopped");
-    for (const auto& [phone, state] : expected) {
-      const auto found = session_->findContaining("", phone);
-      if (found.empty()) return fail("phone-list", std::string("no \"") + phone + "\" in the list");
-      const bool shown = std::any_of(found.begin(), found.end(), [&, state = state](const Found& one) {
-        return one.name.find(state) != std::string::npos;
-      });
-      if (!shown) return fail("phone-list", std::string(phone) + " is not shown as " + state);
-    }
+    // The list may be made again while it is read (a banner arriving above it): read it whole until it holds.
+    std::string problem;
+    const bool listed = session_->waitUntil(
+        [&] {
+          problem.clear();
+          for (const auto& [phone, state] : expected) {
+            const auto found = session_->findContaining("", phone);
+            if (found.empty()) {
+              problem = std::string("no \"") + phone + "\" in the list";
+            } else if (std::none_of(found.begin(), found.end(), [state = state](const Found& one) {
+                         return one.name.find(state) != std::string::npos;
+                       })) {
+              problem = std::string(phone) + " is not shown as " + state;
+            }
+            if (!problem.empty()) return false;
+          }
+          return true;
+        },
+        kAppear);
+    if (!listed) return fail("phone-list", problem);
     shoot("phone-list");
     return true;
   }
