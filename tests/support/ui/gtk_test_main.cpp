@@ -3,7 +3,7 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -59,10 +59,13 @@ class PrivateDisplay {
     const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset",
                           nullptr};
     gint out = -1;
+    // The server ends with this process, after its last exit handler: ended any earlier, the toolkit's own exit
+    // handlers would find their display gone.
+    const GSpawnChildSetupFunc endWithParent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); };
     if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
                                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                                            G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
+                                  endWithParent, nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
       return;
     }
     // The server writes its display number once it takes connections.
@@ -74,12 +77,6 @@ class PrivateDisplay {
     if (number.empty()) return;
     g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
     started_ = true;
-  }
-  ~PrivateDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    g_spawn_close_pid(pid_);
   }
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
