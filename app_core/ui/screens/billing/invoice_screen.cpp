@@ -209,7 +209,7 @@ Task<void> openInvoiceWithId(Gtk::Widget& context, std::string invoiceId, std::s
   Gtk::Widget* still = view.get();
   if (!still) co_return;
   if (!found) {
-    Toast::show(*still, refused, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+    Toast::show(*still, refused, Toast::warning());
     co_return;
   }
   if (label.empty()) label = billing::invoiceContextOf(*found);
@@ -231,7 +231,7 @@ Task<void> saveInvoicePdf(Gtk::Widget& context, api::ApiInvoice invoice) {
   }
   if (refused) {
     if (Gtk::Widget* still = view.get())
-      Toast::show(*still, *refused, {.accent = AppColors::warning(), .icon = &icons::warningMark});
+      Toast::show(*still, *refused, Toast::warning());
     co_return;
   }
   if (!view.get()) co_return;

@@ -119,7 +119,7 @@ Task<PurchaseEnd> refuse(Gtk::Widget& context, api::ApiException refusal, const 
     }
     case FollowUp::none: break;
   }
-  ToastOptions options{.accent = AppColors::error(), .icon = &icons::warningMark};
+  ToastOptions options = Toast::failure();
   if (what.tryAgain) {
     options.actionLabel = "Try again";
     options.onAction = order.retry;

@@ -427,8 +427,7 @@ Task<void> InstallApkSheet::chooseFile() {
   try {
     source = api::UploadSource::file(path);
   } catch (const std::runtime_error&) {
-    Toast::show(*this, path.filename().string() + " could not be read",
-                {.accent = AppColors::error(), .icon = &icons::warningMark});
+    Toast::show(*this, path.filename().string() + " could not be read", Toast::failure());
     co_return;
   }
   if (get_mapped()) startInstall(std::move(source));

@@ -211,10 +211,7 @@ ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
     facts_.push_back(std::make_unique<FactLine>(FactLine::Options{.text = *text_.bonus, .icon = &icons::giftBox}));
   }
   if (text_.suspension) {
-    facts_.push_back(std::make_unique<FactLine>(FactLine::Options{.text = *text_.suspension,
-                                                                  .icon = &icons::warningMark,
-                                                                  .iconColor = AppColors::warning(),
-                                                                  .textColor = AppColors::warning()}));
+    facts_.push_back(std::make_unique<FactLine>(FactLine::warning(*text_.suspension, AppColors::warning())));
   }
   for (auto& fact : facts_) pack_start(*fact, false, false);
   show_all_children();

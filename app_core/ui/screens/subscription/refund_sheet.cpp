@@ -119,8 +119,7 @@ Task<void> refundNow(Gtk::Widget& context, std::string phoneId, std::string scop
     refunded = co_await state->renewals().refund(phoneId, scope);
   } catch (const api::ApiException& error) {
     if (opener.get() && layerWatch.get()) {
-      Toast::showIn(*layer, checkout::refundRefusalText(error.code(), error.message(), name),
-                    {.accent = AppColors::error(), .icon = &icons::warningMark});
+      Toast::showIn(*layer, checkout::refundRefusalText(error.code(), error.message(), name), Toast::failure());
     }
     co_return;
   }
@@ -202,9 +201,7 @@ void RefundSheet::rebuild() {
     parts_.push_back(std::move(part));
   };
   if (error_) {
-    add(std::make_unique<FactLine>(FactLine::Options{.text = *error_, .icon = &icons::warningMark,
-                                                     .iconColor = AppColors::error(),
-                                                     .textColor = AppColors::error()}));
+    add(std::make_unique<FactLine>(FactLine::warning(*error_, AppColors::error())));
     return;
   }
   if (!phone && state) {
@@ -239,9 +236,7 @@ void RefundSheet::rebuild() {
                                                      .iconColor = AppColors::textSecondary()}));
   }
   if (text_->warning) {
-    add(std::make_unique<FactLine>(FactLine::Options{.text = *text_->warning, .icon = &icons::warningMark,
-                                                     .iconColor = AppColors::warning(),
-                                                     .textColor = AppColors::warning()}));
+    add(std::make_unique<FactLine>(FactLine::warning(*text_->warning, AppColors::warning())));
     return;
   }
   if (text_->refundButton) {

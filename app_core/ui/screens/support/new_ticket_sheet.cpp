@@ -166,10 +166,7 @@ NewTicketSheet::~NewTicketSheet() = default;
 
 AppState* NewTicketSheet::app() const { return AppScope::read(*this); }
 
-bool NewTicketSheet::stillShown() const {
-  const Route* route = Navigator::routeOf(*this);
-  return route && route->isActive();
-}
+bool NewTicketSheet::stillShown() const { return Navigator::inActiveRoute(*this); }
 
 void NewTicketSheet::on_map() {
   Gtk::Box::on_map();
