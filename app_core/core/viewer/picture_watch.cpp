@@ -84,6 +84,9 @@ void PictureWatch::stillArrived(std::span<const std::uint8_t> png) {
 }
 
 void PictureWatch::newAttempt() {
+  // A keep still waiting on the last attempt's picture neither holds this attempt's keeps back nor is kept.
+  ++attempt_;
+  keeping_ = false;
   aspect_.reset();
   turnSeen_ = false;
   turnTimer_.cancel();
@@ -105,18 +108,20 @@ Task<void> PictureWatch::keepLastScreen(bool force) {
   if (!aspect_ || keeping_) co_return;
   if (!force && lastKeptAt_ && clock_.monotonicNow() - *lastKeptAt_ < kKeepAtMostEvery) co_return;
   const AliveWatch alive = alive_.watch();
+  const std::uint64_t attempt = attempt_;
   keeping_ = true;
   struct Done {
     PictureWatch* self;
     AliveWatch alive;
+    std::uint64_t attempt;
     ~Done() {
-      if (alive) self->keeping_ = false;
+      if (alive && self->attempt_ == attempt) self->keeping_ = false;
     }
-  } done{this, alive};
+  } done{this, alive, attempt};
   std::optional<PngBytes> picture = still ? still() : std::nullopt;
   if (!picture && grabVideo) {
     picture = co_await grabVideo();
-    if (!alive) co_return;
+    if (!alive || attempt_ != attempt) co_return;
   }
   // The media session's own capture gives nothing on this platform.
   if (!picture || picture->empty() || !aspect_) co_return;

@@ -79,6 +79,7 @@ class PictureWatch {
   std::optional<double> aspect_;
   bool turnSeen_ = false;
   bool keeping_ = false;
+  std::uint64_t attempt_ = 0;  // a new attempt leaves a keep of the one before behind
   std::optional<MonotonicTime> lastKeptAt_;
   Timer turnTimer_;
   Timer afterTurn_;
