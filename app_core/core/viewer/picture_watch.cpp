@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
@@ -10,7 +11,8 @@ namespace zelvo::viewer {
 
 namespace {
 
-constexpr std::size_t kBlankSamples = 400;
+// About 400 samples, on a grid over both sides: a stride through the whole run falls on a few columns only.
+constexpr int kBlankGrid = 20;
 
 std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
@@ -27,12 +29,23 @@ std::optional<double> pngAspect(std::span<const std::uint8_t> png) {
   return static_cast<double>(width) / height;
 }
 
-bool isBlank(std::span<const std::uint32_t> pixels, std::uint32_t significant) {
-  if (pixels.empty()) return true;
-  const std::size_t step = std::max<std::size_t>(1, pixels.size() / kBlankSamples);
-  const std::uint32_t first = pixels[0] & significant;
-  for (std::size_t at = step; at < pixels.size(); at += step) {
-    if ((pixels[at] & significant) != first) return false;
+bool isBlank(const std::uint8_t* data, int width, int height, int stride, std::uint32_t significant) {
+  if (data == nullptr || width <= 0 || height <= 0) return true;
+  const int columns = std::min(width, kBlankGrid);
+  const int rows = std::min(height, kBlankGrid);
+  auto pixel = [&](int column, int row) {
+    // The middle of each cell, so the grid never leans on one edge.
+    const int x = static_cast<int>((2 * static_cast<std::int64_t>(column) + 1) * width / (2 * columns));
+    const int y = static_cast<int>((2 * static_cast<std::int64_t>(row) + 1) * height / (2 * rows));
+    std::uint32_t value = 0;
+    std::memcpy(&value, data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, 4);
+    return value & significant;
+  };
+  const std::uint32_t first = pixel(0, 0);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (pixel(column, row) != first) return false;
+    }
   }
   return true;
 }

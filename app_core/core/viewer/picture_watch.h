@@ -19,9 +19,9 @@ using PngBytes = std::vector<std::uint8_t>;
 
 // Width over height of a PNG from its image header; none for fewer than 24 bytes or a zero side.
 std::optional<double> pngAspect(std::span<const std::uint8_t> png);
-// Whether a picture is of one colour, judged from about 400 pixels spread over it by their `significant` bits; true
-// without a whole pixel.
-bool isBlank(std::span<const std::uint32_t> pixels, std::uint32_t significant = 0xffffffffu);
+// Whether a picture of `width` x `height` 32-bit pixels in rows `stride` bytes apart is of one colour in its
+// `significant` bits, judged from about 400 pixels on a grid spread over both sides; true without a pixel.
+bool isBlank(const std::uint8_t* data, int width, int height, int stride, std::uint32_t significant = 0xffffffffu);
 // The picture's ratio as shown: sides swapped for a quarter turn either way.
 double rendererRatio(int width, int height, int rotation);
 // The scale a grab of a view of `boxLongest` pixels is drawn at: the video's longest side over it, held to 0.5..4,

@@ -32,27 +32,58 @@ TEST(PictureWatchRules, PngHeadersGiveARatioOnlyWhenWhole) {
   EXPECT_EQ(pngAspect(pwHeader(1080, 0)), std::nullopt);
 }
 
-TEST(PictureWatchRules, BlanknessLooksAtAbout400PixelsSpreadOverThePicture) {
-  EXPECT_TRUE(isBlank({}));
-  std::vector<std::uint32_t> one(1, 0xff000000);
-  EXPECT_TRUE(isBlank(one));
-  std::vector<std::uint32_t> black(1080 * 2400, 0xff000000);
-  EXPECT_TRUE(isBlank(black));
-  const std::size_t step = black.size() / 400;
-  black[step * 7] = 0xffffffff;
-  EXPECT_FALSE(isBlank(black)) << "a sampled pixel of another colour";
-  black[step * 7] = 0xff000000;
-  black[step * 7 + 1] = 0xffffffff;
-  EXPECT_TRUE(isBlank(black)) << "pixels between the samples are not looked at";
-  std::vector<std::uint32_t> small = {1, 1, 2};
-  EXPECT_FALSE(isBlank(small)) << "a small picture is looked at whole";
+// A picture of 32-bit pixels, one colour, in rows padded by `padding` pixels of another.
+struct Picture {
+  int width, height, padding;
+  std::vector<std::uint32_t> pixels;
+  Picture(int width, int height, std::uint32_t colour, int padding = 0)
+      : width(width), height(height), padding(padding),
+        pixels(static_cast<std::size_t>(width + padding) * height, colour) {
+    for (int row = 0; row < height; ++row) {
+      for (int pad = 0; pad < padding; ++pad) at(width + pad, row) = 0xdeadbeef;
+    }
+  }
+  std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * (width + padding) + x]; }
+  void square(int left, int top, int side, std::uint32_t colour) {
+    for (int y = top; y < std::min(height, top + side); ++y) {
+      for (int x = left; x < std::min(width, left + side); ++x) at(x, y) = colour;
+    }
+  }
+  bool blank(std::uint32_t significant = 0xffffffffu) const {
+    return isBlank(reinterpret_cast<const std::uint8_t*>(pixels.data()), width, height, (width + padding) * 4,
+                   significant);
+  }
+};
+
+TEST(PictureWatchRules, BlanknessLooksAtAbout400PixelsSpreadOverBothSides) {
+  EXPECT_TRUE(isBlank(nullptr, 0, 0, 0));
+  EXPECT_TRUE(Picture(1, 1, 0xff000000).blank());
+  EXPECT_TRUE(Picture(1080, 2400, 0xff000000).blank());
+  EXPECT_TRUE(Picture(360, 640, 0xff000000, 8).blank()) << "the rows' padding is not looked at";
+
+  // A ball of 40 pixels on a black phone screen is seen wherever it lies: a stride through the whole picture
+  // looked at a few columns only and took such a screen for a blank one.
+  for (int left = 0; left + 40 <= 360; left += 7) {
+    for (int top = 0; top + 40 <= 640; top += 13) {
+      Picture ball(360, 640, 0xff000000, 4);
+      ball.square(left, top, 40, 0xffffffff);
+      ASSERT_FALSE(ball.blank()) << "a ball at " << left << "," << top;
+    }
+  }
+  Picture speck(1080, 2400, 0xff000000);
+  speck.square(1, 1, 1, 0xffffffff);
+  EXPECT_TRUE(speck.blank()) << "pixels between the samples are not looked at";
+  Picture few(3, 1, 1);
+  few.at(2, 0) = 2;
+  EXPECT_FALSE(few.blank()) << "a small picture is looked at whole";
+
   // A video frame's padding byte may differ from pixel to pixel without making the picture any less black.
-  black[step * 7 + 1] = 0xff000000;
-  black[step * 9] = 0x00000000;
-  EXPECT_FALSE(isBlank(black));
-  EXPECT_TRUE(isBlank(black, 0x00ffffff));
-  black[step * 11] = 0x00000001;
-  EXPECT_FALSE(isBlank(black, 0x00ffffff));
+  Picture frame(1080, 2400, 0xff000000);
+  frame.square(0, 0, 540, 0x00000000);
+  EXPECT_FALSE(frame.blank());
+  EXPECT_TRUE(frame.blank(0x00ffffff));
+  frame.square(540, 1200, 540, 0x00000001);
+  EXPECT_FALSE(frame.blank(0x00ffffff));
 }
 
 TEST(PictureWatchRules, TheScreenPngHoldsTheOpaquePixelsOfPaddedRows) {

@@ -4,8 +4,6 @@
 #include <gtkmm/clipboard.h>
 
 #include <cmath>
-#include <cstring>
-#include <span>
 
 #include "core/api/gateway/stream_input.h"
 #include "core/desktop/window_channel.h"
@@ -56,19 +54,7 @@ constexpr int kUnderCloseGap = 8;
 // The video is opaque; kept every few seconds while it plays, so the quick encode.
 std::optional<viewer::PngBytes> keptUnlessBlank(const unsigned char* data, int width, int height, int stride,
                                                 std::uint32_t significant) {
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  // Unpadded rows are one run already; padded ones are read row by row into one run.
-  std::vector<std::uint32_t> packed;
-  std::span<const std::uint32_t> pixels(reinterpret_cast<const std::uint32_t*>(data), count);
-  if (stride != width * 4) {
-    packed.resize(count);
-    for (int row = 0; row < height; ++row) {
-      std::memcpy(packed.data() + static_cast<std::size_t>(row) * width,
-                  data + static_cast<std::ptrdiff_t>(row) * stride, static_cast<std::size_t>(width) * 4);
-    }
-    pixels = packed;
-  }
-  if (viewer::isBlank(pixels, significant)) return std::nullopt;
+  if (viewer::isBlank(data, width, height, stride, significant)) return std::nullopt;
   viewer::PngBytes png = viewer::encodeScreenPng(data, width, height, stride);
   if (png.empty()) return std::nullopt;
   return png;
