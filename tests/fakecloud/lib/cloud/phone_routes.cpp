@@ -74,7 +74,7 @@ void installPhoneRoutes(FakeCloud& cloud) {
                                       {{"id", "sub_" + phone->value("id", "")},
                                        {"status", phone->value("state", "") == "expired" ? "ended" : "active"},
                                        {"term", phone->value("term", "")},
-                                       {"auto_renew", true},
+                                       {"auto_renew", phone->value("auto_renew", true)},
                                        {"renews_on", phone->value("renews_on", "")}}}});
               }));
 
