@@ -245,7 +245,8 @@ TEST_F(NotificationsScreenTest, FromAPanelWithoutAShellATapOnlyMarksItRead) {
   ASSERT_NE(screen, nullptr);
   NotificationRow* ready = rowOf(*screen, "device.ready", "ph_work");
   ASSERT_NE(ready, nullptr);
-  screen->open(ready->notification());
+  test::settle(window);
+  clickMiddleOf(window, ready->row());
   ASSERT_TRUE(runLoopUntil([&] { return navigator.depth() == 1; })) << "the panel closes, nothing opens";
   drainLoop();
   EXPECT_EQ(navigator.depth(), 1u);
