@@ -378,7 +378,7 @@ TEST_F(NewTicketSheetTest, EachWayInStartsAConversationAboutWhatItCameFromAndOpe
   std::vector<std::string> opened;
   ui::Pages::define(ui::ActionKey::openSupportThread, [&](const ui::PageArgs& args) { opened.push_back(args.code); });
   openHost();
-  cloud.billing().addInvoice(fakecloud::kDemoAccountId,
+  cloud.billing().addInvoice(std::string(fakecloud::kDemoAccountId),
                              {{"id", "inv_top"}, {"kind", "topup"}, {"status", "paid"}, {"provider", "stripe"},
                               {"amount_cents", 2000}, {"at", "2026-03-07T12:00:00Z"}});
   const std::string seeded = fakecloud::seededPng();
@@ -413,7 +413,9 @@ TEST_F(NewTicketSheetTest, EachWayInStartsAConversationAboutWhatItCameFromAndOpe
     EXPECT_EQ(sheet->deviceId(), one.device);
     EXPECT_EQ(sheet->invoiceId(), one.invoice);
     EXPECT_EQ(sheet->image().has_value(), one.note.has_value());
-    if (one.note) EXPECT_EQ(sheet->imageNote(), *one.note);
+    if (one.note) {
+      EXPECT_EQ(sheet->imageNote(), *one.note);
+    }
     EXPECT_EQ(sheet->body().text(), one.body);
 
     const std::size_t before = cloud.requestsTo("POST", kTickets).size();
@@ -426,7 +428,9 @@ TEST_F(NewTicketSheetTest, EachWayInStartsAConversationAboutWhatItCameFromAndOpe
     EXPECT_EQ(ticket["category"], std::string(models::kSupportCategories.wireOf(one.category)));
     EXPECT_EQ(ticket.value("device_id", ""), one.device.value_or(""));
     EXPECT_EQ(ticket.value("invoice_id", ""), one.invoice.value_or(""));
-    if (one.subject) EXPECT_EQ(ticket["subject"], *one.subject);
+    if (one.subject) {
+      EXPECT_EQ(ticket["subject"], *one.subject);
+    }
     EXPECT_EQ(opened.back(), state->support().supportTickets().front().id) << "the new conversation opens";
     ASSERT_TRUE(runLoopUntil([&] { return dynamic_cast<ui::PopupRoute*>(navigator.current()) == nullptr; }));
   }
