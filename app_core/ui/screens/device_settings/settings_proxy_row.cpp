@@ -1,7 +1,5 @@
 #include "ui/screens/device_settings/settings_proxy_row.h"
 
-#include <glibmm/main.h>
-
 #include <variant>
 
 #include "core/api/api_exception.h"
@@ -11,6 +9,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/app/push_routes.h"
 #include "ui/runtime/app_scope.h"
+#include "ui/runtime/first_frame.h"
 #include "ui/runtime/retire_later.h"
 #include "ui/screens/proxies/device_proxy_screen.h"
 #include "ui/widgets/settings_rows.h"
@@ -20,13 +19,8 @@ namespace zelvo::ui {
 ProxyRow::ProxyRow(std::string deviceId) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), deviceId_(std::move(deviceId)) {
   set_name("settings-proxy-row");
   rebuild();
-  signal_map().connect([this] {
-    if (started_) return;
-    started_ = true;
-    Glib::signal_idle().connect_once([alive = alive_.watch(), this] {
-      if (alive) spawn("phone settings", "read the phone's proxy", load(), alive_.token());
-    });
-  });
+  afterFirstFrame(*this, alive_.watch(),
+                  [this] { spawn("phone settings", "read the phone's proxy", load(), alive_.token()); });
 }
 
 ProxyRow::~ProxyRow() {

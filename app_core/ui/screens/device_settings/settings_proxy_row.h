@@ -36,7 +36,6 @@ class ProxyRow : public Gtk::Box {
   std::string deviceId_;
   std::optional<models::DeviceProxy> proxy_;
   bool loaded_ = false;
-  bool started_ = false;
   std::unique_ptr<SettingsRow> row_;
   AliveGuard alive_;
 };

@@ -1,6 +1,5 @@
 #include "ui/screens/fingerprint_unlock/fingerprint_activity_screen.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
 #include "core/api/api_exception.h"
@@ -13,7 +12,9 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
+#include "ui/runtime/first_frame.h"
 #include "ui/runtime/retire_later.h"
+#include "ui/screens/fingerprint_unlock/fingerprint_unlock_screen.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/page_pieces.h"
@@ -32,14 +33,7 @@ FingerprintActivityScreen::FingerprintActivityScreen(std::string deviceId) : dev
     rebuildHeader();
     refresh();
   });
-  signal_map().connect([this] {
-    // The first read goes out after the page's first frame.
-    if (started_) return;
-    started_ = true;
-    Glib::signal_idle().connect_once([alive = alive_.watch(), this] {
-      if (alive) spawn("fingerprint", "read the activity", load(), alive_.token());
-    });
-  });
+  afterFirstFrame(*this, alive_.watch(), [this] { spawn("fingerprint", "read the activity", load(), alive_.token()); });
 }
 
 FingerprintActivityScreen::~FingerprintActivityScreen() {
@@ -50,16 +44,7 @@ FingerprintActivityScreen::~FingerprintActivityScreen() {
 
 void FingerprintActivityScreen::rebuildHeader() {
   setHeader(nullptr);
-  if (header_) {
-    // Its back chip may be running the tap that led here.
-    std::vector<std::unique_ptr<Gtk::Widget>> gone;
-    gone.push_back(std::move(header_));
-    retireLater(std::move(gone));
-  }
-  header_ = std::make_unique<ScreenHeader>(ScreenHeader::Options{
-      .title = "Fingerprint activity", .subtitle = "Kept 90 days", .onBack = [this] {
-        if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
-      }});
+  replaceBackHeader(header_, *this, "Fingerprint activity", "Kept 90 days");
   setHeader(header_.get());
 }
 

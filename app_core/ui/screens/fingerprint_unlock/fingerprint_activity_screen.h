@@ -40,7 +40,6 @@ class FingerprintActivityScreen : public AccountPageFrame {
   std::optional<std::string> cursor_;
   bool loading_ = true;
   std::optional<std::string> error_;
-  bool started_ = false;
 
   std::unique_ptr<ScreenHeader> header_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;

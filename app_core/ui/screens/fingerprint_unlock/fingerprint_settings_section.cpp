@@ -1,12 +1,11 @@
 #include "ui/screens/fingerprint_unlock/fingerprint_settings_section.h"
 
-#include <glibmm/main.h>
-
 #include "core/api/api_exception.h"
 #include "core/state/app_state.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/push_routes.h"
+#include "ui/runtime/first_frame.h"
 #include "ui/runtime/retire_later.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/screens/fingerprint_unlock/fingerprint_activity_screen.h"
@@ -37,13 +36,8 @@ FingerprintSettingsSection::FingerprintSettingsSection(std::string deviceId)
     row_ = nullptr;
     refresh();
   });
-  signal_map().connect([this] {
-    if (started_) return;
-    started_ = true;
-    Glib::signal_idle().connect_once([alive = alive_.watch(), this] {
-      if (alive) spawn("fingerprint", "read the section's state", load(), alive_.token());
-    });
-  });
+  afterFirstFrame(*this, alive_.watch(),
+                  [this] { spawn("fingerprint", "read the section's state", load(), alive_.token()); });
 }
 
 FingerprintSettingsSection::~FingerprintSettingsSection() {

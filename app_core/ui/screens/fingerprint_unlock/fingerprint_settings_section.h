@@ -40,7 +40,6 @@ class FingerprintSettingsSection : public Gtk::Box {
   std::optional<api::ApiBiometricState> state_;
   devices::FingerprintSectionRow shown_ = devices::FingerprintSectionRow::none;
   std::string value_;
-  bool started_ = false;
   SettingsRow* row_ = nullptr;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   // Whether the phone is listed and how it is shared: the section follows it.

@@ -1,6 +1,5 @@
 #include "ui/screens/fingerprint_unlock/fingerprint_unlock_screen.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
 #include "core/api/api_exception.h"
@@ -13,6 +12,7 @@
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
 #include "ui/runtime/navigator.h"
+#include "ui/runtime/first_frame.h"
 #include "ui/runtime/retire_later.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/screens/fingerprint_unlock/fingerprint_activity_screen.h"
@@ -47,14 +47,8 @@ FingerprintUnlockScreen::FingerprintUnlockScreen(std::string deviceId) : deviceI
     rebuildHeader();
     refresh();
   });
-  signal_map().connect([this] {
-    // The first read goes out after the page's first frame.
-    if (started_) return;
-    started_ = true;
-    Glib::signal_idle().connect_once([alive = alive_.watch(), this] {
-      if (alive) spawn("fingerprint", "read the unlock state", load(), alive_.token());
-    });
-  });
+  afterFirstFrame(*this, alive_.watch(),
+                  [this] { spawn("fingerprint", "read the unlock state", load(), alive_.token()); });
 }
 
 FingerprintUnlockScreen::~FingerprintUnlockScreen() {
@@ -64,19 +58,24 @@ FingerprintUnlockScreen::~FingerprintUnlockScreen() {
   for (Gtk::Widget* child : body().get_children()) body().remove(*child);
 }
 
+void replaceBackHeader(std::unique_ptr<ScreenHeader>& header, Gtk::Widget& page, std::string title,
+                       std::optional<std::string> subtitle) {
+  if (header) {
+    // Its back chip may be the tap that led here.
+    std::vector<std::unique_ptr<Gtk::Widget>> gone;
+    gone.push_back(std::move(header));
+    retireLater(std::move(gone));
+  }
+  header = std::make_unique<ScreenHeader>(ScreenHeader::Options{
+      .title = std::move(title), .subtitle = std::move(subtitle), .onBack = [&page] {
+        if (Navigator* navigator = Navigator::of(page)) navigator->maybePop();
+      }});
+}
+
 void FingerprintUnlockScreen::rebuildHeader() {
   const std::optional<std::string>* subtitle = subtitle_ ? subtitle_->value() : nullptr;
   setHeader(nullptr);
-  if (header_) {
-    // Its back chip may be the tap that led here.
-    std::vector<std::unique_ptr<Gtk::Widget>> gone;
-    gone.push_back(std::move(header_));
-    retireLater(std::move(gone));
-  }
-  header_ = std::make_unique<ScreenHeader>(ScreenHeader::Options{
-      .title = "Fingerprint unlock", .subtitle = subtitle ? *subtitle : std::nullopt, .onBack = [this] {
-        if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
-      }});
+  replaceBackHeader(header_, *this, "Fingerprint unlock", subtitle ? *subtitle : std::nullopt);
   setHeader(header_.get());
 }
 

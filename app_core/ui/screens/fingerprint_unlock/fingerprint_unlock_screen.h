@@ -51,7 +51,6 @@ class FingerprintUnlockScreen : public AccountPageFrame {
   bool loading_ = true;
   bool switching_ = false;
   bool enrolling_ = false;
-  bool started_ = false;
 
   std::unique_ptr<ScreenHeader> header_;
   std::unique_ptr<AppSwitch> switch_;
@@ -64,5 +63,9 @@ class FingerprintUnlockScreen : public AccountPageFrame {
 
 // The subtitle of the fingerprint pages: "<name> · <code>" while the phone is listed.
 std::optional<std::string> fingerprintPageSubtitle(AppState& state, const std::string& deviceId);
+
+// Puts a new header in `header`'s place whose back arrow pops `page`; the old one goes at the next idle.
+void replaceBackHeader(std::unique_ptr<ScreenHeader>& header, Gtk::Widget& page, std::string title,
+                       std::optional<std::string> subtitle);
 
 }  // namespace zelvo::ui
