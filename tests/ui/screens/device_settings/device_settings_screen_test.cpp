@@ -22,6 +22,7 @@
 #include "ui/screens/proxies/device_proxy_screen.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/inline_edit_row.h"
 #include "ui/widgets/settings_rows.h"
@@ -229,6 +230,26 @@ TEST_F(PhoneSettingsTest, AnUnsettledPhoneOpensNothingAndAGonePhoneEmptiesThePag
   EXPECT_EQ(screen.nameRow(), nullptr);
   ASSERT_TRUE(runLoopUntil([&] { return shownToastText() == "That phone is being deleted"; }));
   EXPECT_FALSE(drawsText(screen, "Phone settings"));
+}
+
+// Deleted from its own reset-and-delete group, the phone's settings close with the group's word.
+TEST_F(PhoneSettingsTest, DeletingThePhoneFromItsSettingsClosesThem) {
+  DeviceSettingsScreen& screen = openPanel("ph_social");
+  RunningTask<void> running(screen.dangerGroup()->run(devices::DangerStep::remove));
+  ui::ConfirmationSheet* sheet = nullptr;
+  ASSERT_TRUE(runLoopUntil([&] {
+    sheet = findWidget<ui::ConfirmationSheet>(window);
+    return sheet && sheet->get_mapped();
+  }));
+  sheet->typedController()->setText("Social media");
+  sheet->confirm();
+  ASSERT_TRUE(runLoopUntil([&] { return running.done(); }));
+  running.result();
+  EXPECT_EQ(state->phones().deviceOrNull("ph_social"), nullptr);
+  ASSERT_TRUE(runLoopUntil([&] { return findWidget<DeviceSettingsScreen>(window) == nullptr; }));
+  drainLoop();
+  EXPECT_EQ(shownToastText(), "Social media deleted");
+  EXPECT_TRUE(closed->isReady());
 }
 
 }  // namespace
