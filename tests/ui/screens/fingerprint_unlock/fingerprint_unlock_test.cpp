@@ -180,6 +180,7 @@ TEST_F(FingerprintUnlockTest, SwitchingOnAsksFirstAndOffGoesAtOnce) {
   ui::ConfirmationSheet* sheet = shownSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(drawsText(*sheet, "Turn on fingerprint unlock?"));
+  test::settle(window);
   drawnScreenshot(window, "fingerprint_unlock_question");
   sheet->cancel();
   runLoopUntil([&] { return findWidget<ui::ConfirmationSheet>(window) == nullptr; });
