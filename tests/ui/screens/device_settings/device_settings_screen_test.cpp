@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "../account/drawn_screenshot.h"
 #include "../auth/auth_ui_support.h"
 #include "cloud/seed.h"
 #include "core/devices/phone_sheets.h"
@@ -12,15 +11,14 @@
 #include "core/state/app_state.h"
 #include "support/run_task.h"
 #include "support/ui/accessible_find.h"
-#include "support/ui/app_window_fixture.h"
 #include "support/ui/synthetic_input.h"
 #include "support/ui/widget_find.h"
+#include "phone_tool_window.h"
 #include "ui/screens/device_settings/danger_zone.h"
 #include "ui/screens/device_settings/restart_switch_row.h"
 #include "ui/screens/device_settings/settings_proxy_row.h"
 #include "ui/screens/fingerprint_unlock/fingerprint_settings_section.h"
 #include "ui/screens/proxies/device_proxy_screen.h"
-#include "ui/theme/palette_runtime.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/page_pieces.h"
@@ -37,26 +35,8 @@ using ui::DeviceSettingsScreen;
 
 bool settingsShown(Gtk::Widget* widget) { return widget && widget->get_mapped(); }
 
-class PhoneSettingsTest : public AppWindowFixture {
+class PhoneSettingsTest : public PhoneToolWindow {
  protected:
-  PhoneSettingsTest() {
-    signInDemo();
-    auto base = std::make_unique<Gtk::Label>("phone list");
-    page = base.get();
-    openPage(std::move(base));
-  }
-  ~PhoneSettingsTest() override {
-    ui::Toast::dismiss();
-    ui::applyPalette(theme::AppPalette::dark());
-  }
-
-  void changePhone(const std::string& id, const std::function<void(Json&)>& change) {
-    Json* json = cloud.phones().find(fakecloud::kDemoAccountId, id);
-    ASSERT_NE(json, nullptr);
-    change(*json);
-    runTask(state->phones().syncDevice(id));
-    drainLoop();
-  }
   // Opens the panel as the phone menu does and waits for the page's first reads (proxy, fingerprint, profiles).
   DeviceSettingsScreen& openPanel(const std::string& id) {
     closed.emplace(ui::showDeviceSettings(*page, id));
@@ -72,17 +52,6 @@ class PhoneSettingsTest : public AppWindowFixture {
     test::settle(window);
     return *screen;
   }
-  void shots(const std::string& name) {
-    test::settle(window);
-    drawnScreenshot(window, name + "_dark");
-    ui::applyPalette(theme::AppPalette::light());
-    test::settle(window);
-    drawnScreenshot(window, name + "_light");
-    ui::applyPalette(theme::AppPalette::dark());
-    test::settle(window);
-  }
-
-  Gtk::Widget* page = nullptr;
   std::optional<Future<void>> closed;
 };
 

@@ -16,6 +16,7 @@
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
+#include "../device_settings/phone_tool_window.h"
 #include "ui/screens/device_settings/device_settings_screen.h"
 #include "ui/screens/device_settings/phone_tool_pages.h"
 #include "ui/screens/fingerprint_unlock/fingerprint_activity_screen.h"
@@ -63,26 +64,8 @@ struct OpenedPhones {
   std::vector<std::string> ids;
 };
 
-class FingerprintUnlockTest : public AppWindowFixture {
+class FingerprintUnlockTest : public PhoneToolWindow {
  protected:
-  FingerprintUnlockTest() {
-    signInDemo();
-    auto base = std::make_unique<Gtk::Label>("phone list");
-    page = base.get();
-    openPage(std::move(base));
-  }
-  ~FingerprintUnlockTest() override {
-    ui::Toast::dismiss();
-    ui::applyPalette(theme::AppPalette::dark());
-  }
-
-  void changePhone(const std::string& id, const std::function<void(Json&)>& change) {
-    Json* json = cloud.phones().find(fakecloud::kDemoAccountId, id);
-    ASSERT_NE(json, nullptr);
-    change(*json);
-    runTask(state->phones().syncDevice(id));
-    drainLoop();
-  }
   template <class Screen>
   Screen& shownPage(std::function<bool(Screen&)> ready) {
     Screen* screen = nullptr;
@@ -111,18 +94,8 @@ class FingerprintUnlockTest : public AppWindowFixture {
     return sheet;
   }
   std::vector<fakecloud::Request> switches() { return cloud.requestsTo("PUT", kBiometricPath); }
-  void shots(const std::string& name) {
-    test::settle(window);
-    drawnScreenshot(window, name + "_dark");
-    ui::applyPalette(theme::AppPalette::light());
-    test::settle(window);
-    drawnScreenshot(window, name + "_light");
-    ui::applyPalette(theme::AppPalette::dark());
-    test::settle(window);
-  }
 
   OpenedPhones opened;
-  Gtk::Widget* page = nullptr;
 };
 
 TEST_F(FingerprintUnlockTest, TheSettingsSectionFollowsTheStateAndWhoMayConfirm) {
