@@ -89,6 +89,23 @@ TEST_F(PhoneSettingsTest, AnOwnPhoneShowsEveryGroupInASidePanelThatItsHeaderClos
   EXPECT_TRUE(runLoopUntil([&] { return closed->isReady(); }));
 }
 
+// As a page of its own (not in a panel) it goes back instead.
+TEST_F(PhoneSettingsTest, OutsideAPanelThePageGoesBack) {
+  openPage(std::make_unique<DeviceSettingsScreen>("ph_work"));
+  DeviceSettingsScreen* screen = nullptr;
+  ASSERT_TRUE(runLoopUntil([&] {
+    screen = findWidget<DeviceSettingsScreen>(window);
+    return screen && screen->get_mapped() && screen->nameRow();
+  }));
+  test::settle(window);
+  EXPECT_EQ(screen->closeButton(), nullptr);
+  ui::BackChip* back = findWidget<ui::BackChip>(*screen);
+  ASSERT_NE(back, nullptr);
+  clickMiddleOf(window, *back);
+  EXPECT_TRUE(runLoopUntil([&] { return findWidget<DeviceSettingsScreen>(window) == nullptr; }));
+  EXPECT_EQ(navigator.depth(), 1U);
+}
+
 TEST_F(PhoneSettingsTest, APhoneSharedWithTheUserOffersLeavingInsteadOfTheOwnersTools) {
   changePhone("ph_test", [](Json& json) {
     json["shared_from"] = {{"share_id", "sh_1"}, {"owner_email", "owner@x.test"}};
