@@ -9,6 +9,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/support/new_ticket_sheet.h"
+#include "ui/screens/support/support_screen.h"
 
 namespace zelvo::ui {
 namespace {
@@ -42,6 +43,7 @@ void startConversation(const PageArgs& args, NewTicketPrefill prefill) {
 }  // namespace
 
 void defineSupportPages() {
+  Pages::define(PageKey::support, [](const PageArgs&) { return std::make_unique<SupportScreen>(); });
   Pages::define(ActionKey::showNewTicketSheet, [](const PageArgs& args) {
     NewTicketPrefill prefill{.category = models::parseSupportCategory(args.category),
                              .deviceId = given(args.phoneId),
