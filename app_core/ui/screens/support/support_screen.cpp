@@ -71,6 +71,7 @@ SupportScreen::SupportScreen()
   scroller_.add(*column_);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   pack_start(scroller_, true, true);
+  pack_start(barSlot_, false, false);
   show_all();
 
   watch_.emplace(AppScope::select<SupportChanged>(
@@ -101,7 +102,7 @@ SupportScreen::~SupportScreen() {
   hostWatch_.reset();
   for (Gtk::Widget* child : headerSlot_.get_children()) headerSlot_.remove(*child);
   for (Gtk::Widget* child : body_.get_children()) body_.remove(*child);
-  if (compose_) remove(*compose_);
+  for (Gtk::Widget* child : barSlot_.get_children()) barSlot_.remove(*child);
   while (!parts_.empty()) parts_.pop_back();
 }
 
@@ -131,10 +132,10 @@ void SupportScreen::placeMode(bool restyle) {
 
   if (!embedded && !compose_) {
     compose_ = std::make_unique<SupportComposeButton>([this](Gtk::Widget& bar) { message(bar); });
-    pack_start(*compose_, false, false);
+    barSlot_.pack_start(*compose_, false, false);
     compose_->show_all();
   } else if (embedded && compose_) {
-    remove(*compose_);
+    barSlot_.remove(*compose_);
     compose_.reset();
   }
   if (modeChanged || restyle) rebuild();

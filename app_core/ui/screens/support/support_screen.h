@@ -81,6 +81,7 @@ class SupportScreen : public Gtk::Box {
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box headerSlot_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box barSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ScreenHeader> header_;
   std::unique_ptr<SupportComposeButton> compose_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;

@@ -21,6 +21,7 @@
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/support/support_status_views.h"
 #include "ui/screens/support/support_tickets_screen.h"
+#include "ui/screens/support/system_status.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/page_pieces.h"
@@ -242,6 +243,63 @@ TEST_F(SupportHomeTest, TheListGroupsWhatNeedsThePersonSearchesAndPagesAsItNears
   clickMiddleOf(window, *list.rows().front());
   ASSERT_TRUE(runLoopUntil([&] { return opened.size() == 1; }));
   EXPECT_EQ(opened.front(), "tk_seed");
+}
+
+TEST_F(SupportHomeTest, TheStatusSummaryTurnsToAnOpenIncidentAndTheListNamesEachRegion) {
+  cloud.script("GET", "/v1/regions",
+               Answer::json({{"regions",
+                              {{{"code", "eu-west"}, {"name", "Europe West"}},
+                               {{"code", "sg"}, {"name", "  "}},
+                               {{"code", "ap-south"}, {"name", "Asia South"}, {"available", false}}}}}));
+  cloud.script("GET", "/v1/news/live", Answer::json({{"items", nlohmann::json::array()}}));
+  signInDemo();
+  runTask(state->learn().loadIncidents(true));
+  runTask(state->catalogue().loadCatalog());
+  auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+  page->set_margin_top(30);
+  page->set_margin_start(40);
+  page->set_margin_end(900);
+  auto summary = std::make_unique<ui::SystemStatusSummary>();
+  auto list = std::make_unique<ui::SystemStatusList>();
+  page->pack_start(*summary, false, false);
+  page->pack_start(*list, false, false);
+  openPage(std::move(page));
+  EXPECT_EQ(summary->shown().text, "All systems normal");
+  EXPECT_FALSE(summary->shown().incident);
+  using Lines = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(list->lines(), (Lines{{"Europe West", "Normal"}, {"Sg", "Normal"}, {"Asia South", "No servers yet"}}));
+
+  cloud.script("GET", "/v1/news/live",
+               Answer::json({{"items", {{{"slug", "eu-outage"}, {"title", "Slow starts"}, {"kind", "incident"},
+                                         {"severity", "major"}, {"state", "investigating"}}}}}));
+  runTask(state->learn().loadIncidents(true));
+  ASSERT_TRUE(runLoopUntil([&] { return summary->shown().incident; }));
+  EXPECT_EQ(summary->shown().text, "Slow starts");
+  test::settle(window);
+  screenshot("support_system_status_dark");
+  ui::applyPalette(theme::AppPalette::light());
+  test::settle(window);
+  screenshot("support_system_status_light");
+  navigator.pop();
+  drainLoop();
+}
+
+TEST_F(SupportHomeTest, TheHelpCentreOpensOnThePublicSiteOrToastsItsAddress) {
+  signInDemo();
+  auto page = std::make_unique<Gtk::Box>();
+  Gtk::Box& host = *page;
+  openPage(std::move(page));
+  ui::Toast::dismiss();
+  RecordingOpener desktop;
+  ui::Pages::run(ui::ActionKey::openHelpCentre, {.from = &host});
+  ASSERT_TRUE(runLoopUntil([&] { return desktop.targets.size() == 1; }));
+  EXPECT_EQ(desktop.targets.front(), "https://zelvo.cloud/kb");
+  drainLoop();
+  EXPECT_EQ(ui::Toast::current(), nullptr);
+  desktop.outcome = {false, "no browser"};
+  ui::Pages::run(ui::ActionKey::openHelpCentre, {.from = &host});
+  ASSERT_TRUE(runLoopUntil([&] { return !test::shownToastText().empty(); }));
+  EXPECT_EQ(test::shownToastText(), "https://zelvo.cloud/kb");
 }
 
 }  // namespace
