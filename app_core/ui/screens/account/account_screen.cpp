@@ -26,6 +26,7 @@
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/buttons.h"
+#include "ui/screens/support/system_status.h"
 #include "ui/widgets/indicators.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/painted_box.h"
@@ -296,25 +297,16 @@ void AccountScreen::rebuildSections(AppState& state) {
   addRow(helpRows, {"Help centre", std::nullopt, std::nullopt}, &icons::book,
          [this] { Pages::run(ActionKey::openHelpCentre, {.from = this}); });
   {
-    // Stands in for the support area's status summary.
-    auto status = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto dot = std::make_unique<StatusDot>(StatusDot::Options{.color = AppColors::online(), .size = 8, .pulse = true});
-    dot->set_valign(Gtk::ALIGN_CENTER);
-    auto text = std::make_unique<Gtk::Label>("All systems normal");
-    applyTextStyle(*text, AppText::bodyFace(400, 12, 16, {.color = AppColors::textSecondary()}));
-    status->pack_start(*dot, false, false);
-    status->pack_start(*text, false, false);
-    status->set_valign(Gtk::ALIGN_CENTER);
+    auto status = std::make_unique<SystemStatusSummary>();
+    const std::string said = status->shown().text;
     auto row = std::make_unique<SettingsRow>(SettingsRow::Options{.title = "System status",
                                                                   .icon = &icons::signal,
                                                                   .trailing = status.get(),
                                                                   .onTap = [this] { openSettings("status"); },
                                                                   .chevron = true});
     helpRows.push_back(row.get());
-    rows_.push_back({{"System status", std::nullopt, std::string("All systems normal")}, row.get()});
+    rows_.push_back({{"System status", std::nullopt, said}, row.get()});
     sectionParts_.push_back(std::move(row));
-    sectionParts_.push_back(std::move(dot));
-    sectionParts_.push_back(std::move(text));
     sectionParts_.push_back(std::move(status));
   }
   addRow(helpRows, {"Legal", std::nullopt, std::nullopt}, &icons::document,

@@ -9,6 +9,8 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/support/new_ticket_sheet.h"
+#include "ui/screens/support/support_screen.h"
+#include "ui/screens/support/system_status.h"
 
 namespace zelvo::ui {
 namespace {
@@ -42,6 +44,12 @@ void startConversation(const PageArgs& args, NewTicketPrefill prefill) {
 }  // namespace
 
 void defineSupportPages() {
+  Pages::define(PageKey::support, [](const PageArgs&) { return std::make_unique<SupportScreen>(); });
+  Pages::define(ActionKey::openHelpCentre, [](const PageArgs& args) {
+    if (!args.from) return;
+    AppState* state = AppScope::read(*args.from);
+    spawn("support", "help centre", openHelpCentre(args.from), state ? state->scope().token() : CancellationToken::none());
+  });
   Pages::define(ActionKey::showNewTicketSheet, [](const PageArgs& args) {
     NewTicketPrefill prefill{.category = models::parseSupportCategory(args.category),
                              .deviceId = given(args.phoneId),
