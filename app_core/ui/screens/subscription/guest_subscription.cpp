@@ -1,7 +1,6 @@
 // The subscription of a phone another account shares with the user.
 #include "ui/screens/subscription/guest_subscription.h"
 
-#include <tuple>
 #include <utility>
 
 #include "core/api/api_exception.h"
@@ -29,26 +28,8 @@ namespace zelvo::ui {
 
 using theme::AppColors;
 
-namespace {
-
-// What the page reads of the phone; equal while none of it changed.
-struct GuestShown {
-  std::optional<models::CloudPhone> phone;
-
-  static auto facts(const models::CloudPhone& p) {
-    return std::tie(p.id, p.name, p.status, p.renews, p.daysLeft, p.term, p.autoRenew, p.retainedUntil, p.sharedFrom,
-                    p.canRenew, p.renewOptions, p.bonusHours, p.suspensionReason, p.renewalCents, p.plan);
-  }
-  bool operator==(const GuestShown& other) const {
-    if (phone.has_value() != other.phone.has_value()) return false;
-    return !phone || facts(*phone) == facts(*other.phone);
-  }
-};
-
-}  // namespace
-
 struct GuestSubscription::Watches {
-  std::optional<AppScope::Selected<PhonesChanged, GuestShown>> phone;
+  std::optional<PaidTimeWatch> phone;
   std::optional<AccountWatch> account;
 };
 
@@ -61,14 +42,7 @@ GuestSubscription::GuestSubscription(std::string phoneId)
   scroller_.add(centre_);
   pack_start(scroller_, true, true);
   pack_end(barSlot_, false, false);
-  watches_->phone.emplace(AppScope::select<PhonesChanged>(
-      *this, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
-      [id = phoneId_](AppState& app) {
-        GuestShown shown;
-        if (const models::CloudPhone* phone = app.phones().deviceOrNull(id)) shown.phone = *phone;
-        return shown;
-      },
-      [this] { rebuild(); }, [id = phoneId_](const PhonesChanged& notice) { return notice.concerns(id); }));
+  watches_->phone.emplace(watchPaidTime(*this, phoneId_, [this] { rebuild(); }));
   watches_->account.emplace(watchAccount(*this, [this] { rebuild(); }));
   show_all_children();
   rebuild();
@@ -134,7 +108,7 @@ void GuestSubscription::rebuild() {
   notes_.clear();
   banner_ = false;
 
-  const GuestShown* shown = watches_ && watches_->phone ? watches_->phone->value() : nullptr;
+  const PaidTimeShown* shown = watches_ && watches_->phone ? watches_->phone->value() : nullptr;
   if (!shown || !shown->phone) return;  // the page colour alone
   const models::CloudPhone& phone = *shown->phone;
   const AccountShown* account = watches_->account ? watches_->account->value() : nullptr;

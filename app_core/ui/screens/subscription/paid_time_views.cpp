@@ -1,6 +1,7 @@
 // The pieces of a phone's paid time: the time left, the subscription's heading, the cards and the term group.
 #include "ui/screens/subscription/paid_time_views.h"
 
+#include <tuple>
 #include <utility>
 
 #include "core/api/api_exception.h"
@@ -79,6 +80,28 @@ theme::Color meterColor(checkout::ActiveCardText::Tone tone) {
 }
 
 }  // namespace
+
+bool PaidTimeShown::operator==(const PaidTimeShown& other) const {
+  if (phone.has_value() != other.phone.has_value()) return false;
+  if (!phone) return true;
+  auto facts = [](const models::CloudPhone& p) {
+    return std::tie(p.id, p.name, p.status, p.renews, p.daysLeft, p.term, p.autoRenew, p.retainedUntil, p.sharedFrom,
+                    p.canRenew, p.renewOptions, p.bonusHours, p.suspensionReason, p.renewalCents, p.plan, p.trial,
+                    p.purchasedDays, p.listed, p.fromSnapshot);
+  };
+  return facts(*phone) == facts(*other.phone);
+}
+
+PaidTimeWatch watchPaidTime(Gtk::Widget& dependent, std::string phoneId, std::function<void()> onChange) {
+  return AppScope::select<PhonesChanged>(
+      dependent, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
+      [phoneId](AppState& app) {
+        PaidTimeShown shown;
+        if (const models::CloudPhone* phone = app.phones().deviceOrNull(phoneId)) shown.phone = *phone;
+        return shown;
+      },
+      std::move(onChange), [phoneId](const PhonesChanged& notice) { return notice.concerns(phoneId); });
+}
 
 void loadOnceShown(bool& started, const AliveGuard& alive, std::function<void()> load) {
   if (started) return;
@@ -262,6 +285,14 @@ TermGroup::~TermGroup() {
     remove(*group_);
   }
   group_.reset();
+}
+
+void TermGroup::setRows(std::vector<Gtk::Widget*> rows) {
+  if (group_) {
+    for (Gtk::Widget* child : group_->get_children()) group_->remove(*child);
+  }
+  rows_ = std::move(rows);
+  rebuild();
 }
 
 void TermGroup::on_map() {

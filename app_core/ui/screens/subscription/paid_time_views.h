@@ -15,6 +15,11 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
+#include "ui/runtime/app_scope.h"
+
+namespace zelvo {
+struct PhonesChanged;
+}
 
 namespace zelvo::ui {
 
@@ -24,6 +29,15 @@ class PrimaryButton;
 class SettingsGroup;
 class SettingsRow;
 class StatusDot;
+
+// What the subscription pages read of a phone; equal while none of it changed. No phone: not listed.
+struct PaidTimeShown {
+  std::optional<models::CloudPhone> phone;
+  bool operator==(const PaidTimeShown& other) const;
+};
+using PaidTimeWatch = AppScope::Selected<PhonesChanged, PaidTimeShown>;
+// Watches what `dependent` shows of the phone `phoneId`; `onChange` runs when it changes.
+[[nodiscard]] PaidTimeWatch watchPaidTime(Gtk::Widget& dependent, std::string phoneId, std::function<void()> onChange);
 
 // Starts a view's one load: from the loop after the view is first shown, while it is still there; later showings
 // start nothing.
@@ -130,6 +144,9 @@ class TermGroup : public Gtk::Box {
  public:
   TermGroup(models::CloudPhone phone, bool offerRefund, std::vector<Gtk::Widget*> rows);
   ~TermGroup() override;
+
+  // Shows `rows` in the place of the rows given before, which it hands back; the quote it read stays.
+  void setRows(std::vector<Gtk::Widget*> rows);
 
   // The "Unused time" row; null until it is offered.
   SettingsRow* unusedRow() { return unused_.get(); }
