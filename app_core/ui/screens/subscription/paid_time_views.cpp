@@ -203,19 +203,24 @@ SubscriptionHeading::SubscriptionHeading(const models::CloudPhone& phone, Instan
 SubscriptionHeading::~SubscriptionHeading() = default;
 
 ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), text_(checkout::activeCardText(phone, now)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), text_(checkout::activeCardText(phone, now)) {
   set_name("active-card");
-  set_border_width(18);
+  // The card is painted over the whole allocation; the padding is the inner column's.
+  inner_.set_margin_start(18);
+  inner_.set_margin_end(18);
+  inner_.set_margin_top(18);
+  inner_.set_margin_bottom(18);
+  pack_start(inner_, true, true);
   timeLeft_ = std::make_unique<TimeLeftLine>(phone);
   top_.pack_start(*timeLeft_, true, true);
   chip_ = std::make_unique<StatusChip>(text_.chip, text_.renewing ? AppColors::online() : AppColors::warning(),
                                        text_.renewing);
   top_.pack_end(*chip_, false, false);
-  pack_start(top_, false, false);
+  inner_.pack_start(top_, false, false);
 
   meter_ = std::make_unique<MeterBar>(MeterBar::Options{.value = text_.meter, .color = meterColor(text_.meterTone),
                                                         .height = 7});
-  pack_start(*meter_, false, false);
+  inner_.pack_start(*meter_, false, false);
 
   renewsIcon_ = std::make_unique<AppIcon>(text_.renewing ? icons::scene::renewMoney : icons::clock, 16,
                                           text_.renewing ? AppColors::online() : AppColors::warning());
@@ -228,7 +233,7 @@ ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
     setPlainText(every_, *text_.every, AppText::bodyFace(500, 13, 18).withColor(AppColors::textSecondary()), false);
     renewsRow_.pack_end(every_, false, false);
   }
-  pack_start(renewsRow_, false, false);
+  inner_.pack_start(renewsRow_, false, false);
 
   if (text_.bonus) {
     facts_.push_back(std::make_unique<FactLine>(FactLine::Options{.text = *text_.bonus, .icon = &icons::giftBox}));
@@ -236,7 +241,7 @@ ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
   if (text_.suspension) {
     facts_.push_back(std::make_unique<FactLine>(FactLine::warning(*text_.suspension, AppColors::warning())));
   }
-  for (auto& fact : facts_) pack_start(*fact, false, false);
+  for (auto& fact : facts_) inner_.pack_start(*fact, false, false);
   show_all_children();
 }
 

@@ -108,6 +108,7 @@ class ActiveCard : public Gtk::Box {
 
  private:
   checkout::ActiveCardText text_;
+  Gtk::Box inner_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 12};
   std::unique_ptr<TimeLeftLine> timeLeft_;
   std::unique_ptr<Gtk::Widget> chip_;

@@ -48,7 +48,10 @@ class UpgradingNoticeCard : public Gtk::Box {
                                 .iconColor = AppColors::accent(),
                                 .textColor = AppColors::accent()}) {
     set_name("upgrading-card");
-    set_border_width(16);
+    fact_.set_margin_start(16);
+    fact_.set_margin_end(16);
+    fact_.set_margin_top(16);
+    fact_.set_margin_bottom(16);
     pack_start(fact_, false, false);
     show_all_children();
   }

@@ -102,6 +102,8 @@ class SubscriptionScreenTest : public AppWindowFixture {
     auto* screen = dynamic_cast<ui::SubscriptionScreen*>(page.get());
     EXPECT_NE(screen, nullptr);
     openPage(std::move(page));
+    EXPECT_TRUE(runLoopUntil([&] { return navigator.current()->isShown(); }));
+    ::zelvo::test::settle(window);
     return *screen;
   }
   void clickOn(Gtk::Widget& widget) {
@@ -336,15 +338,13 @@ TEST_F(SubscriptionScreenTest, AFreeTrialNamesWhyItCannotUpgrade) {
 
 TEST_F(SubscriptionScreenTest, AnUnverifiedAddressHoldsRenewing) {
   setPaidTime("ph_work", 2 * kDay + 7 * 3600, false);
+  ui::applyPalette(theme::AppPalette::light());
   ui::SubscriptionScreen& screen = open("ph_work", false);
   EXPECT_TRUE(screen.bannerShown());
   EXPECT_EQ(screen.text()->bannerVerb, "extend");
   auto* renew = dynamic_cast<ui::PrimaryButton*>(screen.barButton());
   ASSERT_NE(renew, nullptr);
   EXPECT_FALSE(renew->isEnabled());
-  ui::applyPalette(theme::AppPalette::light());
-  screen.queue_draw();
-  drainLoop();
   screenshot("subscription_unverified_light");
 }
 
