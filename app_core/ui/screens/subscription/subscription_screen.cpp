@@ -227,17 +227,17 @@ void SubscriptionScreen::buildOwn(const models::CloudPhone& phone) {
   }
   if (text.upgrading) add(std::make_unique<UpgradingNoticeCard>(*text.upgrading));
 
-  // The term group's rows.
-  auto* toggle = static_cast<AppSwitch*>(
-      keep(std::make_unique<AppSwitch>(AppSwitch::Options{.value = phone.autoRenew,
-                                                          .onChanged = [this](bool on) { flipAutoRenew(on); },
-                                                          .semanticLabel = std::string("Auto-renew")})));
+  // The term group's rows; the switch is inert while its change runs.
+  std::function<void(bool)> flip;
+  if (!switching_) flip = [this](bool on) { flipAutoRenew(on); };
+  auto* toggle = static_cast<AppSwitch*>(keep(std::make_unique<AppSwitch>(
+      AppSwitch::Options{.value = phone.autoRenew, .onChanged = flip, .semanticLabel = std::string("Auto-renew")})));
   switch_ = toggle;
   autoRenewRow_ = static_cast<SettingsRow*>(keep(std::make_unique<SettingsRow>(
       SettingsRow::Options{.title = "Auto-renew",
                            .subtitle = text.autoRenewNote,
                            .trailing = toggle,
-                           .onTap = [this, on = !phone.autoRenew] { flipAutoRenew(on); }})));
+                           .onTap = flip ? [flip, on = !phone.autoRenew] { flip(on); } : std::function<void()>()})));
   termRow_ = static_cast<SettingsRow*>(keep(std::make_unique<SettingsRow>(SettingsRow::Options{
       .title = "Billing term", .value = text.termValue, .onTap = [this] { chooseTerm(); }, .chevron = true})));
   std::vector<Gtk::Widget*> rows{autoRenewRow_, termRow_};
@@ -292,20 +292,20 @@ void SubscriptionScreen::buildOwn(const models::CloudPhone& phone) {
 
 void SubscriptionScreen::flipAutoRenew(bool on) {
   if (switching_ || !text_) return;
-  // An expired phone sets it straight away; on a running one turning it off cancels the renewal.
-  if (text_->expired) {
-    switching_ = true;
-    spawn("subscription", "auto-renew", [](SubscriptionScreen* self, bool value, AliveWatch alive) -> Task<void> {
-      co_await self->setAutoRenew(value);
-      if (alive) self->switching_ = false;
-    }(this, on, alive_.watch()));
-    return;
-  }
   switching_ = true;
-  spawn("subscription", "cancel renewal", [](SubscriptionScreen* self, AliveWatch alive) -> Task<void> {
-    co_await self->cancelRenewal();
-    if (alive) self->switching_ = false;
-  }(this, alive_.watch()));
+  rebuildSoon();  // the switch rests while its change runs
+  auto run = [](SubscriptionScreen* self, bool expired, bool value, AliveWatch alive) -> Task<void> {
+    // An expired phone takes the new value at once; on a running one the switch cancels renewal or turns it back on.
+    if (expired) {
+      co_await self->setAutoRenew(value);
+    } else {
+      co_await self->cancelRenewal();
+    }
+    if (!alive) co_return;
+    self->switching_ = false;
+    self->rebuildSoon();
+  };
+  spawn("subscription", "auto-renew", run(this, text_->expired, on, alive_.watch()));
 }
 
 Task<bool> SubscriptionScreen::setAutoRenew(bool on) {
@@ -332,9 +332,9 @@ Task<void> SubscriptionScreen::cancelRenewal() {
     if (done && alive) Toast::show(*this, checkout::kAutoRenewBackOn);
     co_return;
   }
-  Future<bool> asked =
-      showConfirmationSheet(*this, checkout::kCancelRenewalTitle, checkout::cancelRenewalMessage(phone),
-                            checkout::kCancelRenewalConfirm, {.confirmColor = AppColors::surface3()});
+  Future<bool> asked = showConfirmationSheet(
+      *this, checkout::kCancelRenewalTitle, checkout::cancelRenewalMessage(phone), checkout::kCancelRenewalConfirm,
+      {.confirmColor = AppColors::surface3()});
   const bool confirmed = co_await asked;
   if (!confirmed || !alive) co_return;
   const bool done = co_await setAutoRenew(false);

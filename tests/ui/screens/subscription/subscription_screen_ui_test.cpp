@@ -178,6 +178,7 @@ TEST_F(SubscriptionScreenTest, ARunningPhoneCancelsItsRenewalAfterAsking) {
   ui::ConfirmationSheet* asked = waitForSheet<ui::ConfirmationSheet>(navigator);
   ASSERT_NE(asked, nullptr);
   EXPECT_EQ(asked->accent(), AppColors::surface3()) << "a neutral confirm button";
+  EXPECT_FALSE(screen.autoRenewSwitch()->isActive()) << "the switch rests while it is asked about";
   EXPECT_TRUE(drawsText(*asked, "Cancel renewal?"));
   const std::string message = checkout::cancelRenewalMessage(state->phones().device("ph_work"));
   EXPECT_NE(message.find("your data is kept for 7 days"), std::string::npos) << message;
