@@ -16,9 +16,7 @@
 #include "ui/runtime/clock_scope.h"
 #include "ui/screens/account/account_shown.h"
 #include "ui/screens/auth/verify_email.h"
-#include "ui/screens/checkout/checkout_bottom_bar.h"
 #include "ui/screens/subscription/paid_time_views.h"
-#include "ui/theme/cairo_paint.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/help_link.h"
 #include "ui/widgets/page_pieces.h"
@@ -34,35 +32,15 @@ struct GuestSubscription::Watches {
 };
 
 GuestSubscription::GuestSubscription(std::string phoneId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
+    : phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
   set_name("guest-subscription");
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  column_.set_border_width(24);
-  centre_.add(column_);
-  scroller_.add(centre_);
-  pack_start(scroller_, true, true);
-  pack_end(barSlot_, false, false);
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, [this] { rebuild(); }));
   watches_->account.emplace(watchAccount(*this, [this] { rebuild(); }));
   show_all_children();
   rebuild();
 }
 
-GuestSubscription::~GuestSubscription() {
-  watches_.reset();
-  dropParts();
-  centre_.remove();
-}
-
-void GuestSubscription::dropParts() {
-  // Children first: the rows sit in the group, the button in the bar.
-  for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
-    if (Gtk::Container* parent = (*it)->get_parent()) parent->remove(**it);
-  }
-  if (bar_) barSlot_.remove(*bar_);
-  bar_.reset();
-  parts_.clear();
-}
+GuestSubscription::~GuestSubscription() { watches_.reset(); }
 
 bool GuestSubscription::canStart(const models::CloudPhone& phone, bool emailVerified, Instant now) {
   return checkout::guestFlags(phone, emailVerified, now).canStart;
@@ -71,13 +49,6 @@ bool GuestSubscription::canStart(const models::CloudPhone& phone, bool emailVeri
 void GuestSubscription::on_map() {
   Gtk::Box::on_map();
   loadOnceShown(started_, alive_, [this] { spawn("subscription", "guest renew options", load()); });
-}
-
-bool GuestSubscription::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  // The page colour, also behind an empty page when the phone is gone.
-  setSourceColor(canvas->cobj(), AppColors::bg());
-  canvas->paint();
-  return Gtk::Box::on_draw(canvas);
 }
 
 Task<void> GuestSubscription::load() {
@@ -116,12 +87,7 @@ void GuestSubscription::rebuild() {
   const Instant now = clockOf(*this).now();
   flags_ = checkout::guestFlags(phone, verified, now);
 
-  auto add = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget* {
-    column_.pack_start(*part, false, false);
-    part->show_all();
-    parts_.push_back(std::move(part));
-    return parts_.back().get();
-  };
+  auto add = [this](std::unique_ptr<Gtk::Widget> part) { return addPart(std::move(part)); };
 
   auto heading = std::make_unique<SubscriptionHeading>(phone, now);
   heading_ = heading.get();
@@ -147,9 +113,9 @@ void GuestSubscription::rebuild() {
                                                                    .subtitle = "The owner's setting",
                                                                    .icon = &icons::infoCircle});
   auto group = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {term.get(), renews.get()}});
+  keepPart(std::move(term));
+  keepPart(std::move(renews));
   add(std::move(group));
-  parts_.push_back(std::move(term));
-  parts_.push_back(std::move(renews));
 
   auto note = [&](const std::string& text, const IconSpec& icon, theme::Color colour, bool coloured) {
     notes_.push_back(text);
@@ -173,10 +139,7 @@ void GuestSubscription::rebuild() {
         .expand = true,
         .enabled = flags_.canStart});
     renew_ = button.get();
-    bar_ = std::make_unique<CheckoutBottomBar>(*button);
-    parts_.push_back(std::move(button));
-    barSlot_.pack_start(*bar_, true, true);
-    bar_->show_all();
+    setBar(std::move(button));
   }
 }
 

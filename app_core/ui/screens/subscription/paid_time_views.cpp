@@ -20,6 +20,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
+#include "ui/screens/checkout/checkout_bottom_bar.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
@@ -101,6 +102,54 @@ PaidTimeWatch watchPaidTime(Gtk::Widget& dependent, std::string phoneId, std::fu
         return shown;
       },
       std::move(onChange), [phoneId](const PhonesChanged& notice) { return notice.concerns(phoneId); });
+}
+
+SubscriptionPageFrame::SubscriptionPageFrame() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  column_.set_border_width(24);
+  centre_.add(column_);
+  scroller_.add(centre_);
+  pack_start(scroller_, true, true);
+  pack_end(barSlot_, false, false);
+}
+
+SubscriptionPageFrame::~SubscriptionPageFrame() {
+  dropParts();
+  centre_.remove();
+}
+
+bool SubscriptionPageFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  setSourceColor(canvas->cobj(), AppColors::bg());
+  canvas->paint();
+  return Gtk::Box::on_draw(canvas);
+}
+
+Gtk::Widget* SubscriptionPageFrame::keepPart(std::unique_ptr<Gtk::Widget> part) {
+  parts_.push_back(std::move(part));
+  return parts_.back().get();
+}
+
+Gtk::Widget* SubscriptionPageFrame::addPart(std::unique_ptr<Gtk::Widget> part) {
+  Gtk::Widget* placed = keepPart(std::move(part));
+  column_.pack_start(*placed, false, false);
+  placed->show_all();
+  return placed;
+}
+
+void SubscriptionPageFrame::setBar(std::unique_ptr<Gtk::Widget> button) {
+  bar_ = std::make_unique<CheckoutBottomBar>(*keepPart(std::move(button)));
+  barSlot_.pack_start(*bar_, true, true);
+  bar_->show_all();
+}
+
+void SubscriptionPageFrame::dropParts() {
+  // Out of their places first: the rows sit in the groups, the button in the bar.
+  for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
+    if (Gtk::Container* parent = (*it)->get_parent()) parent->remove(**it);
+  }
+  if (bar_) barSlot_.remove(*bar_);
+  bar_.reset();
+  while (!parts_.empty()) parts_.pop_back();
 }
 
 void loadOnceShown(bool& started, const AliveGuard& alive, std::function<void()> load) {

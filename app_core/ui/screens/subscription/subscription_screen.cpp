@@ -18,11 +18,9 @@
 #include "ui/runtime/clock_scope.h"
 #include "ui/screens/account/account_shown.h"
 #include "ui/screens/auth/verify_email.h"
-#include "ui/screens/checkout/checkout_bottom_bar.h"
 #include "ui/screens/phone_sheets/billing_term_sheet.h"
 #include "ui/screens/subscription/guest_subscription.h"
 #include "ui/screens/subscription/paid_time_views.h"
-#include "ui/theme/cairo_paint.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/chip_switch.h"
 #include "ui/widgets/confirmation_sheet.h"
@@ -76,14 +74,8 @@ struct SubscriptionScreen::Watches {
 };
 
 SubscriptionScreen::SubscriptionScreen(std::string phoneId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
+    : phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
   set_name("subscription-screen");
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  column_.set_border_width(24);
-  centre_.add(column_);
-  scroller_.add(centre_);
-  pack_start(scroller_, true, true);
-  pack_end(barSlot_, false, false);
 
   // Each watch only asks for a rebuild: a switch or a button must not be taken down inside its own tap.
   auto soon = [this] { rebuildSoon(); };
@@ -111,16 +103,7 @@ SubscriptionScreen::SubscriptionScreen(std::string phoneId)
 SubscriptionScreen::~SubscriptionScreen() {
   watches_.reset();
   group_.reset();  // hands the rows back before they go
-  dropParts();
   guest_.reset();
-  centre_.remove();
-}
-
-bool SubscriptionScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  // The page colour, also behind an empty page when the phone is gone.
-  setSourceColor(canvas->cobj(), AppColors::bg());
-  canvas->paint();
-  return Gtk::Box::on_draw(canvas);
 }
 
 void SubscriptionScreen::rebuildSoon() {
@@ -132,15 +115,8 @@ void SubscriptionScreen::rebuildSoon() {
   });
 }
 
-void SubscriptionScreen::dropParts() {
-  // Children first: the rows sit in the groups, the button in the bar.
-  for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
-    if (Gtk::Container* parent = (*it)->get_parent()) parent->remove(**it);
-  }
-  if (bar_) barSlot_.remove(*bar_);
-  bar_.reset();
-  // Last made first: a row still reads the switch it borrows as it goes.
-  while (!parts_.empty()) parts_.pop_back();
+void SubscriptionScreen::clearParts() {
+  dropParts();
   heading_ = nullptr;
   banner_ = false;
   active_ = nullptr;
@@ -169,7 +145,7 @@ void SubscriptionScreen::rebuild() {
     group_->setRows({});
     column_.remove(*group_);
   }
-  dropParts();
+  clearParts();
   text_.reset();
 
   if (guest) {
@@ -201,16 +177,8 @@ void SubscriptionScreen::buildOwn(const models::CloudPhone& phone) {
                                         now);
   const checkout::OwnSubscriptionText& text = *text_;
 
-  auto keep = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget* {
-    parts_.push_back(std::move(part));
-    return parts_.back().get();
-  };
-  auto add = [this, &keep](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget* {
-    Gtk::Widget* placed = keep(std::move(part));
-    column_.pack_start(*placed, false, false);
-    placed->show_all();
-    return placed;
-  };
+  auto keep = [this](std::unique_ptr<Gtk::Widget> part) { return keepPart(std::move(part)); };
+  auto add = [this](std::unique_ptr<Gtk::Widget> part) { return addPart(std::move(part)); };
 
   heading_ = static_cast<SubscriptionHeading*>(add(std::make_unique<SubscriptionHeading>(phone, now)));
   if (text.bannerVerb) {
@@ -283,10 +251,7 @@ void SubscriptionScreen::buildOwn(const models::CloudPhone& phone) {
       button = std::make_unique<SecondaryButton>(std::move(options));
     }
     barButton_ = button.get();
-    bar_ = std::make_unique<CheckoutBottomBar>(*button);
-    keep(std::move(button));
-    barSlot_.pack_start(*bar_, true, true);
-    bar_->show_all();
+    setBar(std::move(button));
   }
 }
 
@@ -332,9 +297,9 @@ Task<void> SubscriptionScreen::cancelRenewal() {
     if (done && alive) Toast::show(*this, checkout::kAutoRenewBackOn);
     co_return;
   }
-  Future<bool> asked = showConfirmationSheet(
-      *this, checkout::kCancelRenewalTitle, checkout::cancelRenewalMessage(phone), checkout::kCancelRenewalConfirm,
-      {.confirmColor = AppColors::surface3()});
+  Future<bool> asked =
+      showConfirmationSheet(*this, checkout::kCancelRenewalTitle, checkout::cancelRenewalMessage(phone),
+                            checkout::kCancelRenewalConfirm, {.confirmColor = AppColors::surface3()});
   const bool confirmed = co_await asked;
   if (!confirmed || !alive) co_return;
   const bool done = co_await setAutoRenew(false);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cairomm/context.h>
 #include <gtkmm/box.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <memory>
 #include <optional>
@@ -13,7 +11,7 @@
 #include "core/models/billing_term.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
-#include "ui/runtime/content_column.h"
+#include "ui/screens/subscription/paid_time_views.h"
 
 namespace zelvo::ui {
 
@@ -31,7 +29,7 @@ class TermGroup;
 // renewal, after asking), the billing term, the way to a bigger plan, its invoices and renewing. A phone shared with
 // the user shows the guest view instead; a phone that is not listed leaves the page empty. It follows the phone,
 // the account's verified address, the phone's term change and the catalogue.
-class SubscriptionScreen : public Gtk::Box {
+class SubscriptionScreen : public SubscriptionPageFrame {
  public:
   explicit SubscriptionScreen(std::string phoneId);
   ~SubscriptionScreen() override;
@@ -61,14 +59,11 @@ class SubscriptionScreen : public Gtk::Box {
   // Asks before turning renewal off; turns it back on without asking.
   [[nodiscard]] Task<void> cancelRenewal();
 
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
-
  private:
   struct Watches;
   void rebuildSoon();
   void rebuild();
-  void dropParts();
+  void clearParts();
   void buildOwn(const models::CloudPhone& phone);
   void flipAutoRenew(bool on);
   void chooseTerm();
@@ -77,13 +72,7 @@ class SubscriptionScreen : public Gtk::Box {
   void openInvoices();
 
   std::string phoneId_;
-  Gtk::ScrolledWindow scroller_;
-  ContentColumn centre_{560};
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 14};
-  Gtk::Box barSlot_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<GuestSubscription> guest_;
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;  // in the order they were made; dropped children first
-  std::unique_ptr<Gtk::Widget> bar_;
   // The term group reads its refund quote once: it stays while the phone stays running (or stays expired).
   std::unique_ptr<TermGroup> group_;
   std::optional<bool> groupRunning_;
