@@ -349,6 +349,19 @@ TEST_F(SubscriptionScreenTest, AnUnverifiedAddressHoldsRenewing) {
   screenshot("subscription_unverified_light");
 }
 
+TEST_F(SubscriptionScreenTest, TheNeutralConfirmButtonReadsInTheLightPalette) {
+  setPaidTime("ph_work", 20 * kDay, true);
+  ui::applyPalette(theme::AppPalette::light());
+  ui::SubscriptionScreen& screen = open("ph_work");
+  clickOn(screen, [](ui::SubscriptionScreen& s) -> Gtk::Widget* { return s.autoRenewSwitch(); });
+  ui::ConfirmationSheet* asked = waitForSheet<ui::ConfirmationSheet>(navigator);
+  ASSERT_NE(asked, nullptr);
+  ::zelvo::test::settle(window);
+  screenshot("subscription_cancel_asked_light");
+  answer(*asked, false);
+  EXPECT_TRUE(patches().empty());
+}
+
 TEST_F(SubscriptionScreenTest, APhoneThatLeavesLeavesAnEmptyPageAndASharedOneShowsTheGuestView) {
   ui::SubscriptionScreen& screen = open("ph_work");
   ASSERT_NE(screen.heading(), nullptr);
