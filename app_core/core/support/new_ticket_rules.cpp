@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/api/api_exception.h"
+#include "core/util/fmt.h"
 
 namespace zelvo {
 namespace {
@@ -125,5 +126,17 @@ bool namesCharge(models::SupportCategory category) {
 bool namesPhone(models::SupportCategory category) {
   return category == models::SupportCategory::device || category == models::SupportCategory::streaming;
 }
+
+}  // namespace zelvo
+
+namespace zelvo {
+
+std::string topUpRefundSubject(std::int64_t cents, const std::optional<std::string>& longDate) {
+  std::string subject = "Refund request: wallet top-up " + Fmt::priceCents(cents);
+  if (longDate && !longDate->empty()) subject += " on " + *longDate;
+  return subject;
+}
+
+std::string invoiceProblemSubject(std::string_view label) { return "About " + std::string(label); }
 
 }  // namespace zelvo

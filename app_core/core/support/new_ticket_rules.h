@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,16 @@ std::string supportSendFailure(const api::ApiException& error, std::optional<Att
 
 // The text without leading and trailing blanks of any script.
 std::string trimmedText(std::string_view text);
+
+// A wallet top-up's refund request: "Refund request: wallet top-up $20.00", then " on " and the long date of the
+// top-up when it has one; the first line leaves the person's own words two lines below.
+std::string topUpRefundSubject(std::int64_t cents, const std::optional<std::string>& longDate);
+inline constexpr std::string_view kTopUpRefundFirstLine =
+    "Please refund this top-up to the card I paid with. I have not spent it.\n\n";
+// A problem with a charge: "About " and the charge's one-line label.
+std::string invoiceProblemSubject(std::string_view label);
+// The note under a screenshot of the phone sent with a streaming problem.
+inline constexpr std::string_view kStreamingScreenshotNote = "What I'm seeing";
 
 // The category picks a charge or a phone.
 bool namesCharge(models::SupportCategory category);

@@ -40,6 +40,7 @@
 #include "ui/screens/entry/entry_screen.h"
 #include "ui/screens/entry/splash_screen.h"
 #include "ui/screens/files/files_pages.h"
+#include "ui/screens/notifications/notifications_pages.h"
 #include "ui/screens/phone_sheets/phone_text_sheet.h"
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/proxies/proxy_pages.h"
@@ -167,6 +168,7 @@ void definePages() {
     return std::make_unique<AppShell>(shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
   defineShellActions();
+  defineNotificationsPages();
   defineWalletPages();
   defineSupportPages();
   defineCheckoutPages();

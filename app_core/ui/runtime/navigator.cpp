@@ -8,6 +8,22 @@
 
 namespace zelvo::ui {
 
+namespace {
+
+// A route on its way out is still drawn but takes no pointer: a click just after a sheet closed reaches the page
+// under it instead of the fading scrim. Each overlay child stands in a window of its own; an empty input shape
+// there hides the route and everything in it from the pointer.
+void letPointerThrough(Gtk::Widget& widget) {
+  GtkWidget* parent = gtk_widget_get_parent(widget.gobj());
+  GdkWindow* window = gtk_widget_get_parent_window(widget.gobj());
+  if (!parent || !window || window == gtk_widget_get_window(parent)) return;
+  cairo_region_t* nothing = cairo_region_create();
+  gdk_window_input_shape_combine_region(window, nothing, 0, 0);
+  cairo_region_destroy(nothing);
+}
+
+}  // namespace
+
 using navigation::RouteId;
 using navigation::StackChange;
 
@@ -189,6 +205,7 @@ void Navigator::leave(RouteId id, bool animate) {
     return;
   }
   if (animate && gone->widget().get_mapped()) {
+    letPointerThrough(gone->widget());
     leaving_.push_back(std::move(route));
     gone->fade().run(0.0, gone->exitDuration(), [this, gone] {
       auto at = std::find_if(leaving_.begin(), leaving_.end(), [gone](const auto& r) { return r.get() == gone; });

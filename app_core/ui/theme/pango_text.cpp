@@ -8,6 +8,12 @@
 #include <cmath>
 #include <list>
 #include <sstream>
+#include <unordered_map>
+
+#include "core/theme/app_colors.h"
+#include "core/theme/palette_roles.h"
+#include "core/util/scoped_connection.h"
+#include "ui/theme/palette_runtime.h"
 
 namespace zelvo::ui {
 
@@ -115,8 +121,59 @@ Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const Glib::ustrin
   return layout;
 }
 
+namespace {
+
+// A label's colours are fixed in its attributes when it is styled: a palette swap would leave it in the old
+// palette's colours (light text on a light page). Each styled label is kept here with its style and the palette it
+// was styled under, and a swap gives it the same roles' colours in the new one. Labels styled after the swap have
+// them already. Never destroyed: labels may outlive static destruction.
+struct StyledLabel {
+  theme::TextStyle style;
+  theme::Brightness styledUnder;
+};
+
+struct LabelStyles {
+  std::unordered_map<GtkLabel*, StyledLabel> labels;
+  theme::AppPalette palette = theme::AppColors::palette();
+  ScopedConnection paletteWatch;
+};
+
+LabelStyles& labelStyles() {
+  static LabelStyles* styles = new LabelStyles;
+  return *styles;
+}
+
+void restyleForPalette() {
+  LabelStyles& all = labelStyles();
+  const theme::AppPalette now = theme::AppColors::palette();
+  if (all.palette.brightness != now.brightness) {
+    for (auto& [label, styled] : all.labels) {
+      if (styled.styledUnder != all.palette.brightness) continue;
+      styled.style.color = theme::sameRoleIn(all.palette, now, styled.style.color);
+      styled.style.underlineColor = theme::sameRoleIn(all.palette, now, styled.style.underlineColor);
+      styled.styledUnder = now.brightness;
+      gtk_label_set_attributes(label, textAttributes(styled.style, textScale()).get());
+    }
+  }
+  all.palette = now;
+}
+
+}  // namespace
+
 void applyTextStyle(Gtk::Label& label, const theme::TextStyle& style) {
   gtk_label_set_attributes(label.gobj(), textAttributes(style, textScale()).get());
+  LabelStyles& all = labelStyles();
+  if (!all.paletteWatch.connected()) {
+    all.palette = theme::AppColors::palette();
+    all.paletteWatch = onPaletteChanged(restyleForPalette);
+  }
+  const bool added =
+      all.labels.insert_or_assign(label.gobj(), StyledLabel{style, theme::AppColors::palette().brightness}).second;
+  if (added) {
+    g_object_weak_ref(G_OBJECT(label.gobj()),
+                      [](gpointer, GObject* gone) { labelStyles().labels.erase(reinterpret_cast<GtkLabel*>(gone)); },
+                      nullptr);
+  }
 }
 
 }  // namespace zelvo::ui

@@ -1,5 +1,7 @@
 #include "ui/widgets/inline_edit_row.h"
 
+#include <initializer_list>
+
 #include "core/text/inline_edit.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -79,6 +81,11 @@ InlineEditRow::InlineEditRow(Options options) : options_(std::move(options)) {
   }
   add(line_);
   line_.show_all();
+  // Their visibility is the row's mode: a page showing all its parts must not show them all at once.
+  for (Gtk::Widget* toggled : std::initializer_list<Gtk::Widget*>{valueLine_.get(), emptyLine_.get(), field_.get(),
+                                                                  spinner_.get(), pencil_.get(), check_.get()}) {
+    toggled->set_no_show_all(true);
+  }
   refresh();
 }
 

@@ -22,8 +22,16 @@ ModalStage::~ModalStage() {
   if (content_ && content_->get_parent() == this) remove();
 }
 
+// The stage asks for nothing in any form: the overlay it sits in gives it at least the window and more when asked,
+// and a stage taller than the window would centre a grown sheet past the window's bottom.
 void ModalStage::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = 0; }
 void ModalStage::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = 0; }
+void ModalStage::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void ModalStage::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
 
 void ModalStage::on_size_allocate(Gtk::Allocation& allocation) {
   set_allocation(allocation);

@@ -42,6 +42,8 @@ class ModalStage : public Gtk::Bin {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 
  private:
   void applyInputShape();

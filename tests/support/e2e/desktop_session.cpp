@@ -193,8 +193,9 @@ DesktopSession::~DesktopSession() {
 bool DesktopSession::startDisplay() {
   const std::string size =
       std::to_string(options_.screenWidth) + "x" + std::to_string(options_.screenHeight) + "x24";
+  // No key repeat: a key held across a slow step of a loaded machine would repeat.
   xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", size,
-                                                           "-nolisten", "tcp", "-noreset"},
+                                                           "-nolisten", "tcp", "-noreset", "-r"},
                                   std::map<std::string, std::string>{}, std::vector<std::string>{},
                                   G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   auto number = xvfb_->firstLine(20s);

@@ -56,8 +56,9 @@ void watchToolkitComplaints() {
 class PrivateDisplay {
  public:
   PrivateDisplay() {
+    // No key repeat: on a loaded machine a key held between a test's press and release would repeat.
     const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset",
-                          nullptr};
+                          "-r", nullptr};
     gint out = -1;
     // The server ends with this process, after its last exit handler: ended any earlier, the toolkit's own exit
     // handlers would find their display gone.

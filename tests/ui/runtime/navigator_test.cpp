@@ -242,6 +242,31 @@ TEST_F(NavigatorTest, PageFadesInThenHidesThePageBelow) {
   ASSERT_TRUE(test::runLoopUntil([&] { return route->widget().get_parent() == nullptr; }));
 }
 
+TEST_F(NavigatorTest, APopupOnItsWayOutLetsClicksReachThePageUnderIt) {
+  // Shown at once (no motion yet); a long exit, so the clicks land while the scrim is still drawn.
+  auto first = std::make_unique<PopupRoute>(card("#f4f1ea"), PopupOptions{Gdk::RGBA("rgba(10,20,30,0.5)"), "Dismiss",
+                                                                          true, std::chrono::seconds(30)});
+  navigator_.push(std::move(first));
+  settle(window_);
+  clickAt(window_, 600, 400);
+  EXPECT_EQ(firstPage_->clicks, 0) << "the scrim of the shown popup keeps the click";
+  ASSERT_EQ(navigator_.depth(), 1u) << "the click dismissed it";
+
+  // Closed from a key or a control of its own, with the pointer then moved onto the page.
+  auto second = std::make_unique<PopupRoute>(card("#f4f1ea"), PopupOptions{Gdk::RGBA("rgba(10,20,30,0.5)"),
+                                                                           "Dismiss", true, std::chrono::seconds(30)});
+  Route* again = second.get();
+  navigator_.push(std::move(second));
+  settle(window_);
+  setMotionEnabled(true);
+  navigator_.maybePop();
+  settle(window_);
+  ASSERT_NE(again->widget().get_parent(), nullptr) << "still fading out";
+  clickAt(window_, 20, 20);
+  EXPECT_TRUE(test::runLoopUntil([&] { return firstPage_->clicks == 1; }));
+  EXPECT_NE(again->widget().get_parent(), nullptr);
+}
+
 TEST_F(NavigatorTest, ScreenshotOfAPopupOverAPage) {
   navigator_.push(popup());
   settle(window_);

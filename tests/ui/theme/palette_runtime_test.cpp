@@ -7,12 +7,18 @@
 #include "support/ui/gtk_test.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/palette_css.h"
+#include "ui/theme/pango_text.h"
+#include "core/theme/app_text.h"
+
+#include <array>
+#include <cmath>
 
 namespace zelvo::ui {
 namespace {
 
 using theme::AppColors;
 using theme::AppPalette;
+using theme::AppText;
 
 test::Rgb rgbOf(theme::Color color) {
   const auto argb = color.argb();
@@ -81,6 +87,51 @@ TEST_F(PaletteRuntimeTest, SwitchingThePaletteRedrawsCssAndPainters) {
   // The same palette again is no swap.
   EXPECT_FALSE(applyPalette(AppPalette::light()));
   EXPECT_EQ(changes, 1);
+}
+
+// The colour a label's attributes draw its text in, as 8-bit channels and alpha.
+std::array<int, 4> foregroundOf(Gtk::Label& label) {
+  std::array<int, 4> colour{-1, -1, -1, 255};
+  PangoAttrIterator* at = pango_attr_list_get_iterator(gtk_label_get_attributes(label.gobj()));
+  if (auto* fg = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(at, PANGO_ATTR_FOREGROUND))) {
+    colour = {fg->color.red >> 8, fg->color.green >> 8, fg->color.blue >> 8, 255};
+  }
+  if (auto* alpha = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(at, PANGO_ATTR_FOREGROUND_ALPHA))) {
+    colour[3] = alpha->value >> 8;
+  }
+  pango_attr_iterator_destroy(at);
+  return colour;
+}
+std::array<int, 4> channels(theme::Color color) {
+  const auto rgb = rgbOf(color);
+  return {rgb.r, rgb.g, rgb.b, static_cast<int>(std::lround(color.alpha * 65535)) >> 8};
+}
+
+// Text colours live in a label's attributes: a swap gives each styled label its roles' colours in the new palette,
+// at the same strength, and leaves alone a colour that is no role and a label styled after the swap.
+TEST_F(PaletteRuntimeTest, StyledLabelsTakeTheirRolesColoursInTheNewPalette) {
+  const theme::TextStyle base = AppText::bodyFace(400, 13, 18);
+  const theme::Color own{0, 0.8, 0.4, 1};
+  Gtk::Label primary("Primary"), faint("Faint"), fixed("Fixed"), later("Later");
+  applyTextStyle(primary, base.withColor(AppColors::textPrimary()));
+  applyTextStyle(faint, base.withColor(AppColors::textSecondary().withAlphaScaled(0.5)));
+  applyTextStyle(fixed, base.withColor(own));
+  {
+    Gtk::Label gone("Gone");
+    applyTextStyle(gone, base.withColor(AppColors::textPrimary()));
+  }
+
+  ASSERT_TRUE(applyPalette(AppPalette::light()));
+  EXPECT_EQ(foregroundOf(primary), channels(AppPalette::light().textPrimary));
+  EXPECT_EQ(foregroundOf(faint), channels(AppPalette::light().textSecondary.withAlphaScaled(0.5)));
+  EXPECT_EQ(foregroundOf(fixed), channels(own));
+  // Styled in the new palette: its colour stands; the next swap takes it along with the rest.
+  applyTextStyle(later, base.withColor(AppColors::textMuted()));
+  EXPECT_EQ(foregroundOf(later), channels(AppPalette::light().textMuted));
+
+  ASSERT_TRUE(applyPalette(AppPalette::dark()));
+  EXPECT_EQ(foregroundOf(primary), channels(AppPalette::dark().textPrimary));
+  EXPECT_EQ(foregroundOf(later), channels(AppPalette::dark().textMuted));
 }
 
 }  // namespace

@@ -106,5 +106,12 @@ TEST(ChoosableInvoices, NewestFirstAndOnlyRefundableTopUpsForARefund) {
   EXPECT_TRUE(choosableInvoices({}, SupportCategory::refund).empty());
 }
 
+TEST(SupportEntrySubjects, ATopUpIsNamedByItsAmountAndItsDateWhenItHasOne) {
+  EXPECT_EQ(topUpRefundSubject(2000, "Mar 7, 2026"), "Refund request: wallet top-up $20.00 on Mar 7, 2026");
+  EXPECT_EQ(topUpRefundSubject(2000, std::nullopt), "Refund request: wallet top-up $20.00");
+  EXPECT_EQ(topUpRefundSubject(0, std::string()), "Refund request: wallet top-up $0.00");
+  EXPECT_EQ(invoiceProblemSubject("1 month · Basic"), "About 1 month · Basic");
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -165,14 +165,14 @@ Task<void> InvoiceScreen::saveRun(Gtk::Widget& page, api::ApiInvoice invoice) {
 
 void InvoiceScreen::askForHelp() {
   if (billing::invoiceHelpOf(invoice_) == billing::InvoiceHelp::requestRefund) {
-    PageArgs args{.from = this, .code = invoice_.id(), .cents = invoice_.amountCents()};
+    PageArgs args{.from = this, .cents = invoice_.amountCents(), .invoiceId = invoice_.id()};
     if (const auto at = invoice_.at()) {
       AppState* state = AppScope::read(*this);
       args.note = billing::longLocalDate(*at, state ? state->clock() : clockOf(this));
     }
     Pages::run(ActionKey::requestTopUpRefund, args);
   } else {
-    Pages::run(ActionKey::reportInvoiceProblem, {.from = this, .code = invoice_.id(), .note = label_});
+    Pages::run(ActionKey::reportInvoiceProblem, {.from = this, .note = label_, .invoiceId = invoice_.id()});
   }
 }
 

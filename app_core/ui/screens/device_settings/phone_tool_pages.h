@@ -2,7 +2,7 @@
 
 namespace zelvo::ui {
 
-// A phone's reset-and-delete page in the table of pages.
+// A phone's settings and its reset-and-delete page in the table of pages.
 void definePhoneToolPages();
 
 }  // namespace zelvo::ui

@@ -26,6 +26,7 @@
 #include "ui/screens/device_stage/device_stage.h"
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/screens/device_stage/stage_scopes.h"
+#include "ui/screens/notifications/notification_tap.h"
 #include "ui/screens/shell/app_shortcuts.h"
 #include "ui/screens/shell/shell_overlay.h"
 #include "ui/screens/shell/swap_column.h"
@@ -743,16 +744,7 @@ Route& AppShell::pushIntoPane(const std::string& id, std::unique_ptr<Gtk::Widget
 
 void defineShellActions() {
   Pages::define(ActionKey::openNotifications, [](const PageArgs& args) {
-    if (!args.from) return;
-    // Beside the sidebar only from inside the shell: behind a page over the window it would not be seen.
-    AppShell* shell = AppShell::of(*args.from);
-    if (shell && shell->canSwapSidebar()) {
-      shell->openSidebarSwap(shell::kSwapNotifications);
-      return;
-    }
-    if (Navigator* root = Navigator::rootOf(*args.from)) {
-      root->push(std::make_unique<PageRoute>(Pages::build(PageKey::notifications, {.from = args.from})));
-    }
+    if (args.from) openNotifications(*args.from);
   });
 }
 

@@ -247,8 +247,8 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
   ScopedConnection walletWatch_;
 };
 
-// Puts the shell's own actions in the page table: notifications open beside the sidebar of a wide shell, else as
-// a page over the window.
+// Puts the shell's own actions in the page table: notifications open beside the sidebar of a wide shell, else in
+// a side panel from the left.
 void defineShellActions();
 
 }  // namespace zelvo::ui

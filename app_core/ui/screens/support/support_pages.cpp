@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/state/app_state.h"
+#include "core/support/new_ticket_rules.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
@@ -29,13 +30,19 @@ Task<void> newConversation(Gtk::Widget* from, NewTicketPrefill prefill,
   }
 }
 
+// Opens the sheet prefilled from `args` (its opener, its own step once created) with `prefill`.
+void startConversation(const PageArgs& args, NewTicketPrefill prefill) {
+  if (!args.from) return;
+  AppState* state = AppScope::read(*args.from);
+  if (!state) return;
+  spawn("support", "new conversation", newConversation(args.from, std::move(prefill), args.onCreated),
+        state->scope().token());
+}
+
 }  // namespace
 
 void defineSupportPages() {
   Pages::define(ActionKey::showNewTicketSheet, [](const PageArgs& args) {
-    if (!args.from) return;
-    AppState* state = AppScope::read(*args.from);
-    if (!state) return;
     NewTicketPrefill prefill{.category = models::parseSupportCategory(args.category),
                              .deviceId = given(args.phoneId),
                              .invoiceId = given(args.invoiceId),
@@ -43,8 +50,32 @@ void defineSupportPages() {
                              .firstLine = given(args.firstLine),
                              .attachmentNote = args.note};
     if (args.picture) prefill.attachment = *args.picture;
-    spawn("support", "new conversation", newConversation(args.from, std::move(prefill), args.onCreated),
-          state->scope().token());
+    startConversation(args, std::move(prefill));
+  });
+  // The ways in from what the person is looking at: the conversation starts already about it.
+  Pages::define(ActionKey::reportDeviceProblem, [](const PageArgs& args) {
+    startConversation(args, {.category = models::SupportCategory::device, .deviceId = given(args.phoneId)});
+  });
+  Pages::define(ActionKey::reportStreamingProblem, [](const PageArgs& args) {
+    NewTicketPrefill prefill{.category = models::SupportCategory::streaming, .deviceId = given(args.phoneId)};
+    if (args.picture && !args.picture->empty()) {
+      prefill.attachment = *args.picture;
+      prefill.attachmentNote = std::string(kStreamingScreenshotNote);
+    }
+    startConversation(args, std::move(prefill));
+  });
+  // The charge's id and its one-line label (`note`).
+  Pages::define(ActionKey::reportInvoiceProblem, [](const PageArgs& args) {
+    startConversation(args, {.category = models::SupportCategory::billing,
+                             .invoiceId = given(args.invoiceId),
+                             .subject = invoiceProblemSubject(args.note.value_or(""))});
+  });
+  // A top-up's id, its amount (`cents`) and its long date (`note`) when it has one.
+  Pages::define(ActionKey::requestTopUpRefund, [](const PageArgs& args) {
+    startConversation(args, {.category = models::SupportCategory::refund,
+                             .invoiceId = given(args.invoiceId),
+                             .subject = topUpRefundSubject(args.cents.value_or(0), args.note),
+                             .firstLine = std::string(kTopUpRefundFirstLine)});
   });
 }
 

@@ -1,10 +1,12 @@
 // Phone routes beyond listing, power and streaming: buying, deleting, profiles, restart schedules, lock and reset,
 // power for many phones, pictures and fingerprint unlock.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
@@ -16,6 +18,8 @@ namespace zelvo::fakecloud {
 namespace {
 
 using Json = nlohmann::json;
+
+constexpr std::size_t kFingerprintLogPage = 20;
 
 // Fingerprint unlock of one phone.
 struct Fingerprint {
@@ -173,8 +177,34 @@ void installPictures(FakeCloud& cloud) {
               }));
 }
 
+// A phone shared with two people, with a history of confirmations longer than a page: theirs, the owner's, failed
+// and refused ones, today and on earlier days.
+std::vector<Json> seededFingerprintLog() {
+  static constexpr const char* kResults[] = {"approved", "approved", "assertion_failed", "approved",
+                                             "expired",  "approved", "grant_refused",    "approved"};
+  static constexpr const char* kReasons[] = {"lockscreen", "app", "lockscreen", "enroll", "app", "lockscreen", "app",
+                                             "lockscreen"};
+  std::vector<Json> log;
+  for (int at = 0; at < static_cast<int>(kFingerprintLogPage) + 5; ++at) {
+    Json by = at % 3 == 1 ? Json{{"you", false}, {"name", "Ana Lopez"}, {"number", "4028 1593 7477"}}
+                          : Json{{"you", true}};
+    log.push_back(Json{{"id", "bl_" + std::to_string(at + 1)},
+                       {"at", isoFromNow(-(at * 5 + 1) * 3600)},
+                       {"result", kResults[at % 8]},
+                       {"reason", kReasons[at % 8]},
+                       {"passkey_label", at % 2 == 0 ? "Laptop" : ""},
+                       {"client", at % 4 == 0 ? "desktop" : "web"},
+                       {"by", by}});
+  }
+  return log;
+}
+
 void installFingerprint(FakeCloud& cloud) {
   auto phones = std::make_shared<std::map<std::string, Fingerprint>>();
+  Fingerprint& shared = (*phones)["ph_games_2"];
+  shared.enabled = true;
+  shared.enrolled = true;
+  shared.log = seededFingerprintLog();
   auto on = [&cloud, phones](auto handle) {
     return signedIn(cloud, [&cloud, phones, handle](const Request& request, const std::string& account) {
       if (!cloud.phones().find(account, request.params.at("phone"))) return noSuchPhone();
@@ -200,8 +230,19 @@ void installFingerprint(FakeCloud& cloud) {
                 f.enrolled = true;
                 return Answer::json({{"ok", true}});
               }));
-  cloud.route("GET", "/v1/devices/{phone}/biometric/log", on([](const Request&, Fingerprint& f) {
-                return Answer::json({{"entries", f.log}, {"next", nullptr}});
+  // Pages of kFingerprintLogPage entries, newest first; "before" names the last entry of the page before.
+  cloud.route("GET", "/v1/devices/{phone}/biometric/log", on([](const Request& request, Fingerprint& f) {
+                std::size_t from = 0;
+                if (const std::optional<std::string> before = request.queryValue("before")) {
+                  // An unknown cursor reads past the end: an empty last page.
+                  while (from < f.log.size() && f.log[from].value("id", "") != *before) ++from;
+                  from = std::min(f.log.size(), from + 1);
+                }
+                const std::size_t end = std::min(f.log.size(), from + kFingerprintLogPage);
+                Json entries = Json::array();
+                for (std::size_t at = from; at < end; ++at) entries.push_back(f.log[at]);
+                const Json next = end < f.log.size() ? Json(f.log[end - 1].value("id", "")) : Json();
+                return Answer::json({{"entries", entries}, {"next", next}});
               }));
   cloud.route(
       "POST", "/v1/devices/{phone}/biometric/wake", on([](const Request&, Fingerprint& f) {

@@ -1,6 +1,7 @@
 #include "cloud/notification_book.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cloud/realtime_hub.h"
 #include "cloud/seed.h"
@@ -53,11 +54,16 @@ std::string NotificationBook::add(const std::string& account, const std::string&
 }
 
 Json NotificationBook::page(const std::string& account, std::int64_t limit) {
-  const Json& rows = list(account);
+  // Newest first, as the service lists them, also for rows kept with an age after newer ones.
+  std::vector<const Json*> rows;
+  for (const Json& row : list(account)) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(), [](const Json* a, const Json* b) {
+    return a->value("created_at", "") > b->value("created_at", "");
+  });
   Json shown = Json::array();
-  for (const Json& row : rows) {
+  for (const Json* row : rows) {
     if (static_cast<std::int64_t>(shown.size()) >= limit) break;
-    shown.push_back(row);
+    shown.push_back(*row);
   }
   return {{"notifications", shown}, {"unread_count", unreadCount(account)}, {"next_cursor", nullptr}};
 }

@@ -120,7 +120,7 @@ TEST_F(InvoiceScreenTest, AReceiptOfARefundableTopUpOffersARefundWithItsNote) {
   ui::Pages::define(ui::ActionKey::requestTopUpRefund, [&](const ui::PageArgs& args) { asked.push_back(args); });
   clickMiddleOf(window, light.helpButton());
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].code, "inv_2");
+  EXPECT_EQ(asked[0].invoiceId, "inv_2");
   EXPECT_EQ(asked[0].cents, 1000);
   EXPECT_TRUE(asked[0].note.has_value()) << "the top-up's date, for the request's subject";
 
@@ -148,7 +148,7 @@ TEST_F(InvoiceScreenTest, AnInvoiceIsReportedWithItsIdAndLabel) {
   ui::Pages::define(ui::ActionKey::reportInvoiceProblem, [&](const ui::PageArgs& args) { asked.push_back(args); });
   clickMiddleOf(window, page.helpButton());
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].code, "inv_1");
+  EXPECT_EQ(asked[0].invoiceId, "inv_1");
   EXPECT_EQ(asked[0].note, "1 month · Basic");
 
   // The back chip closes the page, and the opener learns it.

@@ -115,6 +115,8 @@ class PaidTimeUiTest : public AppWindowFixture {
   }
   // Opens the refund sheet from the group's row and waits for its quote.
   ui::RefundSheet* openSheetFrom(ui::TermGroup& group) {
+    // Sheets and confirmations of an earlier try have left, their scrim with them.
+    if (!runLoopUntil([&] { return dynamic_cast<ui::PopupRoute*>(navigator.current()) == nullptr; })) return nullptr;
     if (!runLoopUntil([&] { return group.unusedRow() != nullptr; })) return nullptr;
     clickOn(*group.unusedRow());
     ui::RefundSheet* sheet = waitForSheet<ui::RefundSheet>(navigator);
@@ -219,6 +221,145 @@ TEST_F(PaidTimeUiTest, TheUnusedTimeRowComesWithAQuoteThatCanGiveMoneyBack) {
   auto& zero = termGroupOf("ph_games_1");
   ASSERT_TRUE(runLoopUntil([&] { return zero.quoteRead(); }));
   EXPECT_EQ(zero.unusedRow(), nullptr);
+}
+
+TEST_F(PaidTimeUiTest, RefundingTheUnusedTimeAsksFirstAndToastsTheAmount) {
+  openHost();
+  ui::TermGroup& group = termGroupOf("ph_work");
+  ui::RefundSheet* sheet = openSheetFrom(group);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->text());
+  const checkout::RefundSheetText text = *sheet->text();
+  ASSERT_TRUE(text.refundButton);
+  ASSERT_NE(sheet->supportButton(), nullptr);
+  screenshot("paid_time_refund_sheet");
+
+  // A no in the confirmation keeps the sheet and sends nothing.
+  clickOn(*sheet->refundButton());
+  ui::ConfirmationSheet* confirm = confirmation();
+  ASSERT_NE(confirm, nullptr);
+  screenshot("paid_time_refund_confirmation");
+  confirm->cancel();
+  ASSERT_TRUE(runLoopUntil([&] { return topSheetOf<ui::RefundSheet>(navigator) != nullptr; }));
+  EXPECT_TRUE(refunds().empty());
+  navigator.maybePop();
+  drainLoop();
+
+  // The service turns auto-renew off with the refund: the toast offers to turn it back on.
+  refundThroughSheet(group);
+  ASSERT_TRUE(runLoopUntil([&] { return !refunds().empty(); }));
+  ASSERT_EQ(refunds().size(), 1u);
+  EXPECT_EQ(refunds()[0].json(), (json{{"scope", "unused"}}));
+  ASSERT_TRUE(runLoopUntil([&] { return !toastText().empty(); }));
+  EXPECT_EQ(toastText().rfind('$', 0), 0u) << toastText();
+  EXPECT_TRUE(toastText().ends_with(" back on your balance")) << toastText();
+  EXPECT_EQ(toastAction(), nullptr) << "auto-renew was on and stayed on: no action";
+}
+
+TEST_F(PaidTimeUiTest, ARefundThatTurnsAutoRenewOffOffersToTurnItOn) {
+  openHost();
+  ASSERT_TRUE(phone("ph_work").autoRenew);
+  ui::TermGroup& group = termGroupOf("ph_work");
+  // The service turns auto-renew off with the refund.
+  cloud.script("POST", kRefundPath, [this](const fakecloud::Request&) {
+    (*cloud.phones().find(kAccount, "ph_work"))["auto_renew"] = false;
+    return Answer::json({{"refunded_cents", 2997}});
+  }, 1);
+  refundThroughSheet(group);
+  ASSERT_TRUE(runLoopUntil([&] { return toastText().find("Auto-renew is off") != std::string::npos; }))
+      << "toast: " << toastText() << ", refunds sent: " << refunds().size();
+  ::zelvo::test::settle(window);
+  screenshot("paid_time_refund_toast");
+  ui::AppTextButton* turnOn = toastAction();
+  ASSERT_NE(turnOn, nullptr);
+  EXPECT_EQ(turnOn->options().semanticLabel, "Turn on");
+  ASSERT_FALSE(phone("ph_work").autoRenew);
+  clickOn(*turnOn);
+  ASSERT_TRUE(runLoopUntil([&] { return phone("ph_work").autoRenew; })) << "turned back on";
+}
+
+TEST_F(PaidTimeUiTest, RefusedRefundsAreToastedAndALostAnswerIsRepeatedWithItsKey) {
+  openHost();
+  ui::TermGroup& group = termGroupOf("ph_work");
+  const struct {
+    const char* code;
+    const char* toast;
+  } refusals[] = {
+      {"refund_in_progress", "Another refund of this went through first. Open it again to see what is left"},
+      {"device_busy", "Wait until Work phone is online or off, then try again"},
+      {"nothing_to_refund", "Nothing is left to refund."},
+  };
+  for (const auto& refusal : refusals) {
+    cloud.script("POST", kRefundPath, Answer::error(409, refusal.code, "Nothing is left to refund."), 1);
+    ui::Toast::dismiss();
+    refundThroughSheet(group);
+    ASSERT_TRUE(runLoopUntil([&] { return !toastText().empty(); })) << refusal.code;
+    EXPECT_EQ(toastText(), refusal.toast);
+  }
+  std::set<std::string> keys;
+  for (const auto& sent : refunds()) keys.insert(sent.header("idempotency-key").value_or(""));
+  EXPECT_EQ(keys.size(), refunds().size()) << "each refused refund had a definite answer";
+
+  // No answer at all: the next try repeats the same key.
+  const std::size_t before = refunds().size();
+  cloud.script("POST", kRefundPath, Answer::error(503, "unavailable", "Later.", false), 8);
+  ui::Toast::dismiss();
+  refundThroughSheet(group);
+  ASSERT_TRUE(runLoopUntil([&] { return !toastText().empty(); }));
+  cloud.clearScripts();
+  ui::Toast::dismiss();
+  refundThroughSheet(group);
+  ASSERT_TRUE(runLoopUntil([&] { return toastText().find("back on your balance") != std::string::npos; }));
+  const std::vector<fakecloud::Request> sent = refunds();
+  ASSERT_GT(sent.size(), before + 1);
+  const std::string lost = sent[before].header("idempotency-key").value_or("");
+  EXPECT_FALSE(lost.empty());
+  for (std::size_t i = before; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].header("idempotency-key").value_or(""), lost) << i;
+  }
+}
+
+TEST_F(PaidTimeUiTest, AskingSupportOpensAConversationAboutEndingThePhoneAndRefundsNothing) {
+  openHost();
+  ui::TermGroup& group = termGroupOf("ph_work");
+  ui::RefundSheet* sheet = openSheetFrom(group);
+  ASSERT_NE(sheet, nullptr);
+  clickOn(*sheet->supportButton());
+  ASSERT_TRUE(runLoopUntil([&] { return !tickets.empty(); }));
+  ASSERT_EQ(tickets.size(), 1u);
+  const std::string name = phone("ph_work").name;
+  EXPECT_EQ(tickets[0].category, "billing");
+  EXPECT_EQ(tickets[0].phoneId, "ph_work");
+  EXPECT_EQ(tickets[0].subject, "Refund everything on " + name);
+  EXPECT_EQ(tickets[0].firstLine,
+            "I would like to end " + name + " and have the whole subscription refunded to my balance.\n\n");
+  EXPECT_NE(tickets[0].from, nullptr);
+  drainLoop();
+  EXPECT_TRUE(refunds().empty());
+}
+
+TEST_F(PaidTimeUiTest, TheSheetShowsAFailedQuoteOrWhyNothingCanComeBack) {
+  openHost();
+  ui::TermGroup& group = termGroupOf("ph_work");
+  ASSERT_TRUE(runLoopUntil([&] { return group.unusedRow() != nullptr; }));
+  cloud.script("GET", kRefundPath, Answer::error(500, "internal", "The quote could not be made."), 1);
+  ui::RefundSheet* sheet = openSheetFrom(group);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->error(), "The quote could not be made.");
+  EXPECT_EQ(sheet->refundButton(), nullptr);
+  EXPECT_EQ(sheet->supportButton(), nullptr);
+  navigator.maybePop();
+  drainLoop();
+
+  cloud.script("GET", kRefundPath, Answer::json({{"refundable", false}, {"unused", json::array()}}), 1);
+  ui::applyPalette(theme::AppPalette::light());
+  sheet = openSheetFrom(group);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->text());
+  EXPECT_EQ(sheet->text()->warning, "Nothing paid is left to give back.");
+  EXPECT_EQ(sheet->refundButton(), nullptr);
+  EXPECT_EQ(sheet->supportButton(), nullptr);
+  screenshot("paid_time_refund_not_refundable_light");
 }
 
 TEST_F(PaidTimeUiTest, TheGuestViewOfARunningPhoneLoadsItsPricesThenRenews) {

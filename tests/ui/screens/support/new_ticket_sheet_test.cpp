@@ -18,6 +18,9 @@
 #include "ui/screens/auth/auth_ui_support.h"
 #include "ui/screens/support/attachment_views.h"
 #include "ui/screens/support/pick_chip.h"
+#include "ui/screens/support/support_pages.h"
+#include "ui/app/pages.h"
+#include "core/support/new_ticket_rules.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/app_text_field.h"
 #include "ui/widgets/buttons.h"
@@ -365,6 +368,73 @@ TEST_F(NewTicketSheetTest, APhoneIsAskedForAndPicksOfAChargeOrCategoryClearTheEr
   ASSERT_TRUE(runLoopUntil([&] { return sheet->category() == SupportCategory::billing; }));
   EXPECT_EQ(sheet->error(), std::nullopt);
   EXPECT_EQ(chipLabels(*sheet)[1], "Choose a charge");
+}
+
+// The ways in from a phone, the viewer, a charge and a top-up: each opens the sheet already about what it came from,
+// sends that with the person's words, and then opens the new conversation.
+TEST_F(NewTicketSheetTest, EachWayInStartsAConversationAboutWhatItCameFromAndOpensIt) {
+  ui::Pages::clear();
+  ui::defineSupportPages();
+  std::vector<std::string> opened;
+  ui::Pages::define(ui::ActionKey::openSupportThread, [&](const ui::PageArgs& args) { opened.push_back(args.code); });
+  openHost();
+  cloud.billing().addInvoice(std::string(fakecloud::kDemoAccountId),
+                             {{"id", "inv_top"}, {"kind", "topup"}, {"status", "paid"}, {"provider", "stripe"},
+                              {"amount_cents", 2000}, {"at", "2026-03-07T12:00:00Z"}});
+  const std::string seeded = fakecloud::seededPng();
+  const auto png = std::make_shared<const Bytes>(seeded.begin(), seeded.end());
+  const std::string firstLine(kTopUpRefundFirstLine);
+  const struct Case {
+    ui::ActionKey key;
+    ui::PageArgs args;
+    SupportCategory category;
+    std::optional<std::string> device, invoice, subject, note;
+    std::string body;  // what the sheet holds before the person types
+  } cases[] = {
+      {ui::ActionKey::reportDeviceProblem, {.phoneId = "ph_work"}, SupportCategory::device, "ph_work", {}, {}, {}, ""},
+      {ui::ActionKey::reportStreamingProblem, {.phoneId = "ph_work", .picture = png}, SupportCategory::streaming,
+       "ph_work", {}, {}, "What I'm seeing", ""},
+      {ui::ActionKey::reportStreamingProblem, {.phoneId = "ph_work"}, SupportCategory::streaming, "ph_work", {}, {},
+       {}, ""},
+      {ui::ActionKey::reportInvoiceProblem, {.note = "1 month · Basic", .invoiceId = "inv_top"},
+       SupportCategory::billing, {}, "inv_top", "About 1 month · Basic", {}, ""},
+      {ui::ActionKey::requestTopUpRefund, {.cents = 2000, .note = "Mar 7, 2026", .invoiceId = "inv_top"},
+       SupportCategory::refund, {}, "inv_top", "Refund request: wallet top-up $20.00 on Mar 7, 2026", {}, firstLine},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(std::string(ui::actionTitle(one.key)) + (one.args.picture ? " with a screenshot" : ""));
+    ui::PageArgs args = one.args;
+    args.from = host;
+    ui::Pages::run(one.key, args);
+    ui::NewTicketSheet* sheet = waitForSheet<ui::NewTicketSheet>(navigator);
+    ASSERT_NE(sheet, nullptr);
+    test::settle(window);
+    EXPECT_EQ(sheet->category(), one.category);
+    EXPECT_EQ(sheet->deviceId(), one.device);
+    EXPECT_EQ(sheet->invoiceId(), one.invoice);
+    EXPECT_EQ(sheet->image().has_value(), one.note.has_value());
+    if (one.note) {
+      EXPECT_EQ(sheet->imageNote(), *one.note);
+    }
+    EXPECT_EQ(sheet->body().text(), one.body);
+
+    const std::size_t before = cloud.requestsTo("POST", kTickets).size();
+    type(*sheet, one.body + "It went wrong.");
+    sheet->send();
+    ASSERT_TRUE(runLoopUntil([&] { return opened.size() == static_cast<std::size_t>(&one - cases + 1); }));
+    const auto sent = sentTickets();
+    ASSERT_EQ(sent.size(), before + 1);
+    const nlohmann::json& ticket = sent.back();
+    EXPECT_EQ(ticket["category"], std::string(models::kSupportCategories.wireOf(one.category)));
+    EXPECT_EQ(ticket.value("device_id", ""), one.device.value_or(""));
+    EXPECT_EQ(ticket.value("invoice_id", ""), one.invoice.value_or(""));
+    if (one.subject) {
+      EXPECT_EQ(ticket["subject"], *one.subject);
+    }
+    EXPECT_EQ(opened.back(), state->support().supportTickets().front().id) << "the new conversation opens";
+    ASSERT_TRUE(runLoopUntil([&] { return dynamic_cast<ui::PopupRoute*>(navigator.current()) == nullptr; }));
+  }
+  ui::Pages::clear();
 }
 
 TEST_F(NewTicketSheetTest, DismissedWhileSendingTheConversationIsStillListedButTheSheetGivesNothing) {
