@@ -24,6 +24,15 @@ constexpr double kButtonIcon = 17;
 constexpr double kPrimaryIconStroke = 1.9;
 constexpr int kShadowOverhang = 16;
 
+// The ink on a primary fill: the accent's own, unless the fill is one of the palette's surfaces (a neutral button),
+// where that ink would not stand out; there it is the primary text colour.
+theme::Color primaryInkOn(theme::Color fill) {
+  for (const theme::Color surface : {AppColors::surface1(), AppColors::surface2(), AppColors::surface3()}) {
+    if (fill == surface) return AppColors::textPrimary();
+  }
+  return AppColors::onAccent();
+}
+
 void fillRounded(const Cairo::RefPtr<Cairo::Context>& canvas, double x, double y, double width, double height,
                  double radius, const theme::VerticalGradient& gradient) {
   cairo_t* cr = canvas->cobj();
@@ -107,7 +116,7 @@ void PrimaryButton::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double wi
   fillRounded(canvas, 0, 0, width, height, radius, {AppColors::lift(base, 0.3), base});
   fillRounded(canvas, 1, 1, width - 2, height - 2, radius - 1, AppColors::fill(base));
 
-  const auto ink = AppColors::onAccent();
+  const auto ink = primaryInkOn(base);
   const double padding = options_.expand ? 0 : 25;
   double icons = 0;
   if (options_.icon) icons += kButtonIcon + 9;

@@ -1,7 +1,6 @@
 // The subscription of a phone another account shares with the user.
 #include "ui/screens/subscription/guest_subscription.h"
 
-#include <tuple>
 #include <utility>
 
 #include "core/api/api_exception.h"
@@ -17,9 +16,7 @@
 #include "ui/runtime/clock_scope.h"
 #include "ui/screens/account/account_shown.h"
 #include "ui/screens/auth/verify_email.h"
-#include "ui/screens/checkout/checkout_bottom_bar.h"
 #include "ui/screens/subscription/paid_time_views.h"
-#include "ui/theme/cairo_paint.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/help_link.h"
 #include "ui/widgets/page_pieces.h"
@@ -29,66 +26,21 @@ namespace zelvo::ui {
 
 using theme::AppColors;
 
-namespace {
-
-// What the page reads of the phone; equal while none of it changed.
-struct GuestShown {
-  std::optional<models::CloudPhone> phone;
-
-  static auto facts(const models::CloudPhone& p) {
-    return std::tie(p.id, p.name, p.status, p.renews, p.daysLeft, p.term, p.autoRenew, p.retainedUntil, p.sharedFrom,
-                    p.canRenew, p.renewOptions, p.bonusHours, p.suspensionReason, p.renewalCents, p.plan);
-  }
-  bool operator==(const GuestShown& other) const {
-    if (phone.has_value() != other.phone.has_value()) return false;
-    return !phone || facts(*phone) == facts(*other.phone);
-  }
-};
-
-}  // namespace
-
 struct GuestSubscription::Watches {
-  std::optional<AppScope::Selected<PhonesChanged, GuestShown>> phone;
+  std::optional<PaidTimeWatch> phone;
   std::optional<AccountWatch> account;
 };
 
 GuestSubscription::GuestSubscription(std::string phoneId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
+    : phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
   set_name("guest-subscription");
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  column_.set_border_width(24);
-  centre_.add(column_);
-  scroller_.add(centre_);
-  pack_start(scroller_, true, true);
-  pack_end(barSlot_, false, false);
-  watches_->phone.emplace(AppScope::select<PhonesChanged>(
-      *this, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
-      [id = phoneId_](AppState& app) {
-        GuestShown shown;
-        if (const models::CloudPhone* phone = app.phones().deviceOrNull(id)) shown.phone = *phone;
-        return shown;
-      },
-      [this] { rebuild(); }, [id = phoneId_](const PhonesChanged& notice) { return notice.concerns(id); }));
+  watches_->phone.emplace(watchPaidTime(*this, phoneId_, [this] { rebuild(); }));
   watches_->account.emplace(watchAccount(*this, [this] { rebuild(); }));
   show_all_children();
   rebuild();
 }
 
-GuestSubscription::~GuestSubscription() {
-  watches_.reset();
-  dropParts();
-  centre_.remove();
-}
-
-void GuestSubscription::dropParts() {
-  // Children first: the rows sit in the group, the button in the bar.
-  for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
-    if (Gtk::Container* parent = (*it)->get_parent()) parent->remove(**it);
-  }
-  if (bar_) barSlot_.remove(*bar_);
-  bar_.reset();
-  parts_.clear();
-}
+GuestSubscription::~GuestSubscription() { watches_.reset(); }
 
 bool GuestSubscription::canStart(const models::CloudPhone& phone, bool emailVerified, Instant now) {
   return checkout::guestFlags(phone, emailVerified, now).canStart;
@@ -97,13 +49,6 @@ bool GuestSubscription::canStart(const models::CloudPhone& phone, bool emailVeri
 void GuestSubscription::on_map() {
   Gtk::Box::on_map();
   loadOnceShown(started_, alive_, [this] { spawn("subscription", "guest renew options", load()); });
-}
-
-bool GuestSubscription::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  // The page colour, also behind an empty page when the phone is gone.
-  setSourceColor(canvas->cobj(), AppColors::bg());
-  canvas->paint();
-  return Gtk::Box::on_draw(canvas);
 }
 
 Task<void> GuestSubscription::load() {
@@ -134,7 +79,7 @@ void GuestSubscription::rebuild() {
   notes_.clear();
   banner_ = false;
 
-  const GuestShown* shown = watches_ && watches_->phone ? watches_->phone->value() : nullptr;
+  const PaidTimeShown* shown = watches_ && watches_->phone ? watches_->phone->value() : nullptr;
   if (!shown || !shown->phone) return;  // the page colour alone
   const models::CloudPhone& phone = *shown->phone;
   const AccountShown* account = watches_->account ? watches_->account->value() : nullptr;
@@ -142,12 +87,7 @@ void GuestSubscription::rebuild() {
   const Instant now = clockOf(*this).now();
   flags_ = checkout::guestFlags(phone, verified, now);
 
-  auto add = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget* {
-    column_.pack_start(*part, false, false);
-    part->show_all();
-    parts_.push_back(std::move(part));
-    return parts_.back().get();
-  };
+  auto add = [this](std::unique_ptr<Gtk::Widget> part) { return addPart(std::move(part)); };
 
   auto heading = std::make_unique<SubscriptionHeading>(phone, now);
   heading_ = heading.get();
@@ -173,9 +113,9 @@ void GuestSubscription::rebuild() {
                                                                    .subtitle = "The owner's setting",
                                                                    .icon = &icons::infoCircle});
   auto group = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {term.get(), renews.get()}});
+  keepPart(std::move(term));
+  keepPart(std::move(renews));
   add(std::move(group));
-  parts_.push_back(std::move(term));
-  parts_.push_back(std::move(renews));
 
   auto note = [&](const std::string& text, const IconSpec& icon, theme::Color colour, bool coloured) {
     notes_.push_back(text);
@@ -199,10 +139,7 @@ void GuestSubscription::rebuild() {
         .expand = true,
         .enabled = flags_.canStart});
     renew_ = button.get();
-    bar_ = std::make_unique<CheckoutBottomBar>(*button);
-    parts_.push_back(std::move(button));
-    barSlot_.pack_start(*bar_, true, true);
-    bar_->show_all();
+    setBar(std::move(button));
   }
 }
 

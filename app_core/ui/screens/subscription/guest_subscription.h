@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cairomm/context.h>
 #include <gtkmm/box.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <memory>
 #include <optional>
@@ -12,7 +10,7 @@
 #include "core/checkout/paid_time.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
-#include "ui/runtime/content_column.h"
+#include "ui/screens/subscription/paid_time_views.h"
 
 namespace zelvo::ui {
 
@@ -24,7 +22,7 @@ class SubscriptionHeading;
 // The subscription of a phone shared with the user: its time left or its expiry, the owner's term and auto-renew,
 // whether the user may renew it from their own balance, and the way to the renew page. It reads the renew options
 // once, after its first frame, and follows the phone and the account after that.
-class GuestSubscription : public Gtk::Box {
+class GuestSubscription : public SubscriptionPageFrame {
  public:
   explicit GuestSubscription(std::string phoneId);
   ~GuestSubscription() override;
@@ -45,26 +43,18 @@ class GuestSubscription : public Gtk::Box {
 
  protected:
   void on_map() override;
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
   struct Watches;
   Task<void> load();
   void rebuild();
   void openRenewPage();
-  void dropParts();
 
   std::string phoneId_;
   bool loading_ = true;
   std::optional<std::string> error_;
   bool started_ = false;
   checkout::GuestFlags flags_;
-  Gtk::ScrolledWindow scroller_;
-  ContentColumn centre_{560};
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 14};
-  Gtk::Box barSlot_{Gtk::ORIENTATION_VERTICAL};
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
-  std::unique_ptr<Gtk::Widget> bar_;
   SubscriptionHeading* heading_ = nullptr;
   ActiveCard* active_ = nullptr;
   GuestExpiredCard* expired_ = nullptr;

@@ -1,6 +1,7 @@
 // The pieces of a phone's paid time: the time left, the subscription's heading, the cards and the term group.
 #include "ui/screens/subscription/paid_time_views.h"
 
+#include <tuple>
 #include <utility>
 
 #include "core/api/api_exception.h"
@@ -19,6 +20,7 @@
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/clock_scope.h"
 #include "ui/runtime/navigator.h"
+#include "ui/screens/checkout/checkout_bottom_bar.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
@@ -79,6 +81,76 @@ theme::Color meterColor(checkout::ActiveCardText::Tone tone) {
 }
 
 }  // namespace
+
+bool PaidTimeShown::operator==(const PaidTimeShown& other) const {
+  if (phone.has_value() != other.phone.has_value()) return false;
+  if (!phone) return true;
+  auto facts = [](const models::CloudPhone& p) {
+    return std::tie(p.id, p.name, p.status, p.renews, p.daysLeft, p.term, p.autoRenew, p.retainedUntil, p.sharedFrom,
+                    p.canRenew, p.renewOptions, p.bonusHours, p.suspensionReason, p.renewalCents, p.plan, p.trial,
+                    p.purchasedDays, p.listed, p.fromSnapshot);
+  };
+  return facts(*phone) == facts(*other.phone);
+}
+
+PaidTimeWatch watchPaidTime(Gtk::Widget& dependent, std::string phoneId, std::function<void()> onChange) {
+  return AppScope::select<PhonesChanged>(
+      dependent, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
+      [phoneId](AppState& app) {
+        PaidTimeShown shown;
+        if (const models::CloudPhone* phone = app.phones().deviceOrNull(phoneId)) shown.phone = *phone;
+        return shown;
+      },
+      std::move(onChange), [phoneId](const PhonesChanged& notice) { return notice.concerns(phoneId); });
+}
+
+SubscriptionPageFrame::SubscriptionPageFrame() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  column_.set_border_width(24);
+  centre_.add(column_);
+  scroller_.add(centre_);
+  pack_start(scroller_, true, true);
+  pack_end(barSlot_, false, false);
+}
+
+SubscriptionPageFrame::~SubscriptionPageFrame() {
+  dropParts();
+  centre_.remove();
+}
+
+bool SubscriptionPageFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  setSourceColor(canvas->cobj(), AppColors::bg());
+  canvas->paint();
+  return Gtk::Box::on_draw(canvas);
+}
+
+Gtk::Widget* SubscriptionPageFrame::keepPart(std::unique_ptr<Gtk::Widget> part) {
+  parts_.push_back(std::move(part));
+  return parts_.back().get();
+}
+
+Gtk::Widget* SubscriptionPageFrame::addPart(std::unique_ptr<Gtk::Widget> part) {
+  Gtk::Widget* placed = keepPart(std::move(part));
+  column_.pack_start(*placed, false, false);
+  placed->show_all();
+  return placed;
+}
+
+void SubscriptionPageFrame::setBar(std::unique_ptr<Gtk::Widget> button) {
+  bar_ = std::make_unique<CheckoutBottomBar>(*keepPart(std::move(button)));
+  barSlot_.pack_start(*bar_, true, true);
+  bar_->show_all();
+}
+
+void SubscriptionPageFrame::dropParts() {
+  // Out of their places first: the rows sit in the groups, the button in the bar.
+  for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
+    if (Gtk::Container* parent = (*it)->get_parent()) parent->remove(**it);
+  }
+  if (bar_) barSlot_.remove(*bar_);
+  bar_.reset();
+  while (!parts_.empty()) parts_.pop_back();
+}
 
 void loadOnceShown(bool& started, const AliveGuard& alive, std::function<void()> load) {
   if (started) return;
@@ -180,19 +252,24 @@ SubscriptionHeading::SubscriptionHeading(const models::CloudPhone& phone, Instan
 SubscriptionHeading::~SubscriptionHeading() = default;
 
 ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), text_(checkout::activeCardText(phone, now)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), text_(checkout::activeCardText(phone, now)) {
   set_name("active-card");
-  set_border_width(18);
+  // The card is painted over the whole allocation; the padding is the inner column's.
+  inner_.set_margin_start(18);
+  inner_.set_margin_end(18);
+  inner_.set_margin_top(18);
+  inner_.set_margin_bottom(18);
+  pack_start(inner_, true, true);
   timeLeft_ = std::make_unique<TimeLeftLine>(phone);
   top_.pack_start(*timeLeft_, true, true);
   chip_ = std::make_unique<StatusChip>(text_.chip, text_.renewing ? AppColors::online() : AppColors::warning(),
                                        text_.renewing);
   top_.pack_end(*chip_, false, false);
-  pack_start(top_, false, false);
+  inner_.pack_start(top_, false, false);
 
   meter_ = std::make_unique<MeterBar>(MeterBar::Options{.value = text_.meter, .color = meterColor(text_.meterTone),
                                                         .height = 7});
-  pack_start(*meter_, false, false);
+  inner_.pack_start(*meter_, false, false);
 
   renewsIcon_ = std::make_unique<AppIcon>(text_.renewing ? icons::scene::renewMoney : icons::clock, 16,
                                           text_.renewing ? AppColors::online() : AppColors::warning());
@@ -205,7 +282,7 @@ ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
     setPlainText(every_, *text_.every, AppText::bodyFace(500, 13, 18).withColor(AppColors::textSecondary()), false);
     renewsRow_.pack_end(every_, false, false);
   }
-  pack_start(renewsRow_, false, false);
+  inner_.pack_start(renewsRow_, false, false);
 
   if (text_.bonus) {
     facts_.push_back(std::make_unique<FactLine>(FactLine::Options{.text = *text_.bonus, .icon = &icons::giftBox}));
@@ -213,7 +290,7 @@ ActiveCard::ActiveCard(const models::CloudPhone& phone, Instant now)
   if (text_.suspension) {
     facts_.push_back(std::make_unique<FactLine>(FactLine::warning(*text_.suspension, AppColors::warning())));
   }
-  for (auto& fact : facts_) pack_start(*fact, false, false);
+  for (auto& fact : facts_) inner_.pack_start(*fact, false, false);
   show_all_children();
 }
 
@@ -262,6 +339,14 @@ TermGroup::~TermGroup() {
     remove(*group_);
   }
   group_.reset();
+}
+
+void TermGroup::setRows(std::vector<Gtk::Widget*> rows) {
+  if (group_) {
+    for (Gtk::Widget* child : group_->get_children()) group_->remove(*child);
+  }
+  rows_ = std::move(rows);
+  rebuild();
 }
 
 void TermGroup::on_map() {

@@ -3,6 +3,7 @@
 #include <cairomm/context.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,12 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/runtime/content_column.h"
+
+namespace zelvo {
+struct PhonesChanged;
+}
 
 namespace zelvo::ui {
 
@@ -24,6 +31,42 @@ class PrimaryButton;
 class SettingsGroup;
 class SettingsRow;
 class StatusDot;
+
+// What the subscription pages read of a phone; equal while none of it changed. No phone: not listed.
+struct PaidTimeShown {
+  std::optional<models::CloudPhone> phone;
+  bool operator==(const PaidTimeShown& other) const;
+};
+using PaidTimeWatch = AppScope::Selected<PhonesChanged, PaidTimeShown>;
+// Watches what `dependent` shows of the phone `phoneId`; `onChange` runs when it changes.
+[[nodiscard]] PaidTimeWatch watchPaidTime(Gtk::Widget& dependent, std::string phoneId, std::function<void()> onChange);
+
+// The frame of a subscription page: a centred scrolling column on the page colour (also behind an empty page) and a
+// slot for the bar at its foot. The page's parts are kept in the order they were made and dropped all at once.
+class SubscriptionPageFrame : public Gtk::Box {
+ protected:
+  SubscriptionPageFrame();
+  ~SubscriptionPageFrame() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+  // Keeps `part` (placed by the caller, or borrowed by another part); returns it.
+  Gtk::Widget* keepPart(std::unique_ptr<Gtk::Widget> part);
+  // Keeps `part` and shows it at the end of the column.
+  Gtk::Widget* addPart(std::unique_ptr<Gtk::Widget> part);
+  // The bar at the foot around `button` (kept as a part).
+  void setBar(std::unique_ptr<Gtk::Widget> button);
+  // Takes every part out of its place, then destroys them, last made first (a row reads what it borrows as it goes).
+  void dropParts();
+
+  Gtk::ScrolledWindow scroller_;
+  ContentColumn centre_{560};
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 14};
+
+ private:
+  Gtk::Box barSlot_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  std::unique_ptr<Gtk::Widget> bar_;
+};
 
 // Starts a view's one load: from the loop after the view is first shown, while it is still there; later showings
 // start nothing.
@@ -94,6 +137,7 @@ class ActiveCard : public Gtk::Box {
 
  private:
   checkout::ActiveCardText text_;
+  Gtk::Box inner_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 12};
   std::unique_ptr<TimeLeftLine> timeLeft_;
   std::unique_ptr<Gtk::Widget> chip_;
@@ -130,6 +174,9 @@ class TermGroup : public Gtk::Box {
  public:
   TermGroup(models::CloudPhone phone, bool offerRefund, std::vector<Gtk::Widget*> rows);
   ~TermGroup() override;
+
+  // Shows `rows` in the place of the rows given before, which it hands back; the quote it read stays.
+  void setRows(std::vector<Gtk::Widget*> rows);
 
   // The "Unused time" row; null until it is offered.
   SettingsRow* unusedRow() { return unused_.get(); }

@@ -5,10 +5,14 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/subscription/refund_sheet.h"
+#include "ui/screens/subscription/subscription_screen.h"
 
 namespace zelvo::ui {
 
 void defineSubscriptionPages() {
+  Pages::define(PageKey::subscription, [](const PageArgs& args) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<SubscriptionScreen>(args.phoneId);
+  });
   Pages::define(ActionKey::showSubscriptionRefund, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) {

@@ -69,13 +69,14 @@ void installPhoneRoutes(FakeCloud& cloud) {
               signedIn(cloud, [&cloud](const Request& request, const std::string& account) {
                 const nlohmann::json* phone = cloud.phones().find(account, request.params.at("phone"));
                 if (!phone) return noSuchPhone();
-                return Answer::json({{"device", *phone},
-                                     {"subscription",
-                                      {{"id", "sub_" + phone->value("id", "")},
-                                       {"status", phone->value("state", "") == "expired" ? "ended" : "active"},
-                                       {"term", phone->value("term", "")},
-                                       {"auto_renew", phone->value("auto_renew", true)},
-                                       {"renews_on", phone->value("renews_on", "")}}}});
+                nlohmann::json subscription{
+                    {"id", "sub_" + phone->value("id", "")},
+                    {"status", phone->value("state", "") == "expired" ? "ended" : "active"},
+                    {"term", phone->value("term", "")},
+                    {"auto_renew", phone->value("auto_renew", true)},
+                    {"renews_on", phone->value("renews_on", "")}};
+                if (phone->contains("retained_until")) subscription["retained_until"] = (*phone)["retained_until"];
+                return Answer::json({{"device", *phone}, {"subscription", subscription}});
               }));
 
   cloud.route("PATCH", "/v1/devices/{phone}",

@@ -13,6 +13,7 @@
 #include "ui/app/pages.h"
 #include "ui/screens/provisioning/provisioning_pieces.h"
 #include "ui/screens/shell/app_shell.h"
+#include "ui/screens/subscription/subscription_screen.h"
 #include "ui/widgets/device_artwork/device_artwork_view.h"
 
 namespace zelvo::test {
@@ -203,13 +204,14 @@ TEST_F(ProvisioningScreenTest, AFailureRecordWinsOnEveryBuildWithTheNameItCarrie
 
   press(screen, "Retry renew");
   ASSERT_TRUE(runLoopUntil([&] { return ui::AppShell::current() != nullptr; }));
-  // The subscription page (a titled placeholder until it is built) goes over the new shell.
+  // The phone's subscription page goes over the new shell.
   ASSERT_TRUE(runLoopUntil([&] { return navigator.depth() == 2 && navigator.current()->isShown(); }, 5s));
-  bool placeholder = false;
+  ui::SubscriptionScreen* subscription = nullptr;
   provWalk(navigator.current()->widget(), [&](Gtk::Widget& widget) {
-    placeholder = placeholder || widget.get_name() == "placeholder-page";
+    if (!subscription) subscription = dynamic_cast<ui::SubscriptionScreen*>(&widget);
   });
-  EXPECT_TRUE(placeholder);
+  ASSERT_NE(subscription, nullptr);
+  EXPECT_EQ(subscription->phoneId(), kNew);
 }
 
 TEST_F(ProvisioningScreenTest, ARemovedPhoneWithoutANameShowsTheNameLastSeen) {
