@@ -35,19 +35,29 @@ using theme::AppText;
 
 namespace {
 
-// The cost lines on a card.
+// The cost lines on a card. The card is painted over the whole allocation; the padding is the inner column's (a
+// box's own border width does not keep its children off the painted edge).
 class CostCard : public Gtk::Box {
  public:
-  CostCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10) {
+  CostCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("refund-costs");
-    set_border_width(16);
+    lines_.set_margin_start(16);
+    lines_.set_margin_end(16);
+    lines_.set_margin_top(16);
+    lines_.set_margin_bottom(16);
+    pack_start(lines_, true, true);
+    lines_.show();
   }
+  void addLine(Gtk::Widget& line) { lines_.pack_start(line, false, false); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
     paintSurfaceCard(canvas, get_allocated_width(), get_allocated_height(), 16);
     return Gtk::Box::on_draw(canvas);
   }
+
+ private:
+  Gtk::Box lines_{Gtk::ORIENTATION_VERTICAL, 10};
 };
 
 std::optional<theme::Color> toneColor(checkout::RefundLine::Tone tone) {
@@ -223,7 +233,7 @@ void RefundSheet::rebuild() {
   for (const checkout::RefundLine& line : text_->lines) lines.push_back(costLine(line));
   lines.push_back(std::make_unique<Hairline>());
   lines.push_back(costLine(text_->total));
-  for (auto& line : lines) card->pack_start(*line, false, false);
+  for (auto& line : lines) card->addLine(*line);
   add(std::move(card));
   for (auto& line : lines) parts_.push_back(std::move(line));
 
