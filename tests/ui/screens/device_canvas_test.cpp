@@ -194,7 +194,8 @@ TEST_F(DeviceCanvasTest, AssistiveItemsNameEachCellAndActLikeIt) {
   addPhones(5);
   phones.at("p1").name = "Work";
   show({.mode = DeviceCanvas::Mode::list, .ids = ids, .addCell = true});
-  runLoopUntil([&] { return canvas->accessibleItems().size() == 11; });
+  ASSERT_TRUE(runLoopUntil([&] { return canvas->accessibleItems().size() == 11; }))
+      << canvas->accessibleItems().size() << " items";
   std::vector<DeviceCanvas::ItemView> items = canvas->accessibleItems();
   EXPECT_EQ(items[0].name, "Add phone");
   EXPECT_EQ(items[3].name.rfind("Work, ", 0), 0u) << items[3].name;
@@ -209,7 +210,9 @@ TEST_F(DeviceCanvasTest, AssistiveItemsNameEachCellAndActLikeIt) {
   // While choosing, a phone that can be chosen is a check box telling whether it is; the action toggles it.
   events.clear();
   show({.mode = DeviceCanvas::Mode::grid, .ids = ids, .choosing = true, .chosen = {"p1"}, .unselectable = {"p4"}});
-  runLoopUntil([&] { return canvas->accessibleItems().size() == 5 && canvas->accessibleItems()[1].checkable; });
+  ASSERT_TRUE(
+      runLoopUntil([&] { return canvas->accessibleItems().size() == 5 && canvas->accessibleItems()[1].checkable; }))
+      << canvas->accessibleItems().size() << " items";
   items = canvas->accessibleItems();
   EXPECT_TRUE(items[1].checked);
   EXPECT_TRUE(items[2].checkable);
