@@ -11,6 +11,7 @@
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/device_list_stand_ins.h"
 #include "ui/screens/devices/incident_banner.h"
+#include "ui/screens/devices/phone_list_toolbar.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/press_scale.h"
@@ -273,6 +274,53 @@ TEST_F(DevicesScreenTest, IncidentsShowAboveThePhonesAndAPullRefreshesThem) {
   settleScreen();
   // Only the renewals of the demo account's expired phone are left.
   EXPECT_EQ(list.bannerTitles(), std::vector<std::string>{"renewals"});
+}
+
+// The banners stand above the first phones and scroll away with them; the toolbar stays. A wheel over a banner
+// scrolls the list too.
+TEST_F(DevicesScreenTest, TheBannersScrollWithThePhonesUnderTheToolbar) {
+  signInDemo();
+  runLoopUntil([&] { return !state->learn().incidents().empty(); });
+  DevicesScreen& list = open();
+  resize(900, 560);
+  settleScreen();
+  ASSERT_FALSE(list.bannerTitles().empty());
+  Gtk::Widget* banners = list.canvas().lead();
+  ASSERT_NE(banners, nullptr);
+  const std::string first = list.canvas().content().ids.front();
+  auto topOf = [&](Gtk::Widget& widget, int y = 0) {
+    int wx = 0, wy = 0;
+    widget.translate_coordinates(window, 0, y, wx, wy);
+    return wy;
+  };
+  auto phoneTop = [&] { return topOf(list.canvas().area(), list.canvas().rectOf(first)->get_y()); };
+  const int toolbarTop = topOf(list.toolbar());
+  const int bannersTop = topOf(*banners);
+  const int bannersBottom = bannersTop + banners->get_allocated_height();
+  EXPECT_GT(banners->get_allocated_height(), 40);
+  EXPECT_GE(bannersTop, topOf(list.toolbar()) + list.toolbar().get_allocated_height());
+  EXPECT_GE(phoneTop(), bannersBottom);
+  const int gap = phoneTop() - bannersTop;
+
+  int x = 0, y = 0;
+  banners->translate_coordinates(window, banners->get_allocated_width() / 2, banners->get_allocated_height() - 6, x,
+                                 y);
+  wheelNotchAt(window, x, y, true);
+  runLoopUntil([&] { return list.canvas().adjustment()->get_value() > 0; });
+  test::settle(window);
+  const double scrolled = list.canvas().adjustment()->get_value();
+  ASSERT_LT(scrolled, banners->get_allocated_height());
+  EXPECT_EQ(topOf(list.toolbar()), toolbarTop);
+  EXPECT_NEAR(topOf(*banners), bannersTop - scrolled, 1);
+  EXPECT_EQ(phoneTop() - topOf(*banners), gap);
+  screenshot("devices_banners_scrolled");
+
+  // Further down they are out of sight above the phones.
+  for (int notch = 0; notch < 4; ++notch) wheelNotchAt(window, x, y + 200, true);
+  runLoopUntil([&] { return list.canvas().adjustment()->get_value() > 2.0 * banners->get_allocated_height(); });
+  test::settle(window);
+  EXPECT_LE(topOf(*banners) + banners->get_allocated_height(), topOf(list.canvas().area()));
+  EXPECT_EQ(topOf(list.toolbar()), toolbarTop);
 }
 
 TEST_F(DevicesScreenTest, IncidentBannerSaysWhatIsWrongAndWhereToRead) {

@@ -141,13 +141,27 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
     width_ = allocation.get_width();
     updateAdjustment();
   });
-  adjustment_->signal_value_changed().connect([this] { area_.queue_draw(); });
+  adjustment_->signal_value_changed().connect([this] {
+    area_.queue_draw();
+    moveLead();
+  });
   // Kept looks hold text drawn with the fonts of the moment.
   area_.signal_style_updated().connect([this] { looks_.clear(); });
   layer_.add(area_);
   proxyLayer_.set_opacity(0);
   layer_.add_overlay(proxyLayer_);
   layer_.set_overlay_pass_through(proxyLayer_, true);
+  pullMark_.set_no_show_all(true);
+  pullMark_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& canvas) {
+    paintPull(canvas->cobj(), pullMark_.get_allocated_width());
+    return true;
+  });
+  layer_.add_overlay(pullMark_);
+  layer_.set_overlay_pass_through(pullMark_, true);
+  layer_.signal_get_child_position().connect(sigc::mem_fun(*this, &DeviceCanvas::placeOverlay), false);
+  // A wheel over the lead scrolls the phones it stands above.
+  layer_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  layer_.signal_scroll_event().connect(sigc::mem_fun(*this, &DeviceCanvas::onScroll));
   pack_start(layer_, true, true);
   pack_start(scrollbar_, false, false);
   show_all_children();
@@ -192,6 +206,8 @@ DeviceCanvas::DeviceCanvas(Lookup lookup, Actions actions)
 
 DeviceCanvas::~DeviceCanvas() {
   proxyUpdate_.disconnect();
+  // The lead is its owner's: it leaves whole.
+  if (lead_) layer_.Gtk::Container::remove(*lead_);
   if (ring_) {
     ring_->close();
     proxyLayer_.remove(*ring_);
@@ -328,7 +344,7 @@ std::size_t DeviceCanvas::rowCountNow() const {
 }
 
 double DeviceCanvas::firstRowTop() const {
-  return content_.mode == Mode::list ? kTopInset + ListMetrics::kHeaderHeight + 1 : kTopInset;
+  return leadHeight_ + (content_.mode == Mode::list ? kTopInset + ListMetrics::kHeaderHeight + 1 : kTopInset);
 }
 
 double DeviceCanvas::rowHeight() const {
@@ -351,7 +367,7 @@ double DeviceCanvas::rowTop(std::size_t row) const { return firstRowTop() + row 
 
 double DeviceCanvas::contentHeight() const {
   const std::size_t rows = rowCountNow();
-  if (rows == 0) return 0;
+  if (rows == 0) return leadHeight_;
   return rowTop(rows - 1) + rowHeight() + (content_.mode == Mode::list ? 1 : 0) + kBottomInset;
 }
 
@@ -513,7 +529,7 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
   } else if (content_.mode == Mode::list) {
     const ListColumns columns = ListColumns::across(layout.innerWidth, content_.choosing);
     cairo_save(cr);
-    cairo_translate(cr, GridLayout::kInset, kTopInset);
+    cairo_translate(cr, GridLayout::kInset, leadHeight_ + kTopInset);
     paintListHeader(cr, area_, columns, content_.choosing);
     cairo_restore(cr);
     if (rows > 0) {
@@ -583,7 +599,6 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
   for (auto* fades : {&opacityFades_, &tickFades_}) {
     for (auto it = fades->begin(); it != fades->end();) it = shown.count(it->first) ? std::next(it) : fades->erase(it);
   }
-  paintPull(cr, width);
   paintBand(cr);
   painting_ = false;
   // A look still changing asks for the next frame.
@@ -592,13 +607,70 @@ void DeviceCanvas::paintInto(cairo_t* cr, double width, double height) {
       // Paced to the display, as every animation: a slow X server would otherwise queue frames without end.
       // Hidden, it asks for no frames: the paint that shows it again starts the ticks anew.
       if ((animating_ || refreshing_) && area_.get_mapped()) {
-        if (displayKeepsUp(clock->gobj())) area_.queue_draw();
+        if (displayKeepsUp(clock->gobj())) {
+          if (animating_) area_.queue_draw();
+          if (refreshing_) pullMark_.queue_draw();
+        }
         return true;
       }
       tickCallback_ = 0;
       return false;
     });
   }
+}
+
+void DeviceCanvas::setLead(Gtk::Widget* lead) {
+  if (lead == lead_) return;
+  if (lead_) layer_.Gtk::Container::remove(*lead_);
+  lead_ = lead;
+  leadHeight_ = 0;
+  leadTop_ = 0;
+  if (lead_) {
+    layer_.add_overlay(*lead_);
+    // The pull indicator stays on top.
+    layer_.reorder_overlay(pullMark_, -1);
+  }
+  updateAdjustment();
+  ++contentVersion_;
+  area_.queue_draw();
+}
+
+int DeviceCanvas::leadTopNow() const {
+  // Once it is out of view it stays just above, so a long scroll does not move it on every step.
+  const int top = -static_cast<int>(std::lround(adjustment_->get_value()));
+  return std::max(top, -static_cast<int>(std::ceil(leadHeight_)) - 1);
+}
+
+void DeviceCanvas::moveLead() {
+  if (!lead_ || leadTopNow() == leadTop_) return;
+  layer_.queue_allocate();
+}
+
+bool DeviceCanvas::placeOverlay(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
+  const int width = area_.get_allocated_width();
+  if (widget == &pullMark_) {
+    const int side = static_cast<int>(std::ceil(kPullToRefresh * 1.5 * 0.6 + 4 + 18));
+    allocation = Gdk::Rectangle(std::max(0, width / 2 - side / 2), 0, side, side);
+    return true;
+  }
+  if (!lead_ || widget != lead_) return false;
+  int minimum = 0, natural = 0;
+  lead_->get_preferred_height_for_width(width, minimum, natural);
+  if (natural != leadHeight_) {
+    // The phones move down or up under it: their places, the scroll range and the stand-ins follow.
+    leadHeight_ = natural;
+    ++contentVersion_;
+    updateAdjustment();
+    area_.queue_draw();
+  }
+  leadTop_ = leadTopNow();
+  allocation = Gdk::Rectangle(0, leadTop_, width, natural);
+  return true;
+}
+
+void DeviceCanvas::showPull() {
+  pullMark_.set_visible(pull_ > 0 || refreshing_);
+  pullMark_.queue_draw();
 }
 
 void DeviceCanvas::paintPull(cairo_t* cr, double width) {
@@ -658,13 +730,13 @@ std::vector<devices::MarqueeSelection<std::string>::Tile> DeviceCanvas::tilesInV
 void DeviceCanvas::overscroll(double pixels) {
   if (refreshing_) return;
   pull_ = std::max(0.0, pull_ + pixels);
-  area_.queue_draw();
+  showPull();
 }
 
 void DeviceCanvas::overscrollEnded() {
   const bool far = pull_ >= kPullToRefresh;
   pull_ = 0;
-  area_.queue_draw();
+  showPull();
   if (!far || refreshing_ || !actions_.pull) return;
   setRefreshing(true);
   actions_.pull();
@@ -673,6 +745,7 @@ void DeviceCanvas::overscrollEnded() {
 void DeviceCanvas::setRefreshing(bool refreshing) {
   if (refreshing_ == refreshing) return;
   refreshing_ = refreshing;
+  showPull();
   area_.queue_draw();
 }
 

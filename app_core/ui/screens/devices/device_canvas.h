@@ -120,6 +120,11 @@ class DeviceCanvas : public Gtk::Box {
   // The tip the pointer rests on (its text and where), for tests.
   const Tooltip& tooltip() const { return *tip_; }
 
+  // A widget above the first row that scrolls with the phones (the list's banners), or none. The canvas does not own
+  // it; it is laid out at the canvas's width and takes its own input.
+  void setLead(Gtk::Widget* lead);
+  Gtk::Widget* lead() const { return lead_; }
+
   // A touchpad's scroll beyond the top pulls the list down by `pixels`; letting go past kPullToRefresh runs
   // `Actions::pull`.
   void overscroll(double pixels);
@@ -169,11 +174,15 @@ class DeviceCanvas : public Gtk::Box {
   DrawnPhone& drawnFor(const models::CloudPhone& phone, double width, double height, bool quiet);
 
   void updateAdjustment();
+  void moveLead();
+  int leadTopNow() const;
+  bool placeOverlay(Gtk::Widget* widget, Gdk::Rectangle& allocation);
   void scrollToCell(std::size_t cell);
   void activate(const Hit& hit);
   void activateCell(int cell, bool more);
   void updateTip(const Hit& hit, double x, double y);
   void paintPull(cairo_t* cr, double width);
+  void showPull();
   void paintBand(cairo_t* cr);
   std::vector<devices::MarqueeSelection<std::string>::Tile> tilesInView() const;
   // The picture's opacity and the tick's fill as they change over kLookChange.
@@ -277,6 +286,11 @@ class DeviceCanvas : public Gtk::Box {
   guint tickCallback_ = 0;
   double pull_ = 0;
   bool refreshing_ = false;
+  Gtk::Widget* lead_ = nullptr;
+  double leadHeight_ = 0;
+  int leadTop_ = 0;
+  // The pull indicator stands above the lead, so it is a layer of its own.
+  Gtk::DrawingArea pullMark_;
   double spin_ = 0;
   devices::ClickKeys pressKeys_;
   std::pair<double, double> pressAt_;

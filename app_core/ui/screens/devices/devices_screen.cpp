@@ -182,7 +182,10 @@ DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   watchScopes();
 }
 
-DevicesScreen::~DevicesScreen() { idle_.disconnect(); }
+DevicesScreen::~DevicesScreen() {
+  idle_.disconnect();
+  if (canvas_) canvas_->setLead(nullptr);
+}
 
 void DevicesScreen::tileMenu(const std::string& id, double x, double y) {
   std::optional<devices::CellRect> cell;
@@ -546,12 +549,29 @@ void DevicesScreen::clearAll() {
   setGroup(std::nullopt);
 }
 
+void DevicesScreen::placeBanners(bool withPhones) {
+  // Over the phones the banners scroll with them under the pinned toolbar; above any other body they stand alone.
+  Gtk::Widget* parent = bannerColumn_.get_parent();
+  if (withPhones) {
+    if (canvas_->lead() == &bannerColumn_) return;
+    if (parent) content_.remove(bannerColumn_);
+    canvas_->setLead(&bannerColumn_);
+  } else {
+    if (parent == &content_) return;
+    if (parent) canvas_->setLead(nullptr);
+    content_.pack_start(bannerColumn_, false, false);
+    content_.reorder_child(bannerColumn_, 1);
+  }
+  bannerColumn_.show();
+}
+
 void DevicesScreen::showBody(AppState& state, ListBody body, std::vector<const CloudPhone*> visible) {
   body_ = body;
   visibleIds_.clear();
   visibleIds_.reserve(visible.size());
   for (const CloudPhone* phone : visible) visibleIds_.push_back(phone->id);
   const double width = lastWidth_ > 0 ? lastWidth_ : get_allocated_width();
+  placeBanners(body == ListBody::phones);
 
   if (body == ListBody::skeletons) {
     if (!shimmer_) {

@@ -103,6 +103,7 @@ class DevicesScreen : public Gtk::Box {
   void rebuildSoon();
   void rebuild();
   void rebuildBanners(AppState& state);
+  void placeBanners(bool withPhones);
   void showBody(AppState& state, devices::ListBody body, std::vector<const models::CloudPhone*> visible);
   void clearAll();
   void newPhone();
