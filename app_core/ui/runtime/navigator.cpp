@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "ui/runtime/overlay_host.h"
+
 namespace zelvo::ui {
 
 namespace {
@@ -14,11 +16,8 @@ namespace {
 // under it instead of the fading scrim. Each overlay child stands in a window of its own; an empty input shape
 // there hides the route and everything in it from the pointer.
 void letPointerThrough(Gtk::Widget& widget) {
-  GtkWidget* parent = gtk_widget_get_parent(widget.gobj());
-  GdkWindow* window = gtk_widget_get_parent_window(widget.gobj());
-  if (!parent || !window || window == gtk_widget_get_window(parent)) return;
   cairo_region_t* nothing = cairo_region_create();
-  gdk_window_input_shape_combine_region(window, nothing, 0, 0);
+  shapeOverlayChildInput(widget, nothing);
   cairo_region_destroy(nothing);
 }
 

@@ -25,11 +25,16 @@ void OverlayHost::Entry::setInputRegion(Cairo::RefPtr<Cairo::Region> region) {
   applyInputRegion();
 }
 
+void shapeOverlayChildInput(Gtk::Widget& child, const cairo_region_t* region) {
+  GtkWidget* parent = gtk_widget_get_parent(child.gobj());
+  GdkWindow* window = gtk_widget_get_parent_window(child.gobj());
+  if (!parent || !window || window == gtk_widget_get_window(parent)) return;
+  gdk_window_input_shape_combine_region(window, region, 0, 0);
+}
+
 void OverlayHost::Entry::applyInputRegion() {
   if (!host_ || !widget_.get_realized()) return;
-  GdkWindow* window = gtk_widget_get_parent_window(widget_.gobj());
-  if (!window || window == gtk_widget_get_window(GTK_WIDGET(host_->gobj()))) return;
-  gdk_window_input_shape_combine_region(window, inputRegion_ ? inputRegion_->cobj() : nullptr, 0, 0);
+  shapeOverlayChildInput(widget_, inputRegion_ ? inputRegion_->cobj() : nullptr);
 }
 
 Gdk::Rectangle OverlayHost::Entry::placeIn(int layerWidth, int layerHeight) {

@@ -11,6 +11,11 @@
 
 namespace zelvo::ui {
 
+// A Gtk::Overlay gives each overlay child a window of its own: this sets that window's input shape to `region`
+// (in the window's coordinates; null takes input everywhere again, an empty region nowhere). Nothing happens while
+// `child` is not realized or when it draws in its parent's window.
+void shapeOverlayChildInput(Gtk::Widget& child, const cairo_region_t* region);
+
 // The pop-up layer over a window's content (its main child): toasts, hover rings, info cards and key hints lie
 // here, above every route. Each entry takes input only inside the rectangle it is placed in, or inside its input
 // region when it has one; everywhere else input reaches the content below.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/theme/app_colors.h"
+#include "ui/runtime/overlay_host.h"
 
 namespace zelvo::ui {
 
@@ -53,14 +54,11 @@ void ModalStage::on_realize() {
 void ModalStage::applyInputShape() {
   // The stage lies in a window of its own over the scrim: only the content's box takes input there.
   if (!get_realized()) return;
-  GdkWindow* window = gtk_widget_get_parent_window(GTK_WIDGET(gobj()));
-  Gtk::Widget* parent = get_parent();
-  if (!window || !parent || window == gtk_widget_get_window(parent->gobj())) return;
   Gtk::Allocation allocation = get_allocation();
   cairo_rectangle_int_t rect{allocation.get_x() + box_.get_x(), allocation.get_y() + box_.get_y(), box_.get_width(),
                              box_.get_height()};
   auto region = Cairo::Region::create(rect);
-  gdk_window_input_shape_combine_region(window, region->cobj(), 0, 0);
+  shapeOverlayChildInput(*this, region->cobj());
 }
 
 bool ModalStage::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
