@@ -6,6 +6,8 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <cmath>
 
 #include "core/shell/shell_tab.h"
@@ -36,6 +38,7 @@ using theme::AppText;
 namespace {
 
 constexpr double kSearchGroupRadius = 16;
+constexpr std::array<std::string_view, 5> kSearchSections{"Phones", "Settings", "Store", "Guides", "News"};
 
 std::unique_ptr<Gtk::Label> searchLine(const std::string& text) {
   auto label = std::make_unique<Gtk::Label>();
@@ -242,9 +245,22 @@ UniversalSearchScreen::UniversalSearchScreen() {
       .onCleared = [this] { setQuery(""); }});
   field_->set_margin_bottom(16);
   body().pack_start(*field_, Gtk::PACK_SHRINK);
+  line_ = searchLine(std::string(search::kEmptyQueryLine));
+  line_->set_no_show_all(true);
+  body().pack_start(*line_, Gtk::PACK_SHRINK);
   phoneRows_ = std::make_unique<SearchPhoneRows>([this](const std::string& id) {
     Pages::run(ActionKey::deviceTap, PageArgs{.phoneId = id, .from = this});
   });
+  // The five sections in their fixed order, each shown only while it has hits.
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    SectionSlot& slot = slots_[i];
+    slot.label = std::make_unique<SectionLabel>(std::string(kSearchSections[i]));
+    slot.box.pack_start(*slot.label, Gtk::PACK_SHRINK);
+    if (i == 0) slot.box.pack_start(*phoneRows_, Gtk::PACK_SHRINK);
+    slot.box.show_all();
+    slot.box.set_no_show_all(true);
+    body().pack_start(slot.box, Gtk::PACK_SHRINK);
+  }
 
   phonesWatch_.emplace(AppScope::select<PhonesChanged>(
       *this, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); },
@@ -277,7 +293,10 @@ UniversalSearchScreen::~UniversalSearchScreen() {
   learnWatch_.reset();
   setHeader(nullptr);
   for (Gtk::Widget* child : body().get_children()) body().remove(*child);
-  parts_.clear();
+  for (SectionSlot& slot : slots_) {
+    for (Gtk::Widget* child : slot.box.get_children()) slot.box.remove(*child);
+    slot.parts.clear();
+  }
 }
 
 void UniversalSearchScreen::startReads() {
@@ -328,78 +347,31 @@ void UniversalSearchScreen::setQuery(const std::string& text) {
 void UniversalSearchScreen::rebuild() {
   // The watches call in while they are being made; the page is built once all three are there.
   if (!phonesWatch_ || !catalogueWatch_ || !learnWatch_) return;
+  search::SearchResults before = std::move(results_);
+  const bool firstBuild = !built_;
+  built_ = true;
   results_ = index_.find(query_);
   view_ = search::SearchIndex::viewFor(query_, results_);
 
-  Gtk::Box& page = body();
-  for (Gtk::Widget* child : page.get_children()) {
-    if (child != field_.get()) page.remove(*child);
-  }
-  std::vector<std::unique_ptr<Gtk::Widget>> old = std::move(parts_);
-  parts_.clear();
-  sections_.clear();
-  otherRows_.clear();
-  auto keep = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget& {
-    parts_.push_back(std::move(part));
-    return *parts_.back();
-  };
+  line_->set_visible(view_ != search::SearchView::results);
+  if (view_ == search::SearchView::hint) line_->set_text(std::string(search::kEmptyQueryLine));
+  if (view_ == search::SearchView::nothingMatches) line_->set_text(search::nothingMatchesLine(query_));
 
-  if (view_ != search::SearchView::results) {
-    Gtk::Widget& line = keep(searchLine(view_ == search::SearchView::hint ? std::string(search::kEmptyQueryLine)
-                                                                          : search::nothingMatchesLine(query_)));
-    page.pack_start(line, Gtk::PACK_SHRINK);
-    phoneRows_->show({});
-    page.show_all();
-    return;
-  }
-
-  auto section = [&](const std::string& name, Gtk::Widget& rows) {
-    sections_.push_back(name);
-    Gtk::Widget& label = keep(std::make_unique<SectionLabel>(name));
-    label.set_margin_top(sections_.size() == 1 ? 0 : 20);
-    page.pack_start(label, Gtk::PACK_SHRINK);
-    page.pack_start(rows, Gtk::PACK_SHRINK);
-  };
-  auto group = [&](std::vector<std::unique_ptr<SettingsRow>> rows) -> Gtk::Widget& {
+  // A section whose hits did not change keeps its rows: a keystroke only makes what it changed.
+  auto rowsOf = [this](std::vector<std::unique_ptr<SettingsRow>> rows, SectionSlot& slot) {
+    slot.parts.clear();
+    slot.rows.clear();
     std::vector<Gtk::Widget*> children;
     for (auto& row : rows) {
-      otherRows_.push_back(row.get());
-      children.push_back(&keep(std::move(row)));
+      slot.rows.push_back(row.get());
+      children.push_back(row.get());
+      slot.parts.push_back(std::move(row));
     }
-    return keep(std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = children}));
+    slot.parts.push_back(std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = children}));
+    slot.box.pack_start(*slot.parts.back(), Gtk::PACK_SHRINK);
+    slot.parts.back()->show();
   };
-
-  if (!results_.phones.empty()) {
-    phoneRows_->show(results_.phones);
-    section("Phones", *phoneRows_);
-  } else {
-    phoneRows_->show({});
-  }
-  if (!results_.places.empty()) {
-    std::vector<std::unique_ptr<SettingsRow>> rows;
-    for (const search::Place* place : results_.places) {
-      rows.push_back(std::make_unique<SettingsRow>(SettingsRow::Options{
-          .title = std::string(place->label),
-          .icon = place->icon,
-          .onTap = [this, target = place->target] { openPlace(target); },
-          .chevron = true}));
-    }
-    section("Settings", group(std::move(rows)));
-  }
-  if (!results_.plans.empty()) {
-    std::vector<std::unique_ptr<SettingsRow>> rows;
-    for (const search::PlanHit& plan : results_.plans) {
-      rows.push_back(std::make_unique<SettingsRow>(SettingsRow::Options{
-          .title = plan.title,
-          .value = plan.value,
-          .subtitle = plan.subtitle,
-          .icon = &icons::tag,
-          .onTap = [this] { selectTab(shell::ShellTab::store); },
-          .chevron = true}));
-    }
-    section("Store", group(std::move(rows)));
-  }
-  auto articles = [&](const std::vector<search::ArticleHit>& hits, ArticleKind kind) {
+  auto articleRows = [this](const std::vector<search::ArticleHit>& hits, ArticleKind kind) {
     std::vector<std::unique_ptr<SettingsRow>> rows;
     for (const search::ArticleHit& hit : hits) {
       rows.push_back(std::make_unique<SettingsRow>(SettingsRow::Options{
@@ -411,9 +383,55 @@ void UniversalSearchScreen::rebuild() {
     }
     return rows;
   };
-  if (!results_.guides.empty()) section("Guides", group(articles(results_.guides, ArticleKind::guide)));
-  if (!results_.news.empty()) section("News", group(articles(results_.news, ArticleKind::news)));
-  page.show_all();
+
+  phoneRows_->show(results_.phones);
+  if (firstBuild || results_.places != before.places) {
+    std::vector<std::unique_ptr<SettingsRow>> rows;
+    for (const search::Place* place : results_.places) {
+      rows.push_back(std::make_unique<SettingsRow>(SettingsRow::Options{
+          .title = std::string(place->label),
+          .icon = place->icon,
+          .onTap = [this, target = place->target] { openPlace(target); },
+          .chevron = true}));
+    }
+    rowsOf(std::move(rows), slots_[1]);
+  }
+  if (firstBuild || results_.plans != before.plans) {
+    std::vector<std::unique_ptr<SettingsRow>> rows;
+    for (const search::PlanHit& plan : results_.plans) {
+      rows.push_back(std::make_unique<SettingsRow>(SettingsRow::Options{
+          .title = plan.title,
+          .value = plan.value,
+          .subtitle = plan.subtitle,
+          .icon = &icons::tag,
+          .onTap = [this] { selectTab(shell::ShellTab::store); },
+          .chevron = true}));
+    }
+    rowsOf(std::move(rows), slots_[2]);
+  }
+  if (firstBuild || results_.guides != before.guides) {
+    rowsOf(articleRows(results_.guides, ArticleKind::guide), slots_[3]);
+  }
+  if (firstBuild || results_.news != before.news) rowsOf(articleRows(results_.news, ArticleKind::news), slots_[4]);
+
+  sections_.clear();
+  const std::array<bool, 5> shown{!results_.phones.empty(), !results_.places.empty(), !results_.plans.empty(),
+                                  !results_.guides.empty(), !results_.news.empty()};
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    SectionSlot& slot = slots_[i];
+    slot.box.set_visible(shown[i]);
+    if (!shown[i]) continue;
+    slot.label->set_margin_top(sections_.empty() ? 0 : 20);
+    sections_.emplace_back(kSearchSections[i]);
+  }
+}
+
+std::vector<SettingsRow*> UniversalSearchScreen::otherRows() const {
+  std::vector<SettingsRow*> rows;
+  for (std::size_t i = 1; i < slots_.size(); ++i) {
+    if (slots_[i].box.get_visible()) rows.insert(rows.end(), slots_[i].rows.begin(), slots_[i].rows.end());
+  }
+  return rows;
 }
 
 void UniversalSearchScreen::openPlace(search::PlaceTarget target) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <gtkmm/box.h>
 #include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
 
 #include <array>
 #include <functional>
@@ -24,6 +26,7 @@ namespace zelvo::ui {
 
 class ScreenHeader;
 class SearchField;
+class SectionLabel;
 class SettingsRow;
 
 // The phones found, in a bordered group as tall as all of them, but with rows only for those in view of the page's
@@ -80,7 +83,7 @@ class UniversalSearchScreen : public AccountPageFrame {
   SearchField& field() { return *field_; }
   SearchPhoneRows* phoneRows() { return phoneRows_.get(); }
   // The rows of the sections other than Phones, in page order (tests).
-  const std::vector<SettingsRow*>& otherRows() const { return otherRows_; }
+  std::vector<SettingsRow*> otherRows() const;
 
   void setQuery(const std::string& text);
   void openPlace(search::PlaceTarget target);
@@ -100,12 +103,21 @@ class UniversalSearchScreen : public AccountPageFrame {
   search::SearchIndex index_;
   search::SearchResults results_;
   search::SearchView view_ = search::SearchView::hint;
+  // One of the five sections: its heading and group, kept while its hits stay the same.
+  struct SectionSlot {
+    Gtk::Box box{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<SectionLabel> label;
+    std::vector<std::unique_ptr<Gtk::Widget>> parts;  // the rows, then their group
+    std::vector<SettingsRow*> rows;
+  };
+
   std::vector<std::string> sections_;
-  std::vector<SettingsRow*> otherRows_;
+  bool built_ = false;
   std::unique_ptr<ScreenHeader> header_;
   std::unique_ptr<SearchField> field_;
+  std::unique_ptr<Gtk::Label> line_;
   std::unique_ptr<SearchPhoneRows> phoneRows_;
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  std::array<SectionSlot, 5> slots_;
   using PhoneKeys = std::vector<std::array<std::string, 5>>;
   std::optional<AppScope::Selected<PhonesChanged, PhoneKeys>> phonesWatch_;
   std::optional<AppScope::Selected<CatalogueChanged, std::pair<std::vector<models::Plan>, bool>>> catalogueWatch_;
