@@ -62,31 +62,63 @@ SearchPhoneRows::SearchPhoneRows(std::function<void(const std::string&)> onTap) 
 SearchPhoneRows::~SearchPhoneRows() {
   scrolled_.disconnect();
   placeLater_.disconnect();
-  for (auto& [index, row] : rows_) remove(*row);
+  for (auto& [index, slot] : rows_) remove(*slot->row);
+  for (auto& slot : spare_) remove(*slot->row);
 }
 
-std::unique_ptr<SettingsRow> SearchPhoneRows::makeRow(const search::PhoneHit& hit) {
-  return std::make_unique<SettingsRow>(SettingsRow::Options{
-      .title = hit.title,
-      .subtitle = hit.subtitle,
+std::unique_ptr<SearchPhoneRows::Slot> SearchPhoneRows::makeSlot() {
+  auto slot = std::make_unique<Slot>();
+  Slot* raw = slot.get();
+  // The row's own title and subtitle, in its faces, but kept on one line each so that every row has one height.
+  for (auto [label, style] : {std::pair{&slot->title, AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(
+                                                          AppColors::textPrimary())},
+                              std::pair{&slot->subtitle, AppText::bodyFace(400, 11.5, 16).withColor(
+                                                             AppColors::textMuted())}}) {
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    applyTextStyle(*label, style);
+    slot->column.pack_start(*label, Gtk::PACK_SHRINK);
+  }
+  slot->subtitle.set_margin_top(2);
+  slot->column.show_all();
+  slot->row = std::make_unique<SettingsRow>(SettingsRow::Options{
       .icon = &icons::phone,
-      .onTap = [this, id = hit.id] { onTap_(id); },
-      .chevron = true});
+      .onTap = [this, raw] { onTap_(raw->id); },
+      .chevron = true,
+      .titleWidget = &slot->column});
+  return slot;
+}
+
+void SearchPhoneRows::bind(Slot& slot, const search::PhoneHit& hit) {
+  if (slot.id == hit.id && slot.title.get_text() == hit.title && slot.subtitle.get_text() == hit.subtitle) return;
+  slot.id = hit.id;
+  slot.title.set_text(hit.title);  // plain text, never markup
+  slot.subtitle.set_text(hit.subtitle);
+  if (PressScale* surface = slot.row->surface()) {
+    PressScale::Options options = surface->options();
+    options.semanticLabel = hit.title + ", " + hit.subtitle;
+    surface->setOptions(std::move(options));
+  }
+}
+
+void SearchPhoneRows::retire(std::unique_ptr<Slot> slot) {
+  // Kept hidden for the next row that comes into view: binding costs far less than a new row.
+  slot->row->hide();
+  spare_.push_back(std::move(slot));
 }
 
 void SearchPhoneRows::show(std::vector<search::PhoneHit> hits) {
   if (hits == hits_) return;
-  // A row stays where its place shows the same phone as before; the others are made again as they come into view.
+  hits_ = std::move(hits);
   for (auto it = rows_.begin(); it != rows_.end();) {
-    const auto index = static_cast<std::size_t>(it->first);
-    if (index < hits.size() && hits[index] == hits_[index]) {
+    if (it->first < static_cast<int>(hits_.size())) {
+      bind(*it->second, hits_[static_cast<std::size_t>(it->first)]);
       ++it;
     } else {
-      remove(*it->second);
+      retire(std::move(it->second));
       it = rows_.erase(it);
     }
   }
-  hits_ = std::move(hits);
   if (rowHeight_ == 0) measureRows();
   queue_resize();
   place();
@@ -94,24 +126,23 @@ void SearchPhoneRows::show(std::vector<search::PhoneHit> hits) {
 
 void SearchPhoneRows::measureRows() {
   if (hits_.empty()) return;
-  // Every row is as tall as the first one at the width given (a name too long for one line is cut, not grown).
-  const std::unique_ptr<SettingsRow> probe = makeRow(hits_.front());
-  probe->show_all();
+  // Every row is as tall as a row of the other groups, or as its own texts need at the width given.
+  const std::unique_ptr<Slot> probe = makeSlot();
+  bind(*probe, hits_.front());
+  probe->row->show_all();
   int minimum = 0;
   int natural = 0;
-  probe->get_preferred_width(minimum, natural);
-  probe->get_preferred_height_for_width(width_ > 1 ? width_ : 600, minimum, natural);
+  probe->row->get_preferred_width(minimum, natural);
+  probe->row->get_preferred_height_for_width(width_ > 1 ? width_ : 600, minimum, natural);
   const int height = std::max(natural, static_cast<int>(std::ceil(theme::settingsRowMinHeight(true))));
   if (height == rowHeight_) return;
   rowHeight_ = height;
-  for (auto& [index, row] : rows_) remove(*row);
-  rows_.clear();
   queue_resize();
 }
 
 std::map<int, SettingsRow*> SearchPhoneRows::rowsNow() const {
   std::map<int, SettingsRow*> rows;
-  for (const auto& [index, row] : rows_) rows.emplace(index, row.get());
+  for (const auto& [index, slot] : rows_) rows.emplace(index, slot->row.get());
   return rows;
 }
 
@@ -148,13 +179,13 @@ void SearchPhoneRows::on_size_allocate(Gtk::Allocation& allocation) {
     width_ = allocation.get_width();
     measureRows();
   }
-  for (auto& [index, row] : rows_) {
+  for (auto& [index, slot] : rows_) {
     int minimum = 0;
     int natural = 0;
-    row->get_preferred_width(minimum, natural);
-    row->get_preferred_height_for_width(width_, minimum, natural);
+    slot->row->get_preferred_width(minimum, natural);
+    slot->row->get_preferred_height_for_width(width_, minimum, natural);
     Gtk::Allocation place(allocation.get_x(), allocation.get_y() + index * rowHeight_, std::max(width_, 1), rowHeight_);
-    row->size_allocate(place);
+    slot->row->size_allocate(place);
   }
   placeSoon();
 }
@@ -187,7 +218,7 @@ void SearchPhoneRows::place() {
   }
   for (auto it = rows_.begin(); it != rows_.end();) {
     if (it->first < first || it->first > last) {
-      remove(*it->second);
+      retire(std::move(it->second));
       it = rows_.erase(it);
     } else {
       ++it;
@@ -195,10 +226,17 @@ void SearchPhoneRows::place() {
   }
   for (int index = first; index <= last; ++index) {
     if (rows_.contains(index)) continue;
-    std::unique_ptr<SettingsRow> row = makeRow(hits_[static_cast<std::size_t>(index)]);
-    put(*row, 0, index * rowHeight_);
-    row->show_all();
-    rows_.emplace(index, std::move(row));
+    std::unique_ptr<Slot> slot;
+    if (spare_.empty()) {
+      slot = makeSlot();
+      put(*slot->row, 0, index * rowHeight_);
+    } else {
+      slot = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    bind(*slot, hits_[static_cast<std::size_t>(index)]);
+    slot->row->show();
+    rows_.emplace(index, std::move(slot));
   }
 }
 
@@ -213,7 +251,7 @@ bool SearchPhoneRows::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   // Dividers between the rows that exist, inset past the icon as in every group of icon rows.
   setSourceColor(cr, AppColors::divider());
   constexpr double kInset = 44;
-  for (const auto& [index, row] : rows_) {
+  for (const auto& [index, slot] : rows_) {
     if (index + 1 >= static_cast<int>(hits_.size())) continue;
     cairo_rectangle(cr, kInset, (index + 1) * rowHeight_ - 1,
                     std::max(0.0, width - kInset - theme::kDividerRightInset), 1);

@@ -54,14 +54,26 @@ class SearchPhoneRows : public Gtk::Fixed {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
+  // A row and the texts it shows, bound again to another phone as the hits change or the page scrolls.
+  struct Slot {
+    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Label title;
+    Gtk::Label subtitle;
+    std::unique_ptr<SettingsRow> row;
+    std::string id;
+  };
+
+  std::unique_ptr<Slot> makeSlot();
+  void bind(Slot& slot, const search::PhoneHit& hit);
+  void retire(std::unique_ptr<Slot> slot);
   void measureRows();
   void placeSoon();
   void place();
-  std::unique_ptr<SettingsRow> makeRow(const search::PhoneHit& hit);
 
   std::function<void(const std::string&)> onTap_;
   std::vector<search::PhoneHit> hits_;
-  std::map<int, std::unique_ptr<SettingsRow>> rows_;
+  std::map<int, std::unique_ptr<Slot>> rows_;  // by place in the hits
+  std::vector<std::unique_ptr<Slot>> spare_;
   int rowHeight_ = 0;
   int width_ = 0;
   sigc::connection scrolled_;

@@ -271,6 +271,9 @@ TEST_F(UniversalSearchTest, ThousandsOfPhonesMakeRowsOnlyForThoseInView) {
   EXPECT_LT(after.size(), 50u);
   EXPECT_EQ(after.rbegin()->first, 2999);
   EXPECT_FALSE(after.contains(0));
+  // Rows taken over by other phones say which phone they show now.
+  const std::string last = after.rbegin()->second->surface()->get_accessible()->get_name();
+  EXPECT_EQ(last.rfind("Farm phone 3000, ", 0), 0u) << last;
   screenshot("universal_search_many_phones_end");
 }
 
