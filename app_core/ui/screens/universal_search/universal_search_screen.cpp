@@ -495,7 +495,8 @@ void UniversalSearchScreen::openPlace(search::PlaceTarget target) {
     case PlaceTarget::support: return push(PageKey::support);
     case PlaceTarget::walletTab: return selectTab(shell::ShellTab::wallet);
     case PlaceTarget::topUp: return Pages::run(ActionKey::showTopUpSheet, PageArgs{.from = this});
-    case PlaceTarget::subscriptions: return settings("subscriptions");
+    // The subscriptions page has no entry in the page table yet; the wallet shows the ones coming up and leads to it.
+    case PlaceTarget::subscriptions: return selectTab(shell::ShellTab::wallet);
     case PlaceTarget::activity: return push(PageKey::walletActivity);
     case PlaceTarget::storeTab: return selectTab(shell::ShellTab::store);
     case PlaceTarget::deleteAccount: return push(PageKey::deleteAccount);

@@ -188,7 +188,6 @@ TEST_F(UniversalSearchTest, EachHitOpensWhatItNames) {
       {PlaceTarget::privacy, "privacy"},
       {PlaceTarget::support, "support"},
       {PlaceTarget::topUp, "top up"},
-      {PlaceTarget::subscriptions, "settings subscriptions"},
       {PlaceTarget::activity, "activity"},
       {PlaceTarget::deleteAccount, "delete account"},
   };
@@ -249,6 +248,19 @@ TEST_F(UniversalSearchTest, ATabHitLeavesTheSearchAndSelectsTheShellsTab) {
   runLoopUntil([&] { return findWidget<UniversalSearchScreen>(window) == nullptr; });
   test::settle(window);
   EXPECT_EQ(shell.selectedTab(), shell::ShellTab::store);
+
+  // "Wallet" and, for now, "Subscriptions" lead to the wallet, which a wide window shows in place of the sidebar.
+  for (PlaceTarget target : {PlaceTarget::walletTab, PlaceTarget::subscriptions}) {
+    shell.navigation().closeSwap();
+    shell.select(shell::ShellTab::phones);
+    auto again = std::make_unique<UniversalSearchScreen>();
+    UniversalSearchScreen* page = again.get();
+    shell.paneNavigator()->push(std::make_unique<ui::PageRoute>(std::move(again)));
+    runLoopUntil([&] { return page->get_mapped(); });
+    page->openPlace(target);
+    runLoopUntil([&] { return findWidget<UniversalSearchScreen>(window) == nullptr; });
+    EXPECT_EQ(shell.navigation().swap.value(), shell::ShellTab::wallet);
+  }
 }
 
 TEST_F(UniversalSearchTest, ThousandsOfPhonesMakeRowsOnlyForThoseInView) {
