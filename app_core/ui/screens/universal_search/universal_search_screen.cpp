@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <cmath>
+#include <string_view>
 
 #include "core/shell/shell_tab.h"
 #include "core/state/app_state.h"
