@@ -14,16 +14,11 @@
 #include "core/search/universal_search.h"
 #include "ui/screens/universal_search/universal_search_screen.h"
 #include "ui/theme/fonts.h"
+#include "../bench_percentile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double percentile(std::vector<double> values, double at) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(at / 100.0 * static_cast<double>(values.size() - 1));
-  return values[index];
-}
 
 std::vector<zelvo::models::CloudPhone> phonesOf(int count) {
   static const char* const kRegions[] = {"Frankfurt", "Virginia", "Mumbai"};
@@ -82,7 +77,7 @@ int main(int argc, char** argv) {
   }
   std::printf("search keystroke over 10000 phones to the drawn frame: %.2f ms median, %.2f ms at the 95th percentile "
               "(goal <= 16 ms); at most %zu phone rows made\n",
-              percentile(times, 50), percentile(times, 95), made);
+              benchPercentile(times, 50), benchPercentile(times, 95), made);
   cairo_surface_destroy(surface);
   return 0;
 }
