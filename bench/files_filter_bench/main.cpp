@@ -15,16 +15,11 @@
 #include "core/files/file_listing.h"
 #include "ui/screens/files/file_list.h"
 #include "ui/theme/fonts.h"
+#include "../bench_percentile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double percentile(std::vector<double> values, double at) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(at / 100.0 * static_cast<double>(values.size() - 1));
-  return values[index];
-}
 
 std::vector<zelvo::api::ApiFileEntry> folderOf(int count) {
   static const char* const kKinds[] = {".jpg", ".mp3", ".pdf", ".txt", ".png"};
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
   }
   std::printf("filter keystroke over %zu entries to the drawn frame: %.2f ms median, %.2f ms at the 95th percentile "
               "(goal <= 16 ms); %zu rows made\n",
-              folder.size(), percentile(times, 50), percentile(times, 95), list.rows().size());
+              folder.size(), benchPercentile(times, 50), benchPercentile(times, 95), list.rows().size());
   cairo_surface_destroy(surface);
   return 0;
 }

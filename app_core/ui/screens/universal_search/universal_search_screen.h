@@ -1,0 +1,140 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/search/universal_search.h"
+#include "core/state/catalogue_store.h"
+#include "core/state/learn_store.h"
+#include "core/state/phones_store.h"
+#include "core/text/text_controller.h"
+#include "core/util/async/alive_guard.h"
+#include "core/util/scoped_connection.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/screens/account/account_page_frame.h"
+
+namespace zelvo::ui {
+
+class ScreenHeader;
+class SearchField;
+class SectionLabel;
+class SettingsRow;
+
+// The phones found, in a bordered group as tall as all of them, but with rows only for those in view of the page's
+// scroller (and a margin): an account with thousands of phones still scrolls as one page.
+class SearchPhoneRows : public Gtk::Fixed {
+ public:
+  static constexpr int kMargin = 6;  // rows made beyond the view on each side
+
+  explicit SearchPhoneRows(std::function<void(const std::string&)> onTap);
+  ~SearchPhoneRows() override;
+
+  void show(std::vector<search::PhoneHit> hits);
+  const std::vector<search::PhoneHit>& hits() const { return hits_; }
+  // The rows that exist now, by their place in the hits.
+  std::map<int, SettingsRow*> rowsNow() const;
+  int rowHeight() const { return rowHeight_; }
+
+ protected:
+  void on_map() override;
+  void on_unmap() override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+
+ private:
+  // A row and the texts it shows, bound again to another phone as the hits change or the page scrolls.
+  struct Slot {
+    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Label title;
+    Gtk::Label subtitle;
+    std::unique_ptr<SettingsRow> row;
+    std::string id;
+  };
+
+  std::unique_ptr<Slot> makeSlot();
+  void bind(Slot& slot, const search::PhoneHit& hit);
+  void retire(std::unique_ptr<Slot> slot);
+  void measureRows();
+  void placeSoon();
+  void place();
+
+  std::function<void(const std::string&)> onTap_;
+  std::vector<search::PhoneHit> hits_;
+  std::map<int, std::unique_ptr<Slot>> rows_;  // by place in the hits
+  std::vector<std::unique_ptr<Slot>> spare_;
+  int rowHeight_ = 0;
+  int width_ = 0;
+  sigc::connection scrolled_;
+  sigc::connection placeLater_;
+};
+
+// One search over the phones, the settings places, the store's plans, the guides and the news; each hit opens what
+// it names.
+class UniversalSearchScreen : public AccountPageFrame {
+ public:
+  UniversalSearchScreen();
+  ~UniversalSearchScreen() override;
+
+  const std::string& query() const { return query_; }
+  search::SearchView view() const { return view_; }
+  const search::SearchResults& results() const { return results_; }
+  // The section headings shown, in their order (tests).
+  const std::vector<std::string>& sectionsShown() const { return sections_; }
+  SearchField& field() { return *field_; }
+  SearchPhoneRows* phoneRows() { return phoneRows_.get(); }
+  // The rows of the sections other than Phones, in page order (tests).
+  std::vector<SettingsRow*> otherRows() const;
+
+  void setQuery(const std::string& text);
+  void openPlace(search::PlaceTarget target);
+  // "Wallet", "Store" and the plans: the shell's first page at that tab.
+  void selectTab(int tab);
+
+ private:
+  void startReads();
+  void refreshPhones();
+  void refreshPlans();
+  void refreshArticles();
+  void rebuild();
+
+  AliveGuard alive_;
+  TextController controller_;
+  std::string query_;
+  search::SearchIndex index_;
+  search::SearchResults results_;
+  search::SearchView view_ = search::SearchView::hint;
+  // One of the five sections: its heading and group, kept while its hits stay the same.
+  struct SectionSlot {
+    Gtk::Box box{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<SectionLabel> label;
+    std::vector<std::unique_ptr<Gtk::Widget>> parts;  // the rows, then their group
+    std::vector<SettingsRow*> rows;
+  };
+
+  std::vector<std::string> sections_;
+  bool built_ = false;
+  std::unique_ptr<ScreenHeader> header_;
+  std::unique_ptr<SearchField> field_;
+  std::unique_ptr<Gtk::Label> line_;
+  std::unique_ptr<SearchPhoneRows> phoneRows_;
+  std::array<SectionSlot, 5> slots_;
+  using PhoneKeys = std::vector<std::array<std::string, 5>>;
+  std::optional<AppScope::Selected<PhonesChanged, PhoneKeys>> phonesWatch_;
+  std::optional<AppScope::Selected<CatalogueChanged, std::pair<std::vector<models::Plan>, bool>>> catalogueWatch_;
+  using ArticleKeys = std::pair<std::optional<std::vector<models::KbCategory>>, std::vector<models::NewsPost>>;
+  std::optional<AppScope::Selected<LearnChanged, ArticleKeys>> learnWatch_;
+};
+
+}  // namespace zelvo::ui
