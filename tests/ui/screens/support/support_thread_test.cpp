@@ -521,5 +521,81 @@ TEST_F(SupportThreadTest, TheActionOpensTheConversationAsAPageAndAnAnswerAfterCl
   EXPECT_EQ(findWidget<ui::SupportThreadScreen>(navigator.current()->widget()), nullptr);
 }
 
+TEST_F(SupportThreadTest, TheAboutRowsLinkAListedPhoneAndItsSubscriptionAndNameWhatIsGone) {
+  signInDemo();
+  const models::CloudPhone phone = state->phones().devices().front();
+  auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  Gtk::Box& host = *page;
+  openPage(std::move(page));
+  auto titlesOf = [](const ui::SupportDetails& details) {
+    std::vector<std::string> titles;
+    for (const auto& row : details.aboutRows()) titles.push_back(row.title + (row.link ? ">" : ""));
+    return titles;
+  };
+  models::SupportTicket ticket{.id = "tk_d", .subject = "Lag", .status = SupportStatus::open,
+                               .category = models::SupportCategory::device, .deviceId = phone.id};
+  struct Case {
+    const char* name;
+    std::optional<std::string> deviceId;
+    std::string notes;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases{
+      {"a listed phone: its row and its subscription, both links", phone.id, "Device: " + phone.name + " (" + phone.id + ")",
+       {"Phone>", "Subscription>"}},
+      {"a subscription fact keeps its text", phone.id, "Subscription: Monthly (" + phone.id + ")",
+       {"Subscription>", "Phone>"}},
+      {"a device fact without a device id is a plain row", std::nullopt, "Device: Pixel", {"Device"}},
+      {"no facts, no phone: nothing about", std::nullopt, "", {}},
+  };
+  for (const Case& one : cases) {
+    ticket.deviceId = one.deviceId;
+    ui::SupportDetails details(ticket, one.notes, &host, false);
+    host.pack_start(details, false, false);
+    details.show();
+    drainLoop();
+    EXPECT_EQ(titlesOf(details), one.titles) << one.name;
+    if (one.name == cases[0].name) {
+      EXPECT_EQ(details.aboutRows()[0].value, phone.name);
+      EXPECT_EQ(details.aboutRows()[1].subtitle, phone.priceLine());
+      EXPECT_EQ(details.aboutRows()[1].value, phone.plan.name);
+    }
+    if (one.name == cases[1].name) {
+      EXPECT_EQ(details.aboutRows()[0].subtitle, "Monthly (" + phone.id + ")");
+    }
+    if (one.titles.empty()) {
+      EXPECT_FALSE(details.hasFootnote());
+    }
+    host.remove(details);
+  }
+}
+
+TEST_F(SupportThreadTest, AnEnterThatCommitsAPreEditNeverSends) {
+  signInDemo();
+  const std::string id = seedThread("open", json::array({said("m1", "agent", "Hi", isoAt(-1h))}));
+  ui::SupportThreadScreen& screen = open(id);
+  focusField(screen);
+  typeInto(screen, "Caf");
+  // Ctrl+Shift+U starts a code-point composition in the toolkit's own input method: the Enter that follows ends it.
+  keyDown(window, GDK_KEY_Control_L);
+  keyDown(window, GDK_KEY_Shift_L);
+  pressKey(window, GDK_KEY_U);
+  keyUp(window, GDK_KEY_Shift_L);
+  keyUp(window, GDK_KEY_Control_L);
+  pressKey(window, GDK_KEY_e);
+  pressKey(window, GDK_KEY_9);
+  drainLoop();
+  ASSERT_TRUE(screen.reply().value().composing.has_value() || screen.reply().text() == "Caf");
+  pressKey(window, GDK_KEY_Return);
+  drainLoop();
+  EXPECT_EQ(screen.reply().text(), "Caf\xC3\xA9");
+  EXPECT_TRUE(cloud.requestsTo("POST", kReplyPath).empty());
+  EXPECT_FALSE(screen.busy());
+  // A plain Enter after it sends.
+  pressKey(window, GDK_KEY_Return);
+  ASSERT_TRUE(runLoopUntil([&] { return !cloud.requestsTo("POST", kReplyPath).empty() && !screen.busy(); }));
+  EXPECT_TRUE(cloud.requestsTo("POST", kReplyPath).back().json()["body"].get<std::string>().starts_with("Caf"));
+}
+
 }  // namespace
 }  // namespace zelvo::test
