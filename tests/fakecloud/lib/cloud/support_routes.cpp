@@ -68,7 +68,7 @@ void installTickets(FakeCloud& cloud) {
                 if (!desk.ticket(account, id)) return ticketNotFound();
                 std::optional<DeskFile> file;
                 auto fields = fieldsOf(request, &file);
-                if (!fields || text(*fields, "body").empty()) return unreadableBody();
+                if (!fields || (text(*fields, "body").empty() && !file)) return unreadableBody();  // a file may go alone
                 return Answer::json({{"message", desk.reply(account, id, text(*fields, "body"), std::move(file))}},
                                     201);
               }));
