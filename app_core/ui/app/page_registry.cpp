@@ -51,6 +51,7 @@
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/subscription/subscription_pages.h"
 #include "ui/screens/support/support_pages.h"
+#include "ui/screens/universal_search/universal_search_screen.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/wallet/wallet_pages.h"
 #include "ui/screens/welcome/welcome_screen.h"
@@ -171,6 +172,7 @@ void definePages() {
   defineNotificationsPages();
   defineWalletPages();
   defineSupportPages();
+  Pages::define(PageKey::universalSearch, [](const PageArgs&) { return std::make_unique<UniversalSearchScreen>(); });
   defineCheckoutPages();
   defineSubscriptionPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {

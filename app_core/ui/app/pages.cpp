@@ -106,6 +106,9 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::deleteAccount: return "Delete account";
     case PageKey::signInScanner: return "Sign in on a computer";
     case PageKey::walletActivity: return "Activity";
+    case PageKey::universalSearch: return "Search";
+    case PageKey::supportTickets: return "Conversations";
+    case PageKey::subscriptions: return "Subscriptions";
   }
   return "Page";
 }

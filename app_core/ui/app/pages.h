@@ -69,6 +69,9 @@ enum class PageKey {
   deleteAccount,  // deleting the account
   signInScanner,  // reading another computer's sign-in link from the camera
   walletActivity,  // the wallet's activity
+  universalSearch,  // one search over phones, settings, plans, guides and news
+  supportTickets,   // every support conversation
+  subscriptions,    // every own phone's paid term, soonest end first
 };
 
 enum class ActionKey {

@@ -10,6 +10,7 @@
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/support/new_ticket_sheet.h"
 #include "ui/screens/support/support_screen.h"
+#include "ui/screens/support/support_tickets_screen.h"
 #include "ui/screens/support/support_thread_screen.h"
 #include "ui/screens/support/system_status.h"
 
@@ -46,6 +47,7 @@ void startConversation(const PageArgs& args, NewTicketPrefill prefill) {
 
 void defineSupportPages() {
   Pages::define(PageKey::support, [](const PageArgs&) { return std::make_unique<SupportScreen>(); });
+  Pages::define(PageKey::supportTickets, [](const PageArgs&) { return std::make_unique<SupportTicketsScreen>(); });
   Pages::define(ActionKey::openSupportThread, openSupportThread);
   Pages::define(ActionKey::openHelpCentre, [](const PageArgs& args) {
     if (!args.from) return;

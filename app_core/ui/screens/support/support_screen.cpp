@@ -19,7 +19,6 @@
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/support/support_compose_bar.h"
 #include "ui/screens/support/support_status_views.h"
-#include "ui/screens/support/support_tickets_screen.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
@@ -141,7 +140,7 @@ void SupportScreen::placeMode(bool restyle) {
   if (modeChanged || restyle) rebuild();
 }
 
-void SupportScreen::seeAll() { pushScreen(*this, std::make_unique<SupportTicketsScreen>()); }
+void SupportScreen::seeAll() { pushScreen(*this, Pages::build(PageKey::supportTickets, {.from = this})); }
 
 void SupportScreen::message(Gtk::Widget& from) { Pages::run(ActionKey::showNewTicketSheet, {.from = &from}); }
 

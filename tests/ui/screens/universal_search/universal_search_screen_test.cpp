@@ -42,7 +42,12 @@ class UniversalSearchTest : public ShellFixture {
   }
   UniversalSearchScreen& openSearch() {
     resize(900, 900);
-    auto owned = std::make_unique<UniversalSearchScreen>();
+    // Through the page table, as the app reaches it.
+    std::unique_ptr<Gtk::Widget> built = ui::Pages::build(ui::PageKey::universalSearch);
+    auto* made = dynamic_cast<UniversalSearchScreen*>(built.get());
+    if (!made) throw std::runtime_error("the search key does not build the search page");
+    std::unique_ptr<UniversalSearchScreen> owned(made);
+    built.release();
     UniversalSearchScreen& screen = *owned;
     if (findWidget<UniversalSearchScreen>(window)) {
       // In place of the page before, once that has left.
