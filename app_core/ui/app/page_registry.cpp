@@ -52,6 +52,7 @@
 #include "ui/screens/subscription/subscription_pages.h"
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/viewer/viewer_page.h"
+#include "ui/screens/store/store_screen.h"
 #include "ui/screens/wallet/wallet_pages.h"
 #include "ui/screens/welcome/welcome_screen.h"
 #include "ui/widgets/menu_stage.h"
@@ -170,6 +171,7 @@ void definePages() {
   defineShellActions();
   defineNotificationsPages();
   defineWalletPages();
+  defineStorePages();
   defineSupportPages();
   defineCheckoutPages();
   defineSubscriptionPages();
