@@ -377,6 +377,18 @@ void StoreScreen::buildChoices(Gtk::Box& column, const Effective& at, bool stage
   column.pack_start(keep(std::move(row)), false, false);
 }
 
+void StoreScreen::buildHead(Gtk::Box& column, const Effective& at, bool staged) {
+  auto header = std::make_unique<StoreHeader>(at.plan, selection_.term(), staged);
+  column.pack_start(*header, false, false);
+  parts_.push_back(std::move(header));
+  if (!refreshing_) return;
+  auto mark = std::make_unique<Spinner>(Spinner::Options{});
+  mark->set_halign(Gtk::ALIGN_CENTER);
+  mark->set_name("store-refreshing");
+  column.pack_start(*mark, false, false);
+  parts_.push_back(std::move(mark));
+}
+
 void StoreScreen::buildStaged(const Effective& at) {
   embedded_.reset();
   AppState* state = AppScope::read(*this);
@@ -386,16 +398,7 @@ void StoreScreen::buildStaged(const Effective& at) {
   column->set_margin_start(16);
   column->set_margin_end(16);
   column->set_margin_top(12);
-  auto header = std::make_unique<StoreHeader>(at.plan, selection_.term(), true);
-  column->pack_start(*header, false, false);
-  parts_.push_back(std::move(header));
-  if (refreshing_) {
-    auto mark = std::make_unique<Spinner>(Spinner::Options{});
-    mark->set_halign(Gtk::ALIGN_CENTER);
-    mark->set_name("store-refreshing");
-    column->pack_start(*mark, false, false);
-    parts_.push_back(std::move(mark));
-  }
+  buildHead(*column, at, true);
   if (state && !state->account().emailVerified()) {
     auto banner = std::make_unique<VerifyEmailBanner>("buy");
     banner->set_no_show_all(true);
@@ -440,16 +443,7 @@ void StoreScreen::buildOnePage(const Effective& at) {
   auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   column->set_margin_start(24);
   column->set_margin_top(20);
-  auto header = std::make_unique<StoreHeader>(at.plan, selection_.term(), false);
-  column->pack_start(*header, false, false);
-  parts_.push_back(std::move(header));
-  if (refreshing_) {
-    auto mark = std::make_unique<Spinner>(Spinner::Options{});
-    mark->set_halign(Gtk::ALIGN_CENTER);
-    mark->set_name("store-refreshing");
-    column->pack_start(*mark, false, false);
-    parts_.push_back(std::move(mark));
-  }
+  buildHead(*column, at, false);
   buildChoices(*column, at, false);
   scroller->add(*column);
   row->pack_start(*scroller, true, true);

@@ -80,6 +80,7 @@ class StoreScreen : public Gtk::Box {
   void rebuild();
   void clearParts();
   void buildWayOut(std::unique_ptr<Gtk::Widget> child);
+  void buildHead(Gtk::Box& column, const Effective& at, bool staged);
   void buildChoices(Gtk::Box& column, const Effective& at, bool staged);
   void buildStaged(const Effective& at);
   void buildOnePage(const Effective& at);
