@@ -158,9 +158,14 @@ NoRegionsCard::NoRegionsCard(std::optional<models::Plan> plan)
   words_.pack_start(body_, false, false);
   pack_start(icon_, false, false);
   pack_start(words_, true, true);
+  // The card's padding lies inside what it paints; the 10 of space around it outside.
+  icon_.set_margin_start(12);
+  icon_.set_margin_top(12);
+  words_.set_margin_top(12);
+  words_.set_margin_bottom(12);
+  words_.set_margin_end(12);
   set_margin_top(10);
   set_margin_bottom(10);
-  set_border_width(12);
   show_all();
 }
 
