@@ -53,6 +53,7 @@
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/universal_search/universal_search_screen.h"
 #include "ui/screens/viewer/viewer_page.h"
+#include "ui/screens/store/store_screen.h"
 #include "ui/screens/wallet/wallet_pages.h"
 #include "ui/screens/welcome/welcome_screen.h"
 #include "ui/widgets/menu_stage.h"
@@ -171,6 +172,7 @@ void definePages() {
   defineShellActions();
   defineNotificationsPages();
   defineWalletPages();
+  defineStorePages();
   defineSupportPages();
   Pages::define(PageKey::universalSearch, [](const PageArgs&) { return std::make_unique<UniversalSearchScreen>(); });
   defineCheckoutPages();
