@@ -83,3 +83,33 @@ TEST(SettingsRowsRulesTest, CategorySwitchReadsMissingAsOnAndIsInertWhileItsChan
 
 }  // namespace
 }  // namespace zelvo::settings
+
+#include "core/settings/notification_page_rules.h"
+
+namespace zelvo::settings {
+namespace {
+
+TEST(NotificationPageRulesTest, QuietTimesReadLenientlyAndAreStoredAsHoursAndMinutes) {
+  struct Case {
+    std::string text;
+    TimeOfDay time;
+  };
+  const std::vector<Case> cases{
+      {"7", {7, 0}},     {"25:70", {23, 59}}, {"x:30", {22, 30}}, {"", {22, 0}},
+      {"07:05", {7, 5}}, {"-3:-4", {0, 0}},   {"12:xx", {12, 0}}, {"9:5:1", {9, 5}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseQuietTime(c.text), c.time) << "'" << c.text << "'";
+  EXPECT_EQ(formatQuietTime({7, 5}), "07:05");
+  EXPECT_EQ(formatQuietTime({23, 59}), "23:59");
+}
+
+TEST(NotificationPageRulesTest, HiddenRenewalsNameAGonePhone) {
+  auto names = [](const std::string& id) -> std::optional<std::string> {
+    return id == "ph_a" ? std::optional<std::string>("Work phone") : std::nullopt;
+  };
+  EXPECT_EQ(hiddenRenewalsLine({"ph_a", "ph_gone"}, names), "Work phone, A removed phone");
+  EXPECT_EQ(hiddenRenewalsLine({}, names), "");
+}
+
+}  // namespace
+}  // namespace zelvo::settings

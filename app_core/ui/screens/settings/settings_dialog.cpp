@@ -112,6 +112,31 @@ bool SettingsBodyFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return false;
 }
 
+void runAfterHandlers(std::weak_ptr<bool> alive, std::function<void()> step) {
+  Glib::signal_idle().connect_once([step = std::move(step), alive = std::move(alive)] {
+    if (!alive.expired()) step();
+  });
+}
+
+ChannelCells::ChannelCells(int width, std::unique_ptr<Gtk::Widget> first, std::unique_ptr<Gtk::Widget> second)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), first_(std::move(first)), second_(std::move(second)) {
+  for (auto [cell, content] : {std::pair{&firstCell_, first_.get()}, std::pair{&secondCell_, second_.get()}}) {
+    cell->set_size_request(width, -1);
+    if (content) {
+      content->set_halign(Gtk::ALIGN_CENTER);
+      content->set_valign(Gtk::ALIGN_CENTER);
+      cell->set_center_widget(*content);
+    }
+    pack_start(*cell, false, false);
+  }
+  show_all();
+}
+
+ChannelCells::~ChannelCells() {
+  if (first_) firstCell_.remove(*first_);
+  if (second_) secondCell_.remove(*second_);
+}
+
 std::unique_ptr<Route> settingsPage(std::unique_ptr<Gtk::Widget> page) {
   return std::make_unique<PageRoute>(std::move(page), std::chrono::milliseconds(200), std::chrono::milliseconds(120));
 }
@@ -186,12 +211,14 @@ void SettingsDialog::buildFrame(bool withRail) {
         .shown = shown,
         .selected = section_,
         .search = &searchText_,
-        .onSearch = [this](const std::string& text) { search(text); },
-        .onSelect = [this](SettingsSection section) { select(section); },
+        .onSearch = [this](const std::string& text) { later([this, text] { search(text); }); },
+        .onSelect = [this](SettingsSection section) { later([this, section] { select(section); }); },
     });
     row_.pack_start(*rail_, false, false);
   } else {
-    auto tabs = std::make_unique<SettingsTabs>(shown, section_, [this](SettingsSection section) { select(section); });
+    auto tabs = std::make_unique<SettingsTabs>(shown, section_, [this](SettingsSection section) {
+      later([this, section] { select(section); });
+    });
     tabs_ = tabs.get();
     strip = std::move(tabs);
   }
@@ -214,6 +241,9 @@ void SettingsDialog::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   });
   refreshSections();
 }
+
+// The rail and tabs are made anew by what their own handlers ask for: that runs once the handler has returned.
+void SettingsDialog::later(std::function<void()> step) { runAfterHandlers(alive_, std::move(step)); }
 
 void SettingsDialog::refreshSections() {
   const auto shown = dialogSections(*this);

@@ -37,6 +37,24 @@ using settings::SettingsSection;
 // Saves one change of the account's preferences; a refusal is told while the dialog is shown.
 using PreferenceSave = std::function<void(std::function<void(models::Preferences&)> change)>;
 
+// Runs `step` once the handlers running now have returned (a control's view made anew from its own handler), unless
+// `alive` has expired by then.
+void runAfterHandlers(std::weak_ptr<bool> alive, std::function<void()> step);
+
+// Two cells of `width`, each centring its control (either may be empty): the channel columns of the notification
+// switches. Owns what it holds.
+class ChannelCells : public Gtk::Box {
+ public:
+  ChannelCells(int width, std::unique_ptr<Gtk::Widget> first, std::unique_ptr<Gtk::Widget> second);
+  ~ChannelCells() override;
+
+ private:
+  std::unique_ptr<Gtk::Widget> first_;
+  std::unique_ptr<Gtk::Widget> second_;
+  Gtk::Box firstCell_;
+  Gtk::Box secondCell_;
+};
+
 // A route for a page opened inside the settings dialog: it only fades, in over 200 ms and out over 120 ms.
 std::unique_ptr<Route> settingsPage(std::unique_ptr<Gtk::Widget> page);
 
@@ -114,6 +132,7 @@ class SettingsDialog : public Gtk::Box {
  private:
   void buildFrame(bool withRail);
   void refreshSections();
+  void later(std::function<void()> step);
   void rebuildBody();
   void updateHeader();
   void announce();

@@ -6,6 +6,7 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/settings_host.h"
+#include "ui/screens/settings/notification_settings_screen.h"
 #include "ui/screens/settings/settings_dialog.h"
 
 namespace zelvo::ui {
@@ -32,6 +33,8 @@ void defineSettingsPages() {
   Pages::define(ActionKey::openSettings, [](const PageArgs& args) {
     if (args.from) (void)showSettingsDialog(*args.from, requestedSection(args), ticketOf(args));
   });
+  Pages::define(PageKey::notificationSettings,
+                [](const PageArgs&) { return std::make_unique<NotificationSettingsScreen>(); });
   Pages::define(PageKey::settings, [](const PageArgs& args) -> std::unique_ptr<Gtk::Widget> {
     return std::make_unique<SettingsHost>(
         std::make_unique<SettingsDialog>(requestedSection(args), ticketOf(args), true));

@@ -100,37 +100,23 @@ std::unique_ptr<Gtk::Widget> textButton(std::string label, std::function<void()>
                                                                 .isLink = isLink});
 }
 
-// The caption line of "What to send" and one category's line: free space, then two 62-wide cells. It owns its
-// widgets: switches go with their owner, never with the toolkit's destruction.
+// The caption line of "What to send" and one category's line: free space, then two 62-wide cells.
 class TwoColumnLine : public Gtk::Box {
  public:
   TwoColumnLine(std::unique_ptr<Gtk::Widget> lead, std::unique_ptr<Gtk::Widget> push, std::unique_ptr<Gtk::Widget> email)
-      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), lead_(std::move(lead)), push_(std::move(push)), email_(std::move(email)) {
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), lead_(std::move(lead)), cells_(62, std::move(push), std::move(email)) {
     set_margin_top(7);
     set_margin_bottom(7);
     lead_->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*lead_, true, true);
-    for (auto [cell, content] : {std::pair{&pushCell_, push_.get()}, std::pair{&emailCell_, email_.get()}}) {
-      cell->set_size_request(62, -1);
-      content->set_halign(Gtk::ALIGN_CENTER);
-      content->set_valign(Gtk::ALIGN_CENTER);
-      cell->set_center_widget(*content);
-      pack_start(*cell, false, false);
-    }
+    pack_start(cells_, false, false);
     show_all();
   }
-  ~TwoColumnLine() override {
-    pushCell_.remove(*push_);
-    emailCell_.remove(*email_);
-    remove(*lead_);
-  }
+  ~TwoColumnLine() override { remove(*lead_); }
 
  private:
   std::unique_ptr<Gtk::Widget> lead_;
-  std::unique_ptr<Gtk::Widget> push_;
-  std::unique_ptr<Gtk::Widget> email_;
-  Gtk::Box pushCell_;
-  Gtk::Box emailCell_;
+  ChannelCells cells_;
 };
 
 std::unique_ptr<Gtk::Widget> twoColumnLine(std::unique_ptr<Gtk::Widget> lead, std::unique_ptr<Gtk::Widget> push,
@@ -201,7 +187,7 @@ SettingsRowsView::SettingsRowsView(SettingsSection section, PreferenceSave save)
   add(column_);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   show_all();
-  paletteWatch_ = onPaletteChanged([this] { rebuild(); });
+  paletteWatch_ = onPaletteChanged([this] { scheduleRebuild(); });
 }
 
 SettingsRowsView::~SettingsRowsView() {
@@ -235,7 +221,7 @@ void SettingsRowsView::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   if (!watching_.empty()) return;
   AppState* state = AppScope::read(*this);
   if (!state) return;
-  auto again = [this] { rebuild(); };
+  auto again = [this] { scheduleRebuild(); };
   watching_.push_back(state->preferences().changes().listen([again](const PreferencesChanged&) { again(); }));
   watching_.push_back(state->releases().changes().listen([again](const ReleasesChanged&) { again(); }));
   watching_.push_back(
@@ -264,6 +250,16 @@ void SettingsRowsView::on_map() {
             }
           }(*state),
           state->scope().token());
+  });
+}
+
+// A change may come from a control of this view while it runs its own handler: the view is built again after it.
+void SettingsRowsView::scheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  runAfterHandlers(alive_, [this] {
+    rebuildQueued_ = false;
+    rebuild();
   });
 }
 

@@ -46,6 +46,7 @@ class SettingsRowsView : public Gtk::ScrolledWindow {
 
  private:
   void rebuild();
+  void scheduleRebuild();
   std::vector<std::unique_ptr<SettingsRowGroup>> appearance(AppState& state);
   std::vector<std::unique_ptr<SettingsRowGroup>> notifications(AppState& state);
   std::vector<std::unique_ptr<SettingsRowGroup>> controls(AppState& state);
@@ -63,6 +64,7 @@ class SettingsRowsView : public Gtk::ScrolledWindow {
   ScopedConnection paletteWatch_;
   bool loadedNotifications_ = false;
   int builds_ = 0;
+  bool rebuildQueued_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

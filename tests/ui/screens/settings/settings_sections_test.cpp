@@ -128,8 +128,8 @@ TEST_F(SettingsSectionsTest, NotificationSwitchesFollowTheirChannelAndARefusalIs
   EXPECT_EQ(view.row("Still push urgent ones"), nullptr) << "quiet hours are off";
   shoot("settings_notifications");
 
-  // One field per change: the category entry, nothing else.
-  billingPush->options().onTap();
+  // One field per change: the category entry, nothing else (the rows were made anew for the palettes).
+  switchNamed(view, "Billing, push")->options().onTap();
   ASSERT_TRUE(runLoopUntil([&] { return !cloud.requestsTo("PATCH", kNotificationRoute).empty(); }));
   drainLoop();
   EXPECT_FALSE(state->notificationSettings().notificationSettings().pushOn.at(models::NotificationCategory::billing));
