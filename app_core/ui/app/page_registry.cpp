@@ -48,6 +48,7 @@
 #include "ui/screens/sharing/share_device_sheet.h"
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/sharing/sharing_pages.h"
+#include "ui/screens/settings/settings_pages.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/subscription/subscription_pages.h"
 #include "ui/screens/support/support_pages.h"
@@ -61,8 +62,7 @@
 namespace zelvo::ui {
 namespace {
 
-// The account area: the switcher and its moves, the account page, and the settings sections built so far (as full
-// pages until the settings dialog holds them).
+// The account area: the switcher and its moves, the account page and its pages.
 void defineAccountPages() {
   Pages::define(ActionKey::showAccountSwitcher, [](const PageArgs& args) {
     if (args.from) spawn("accounts", "switcher", showAccountSwitcher(*args.from));
@@ -79,17 +79,6 @@ void defineAccountPages() {
     return std::make_unique<ProfileScreen>(args.prompt ? std::optional<api::PendingPrompt>(*args.prompt) : std::nullopt);
   });
   Pages::define(PageKey::sessions, [](const PageArgs&) { return std::make_unique<SignedInDevicesScreen>(); });
-  Pages::define(ActionKey::openSettings, [](const PageArgs& args) {
-    Navigator* root = args.from ? Navigator::rootOf(*args.from) : nullptr;
-    if (!root) return;
-    static const std::map<std::string, PageKey> kSections{{"profile", PageKey::profile},
-                                                          {"security", PageKey::security},
-                                                          {"sessions", PageKey::sessions},
-                                                          {"privacy", PageKey::privacy}};
-    const auto section = kSections.find(args.tab);
-    const PageKey key = section == kSections.end() ? PageKey::settings : section->second;
-    root->push(std::make_unique<PageRoute>(Pages::build(key, {.from = args.from, .prompt = args.prompt})));
-  });
 }
 
 }  // namespace
@@ -175,6 +164,7 @@ void definePages() {
   defineStorePages();
   defineSupportPages();
   Pages::define(PageKey::universalSearch, [](const PageArgs&) { return std::make_unique<UniversalSearchScreen>(); });
+  defineSettingsPages();
   defineCheckoutPages();
   defineSubscriptionPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {

@@ -193,8 +193,10 @@ MakerCredit::~MakerCredit() {
   if (surface_) surface_->remove();
 }
 
-Task<void> MakerCredit::open() {
-  WidgetWatch watch(this);
+Task<void> MakerCredit::open() { return openMakerSite(this); }
+
+Task<void> openMakerSite(Gtk::Widget* context) {
+  WidgetWatch watch(context);
   const std::string address(Site::kMakerOrigin);
   const bool opened = co_await Launcher::open(address);
   if (opened) co_return;

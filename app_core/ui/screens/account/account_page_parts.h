@@ -64,6 +64,9 @@ class VersionRow : public Gtk::Box {
   std::unique_ptr<SettingsGroup> group_;
 };
 
+// Opens the maker's site in the browser; when none takes it and `context` is still shown, toasts its address.
+[[nodiscard]] Task<void> openMakerSite(Gtk::Widget* context);
+
 // "Created by Quillora": opens the maker's site, or toasts its address when no browser takes it.
 class MakerCredit : public Gtk::Box {
  public:

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "core/platform/web_address.h"
+#include "core/settings/settings_section.h"
 #include "core/shell/app_menu_rows.h"
 #include "core/shell/shell_keys.h"
 #include "core/shell/shell_tab.h"
@@ -101,6 +102,8 @@ AppShell::AppShell(int tab) {
     showTab();
     updateSidebar();
   }));
+  // The Support entry is marked while the settings dialog shows its support or status section.
+  listening_.push_back(settings::settingsSectionShown().addListener([this] { updateSidebar(); }));
   for (Listenable* changes : std::initializer_list<Listenable*>{&navigation_->openPhoneId, &navigation_->swap, &group_}) {
     listening_.push_back(changes->addListener([this] {
       updateSidebar();
@@ -382,8 +385,9 @@ void AppShell::updateSidebar() {
   });
 }
 
-// The settings dialog is not in the app yet: it never stands over Support.
-bool AppShell::settingsOverSupport() const { return false; }
+bool AppShell::settingsOverSupport() const {
+  return settings::sectionOverSupport(settings::settingsSectionShown().value());
+}
 
 void AppShell::phoneMenu(const std::string& phoneId, double x, double y) {
   Pages::run(ActionKey::showDeviceMenu, {.phoneId = phoneId, .from = this, .point = std::pair{x, y}});
@@ -554,7 +558,7 @@ void AppShell::runKey(shell::ShellCommand command, int tab) {
 // ---- ShellHost
 
 void AppShell::showSettings(std::optional<std::string> section) {
-  // The settings action takes its section in the tab field; empty opens its first section.
+  // The settings action takes its section in the tab field; empty opens Appearance.
   Pages::run(ActionKey::openSettings, {.tab = section.value_or(""), .from = this});
 }
 
