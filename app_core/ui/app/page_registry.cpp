@@ -45,6 +45,7 @@
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/proxies/proxy_pages.h"
 #include "ui/screens/register/register_screen.h"
+#include "ui/screens/renew/renew_pages.h"
 #include "ui/screens/sharing/share_device_sheet.h"
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/sharing/sharing_pages.h"
@@ -173,6 +174,7 @@ void definePages() {
   defineSupportPages();
   defineCheckoutPages();
   defineSubscriptionPages();
+  defineRenewPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
