@@ -52,6 +52,7 @@
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/subscription/subscription_pages.h"
 #include "ui/screens/support/support_pages.h"
+#include "ui/screens/upgrade/upgrade_pages.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/wallet/wallet_pages.h"
 #include "ui/screens/welcome/welcome_screen.h"
@@ -175,6 +176,7 @@ void definePages() {
   defineCheckoutPages();
   defineSubscriptionPages();
   defineRenewPages();
+  defineUpgradePages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });
