@@ -86,15 +86,8 @@ struct RenewScreen::Watches {
 };
 
 RenewScreen::RenewScreen(std::string phoneId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
-  set_name("renew-screen");
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  list_.set_border_width(24);
-  scroller_.add(list_);
-  row_.pack_start(scroller_, true, true);
-  placeColumn(false);
-  pack_end(footSlot_, false, false);
-
+    : PayingPageFrame("renew-screen", checkout::CheckoutKind::renew, std::move(phoneId)),
+      watches_(std::make_unique<Watches>()) {
   auto soon = [this] { rebuildSoon(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));
   watches_->account.emplace(watchAccount(*this, soon));
@@ -117,73 +110,15 @@ RenewScreen::~RenewScreen() {
   balance_.reset();
   if (footer_) footSlot_.remove(*footer_);
   footer_.reset();
-  if (centre_) {
-    centre_->remove();
-    remove(*centre_);
-  }
 }
 
-bool RenewScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  setSourceColor(canvas->cobj(), AppColors::bg());
-  canvas->paint();
-  return Gtk::Box::on_draw(canvas);
-}
-
-void RenewScreen::on_map() {
-  Gtk::Box::on_map();
-  loadOnceShown(started_, alive_, [this] {
-    AppShell::holdCheckoutSeat(*this, checkout::CheckoutKind::renew, phoneId_);
-    spawn("renew", "load", load());
-  });
-}
-
-void RenewScreen::on_size_allocate(Gtk::Allocation& allocation) {
-  Gtk::Box::on_size_allocate(allocation);
-  // The layout follows the page's width; it changes from the loop, never inside an allocation.
-  if ((allocation.get_width() >= kWideFrom) != wide_) rebuildSoon();
-}
-
-void RenewScreen::placeColumn(bool wide) {
-  if (centre_ && centre_->maxWidth() == (wide ? 1040 : 560)) return;
-  if (centre_) {
-    centre_->remove();
-    remove(*centre_);
-  }
-  centre_ = std::make_unique<ContentColumn>(wide ? 1040 : 560);
-  centre_->add(row_);
-  pack_start(*centre_, true, true);
-  centre_->show();
-}
-
-void RenewScreen::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
-}
+void RenewScreen::startLoad() { spawn("renew", "load", load()); }
 
 void RenewScreen::clearParts() {
-  for (auto& part : parts_) {
-    if (Gtk::Container* parent = part->get_parent()) parent->remove(*part);
-  }
-  parts_.clear();
+  clearFrameParts();
   rows_.clear();
-  notes_.clear();
   standing_ = nullptr;
   banner_ = false;
-}
-
-void RenewScreen::addPart(std::unique_ptr<Gtk::Widget> part) {
-  list_.pack_start(*part, false, false);
-  part->show_all();
-  parts_.push_back(std::move(part));
-}
-
-void RenewScreen::addNote(std::unique_ptr<Gtk::Widget> line, std::string text) {
-  notes_.push_back(std::move(text));
-  addPart(std::move(line));
 }
 
 std::optional<std::string> RenewScreen::standing() const {
@@ -200,7 +135,7 @@ void RenewScreen::rebuild() {
   clearParts();
   AppState* state = AppScope::read(*this);
   const models::CloudPhone* found = state ? state->phones().deviceOrNull(phoneId_) : nullptr;
-  wide_ = get_allocated_width() >= kWideFrom;
+  measureWidth();
   if (!found) {
     flags_.reset();
     chosen_.reset();
@@ -224,26 +159,11 @@ void RenewScreen::rebuild() {
                                      .changingTerm = state->renewals().changingTerm(phoneId_)},
                                     now);
   const checkout::RenewPageFlags flags = *flags_;
-  const bool wide = flags.canRenew && wide_;
+  const bool wide = flags.canRenew && PayingPageFrame::wide();
   panelExpired_ = flags.expired;
   placeColumn(wide);
 
-  // The header: a page-name holder while the phone list stands beside the page, else the phone's title.
-  if (AppShell::checkoutPhonesBeside(*this)) {
-    auto holder = std::make_unique<PageName>(std::make_unique<Gtk::Box>());
-    holder->set_margin_bottom(24);
-    addPart(std::move(holder));
-  } else {
-    auto title = std::make_unique<PhoneTitle>(phone, "Renew", [this] { closePage(); });
-    title->set_margin_bottom(30);
-    addPart(std::move(title));
-  }
-  auto heading = std::make_unique<Gtk::Label>();
-  heading->set_xalign(0);
-  setPlainText(*heading, "Renew",
-               AppText::displayFace(700, 22, 28, {.letterSpacing = -0.2}).withColor(AppColors::textPrimary()), false);
-  heading->set_margin_bottom(6);
-  addPart(std::move(heading));
+  addHeading(phone, "Renew");
   auto standing = std::make_unique<RenewStandingLine>(phone);
   standing->set_margin_bottom(16);
   standing_ = standing.get();
@@ -465,10 +385,6 @@ Task<void> RenewScreen::pay(RenewOrder order, bool wasExpired) {
   if (refused->code() == "device_expired") spawn("renew", "reload", load());
   Toast::show(*this, checkout::renewRefusalText(refused->code(), refused->message(), name, guest), Toast::failure());
   clearBusy();
-}
-
-void RenewScreen::closePage() {
-  if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
 }
 
 }  // namespace zelvo::ui

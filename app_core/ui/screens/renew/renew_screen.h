@@ -17,13 +17,13 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
+#include "ui/screens/checkout/paying_page_frame.h"
 #include "ui/screens/renew/renew_checkout.h"
 
 namespace zelvo::ui {
 
 class BalancePanel;
 class CheckoutSummaryColumn;
-class ContentColumn;
 class LengthRow;
 class RenewFooter;
 class SummaryPanel;
@@ -54,14 +54,10 @@ class RenewStandingLine : public Gtk::Label {
 // renew. From 960 wide the order summary stands beside the lengths and pays at once; narrower a bottom bar asks in
 // the "Confirm renewal" sheet first. It follows the phone, the wallet, the verified address and the phone's term
 // change; a phone not listed leaves it empty.
-class RenewScreen : public Gtk::Box {
+class RenewScreen : public PayingPageFrame {
  public:
-  static constexpr int kWideFrom = 960;
-
   explicit RenewScreen(std::string phoneId);
   ~RenewScreen() override;
-
-  const std::string& phoneId() const { return phoneId_; }
 
   // The page's steps, as its controls run them.
   [[nodiscard]] Task<void> load();
@@ -71,7 +67,6 @@ class RenewScreen : public Gtk::Box {
   void choose(models::BillingTerm term);
 
   // What the page shows now.
-  bool wide() const { return wide_; }
   bool loading() const { return loading_; }
   bool busy() const { return busy_; }
   const std::optional<checkout::RenewPageFlags>& flags() const { return flags_; }
@@ -79,50 +74,29 @@ class RenewScreen : public Gtk::Box {
   const std::vector<LengthRow*>& rows() const { return rows_; }
   std::optional<std::string> standing() const;
   bool bannerShown() const { return banner_; }
-  // The note, error or empty line in place of the lengths (or above them); empty when none.
-  std::vector<std::string> notes() const { return notes_; }
   RenewCheckout* checkout() { return checkout_.get(); }
   SummaryWaiting* waiting() { return waiting_.get(); }
   RenewFooter* footer() { return footer_.get(); }
 
  protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
-  void on_map() override;
-  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void rebuild() override;
+  void startLoad() override;
 
  private:
   struct Watches;
-  void rebuildSoon();
-  void rebuild();
   void clearParts();
-  void addPart(std::unique_ptr<Gtk::Widget> part);
-  void addNote(std::unique_ptr<Gtk::Widget> line, std::string text);
-  void placeColumn(bool wide);
-  void closePage();
 
-  std::string phoneId_;
   std::optional<models::BillingTerm> tapped_;
   bool loading_ = true;
   std::optional<std::string> error_;
   bool busy_ = false;
-  bool wide_ = false;
-  bool started_ = false;
   bool panelExpired_ = false;  // whether the phone was expired when the panel's order was offered
-  bool rebuildPosted_ = false;
 
   std::optional<checkout::RenewPageFlags> flags_;
   std::optional<models::RenewLength> chosen_;
   std::vector<LengthRow*> rows_;
-  std::vector<std::string> notes_;
   RenewStandingLine* standing_ = nullptr;
   bool banner_ = false;
-
-  std::unique_ptr<ContentColumn> centre_;
-  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 14};
-  Gtk::ScrolledWindow scroller_;
-  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Box footSlot_{Gtk::ORIENTATION_VERTICAL};
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
 
   std::unique_ptr<RenewCheckout> checkout_;
   std::unique_ptr<SummaryWaiting> waiting_;
@@ -132,7 +106,6 @@ class RenewScreen : public Gtk::Box {
   std::unique_ptr<RenewFooter> footer_;
 
   std::unique_ptr<Watches> watches_;
-  AliveGuard alive_;
 };
 
 }  // namespace zelvo::ui

@@ -51,15 +51,8 @@ struct UpgradeScreen::Watches {
 };
 
 UpgradeScreen::UpgradeScreen(std::string phoneId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), phoneId_(std::move(phoneId)), watches_(std::make_unique<Watches>()) {
-  set_name("upgrade-screen");
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  list_.set_border_width(24);
-  scroller_.add(list_);
-  row_.pack_start(scroller_, true, true);
-  placeColumn(false);
-  pack_end(footSlot_, false, false);
-
+    : PayingPageFrame("upgrade-screen", checkout::CheckoutKind::upgrade, std::move(phoneId)),
+      watches_(std::make_unique<Watches>()) {
   auto soon = [this] { rebuildSoon(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));
   watches_->account.emplace(watchAccount(*this, soon));
@@ -87,75 +80,20 @@ UpgradeScreen::~UpgradeScreen() {
   balance_.reset();
   if (footer_) footSlot_.remove(*footer_);
   footer_.reset();
-  if (centre_) {
-    centre_->remove();
-    remove(*centre_);
-  }
 }
 
-bool UpgradeScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  setSourceColor(canvas->cobj(), AppColors::bg());
-  canvas->paint();
-  return Gtk::Box::on_draw(canvas);
-}
-
-void UpgradeScreen::on_map() {
-  Gtk::Box::on_map();
-  loadOnceShown(started_, alive_, [this] {
-    AppShell::holdCheckoutSeat(*this, checkout::CheckoutKind::upgrade, phoneId_);
-    spawn("upgrade", "load", load());
-  });
-}
-
-void UpgradeScreen::on_size_allocate(Gtk::Allocation& allocation) {
-  Gtk::Box::on_size_allocate(allocation);
-  if ((allocation.get_width() >= kWideFrom) != wide_) rebuildSoon();
-}
-
-void UpgradeScreen::placeColumn(bool wide) {
-  if (centre_ && centre_->maxWidth() == (wide ? 1040 : 560)) return;
-  if (centre_) {
-    centre_->remove();
-    remove(*centre_);
-  }
-  centre_ = std::make_unique<ContentColumn>(wide ? 1040 : 560);
-  centre_->add(row_);
-  pack_start(*centre_, true, true);
-  centre_->show();
-}
-
-void UpgradeScreen::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
-}
+void UpgradeScreen::startLoad() { spawn("upgrade", "load", load()); }
 
 void UpgradeScreen::clearParts() {
-  for (auto* parts : {&parts_, &summaryParts_}) {
-    for (auto& part : *parts) {
-      if (Gtk::Container* parent = part->get_parent()) parent->remove(*part);
-    }
-    parts->clear();
+  clearFrameParts();
+  for (auto& part : summaryParts_) {
+    if (Gtk::Container* parent = part->get_parent()) parent->remove(*part);
   }
+  summaryParts_.clear();
   rows_.clear();
-  notes_.clear();
   banner_ = false;
   sum_ = nullptr;
   summaryButton_ = nullptr;
-}
-
-void UpgradeScreen::addPart(std::unique_ptr<Gtk::Widget> part) {
-  list_.pack_start(*part, false, false);
-  part->show_all();
-  parts_.push_back(std::move(part));
-}
-
-void UpgradeScreen::addNote(std::unique_ptr<Gtk::Widget> line, std::string text) {
-  notes_.push_back(std::move(text));
-  addPart(std::move(line));
 }
 
 void UpgradeScreen::choose(const std::string& planId) {
@@ -167,7 +105,7 @@ void UpgradeScreen::rebuild() {
   clearParts();
   AppState* state = AppScope::read(*this);
   const models::CloudPhone* found = state ? state->phones().deviceOrNull(phoneId_) : nullptr;
-  wide_ = get_allocated_width() >= kWideFrom;
+  measureWidth();
   auto dropSummary = [this] {
     if (summary_) row_.remove(*summary_);
     summary_.reset();
@@ -195,23 +133,10 @@ void UpgradeScreen::rebuild() {
                                          .busy = busy_},
                                         phoneRegion);
   const checkout::UpgradePageValues& values = *values_;
-  const bool wide = values.hasChoices && wide_;
+  const bool wide = values.hasChoices && PayingPageFrame::wide();
   placeColumn(wide);
 
-  if (AppShell::checkoutPhonesBeside(*this)) {
-    auto holder = std::make_unique<PageName>(std::make_unique<Gtk::Box>());
-    holder->set_margin_bottom(24);
-    addPart(std::move(holder));
-  } else {
-    auto title = std::make_unique<PhoneTitle>(phone, "Upgrade", [this] { closePage(); });
-    title->set_margin_bottom(30);
-    addPart(std::move(title));
-  }
-  auto heading = std::make_unique<Gtk::Label>();
-  heading->set_xalign(0);
-  setPlainText(*heading, "Upgrade",
-               AppText::displayFace(700, 22, 28, {.letterSpacing = -0.2}).withColor(AppColors::textPrimary()), false);
-  addPart(std::move(heading));
+  addHeading(phone, "Upgrade");
   auto left = std::make_unique<Gtk::Label>();
   left->set_name("upgrade-time-left");
   left->set_xalign(0);
@@ -425,10 +350,6 @@ Task<bool> UpgradeScreen::upgrade(models::UpgradeOption option) {
   if (checkout::upgradeRefusalReloads(refused->code())) spawn("upgrade", "reload", load());
   Toast::show(*this, checkout::upgradeRefusalText(refused->code(), refused->message(), name), Toast::failure());
   co_return false;
-}
-
-void UpgradeScreen::closePage() {
-  if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
 }
 
 }  // namespace zelvo::ui

@@ -12,12 +12,12 @@
 #include "core/models/renewal.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
+#include "ui/screens/checkout/paying_page_frame.h"
 
 namespace zelvo::ui {
 
 class BalancePanel;
 class CheckoutSummaryColumn;
-class ContentColumn;
 class PrimaryButton;
 class SummaryPanel;
 class UpgradeFooter;
@@ -28,10 +28,8 @@ class UpgradeSum;
 // the difference from the wallet. From 960 wide the order summary stands beside the plans and upgrades at once;
 // narrower a bottom bar asks in "Confirm upgrade" first. After the upgrade the upgraded sheet shows, then the page
 // closes. It follows the phone, the wallet, the regions and the verified address.
-class UpgradeScreen : public Gtk::Box {
+class UpgradeScreen : public PayingPageFrame {
  public:
-  static constexpr int kWideFrom = 960;
-
   explicit UpgradeScreen(std::string phoneId);
   ~UpgradeScreen() override;
 
@@ -41,56 +39,36 @@ class UpgradeScreen : public Gtk::Box {
   [[nodiscard]] Task<void> confirm(models::UpgradeQuote quote, models::UpgradeOption option);
   void choose(const std::string& planId);
 
-  bool wide() const { return wide_; }
   bool busy() const { return busy_; }
   const std::optional<models::UpgradeQuote>& quote() const { return quote_; }
   const std::optional<checkout::UpgradePageValues>& values() const { return values_; }
   const std::vector<UpgradePlanRow*>& rows() const { return rows_; }
-  std::vector<std::string> notes() const { return notes_; }
   bool bannerShown() const { return banner_; }
   PrimaryButton* summaryButton() { return summaryButton_; }
   UpgradeFooter* footer() { return footer_.get(); }
   UpgradeSum* sum() { return sum_; }
 
  protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
-  void on_map() override;
-  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void rebuild() override;
+  void startLoad() override;
 
  private:
   struct Watches;
   // True once the upgrade went through and its sheet was closed.
   [[nodiscard]] Task<bool> upgrade(models::UpgradeOption option);
-  void rebuildSoon();
-  void rebuild();
   void clearParts();
-  void addPart(std::unique_ptr<Gtk::Widget> part);
-  void addNote(std::unique_ptr<Gtk::Widget> line, std::string text);
-  void placeColumn(bool wide);
-  void closePage();
 
-  std::string phoneId_;
   std::optional<models::UpgradeQuote> quote_;
   std::optional<std::string> error_;
   std::optional<std::string> chosenPlanId_;
   bool busy_ = false;
-  bool wide_ = false;
-  bool started_ = false;
-  bool rebuildPosted_ = false;
 
   std::optional<checkout::UpgradePageValues> values_;
   std::vector<UpgradePlanRow*> rows_;
-  std::vector<std::string> notes_;
   bool banner_ = false;
   UpgradeSum* sum_ = nullptr;
   PrimaryButton* summaryButton_ = nullptr;
 
-  std::unique_ptr<ContentColumn> centre_;
-  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 14};
-  Gtk::ScrolledWindow scroller_;
-  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Box footSlot_{Gtk::ORIENTATION_VERTICAL};
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   Gtk::Box summaryBody_{Gtk::ORIENTATION_VERTICAL, 12};
   std::vector<std::unique_ptr<Gtk::Widget>> summaryParts_;
   std::unique_ptr<BalancePanel> balance_;
@@ -99,7 +77,6 @@ class UpgradeScreen : public Gtk::Box {
   std::unique_ptr<UpgradeFooter> footer_;
 
   std::unique_ptr<Watches> watches_;
-  AliveGuard alive_;
 };
 
 }  // namespace zelvo::ui
