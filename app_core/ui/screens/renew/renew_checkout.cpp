@@ -93,15 +93,9 @@ RenewCheckout::RenewCheckout(Options options)
   applyTextStyle(title_, AppText::displayFace(700, options_.panel ? 16 : 20, 24).withColor(AppColors::textPrimary()));
   head_.pack_start(title_, true, true);
   pack_start(head_, false, false);
-  if (options_.panel) {
-    pack_start(body_, false, false);
-  } else {
-    // The summary scrolls; the wallet row and the button stay below it.
-    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_.set_propagate_natural_height(true);
-    scroller_.add(body_);
-    pack_start(scroller_, true, true);
-  }
+  // A scrolled window would report its height at its natural width, and the sheet is measured at its own width:
+  // the body stands as it is, the wallet row and the button below it.
+  pack_start(body_, false, false);
   pack_start(foot_, false, false);
 
   auto soon = [this] { rebuildSoon(); };

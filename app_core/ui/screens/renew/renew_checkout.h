@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <functional>
@@ -74,7 +73,6 @@ class RenewCheckout : public Gtk::Box {
 
   Gtk::Box head_{Gtk::ORIENTATION_HORIZONTAL, 10};
   Gtk::Label title_;
-  Gtk::ScrolledWindow scroller_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Box foot_{Gtk::ORIENTATION_VERTICAL, 12};
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;

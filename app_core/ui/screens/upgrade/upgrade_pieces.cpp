@@ -257,10 +257,8 @@ UpgradeCheckout::UpgradeCheckout(std::string phoneId, models::UpgradeQuote quote
   title_.set_xalign(0);
   applyTextStyle(title_, AppText::displayFace(700, 20, 24).withColor(AppColors::textPrimary()));
   pack_start(title_, false, false);
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_propagate_natural_height(true);
-  scroller_.add(body_);
-  pack_start(scroller_, true, true);
+  // Not in a scrolled window: that would report its height at its natural width, narrower sheets cut it short.
+  pack_start(body_, false, false);
   pack_start(foot_, false, false);
   auto soon = [this] { rebuildSoon(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));

@@ -141,7 +141,6 @@ class UpgradeCheckout : public Gtk::Box {
   models::UpgradeOption option_;
   std::optional<checkout::UpgradeCheckoutText> text_;
   Gtk::Label title_;
-  Gtk::ScrolledWindow scroller_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Box foot_{Gtk::ORIENTATION_VERTICAL, 12};
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
