@@ -45,16 +45,18 @@
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/proxies/proxy_pages.h"
 #include "ui/screens/register/register_screen.h"
+#include "ui/screens/renew/renew_pages.h"
 #include "ui/screens/sharing/share_device_sheet.h"
 #include "ui/screens/sharing/share_invite_sheet.h"
 #include "ui/screens/sharing/sharing_pages.h"
 #include "ui/screens/settings/settings_pages.h"
 #include "ui/screens/shell/app_shell.h"
+#include "ui/screens/store/store_screen.h"
 #include "ui/screens/subscription/subscription_pages.h"
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/universal_search/universal_search_screen.h"
+#include "ui/screens/upgrade/upgrade_pages.h"
 #include "ui/screens/viewer/viewer_page.h"
-#include "ui/screens/store/store_screen.h"
 #include "ui/screens/wallet/wallet_pages.h"
 #include "ui/screens/welcome/welcome_screen.h"
 #include "ui/widgets/menu_stage.h"
@@ -167,6 +169,8 @@ void definePages() {
   defineSettingsPages();
   defineCheckoutPages();
   defineSubscriptionPages();
+  defineRenewPages();
+  defineUpgradePages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));
   });

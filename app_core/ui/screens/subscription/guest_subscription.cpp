@@ -55,15 +55,9 @@ Task<void> GuestSubscription::load() {
   const AliveWatch alive = alive_.watch();
   AppState* state = AppScope::read(*this);
   if (!state) co_return;
-  state->wallet().loadWalletSoon();
-  try {
-    co_await state->renewals().loadRenewOptions(phoneId_);
-    if (!alive) co_return;
-    error_.reset();
-  } catch (const api::ApiException& error) {
-    if (!alive) co_return;
-    error_ = error.message();
-  }
+  std::optional<std::string> error = co_await readRenewOptions(*state, phoneId_);
+  if (!alive) co_return;
+  error_ = std::move(error);
   loading_ = false;
   rebuild();
 }

@@ -104,6 +104,16 @@ PaidTimeWatch watchPaidTime(Gtk::Widget& dependent, std::string phoneId, std::fu
       std::move(onChange), [phoneId](const PhonesChanged& notice) { return notice.concerns(phoneId); });
 }
 
+Task<std::optional<std::string>> readRenewOptions(AppState& state, std::string phoneId) {
+  state.wallet().loadWalletSoon();
+  try {
+    co_await state.renewals().loadRenewOptions(std::move(phoneId));
+  } catch (const api::ApiException& error) {
+    co_return error.message();
+  }
+  co_return std::nullopt;
+}
+
 SubscriptionPageFrame::SubscriptionPageFrame() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_border_width(24);

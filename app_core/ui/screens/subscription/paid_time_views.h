@@ -20,6 +20,7 @@
 #include "ui/runtime/content_column.h"
 
 namespace zelvo {
+class AppState;
 struct PhonesChanged;
 }
 
@@ -71,6 +72,10 @@ class SubscriptionPageFrame : public Gtk::Box {
 // Starts a view's one load: from the loop after the view is first shown, while it is still there; later showings
 // start nothing.
 void loadOnceShown(bool& started, const AliveGuard& alive, std::function<void()> load);
+
+// The renew page's and guest view's load: starts a wallet read, then reads the phone's renew options; the refusal's
+// message, or none once read.
+[[nodiscard]] Task<std::optional<std::string>> readRenewOptions(AppState& state, std::string phoneId);
 
 // The first surface with a thin border and rounded corners, behind the cards of these views.
 void paintSurfaceCard(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height, double radius);

@@ -1,6 +1,7 @@
 // The catalogue, the wallet, cards, invoices and each phone's subscription.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -133,6 +134,31 @@ Responder onSubscription(FakeCloud& cloud,
   });
 }
 
+// The answers (status and body) given to changes that move money, by account, route, phone and idempotency key.
+using KeptAnswers = std::map<std::string, std::pair<int, std::string>>;
+
+// A change of a phone's paid time that moves money: under an idempotency key already answered on the same route the
+// first answer comes again and nothing is charged twice.
+Responder chargedOnce(FakeCloud& cloud, std::shared_ptr<KeptAnswers> kept, std::string route,
+                      std::function<Answer(const Request&, const std::string&, Json&)> handle) {
+  return onSubscription(cloud, [kept = std::move(kept), route = std::move(route), handle = std::move(handle)](
+                                   const Request& request, const std::string& account, Json& phone) {
+    const std::optional<std::string> key = request.header("idempotency-key");
+    const std::string change = account + " " + route + " " + phone.value("id", "") + " " + key.value_or("");
+    if (key) {
+      if (auto found = kept->find(change); found != kept->end()) {
+        Answer again;
+        again.status = found->second.first;
+        again.body = found->second.second;
+        return again;
+      }
+    }
+    Answer answer = handle(request, account, phone);
+    if (key && answer.status < 500 && !answer.drop) (*kept)[change] = {answer.status, answer.body};
+    return answer;
+  });
+}
+
 void installCatalogue(FakeCloud& cloud) {
   cloud.route("GET", "/v1/plans", [](const Request&) {
     return Answer::json({{"plans", planList()}}).withEtag("\"plans-1\"");
@@ -238,6 +264,7 @@ void installCards(FakeCloud& cloud) {
 
 void installSubscriptions(FakeCloud& cloud) {
   BillingBook& book = cloud.billing();
+  auto kept = std::make_shared<KeptAnswers>();
   cloud.route("GET", "/v1/devices/{phone}/subscription",
               onSubscription(cloud, [](const Request&, const std::string&, Json& phone) {
                 return Answer::json({{"subscription", subscriptionOf(phone)}, {"renew_options", renewOptionsOf(phone)}});
@@ -254,7 +281,7 @@ void installSubscriptions(FakeCloud& cloud) {
                 return Answer::json({{"subscription", subscriptionOf(phone)}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/subscription/renew",
-              onSubscription(cloud, [&book](const Request&, const std::string& account, Json& phone) {
+              chargedOnce(cloud, kept, "renew", [&book](const Request&, const std::string& account, Json& phone) {
                 const std::string term = termIdOf(phone);
                 addPaidDays(phone, termDays(term));
                 book.debit(account, priceCents(phone, termDays(term)),
@@ -262,7 +289,7 @@ void installSubscriptions(FakeCloud& cloud) {
                 return Answer::json({{"subscription", subscriptionOf(phone)}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/subscription/extend",
-              onSubscription(cloud, [&book](const Request& request, const std::string& account, Json& phone) {
+              chargedOnce(cloud, kept, "extend", [&book](const Request& request, const std::string& account, Json& phone) {
                 const Json body = request.json();
                 const std::string term = body.is_object() ? text(body, "term") : "";
                 if (!termDays(term)) return unreadableBody();
@@ -284,7 +311,7 @@ void installSubscriptions(FakeCloud& cloud) {
                                      {"options", options}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/subscription/upgrade",
-              onSubscription(cloud, [&book](const Request& request, const std::string& account, Json& phone) {
+              chargedOnce(cloud, kept, "upgrade", [&book](const Request& request, const std::string& account, Json& phone) {
                 const Json body = request.json();
                 const std::string plan = body.is_object() ? text(body, "plan_id") : "";
                 if (planObject(plan).is_null()) return unreadableBody();
