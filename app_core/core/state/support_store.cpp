@@ -154,6 +154,13 @@ SupportTicket SupportStore::rememberTicket(const api::ApiTicket& answer, std::ui
   return ticket;
 }
 
+void SupportStore::updateSupportTicket(const SupportTicket& ticket) {
+  auto it = std::find_if(tickets_.begin(), tickets_.end(), [&](const SupportTicket& t) { return t.id == ticket.id; });
+  if (ticket.id.empty() || it == tickets_.end()) return;
+  *it = ticket;
+  notify(SupportChanged::Topic::tickets);
+}
+
 // ---- Conversations ------------------------------------------------------------------------------------------------
 
 Task<SupportTicket> SupportStore::openSupportTicket(NewSupportTicket ticket, std::optional<SupportFile> file) {

@@ -146,6 +146,9 @@ class SupportStore {
   [[nodiscard]] Task<models::SupportTicket> solveSupportTicket(std::string ticketId);
   [[nodiscard]] Task<models::SupportTicket> reopenSupportTicket(std::string ticketId);
   [[nodiscard]] Task<models::SupportTicket> rateSupportTicket(std::string ticketId, std::int64_t score);
+  // A change the app made to a conversation it holds (its status after a refused reply, a rating on its way): the
+  // list shows it at once. A conversation not held is not added.
+  void updateSupportTicket(const models::SupportTicket& ticket);
 
   // ---- Attachments (never fail: none instead) ------------------------------------------------------------------
   // The bytes already known make no request.

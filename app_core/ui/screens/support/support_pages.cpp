@@ -8,6 +8,7 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/widget_watch.h"
+#include "ui/screens/settings/settings_dialog.h"
 #include "ui/screens/support/new_ticket_sheet.h"
 #include "ui/screens/support/support_screen.h"
 #include "ui/screens/support/support_tickets_screen.h"
@@ -49,6 +50,8 @@ void defineSupportPages() {
   Pages::define(PageKey::support, [](const PageArgs&) { return std::make_unique<SupportScreen>(); });
   Pages::define(PageKey::supportTickets, [](const PageArgs&) { return std::make_unique<SupportTicketsScreen>(); });
   Pages::define(ActionKey::openSupportThread, openSupportThread);
+  // A conversation given to the settings dialog stands over its support home.
+  setSupportThreadPage([](const std::string& id) { return std::make_unique<SupportThreadScreen>(id); });
   Pages::define(ActionKey::openHelpCentre, [](const PageArgs& args) {
     if (!args.from) return;
     AppState* state = AppScope::read(*args.from);

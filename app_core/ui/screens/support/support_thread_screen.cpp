@@ -21,6 +21,8 @@
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/pane_scope.h"
 #include "ui/runtime/route.h"
+#include "ui/screens/settings/settings_dialog.h"
+#include "ui/screens/shell/app_shell.h"
 #include "ui/screens/support/attachment_views.h"
 #include "ui/screens/support/conversation_details.h"
 #include "ui/screens/support/conversation_views.h"
@@ -419,6 +421,7 @@ Task<void> SupportThreadScreen::sendFlow() {
     if (ticket_) ticket_->status = SupportStatus::closed;
     ended_ = true;
   }
+  if (ticket_ && (failure->isTicketSolved() || failure->isTicketClosed())) state->support().updateSupportTicket(*ticket_);
   rebuild();
 }
 
@@ -550,6 +553,7 @@ Task<void> SupportThreadScreen::rateFlow(int score) {
   AppState* state = state_;
   ticket_->csatScore = score;
   picked_ = score;
+  state->support().updateSupportTicket(*ticket_);
   rebuild();
   std::optional<models::SupportTicket> rated;
   std::optional<api::ApiException> failure;
@@ -565,7 +569,10 @@ Task<void> SupportThreadScreen::rateFlow(int score) {
     Toast::show(*this, "Thanks for rating. The team reads every one", {.accent = AppColors::online()});
   } else {
     picked_.reset();
-    if (!failure->isAlreadyRated() && ticket_) ticket_->csatScore.reset();
+    if (!failure->isAlreadyRated() && ticket_) {
+      ticket_->csatScore.reset();
+      state->support().updateSupportTicket(*ticket_);
+    }
     Toast::show(*this, failure->message(), Toast::warning());
   }
   rebuild();
@@ -584,7 +591,18 @@ void pushSupportThread(Gtk::Widget& from, const std::string& ticketId) {
   pushScreen(from, std::make_unique<SupportThreadScreen>(ticketId));
 }
 
-bool openSupportThreadInSettingsDialog(Gtk::Widget&, const std::string&) { return false; }
+bool openSupportThreadInSettingsDialog(Gtk::Widget& from, const std::string& ticketId) {
+  // Asked from inside the dialog: on its support section's own stack, never a second dialog.
+  if (SettingsDialog* dialog = SettingsDialog::of(from)) {
+    dialog->openPage(std::make_unique<SupportThreadScreen>(ticketId));
+    return true;
+  }
+  // With the shell live: the dialog from the shell at support, the conversation over the support home.
+  AppShell* shell = AppShell::current();
+  if (!shell || !shell->get_mapped()) return false;
+  Pages::run(ActionKey::openSettings, {.tab = "support", .from = shell, .code = ticketId});
+  return true;
+}
 
 void openSupportThread(const PageArgs& args) {
   if (!args.from || args.code.empty()) return;

@@ -16,6 +16,7 @@
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/screens/auth/auth_ui_support.h"
+#include "ui/screens/settings/settings_dialog.h"
 #include "ui/screens/support/attachment_views.h"
 #include "ui/screens/support/conversation_details.h"
 #include "ui/screens/support/conversation_views.h"
@@ -357,6 +358,8 @@ TEST_F(SupportThreadTest, EachRefusalLeavesItsOwnState) {
   test::settle(window);
   EXPECT_EQ(screen.actionError(), "This was marked solved.");
   EXPECT_EQ(screen.ticket()->status, SupportStatus::solved);
+  // The list says so too, before any read of it.
+  EXPECT_EQ(state->support().supportTicket(id)->status, SupportStatus::solved);
   EXPECT_FALSE(screen.ended());
   EXPECT_EQ(screen.footer()->kind(), SupportFooterKind::solved);
   EXPECT_EQ(screen.footer()->notice().message(), "This was marked solved.");
@@ -385,6 +388,7 @@ TEST_F(SupportThreadTest, EachRefusalLeavesItsOwnState) {
   ASSERT_TRUE(runLoopUntil([&] { return !screen.busy(); }));
   EXPECT_TRUE(screen.ended());
   EXPECT_EQ(screen.ticket()->status, SupportStatus::closed);
+  EXPECT_EQ(state->support().supportTicket(id)->status, SupportStatus::closed);
   tick(screen);
   EXPECT_EQ(screen.ticket()->status, SupportStatus::open);
   EXPECT_TRUE(screen.ended());
@@ -447,6 +451,7 @@ TEST_F(SupportThreadTest, RatingShowsThanksAndEachFailurePutsTheCardRight) {
   test::settle(window);
   EXPECT_EQ(screen.pickedScore(), std::nullopt);
   EXPECT_EQ(screen.ticket()->csatScore, std::nullopt);
+  EXPECT_EQ(state->support().supportTicket(id)->csatScore, std::nullopt);
   EXPECT_TRUE(screen.showRating());
   EXPECT_EQ(card->heading(), "How did we do?");
 
@@ -472,6 +477,7 @@ TEST_F(SupportThreadTest, RatingShowsThanksAndEachFailurePutsTheCardRight) {
   ASSERT_TRUE(runLoopUntil([&] { return shownToastText() == "Already rated."; }));
   EXPECT_EQ(again.pickedScore(), std::nullopt);
   EXPECT_EQ(again.ticket()->csatScore, 2);
+  EXPECT_EQ(state->support().supportTicket(second)->csatScore, 2);
   EXPECT_FALSE(again.showRating());
 }
 
@@ -519,6 +525,42 @@ TEST_F(SupportThreadTest, TheActionOpensTheConversationAsAPageAndAnAnswerAfterCl
   runLoopUntil([&] { return cloud.heldAnswers() == 0; });
   drainLoop();
   EXPECT_EQ(findWidget<ui::SupportThreadScreen>(navigator.current()->widget()), nullptr);
+}
+
+// With the shell on screen a conversation opens in the settings dialog, over the support home; asked again from
+// inside the dialog it stands on the dialog's own stack, never in a second dialog.
+TEST_F(SupportThreadTest, WithTheShellLiveTheConversationOpensInTheSettingsDialogAndNeverInASecondOne) {
+  signInDemo();
+  ui::Pages::clear();
+  ui::definePages();
+  const std::string first = seedThread("open", json::array({said("m1", "agent", "Hi", isoAt(-1h))}));
+  const std::string second = seedThread("open", json::array({said("m2", "agent", "Hello", isoAt(-1h))}));
+  openPage(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
+  const std::size_t depth = navigator.depth();
+  std::function<ui::SupportThreadScreen*(Gtk::Widget&, const std::string&)> threadIn =
+      [&](Gtk::Widget& root, const std::string& id) -> ui::SupportThreadScreen* {
+    auto* screen = dynamic_cast<ui::SupportThreadScreen*>(&root);
+    if (screen && screen->ticketId() == id && screen->get_mapped()) return screen;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+      for (Gtk::Widget* child : container->get_children()) {
+        if (auto* found = threadIn(*child, id)) return found;
+      }
+    }
+    return nullptr;
+  };
+
+  ui::Pages::run(ui::ActionKey::openSupportThread, {.from = &navigator.current()->widget(), .code = first});
+  ASSERT_TRUE(runLoopUntil([&] { return ui::SettingsDialog::open() && threadIn(window, first); }));
+  ui::SettingsDialog& dialog = *ui::SettingsDialog::open();
+  EXPECT_EQ(dialog.section(), settings::SettingsSection::support);
+  EXPECT_EQ(navigator.depth(), depth + 1);
+  EXPECT_NE(findWidget<ui::SupportThreadScreen>(dialog), nullptr);
+
+  ui::Pages::run(ui::ActionKey::openSupportThread, {.from = threadIn(window, first), .code = second});
+  ASSERT_TRUE(runLoopUntil([&] { return threadIn(dialog, second) != nullptr; }));
+  EXPECT_EQ(ui::SettingsDialog::open(), &dialog);
+  EXPECT_EQ(navigator.depth(), depth + 1);
+  ui::Pages::clear();
 }
 
 TEST_F(SupportThreadTest, TheAboutRowsLinkAListedPhoneAndItsSubscriptionAndNameWhatIsGone) {
