@@ -44,6 +44,33 @@ ArticleThumbnail::ArticleThumbnail(Source source) : source_(std::move(source)) {
 
 ArticleThumbnail::~ArticleThumbnail() = default;
 
+void ArticleThumbnail::fillUpToWidth() {
+  fill_ = true;
+  set_size_request(-1, -1);
+  set_hexpand(true);
+  queue_resize();
+}
+
+Gtk::SizeRequestMode ArticleThumbnail::get_request_mode_vfunc() const {
+  return fill_ ? Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH : Gtk::DrawingArea::get_request_mode_vfunc();
+}
+
+void ArticleThumbnail::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  natural = roundedPixels(options_.width);
+  minimum = fill_ ? 1 : natural;
+}
+
+void ArticleThumbnail::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  if (!fill_) return get_preferred_height_vfunc(minimum, natural);
+  Options shown = options_;
+  shown.width = std::min<double>(width, options_.width);
+  minimum = natural = roundedPixels(heightOf(shown));
+}
+
+void ArticleThumbnail::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = roundedPixels(heightOf(options_));
+}
+
 PictureCache::Fit ArticleThumbnail::decodeFit() const {
   const int scale = get_scale_factor();
   return {.width = roundedPixels(options_.width * scale), .height = roundedPixels(heightOf(options_) * scale),
@@ -112,9 +139,9 @@ void ArticleThumbnail::decode(models::PictureBytes bytes, bool fade) {
 }
 
 bool ArticleThumbnail::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  const double width = get_allocated_width();
-  const double height = get_allocated_height();
-  const double radius = options_.radius.value_or(0.09 * options_.width);
+  const double width = fill_ ? std::min<double>(get_allocated_width(), options_.width) : get_allocated_width();
+  const double height = fill_ ? width / (options_.aspect > 0 ? options_.aspect : 16.0 / 9) : get_allocated_height();
+  const double radius = options_.radius.value_or(0.09 * width);
   cairo_t* cr = canvas->cobj();
   canvas->save();
   roundedRectangle(cr, 0, 0, width, height, radius);

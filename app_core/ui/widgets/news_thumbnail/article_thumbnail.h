@@ -48,6 +48,9 @@ class ArticleThumbnail : public Gtk::DrawingArea {
   ~ArticleThumbnail() override;
 
   const Options& options() const { return options_; }
+  // Takes the width it is given up to `width`, its height following the aspect (the article page's header, the
+  // featured banner).
+  void fillUpToWidth();
   // What shows (tests): whether a picture is decoded, its opacity over the scene and its decoded width.
   bool showsPicture() const { return static_cast<bool>(picture_); }
   double pictureOpacity() const;
@@ -58,6 +61,10 @@ class ArticleThumbnail : public Gtk::DrawingArea {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
   void on_map() override;
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
  private:
   void apply(Options next);
@@ -72,6 +79,7 @@ class ArticleThumbnail : public Gtk::DrawingArea {
   PictureCache::Decoded picture_;
   std::uint64_t generation_ = 0;  // one per address: an answer for an older one is dropped
   bool started_ = false;
+  bool fill_ = false;
   std::unique_ptr<animation::AnimationController> fade_;
   ScopedConnection fadeValue_;
   ScopedConnection decoding_;
