@@ -50,6 +50,7 @@
 #include "ui/screens/sharing/sharing_pages.h"
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/subscription/subscription_pages.h"
+#include "ui/screens/learn/learn_pages.h"
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/viewer/viewer_page.h"
 #include "ui/screens/wallet/wallet_pages.h"
@@ -171,6 +172,7 @@ void definePages() {
   defineNotificationsPages();
   defineWalletPages();
   defineSupportPages();
+  defineLearnPages();
   defineCheckoutPages();
   defineSubscriptionPages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
