@@ -94,6 +94,32 @@ TEST_F(LearnPageTest, NarrowPageShowsTheBannerTabsChipsAndSectionsAndPicksThroug
   EXPECT_EQ(page.rowTitles().size(), 3u);
 }
 
+TEST_F(LearnPageTest, ScrolledPastTheBandTheTabsAndChipsStayAtTheTop) {
+  nlohmann::json items = nlohmann::json::array();
+  for (int i = 0; i < 12; ++i) {
+    items.push_back({{"slug", "post-" + std::to_string(i)}, {"title", "Post " + std::to_string(i)}, {"kind", "notice"},
+                     {"published_at", "2026-11-" + std::to_string(10 + i) + "T09:00:00Z"}});
+  }
+  cloud.script("GET", "/v1/news", fakecloud::Answer::json({{"items", items}}), 5);
+  LearnScreen& page = open(800);
+  page.pickTab(1);
+  ASSERT_TRUE(runLoopUntil([&] { return page.rowTitles().size() == 12; }));
+  auto scroll = page.scroller().get_vadjustment();
+  ASSERT_TRUE(runLoopUntil([&] { return scroll->get_upper() - scroll->get_page_size() > 200; }));
+  scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+  ASSERT_TRUE(runLoopUntil([&] { return page.bandPinned(); }));
+  zelvo::test::settle(window);
+  screenshot("learn_narrow_band_pinned_dark");
+  int x = 0, y = 0;
+  ASSERT_TRUE(page.tabs()->translate_coordinates(page, 0, 0, x, y));
+  EXPECT_LE(y, 2);
+  // The chips still pick while pinned.
+  clickMiddleOf(window, page.chips()->chip(4));
+  ASSERT_TRUE(runLoopUntil([&] { return learn().learnKind() == std::optional<std::string>("notice"); }));
+  scroll->set_value(0);
+  ASSERT_TRUE(runLoopUntil([&] { return !page.bandPinned(); }));
+}
+
 TEST_F(LearnPageTest, WidePageFollowsTheColumnsPicksWithItsCounts) {
   resize(1360, 900);
   auto column = std::make_unique<LearnCategories>(nullptr, nullptr);

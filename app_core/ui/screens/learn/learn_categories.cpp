@@ -27,12 +27,6 @@ using theme::AppText;
 
 namespace {
 
-LearnScreen::Shown learnColumnShownOf(AppState& state) {
-  const LearnStore& learn = state.learn();
-  return {learn.learnTab(),  learn.learnTopic(),     learn.learnKind(),      learn.news(),
-          learn.newsLoaded(), learn.newsFailed(), learn.helpCategories(), learn.helpFailed()};
-}
-
 Task<void> learnColumnReload(LearnStore* learn) { co_await learn->loadNews(); }
 
 // One row of the column: icon, label and count; the accent when picked.
@@ -43,7 +37,6 @@ class LearnCategoryRow : public PressScale {
       : PressScale({.onTap = std::move(onTap),
                     .pressedScale = 0.99,
                     .semanticLabel = count ? label + ", " + std::to_string(*count) : label,
-                    .minSize = 48,
                     .selected = selected}),
         selected_(selected),
         icon_(icon, 17, selected ? AppColors::accent() : AppColors::textSecondary()) {
@@ -105,7 +98,7 @@ LearnCategories::LearnCategories(std::function<void()> onBack, std::function<voi
   setHeader(header_.get());
   watch_.emplace(AppScope::select<LearnChanged>(
       *this, [](AppState& state) -> EventStream<LearnChanged>& { return state.learn().changes(); },
-      learnColumnShownOf, [this] { rebuild(); }));
+      LearnScreen::Shown::of, [this] { rebuild(); }));
   rebuild();
 }
 

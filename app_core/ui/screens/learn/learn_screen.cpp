@@ -36,12 +36,6 @@ namespace {
 constexpr double kLearnRowWidth = 132;
 constexpr double kLearnRowAspect = 16.0 / 9;
 
-LearnScreen::Shown learnShownOf(AppState& state) {
-  const LearnStore& learn = state.learn();
-  return {learn.learnTab(),  learn.learnTopic(),     learn.learnKind(),      learn.news(),
-          learn.newsLoaded(), learn.newsFailed(), learn.helpCategories(), learn.helpFailed()};
-}
-
 // Loads that fail are recorded by the store itself.
 Task<void> learnLoadAll(LearnStore* learn) {
   co_await learn->loadKb();
@@ -54,6 +48,12 @@ bool learnDark() { return theme::AppColors::palette().brightness == theme::Brigh
 
 }  // namespace
 
+LearnScreen::Shown LearnScreen::Shown::of(AppState& state) {
+  const LearnStore& learn = state.learn();
+  return {learn.learnTab(),  learn.learnTopic(),     learn.learnKind(),      learn.news(),
+          learn.newsLoaded(), learn.newsFailed(), learn.helpCategories(), learn.helpFailed()};
+}
+
 LearnScreen::LearnScreen(bool inShell) : inShell_(inShell) {
   set_name("learn-screen");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -63,9 +63,16 @@ LearnScreen::LearnScreen(bool inShell) : inShell_(inShell) {
   column_.pack_start(headerSlot_, false, false);
   column_.pack_start(contentSlot_, false, false);
   scroller_.add(column_);
-  add(scroller_);
+  overlay_.add(scroller_);
+  pinnedSlot_.set_valign(Gtk::ALIGN_START);
+  pinnedSlot_.set_margin_start(20);
+  pinnedSlot_.set_margin_end(20);
+  pinnedSlot_.set_no_show_all(true);
+  overlay_.add_overlay(pinnedSlot_);
+  add(overlay_);
+  scroller_.get_vadjustment()->signal_value_changed().connect([this] { placeBand(); });
   watch_.emplace(AppScope::select<LearnChanged>(
-      *this, [](AppState& state) -> EventStream<LearnChanged>& { return state.learn().changes(); }, learnShownOf,
+      *this, [](AppState& state) -> EventStream<LearnChanged>& { return state.learn().changes(); }, Shown::of,
       [this] { rebuild(); }));
   paletteWatch_ = onPaletteChanged([this] { rebuild(); });
   // The guides, then the news, once the page has drawn.
@@ -83,6 +90,7 @@ LearnScreen::LearnScreen(bool inShell) : inShell_(inShell) {
 
 LearnScreen::~LearnScreen() {
   watch_.reset();
+  if (band_ && band_->get_parent()) static_cast<Gtk::Container*>(band_->get_parent())->remove(*band_);
   for (Gtk::Widget* child : contentSlot_.get_children()) contentSlot_.remove(*child);
   for (Gtk::Widget* child : headerSlot_.get_children()) headerSlot_.remove(*child);
   parts_.clear();
@@ -102,6 +110,33 @@ void LearnScreen::on_size_allocate(Gtk::Allocation& allocation) {
       if (alive) rebuild();
     });
   }
+}
+
+// Once the page scrolls past the band, the band stands over the top of the page and its place keeps its height.
+void LearnScreen::placeBand() {
+  if (!band_ || !bandHolder_) return;
+  int x = 0, y = 0;
+  const bool placed = bandHolder_->translate_coordinates(column_, 0, 0, x, y);
+  const bool pin = placed && scroller_.get_vadjustment()->get_value() > y;
+  if (pin == bandPinned_) return;
+  if (pin) {
+    bandHolder_->set_size_request(-1, band_->get_allocated_height());
+    bandHolder_->remove(*band_);
+    pinnedSlot_.pack_start(*band_, false, false);
+    pinnedSlot_.show();
+  } else {
+    pinnedSlot_.remove(*band_);
+    pinnedSlot_.hide();
+    bandHolder_->pack_start(*band_, false, false);
+    bandHolder_->set_size_request(-1, -1);
+  }
+  bandPinned_ = pin;
+}
+
+bool LearnScreen::LearnBandGround::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  setSourceColor(canvas->cobj(), AppColors::bg());
+  canvas->paint();
+  return Gtk::Box::on_draw(canvas);
 }
 
 bool LearnScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
@@ -216,6 +251,14 @@ void LearnScreen::rebuild() {
   for (Gtk::Widget* child : contentSlot_.get_children()) contentSlot_.remove(*child);
   std::vector<std::unique_ptr<Gtk::Widget>> old = std::move(parts_);
   parts_.clear();
+  // The band leaves its place before the old parts go.
+  if (band_ && band_->get_parent()) static_cast<Gtk::Container*>(band_->get_parent())->remove(*band_);
+  if (bandPinned_) {
+    pinnedSlot_.hide();
+    bandPinned_ = false;
+  }
+  band_ = nullptr;
+  bandHolder_ = nullptr;
   tabs_ = nullptr;
   chips_ = nullptr;
   featured_ = nullptr;
@@ -247,10 +290,21 @@ void LearnScreen::rebuild() {
 
   // The tabs and chips (narrow only).
   if (!wide_) {
+    // The band: its own box, which stays pinned at the top while the page scrolls under it.
+    auto holder = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    bandHolder_ = holder.get();
+    add(std::move(holder), 12);
+    auto band = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    band_ = band.get();
+    parts_.push_back(std::move(band));
+    const auto bandAdd = [&](std::unique_ptr<Gtk::Widget> part) {
+      band_->pack_start(*part, false, false);
+      parts_.push_back(std::move(part));
+    };
     auto tabs = std::make_unique<LearnTabs>(std::vector<std::string>{"Tutorials", "News"}, now.tab,
                                             [this](int index) { pickTab(index); });
     tabs_ = tabs.get();
-    add(std::move(tabs), 12);
+    bandAdd(std::move(tabs));
     std::vector<LearnChips::Choice> choices;
     std::optional<std::string> selected;
     if (now.tab == 1) {
@@ -265,7 +319,7 @@ void LearnScreen::rebuild() {
     if (choices.empty()) {
       auto gap = std::make_unique<Gtk::Box>();
       gap->set_size_request(-1, 16);
-      add(std::move(gap), 0);
+      bandAdd(std::move(gap));
     } else {
       const int tab = now.tab;
       auto chips = std::make_unique<LearnChips>(choices, selected, [this, tab](std::optional<std::string> value) {
@@ -278,8 +332,10 @@ void LearnScreen::rebuild() {
         }
       });
       chips_ = chips.get();
-      add(std::move(chips), 0);
+      bandAdd(std::move(chips));
     }
+    band_->show_all();
+    placeBand();
   }
 
   const auto pictureRow = [&](std::unique_ptr<ArticleThumbnail> picture, const std::string& title,

@@ -3,6 +3,7 @@
 #include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <memory>
@@ -16,6 +17,10 @@
 #include "core/util/async/alive_guard.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
+
+namespace zelvo {
+class AppState;
+}
 
 namespace zelvo::ui {
 
@@ -47,6 +52,8 @@ class LearnScreen : public Gtk::Bin {
     std::optional<std::vector<models::KbCategory>> categories;
     bool helpFailed = false;
     bool operator==(const Shown&) const = default;
+    // What the page and the column read of the learn store.
+    static Shown of(AppState& state);
   };
 
   // What shows (tests).
@@ -55,6 +62,9 @@ class LearnScreen : public Gtk::Bin {
   const std::string& query() const { return query_; }
   std::string title() const;
   LearnTabs* tabs() { return tabs_; }
+  // Whether the tabs and chips stand pinned over the top of the page (scrolled past their place).
+  bool bandPinned() const { return bandPinned_; }
+  Gtk::ScrolledWindow& scroller() { return scroller_; }
   LearnChips* chips() { return chips_; }
   LearnFeatured* featured() { return featured_; }
   SearchField* searchField() { return searchField_.get(); }
@@ -90,6 +100,21 @@ class LearnScreen : public Gtk::Bin {
   bool headerSearching_ = false;
   TextController searchText_;
 
+  // The band's ground while it is pinned over the top of the page.
+  class LearnBandGround : public Gtk::Box {
+   public:
+    LearnBandGround() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+
+   protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+  };
+  void placeBand();
+
+  Gtk::Overlay overlay_;
+  LearnBandGround pinnedSlot_;
+  Gtk::Box* band_ = nullptr;
+  Gtk::Box* bandHolder_ = nullptr;
+  bool bandPinned_ = false;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box headerSlot_{Gtk::ORIENTATION_VERTICAL};
