@@ -40,21 +40,32 @@ int main() {
   constexpr int kScreen = 900;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kScreen);
   std::vector<double> runs;
+  std::vector<double> parse;
+  std::vector<double> lay;
   int height = 0;
   for (int run = 0; run < 12; ++run) {
     const auto start = Clock::now();
     zelvo::ui::ArticleDocument document(html, zelvo::theme::AppPalette::dark(), {});
+    const auto parsed = Clock::now();
     height = document.layout(kWidth);
+    const auto laidOut = Clock::now();
     cairo_t* cr = cairo_create(surface);
     document.draw(cr, 0, 0, kWidth, kScreen);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    const auto end = Clock::now();
+    runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    parse.push_back(std::chrono::duration<double, std::milli>(parsed - start).count());
+    lay.push_back(std::chrono::duration<double, std::milli>(laidOut - parsed).count());
   }
   cairo_surface_destroy(surface);
   runs.erase(runs.begin(), runs.begin() + 2);  // warm-up
   std::sort(runs.begin(), runs.end());
   std::printf("article body: %zu bytes, %d px tall at %d wide\n", html.size(), height, kWidth);
+  std::sort(parse.begin(), parse.end());
+  std::sort(lay.begin(), lay.end());
+  std::printf("of which parsing and styles %.1f ms, layout %.1f ms (medians)\n", parse[parse.size() / 2],
+              lay[lay.size() / 2]);
   std::printf("layout and first paint: median %.1f ms, worst %.1f ms (goal 50 ms)\n", runs[runs.size() / 2],
               runs.back());
   return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "core/learn/article_body.h"
@@ -43,10 +44,18 @@ void roundedBox(cairo_t* cr, const litehtml::position& box, const litehtml::bord
 
 }  // namespace
 
+// A font with one layout for measuring and drawing its runs, its ascent, and the widths of the words seen so far.
 struct ArticleDocument::Font {
   PangoFontDescription* description = nullptr;
+  PangoLayout* layout = nullptr;
   unsigned decoration = 0;
-  ~Font() { pango_font_description_free(description); }
+  int ascent = 0;
+  int baseline = 0;
+  std::unordered_map<std::string, int> widths;
+  ~Font() {
+    if (layout) g_object_unref(layout);
+    pango_font_description_free(description);
+  }
 };
 
 ArticleDocument::ArticleDocument(const std::string& html, const theme::AppPalette& palette, Pictures pictures)
@@ -193,14 +202,20 @@ litehtml::uint_ptr ArticleDocument::create_font(const litehtml::tchar_t* faceNam
   const double pixels = size == kDefaultFontPixels ? kBaseSize : size;
   pango_font_description_set_absolute_size(font->description, pixels * PANGO_SCALE);
   font->decoration = decoration;
+  font->layout = pango_layout_new(pango_);
+  pango_layout_set_font_description(font->layout, font->description);
+  pango_layout_set_text(font->layout, "x", -1);
+  font->baseline = pango_layout_get_baseline(font->layout) / PANGO_SCALE;
+  PangoFontMetrics* metrics = pango_context_get_metrics(pango_, font->description, nullptr);
+  font->ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
+  const int descent = static_cast<int>(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+  pango_font_metrics_unref(metrics);
   if (fm) {
-    PangoFontMetrics* metrics = pango_context_get_metrics(pango_, font->description, nullptr);
-    fm->ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
-    fm->descent = static_cast<int>(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+    fm->ascent = font->ascent;
+    fm->descent = descent;
     fm->height = fm->ascent + fm->descent;
     fm->x_height = static_cast<int>(std::lround(pixels * 0.52));
     fm->draw_spaces = decoration != 0;
-    pango_font_metrics_unref(metrics);
   }
   fonts_.push_back(std::move(font));
   return reinterpret_cast<litehtml::uint_ptr>(fonts_.back().get());
@@ -213,13 +228,13 @@ void ArticleDocument::delete_font(litehtml::uint_ptr hFont) {
 
 int ArticleDocument::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
   auto* font = reinterpret_cast<Font*>(hFont);
-  PangoLayout* layout = pango_layout_new(pango_);
-  pango_layout_set_font_description(layout, font->description);
-  pango_layout_set_text(layout, text, -1);
-  int width = 0, height = 0;
-  pango_layout_get_pixel_size(layout, &width, &height);
-  g_object_unref(layout);
-  return width;
+  const auto [known, fresh] = font->widths.try_emplace(text, 0);
+  if (fresh) {
+    pango_layout_set_text(font->layout, text, -1);
+    int height = 0;
+    pango_layout_get_pixel_size(font->layout, &known->second, &height);
+  }
+  return known->second;
 }
 
 void ArticleDocument::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -228,16 +243,12 @@ void ArticleDocument::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t*
   auto* font = reinterpret_cast<Font*>(hFont);
   cairo_save(cr);
   applyClips(cr);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  pango_layout_set_font_description(layout, font->description);
+  PangoLayout* layout = font->layout;
   pango_layout_set_text(layout, text, -1);
   setWebColor(cr, color);
-  // litehtml places text by its font's ascent from the top of the box; Pango's first baseline is that ascent too.
-  const int baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
-  PangoFontMetrics* metrics = pango_context_get_metrics(pango_, font->description, nullptr);
-  const int ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
-  pango_font_metrics_unref(metrics);
-  cairo_move_to(cr, pos.x, pos.y + ascent - baseline);
+  // litehtml places text by its font's ascent from the top of the box.
+  const int ascent = font->ascent;
+  cairo_move_to(cr, pos.x, pos.y + ascent - font->baseline);
   pango_cairo_show_layout(cr, layout);
   if (font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) {
     int width = 0, height = 0;
@@ -249,7 +260,6 @@ void ArticleDocument::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t*
     cairo_line_to(cr, pos.x + width, y);
     cairo_stroke(cr);
   }
-  g_object_unref(layout);
   cairo_restore(cr);
 }
 
