@@ -115,13 +115,15 @@ void LearnStore::pickLearnTab(int index) {
 
 void LearnStore::pickLearnTopic(std::string slug) {
   learnTab_ = 0;
-  learnTopic_ = std::move(slug);
+  // An empty slug picks all guides.
+  learnTopic_ = slug.empty() ? std::nullopt : std::optional<std::string>(std::move(slug));
   notify(LearnPart::picks);
 }
 
 void LearnStore::pickLearnKind(std::string kind) {
   learnTab_ = 1;
-  learnKind_ = std::move(kind);
+  // An empty kind picks all news.
+  learnKind_ = kind.empty() ? std::nullopt : std::optional<std::string>(std::move(kind));
   notify(LearnPart::picks);
 }
 

@@ -53,6 +53,7 @@
 #include "ui/screens/shell/app_shell.h"
 #include "ui/screens/store/store_screen.h"
 #include "ui/screens/subscription/subscription_pages.h"
+#include "ui/screens/learn/learn_pages.h"
 #include "ui/screens/support/support_pages.h"
 #include "ui/screens/universal_search/universal_search_screen.h"
 #include "ui/screens/upgrade/upgrade_pages.h"
@@ -167,6 +168,7 @@ void definePages() {
   defineSupportPages();
   Pages::define(PageKey::universalSearch, [](const PageArgs&) { return std::make_unique<UniversalSearchScreen>(); });
   defineSettingsPages();
+  defineLearnPages();
   defineCheckoutPages();
   defineSubscriptionPages();
   defineRenewPages();

@@ -7,6 +7,7 @@
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
 #include "cloud/route_helpers.h"
+#include "cloud/sample_articles.h"
 #include "cloud/sample_pictures.h"
 
 namespace zelvo::fakecloud {
@@ -156,10 +157,17 @@ void installNotices(FakeCloud& cloud) {
            {{"slug", "asia-outage"}, {"title", "Phones unreachable in Asia"}, {"kind", "issue"},
             {"severity", "critical"}, {"state", "resolved"}, {"started_at", "2026-12-13T02:00:00Z"}}}}});
   });
-  cloud.route("GET", "/v1/news/{post}", [news](const Request& request) {
-    for (const Json& post : news)
-      if (post["id"] == request.params.at("post") || post.value("slug", "") == request.params.at("post"))
+  // One post as the article page reads it, with its body; "no-post" answers without "post" and "bad-member" with a
+  // title that is no text.
+  cloud.route("GET", "/v1/news/{post}", [news, pictures](const Request& request) {
+    const std::string& wanted = request.params.at("post");
+    if (wanted == "no-post") return Answer::json(Json::object());
+    if (wanted == "bad-member") return Answer::json({{"post", {{"slug", "bad-member"}, {"title", 42}}}});
+    for (Json post : news)
+      if (post["id"] == wanted || post.value("slug", "") == wanted) {
+        post["body_html"] = articles::newsBody(pictures);
         return Answer::json({{"post", post}});
+      }
     return Answer::error(404, "not_found", "This post does not exist.");
   });
   // Two categories with guides and one still empty, which the app leaves out.
@@ -177,8 +185,21 @@ void installNotices(FakeCloud& cloud) {
             {"articles", {{{"slug", "wallet"}, {"title", "Your wallet"}, {"summary", "Top up and pay."}}}}},
            {{"id", "labs"}, {"slug", "labs"}, {"title", "Labs"}, {"articles", Json::array()}}}}});
   });
-  cloud.route("GET", "/v1/kb/{article}", [](const Request& request) {
-    return Answer::json({{"id", request.params.at("article")}, {"title", "Help"}, {"body", ""}});
+  // One guide with its category, date and body; "bad-member" has a date that is no text.
+  cloud.route("GET", "/v1/kb/{article}", [pictures](const Request& request) {
+    const std::string& wanted = request.params.at("article");
+    static const std::map<std::string, std::pair<std::string, std::string>> guides{
+        {"first-phone", {"Rent your first phone", "Getting started"}},
+        {"open-a-phone", {"Open a phone", "Getting started"}},
+        {"wallet", {"Your wallet", "Billing"}}};
+    if (wanted == "bad-member") return Answer::json({{"title", "Dates"}, {"updated_at", 1700000000}});
+    const auto guide = guides.find(wanted);
+    if (guide == guides.end()) return Answer::error(404, "not_found", "This guide does not exist.");
+    return Answer::json({{"slug", wanted},
+                         {"title", guide->second.first},
+                         {"category", guide->second.second},
+                         {"updated_at", "2026-12-02T10:00:00Z"},
+                         {"body_html", articles::guideBody(pictures)}});
   });
   cloud.route("GET", "/v1/notifications", signedIn(cloud, [&cloud](const Request& request, const std::string& id) {
                 const std::string limit = request.queryValue("limit").value_or("50");
