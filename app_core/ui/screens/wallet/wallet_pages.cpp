@@ -8,6 +8,7 @@
 #include "ui/screens/billing/cards_screen.h"
 #include "ui/screens/billing/invoice_screen.h"
 #include "ui/screens/wallet/add_money_sheet.h"
+#include "ui/screens/wallet/wallet_screen.h"
 #include "ui/screens/wallet/wallet_sheet.h"
 
 namespace zelvo::ui {
@@ -20,6 +21,9 @@ void defineWalletPages() {
   Pages::define(ActionKey::showTopUpSheet, [](const PageArgs& args) {
     AppState* state = args.from ? AppScope::read(*args.from) : nullptr;
     if (state) spawn("wallet", "add money", showTopUpSheet(*args.from, args.cents), state->scope().token());
+  });
+  Pages::define(PageKey::wallet, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<WalletScreen>();
   });
   Pages::define(PageKey::cards, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
     return std::make_unique<CardsScreen>();
