@@ -25,6 +25,7 @@
 #include "ui/runtime/retire_later.h"
 #include "ui/runtime/route.h"
 #include "ui/screens/billing/invoice_screen.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/widgets/app_sheet.h"
 #include "ui/widgets/bounded_calendar.h"
 #include "ui/widgets/buttons.h"
@@ -131,7 +132,13 @@ void DayRangeSheet::confirm() { popModal(*this, range_); }
 
 // ---- What both lists share
 
-BillingListPage::BillingListPage(std::string pickerTitle) : pickerTitle_(std::move(pickerTitle)) {}
+BillingListPage::BillingListPage(std::string pickerTitle) : pickerTitle_(std::move(pickerTitle)) {
+  paletteWatch_ = onPaletteChanged([this] {
+    Glib::signal_idle().connect_once([this, alive = alive_.watch()] {
+      if (alive) rebuild();
+    });
+  });
+}
 
 BillingListPage::~BillingListPage() {
   setHeader(nullptr);

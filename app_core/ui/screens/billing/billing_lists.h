@@ -15,6 +15,7 @@
 #include "core/theme/color.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
+#include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/account_page_frame.h"
 
@@ -124,6 +125,7 @@ class BillingListPage : public AccountPageFrame {
   std::vector<std::unique_ptr<Gtk::Widget>> old_;
   std::vector<std::pair<std::string, SwipeRow*>> rows_;
   std::map<std::string, AppChip*> chips_;
+  ScopedConnection paletteWatch_;  // colours are taken when rows are made
   std::optional<std::string> sentence_;
   bool spinner_ = false;
 };

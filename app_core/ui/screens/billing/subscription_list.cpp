@@ -14,6 +14,7 @@
 #include "ui/runtime/retire_later.h"
 #include "ui/runtime/settings_host.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/phone_title.h"
 #include "core/theme/app_colors.h"
@@ -158,11 +159,14 @@ SubscriptionsScreen::SubscriptionsScreen() {
   add(scroller_);
   show_all();
   // Rebuilt after the change that woke it, never inside a tap of its own rows.
-  watch_.emplace(watchSubscriptions(*this, [this] {
+  auto soon = [this] {
     Glib::signal_idle().connect_once([this, alive = alive_.watch()] {
       if (alive) rebuild();
     });
-  }));
+  };
+  watch_.emplace(watchSubscriptions(*this, soon));
+  // Colours are taken when the rows are made.
+  paletteWatch_ = onPaletteChanged(soon);
   rebuild();
 }
 

@@ -12,6 +12,7 @@
 #include "core/models/cloud_phone.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 
 namespace zelvo::ui {
@@ -91,6 +92,7 @@ class SubscriptionsScreen : public Gtk::Bin {
   std::string summary_;
   std::optional<std::string> emptyLine_;
   std::optional<SubscriptionsWatch> watch_;
+  ScopedConnection paletteWatch_;
   AliveGuard alive_;
 };
 

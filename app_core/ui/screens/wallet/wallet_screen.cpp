@@ -35,6 +35,7 @@
 #include "ui/screens/billing/subscription_list.h"
 #include "ui/screens/wallet/checkout_status_line.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/circle_action.h"
@@ -128,6 +129,7 @@ WalletScreen::WalletScreen() : watches_(std::make_unique<Watches>()) {
       soon));
   watches_->phones.emplace(watchSubscriptions(*this, soon));
   watches_->account.emplace(watchAccount(*this, soon));
+  paletteWatch_ = onPaletteChanged(soon);
   afterFirstFrame(*this, alive_.watch(), [this] {
     AppState* state = AppScope::read(*this);
     if (!state) return;

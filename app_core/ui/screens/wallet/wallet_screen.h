@@ -11,6 +11,7 @@
 #include "core/billing/subscriptions.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
+#include "core/util/scoped_connection.h"
 
 namespace zelvo::ui {
 
@@ -84,6 +85,7 @@ class WalletScreen : public Gtk::Bin {
   bool loadEnabled_ = false;
   bool notAvailable_ = false;
   std::unique_ptr<Watches> watches_;
+  ScopedConnection paletteWatch_;  // colours are taken when parts are made
   AliveGuard alive_;
 };
 
