@@ -64,10 +64,11 @@ void BillingBook::debit(const std::string& account, std::int64_t cents, const Bi
                            {"plan", charge.plan},
                            {"term", charge.term},
                            {"device_name", charge.phoneName},
+                           {"device_id", charge.phoneId},
                            {"at", at}});
   Json line{{"id", nextId("we_")},       {"kind", charge.kind},  {"amount_cents", -cents},
             {"plan", charge.plan},          {"term", charge.term},  {"device_name", charge.phoneName},
-            {"created_at", at},             {"invoice_id", invoice}};
+            {"device_id", charge.phoneId}, {"created_at", at}, {"invoice_id", invoice}};
   book.activity.insert(book.activity.begin(), std::move(line));
 }
 

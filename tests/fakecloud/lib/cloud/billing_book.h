@@ -15,6 +15,7 @@ struct BillingCharge {
   std::string plan;
   std::string term;
   std::string phoneName;
+  std::string phoneId;  // the phone's id on its invoice; empty for none
 };
 
 // The money side of the double: each account's wallet balance, the movements that made it (listed as activity,

@@ -285,7 +285,7 @@ void installSubscriptions(FakeCloud& cloud) {
                 const std::string term = termIdOf(phone);
                 addPaidDays(phone, termDays(term));
                 book.debit(account, priceCents(phone, termDays(term)),
-                           {"renewal", phone.value("plan", ""), term, phone.value("name", "")});
+                           {"renewal", phone.value("plan", ""), term, phone.value("name", ""), phone.value("id", "")});
                 return Answer::json({{"subscription", subscriptionOf(phone)}});
               }));
   cloud.route("POST", "/v1/devices/{phone}/subscription/extend",
@@ -296,7 +296,7 @@ void installSubscriptions(FakeCloud& cloud) {
                 if (phone.value("state", "") != "expired") phone["term"] = term;
                 addPaidDays(phone, termDays(term));
                 book.debit(account, priceCents(phone, termDays(term)),
-                           {"renewal", phone.value("plan", ""), term, phone.value("name", "")});
+                           {"renewal", phone.value("plan", ""), term, phone.value("name", ""), phone.value("id", "")});
                 return Answer::json({{"subscription", subscriptionOf(phone)}});
               }));
   cloud.route("GET", "/v1/devices/{phone}/subscription/upgrade",

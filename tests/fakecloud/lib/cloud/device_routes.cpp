@@ -78,7 +78,9 @@ void installBuying(FakeCloud& cloud) {
                               {"renews_on", isoFromNow(30 * 24 * 3600)},
                               {"restart_schedule", nullptr}};
                 cloud.phones().add(account, phone);
-                if (price > 0) cloud.billing().debit(account, price, {"purchase", plan, term, phone["name"]});
+                if (price > 0) {
+                  cloud.billing().debit(account, price, {"purchase", plan, term, phone["name"], phone["id"]});
+                }
                 const Json answer = {{"device", phone}};
                 if (key) kept->emplace(std::make_pair(account, *key), KeptPurchase{body, answer});
                 return Answer::json(answer, 201);
