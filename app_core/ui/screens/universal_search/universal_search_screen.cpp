@@ -495,8 +495,7 @@ void UniversalSearchScreen::openPlace(search::PlaceTarget target) {
     case PlaceTarget::support: return push(PageKey::support);
     case PlaceTarget::walletTab: return selectTab(shell::ShellTab::wallet);
     case PlaceTarget::topUp: return Pages::run(ActionKey::showTopUpSheet, PageArgs{.from = this});
-    // The subscriptions page has no entry in the page table yet; the wallet shows the ones coming up and leads to it.
-    case PlaceTarget::subscriptions: return selectTab(shell::ShellTab::wallet);
+    case PlaceTarget::subscriptions: return push(PageKey::subscriptions);
     case PlaceTarget::activity: return push(PageKey::walletActivity);
     case PlaceTarget::storeTab: return selectTab(shell::ShellTab::store);
     case PlaceTarget::deleteAccount: return push(PageKey::deleteAccount);

@@ -7,6 +7,7 @@
 #include "ui/screens/billing/billing_lists.h"
 #include "ui/screens/billing/cards_screen.h"
 #include "ui/screens/billing/invoice_screen.h"
+#include "ui/screens/billing/subscription_list.h"
 #include "ui/screens/wallet/add_money_sheet.h"
 #include "ui/screens/wallet/wallet_screen.h"
 #include "ui/screens/wallet/wallet_sheet.h"
@@ -24,6 +25,9 @@ void defineWalletPages() {
   });
   Pages::define(PageKey::wallet, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
     return std::make_unique<WalletScreen>();
+  });
+  Pages::define(PageKey::subscriptions, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<SubscriptionsScreen>();
   });
   Pages::define(PageKey::cards, [](const PageArgs&) -> std::unique_ptr<Gtk::Widget> {
     return std::make_unique<CardsScreen>();

@@ -446,7 +446,7 @@ void WalletScreen::addWalletBlock(Gtk::Box& into) {
   into.pack_start(keep(std::move(row)), false, false);
 }
 
-void WalletScreen::openSubscriptions() { pushScreen(*this, std::make_unique<SubscriptionsScreen>()); }
+void WalletScreen::openSubscriptions() { pushScreen(*this, Pages::build(PageKey::subscriptions, {.from = this})); }
 
 Gtk::Widget& WalletScreen::subscriptionList(const std::vector<models::CloudPhone>& phones,
                                             std::optional<long long> viewAll) {

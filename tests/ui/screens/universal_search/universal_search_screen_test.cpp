@@ -172,6 +172,7 @@ TEST_F(UniversalSearchTest, EachHitOpensWhatItNames) {
   page(ui::PageKey::privacy, "privacy");
   page(ui::PageKey::support, "support");
   page(ui::PageKey::walletActivity, "activity");
+  page(ui::PageKey::subscriptions, "subscriptions");
   page(ui::PageKey::deleteAccount, "delete account");
   ui::Pages::define(ui::ActionKey::openSettings,
                     [&](const ui::PageArgs& args) { opened.push_back("settings " + args.tab); });
@@ -194,6 +195,7 @@ TEST_F(UniversalSearchTest, EachHitOpensWhatItNames) {
       {PlaceTarget::support, "support"},
       {PlaceTarget::topUp, "top up"},
       {PlaceTarget::activity, "activity"},
+      {PlaceTarget::subscriptions, "subscriptions"},
       {PlaceTarget::deleteAccount, "delete account"},
   };
   for (const auto& [target, name] : expected) {
@@ -254,8 +256,8 @@ TEST_F(UniversalSearchTest, ATabHitLeavesTheSearchAndSelectsTheShellsTab) {
   test::settle(window);
   EXPECT_EQ(shell.selectedTab(), shell::ShellTab::store);
 
-  // "Wallet" and, for now, "Subscriptions" lead to the wallet, which a wide window shows in place of the sidebar.
-  for (PlaceTarget target : {PlaceTarget::walletTab, PlaceTarget::subscriptions}) {
+  // "Wallet" leads to the wallet, which a wide window shows in place of the sidebar.
+  for (PlaceTarget target : {PlaceTarget::walletTab}) {
     shell.navigation().closeSwap();
     shell.select(shell::ShellTab::phones);
     auto again = std::make_unique<UniversalSearchScreen>();
