@@ -21,9 +21,14 @@ WrapResult wrapLayout(const std::vector<Size>& items, double maxWidth, double sp
     double lineHeight = 0;
     for (std::size_t i = first; i < end; ++i) lineHeight = std::max(lineHeight, items[i].height);
     double x = align == WrapAlign::center ? std::max(0.0, (maxWidth - lineWidth) / 2) : 0;
+    double gap = spacing;
+    if (align == WrapAlign::spread && end - first > 1) {
+      gap += std::max(0.0, maxWidth - lineWidth) / static_cast<double>(end - first - 1);
+      lineWidth = std::max(lineWidth, maxWidth);
+    }
     for (std::size_t i = first; i < end; ++i) {
       result.boxes[i] = {x, top + (lineHeight - items[i].height) / 2, items[i].width, items[i].height};
-      x += items[i].width + spacing;
+      x += items[i].width + gap;
     }
     result.width = std::max(result.width, lineWidth);
     result.height = top + lineHeight;

@@ -6,7 +6,9 @@
 
 namespace zelvo::layout {
 
-enum class WrapAlign { start, center };
+// `spread`: a line of several items starts with the first and ends with the last at the far end, the room between
+// shared out equally; a line of one item starts at the start.
+enum class WrapAlign { start, center, spread };
 
 struct WrapResult {
   std::vector<Rect> boxes;  // one per item, in item order

@@ -53,6 +53,10 @@ Task<std::vector<api::ApiInvoice>> ClientRoles::invoices(std::optional<std::stri
   co_return co_await api_.invoices(std::move(kind));
 }
 
+Task<std::vector<std::uint8_t>> ClientRoles::invoicePdf(std::string invoiceId) {
+  co_return co_await api_.invoicePdfBytes(std::move(invoiceId));
+}
+
 Task<std::string> ClientRoles::walletCheckout(std::int64_t amountCents, bool saveCard) {
   co_return co_await api_.walletCheckout(amountCents, saveCard);
 }

@@ -49,6 +49,7 @@ class ClientRoles final : public ReleaseService,
   Task<api::ApiWallet> wallet() override;
   Task<api::Page<api::ApiWalletEntry>> walletActivity() override;
   Task<std::vector<api::ApiInvoice>> invoices(std::optional<std::string> kind) override;
+  Task<std::vector<std::uint8_t>> invoicePdf(std::string invoiceId) override;
   Task<std::string> walletCheckout(std::int64_t amountCents, bool saveCard) override;
   Task<std::vector<api::ApiPaymentMethod>> paymentMethods() override;
   Task<std::vector<api::ApiPaymentMethod>> setDefaultPaymentMethod(std::string id) override;

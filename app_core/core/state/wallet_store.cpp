@@ -146,6 +146,10 @@ Task<std::vector<api::ApiInvoice>> WalletStore::invoices(std::optional<std::stri
   co_return co_await service_.invoices(std::move(kind));
 }
 
+Task<std::vector<std::uint8_t>> WalletStore::invoicePdf(std::string invoiceId) {
+  co_return co_await service_.invoicePdf(std::move(invoiceId));
+}
+
 Task<api::ApiCouponPreview> WalletStore::previewCoupon(std::string code, std::string planId,
                                                        models::BillingTerm term) {
   const std::string termId(term.apiId().value_or("month"));

@@ -39,6 +39,8 @@ class WalletService {
   [[nodiscard]] virtual Task<api::ApiWallet> wallet() = 0;
   [[nodiscard]] virtual Task<api::Page<api::ApiWalletEntry>> walletActivity() = 0;
   [[nodiscard]] virtual Task<std::vector<api::ApiInvoice>> invoices(std::optional<std::string> kind) = 0;
+  // An invoice or receipt as the service's PDF.
+  [[nodiscard]] virtual Task<std::vector<std::uint8_t>> invoicePdf(std::string invoiceId) = 0;
   // The payment provider's page for adding `amountCents`; empty when the answer names none.
   [[nodiscard]] virtual Task<std::string> walletCheckout(std::int64_t amountCents, bool saveCard) = 0;
   [[nodiscard]] virtual Task<std::vector<api::ApiPaymentMethod>> paymentMethods() = 0;
@@ -124,6 +126,7 @@ class WalletStore {
   [[nodiscard]] Task<void> loadWalletActivity();
   // The account's invoices (of one kind when given), as the service lists them.
   [[nodiscard]] Task<std::vector<api::ApiInvoice>> invoices(std::optional<std::string> kind = std::nullopt);
+  [[nodiscard]] Task<std::vector<std::uint8_t>> invoicePdf(std::string invoiceId);
   // The coupon's effect on a plan and term (a term without a service id asks for a month).
   [[nodiscard]] Task<api::ApiCouponPreview> previewCoupon(std::string code, std::string planId,
                                                           models::BillingTerm term);

@@ -169,7 +169,13 @@ bool InPlacePaint::inSight(const GdkRectangle& target) const {
 bool InPlacePaint::paint() { return place_ && paint(place_->drawn); }
 
 bool InPlacePaint::paint(const GdkRectangle& area) {
-  if (painting_ || !standsWhereNoted()) return false;
+  if (painting_) return false;
+  // A layout GTK still owes (a sheet or page just put over the widget) is done first, so what lies over the widget
+  // is drawn where it will stand; with nothing owed this only compares sizes.
+  if (GtkWidget* top = gtk_widget_get_toplevel(widget_.gobj()); GTK_IS_WINDOW(top) && gtk_widget_get_visible(top)) {
+    gtk_container_check_resize(GTK_CONTAINER(top));
+  }
+  if (!standsWhereNoted()) return false;
   GdkRectangle inWidget{};
   if (!gdk_rectangle_intersect(&area, &place_->drawn, &inWidget)) return true;  // nothing of it shows
   const GdkRectangle target{inWidget.x + place_->originX, inWidget.y + place_->originY, inWidget.width,

@@ -36,6 +36,18 @@ TEST(WrapLayout, WrapsItemByItemSoALineMayEndWithADot) {
   EXPECT_EQ(centred.boxes[3].x, (125 - 41) / 2.0) << "each line centred on its own";
 }
 
+// A heading and its readout: both ends of the line while they fit, the readout at the start of a second line after.
+TEST(WrapLayout, SpreadPutsTheLastItemAtTheFarEndOfItsLine) {
+  const std::vector<Size> heading = {{60, 20}, {50, 16}};
+  const auto wide = wrapLayout(heading, 300, 12, 4, WrapAlign::spread);
+  EXPECT_EQ(wide.boxes[0], (Rect{0, 0, 60, 20}));
+  EXPECT_EQ(wide.boxes[1], (Rect{250, 2, 50, 16})) << "at the far end";
+  EXPECT_EQ(wide.width, 300);
+  const auto narrow = wrapLayout(heading, 100, 12, 4, WrapAlign::spread);
+  EXPECT_EQ(narrow.boxes[1], (Rect{0, 24, 50, 16})) << "alone on its line, at the start";
+  EXPECT_EQ(narrow.width, 60);
+}
+
 TEST(WrapLayout, AnItemWiderThanTheRoomTakesALineOfItsOwn) {
   const auto placed = wrapLayout({{10, 10}, {300, 10}, {10, 10}}, 100, 7, 6, WrapAlign::center);
   EXPECT_EQ(placed.boxes[0], (Rect{45, 0, 10, 10}));

@@ -54,6 +54,7 @@ class WalletFakeService final : public WalletService {
     for (const json& invoice : invoiceList) out.emplace_back(invoice);
     co_return out;
   }
+  Task<std::vector<std::uint8_t>> invoicePdf(std::string) override { co_return std::vector<std::uint8_t>{}; }
   Task<std::string> walletCheckout(std::int64_t amountCents, bool saveCard) override {
     checkouts.push_back({amountCents, saveCard});
     if (checkoutGate) co_await checkoutGate->future();

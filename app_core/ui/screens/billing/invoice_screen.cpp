@@ -224,7 +224,7 @@ Task<void> saveInvoicePdf(Gtk::Widget& context, api::ApiInvoice invoice) {
   std::vector<std::uint8_t> pdf;
   std::optional<std::string> refused;
   try {
-    pdf = co_await state->api().invoicePdfBytes(invoice.id());
+    pdf = co_await state->wallet().invoicePdf(invoice.id());
   } catch (const api::ApiException& error) {
     if (error.isCancelled()) throw;
     refused = billing::pdfRefusalText(error);

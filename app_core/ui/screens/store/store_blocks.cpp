@@ -255,7 +255,7 @@ StoreSectionHeading::StoreSectionHeading(const std::string& title, std::unique_p
     return;
   }
   // The readout goes to the far end; when the line is too narrow for both, the flow puts it on a second line.
-  flow_ = std::make_unique<WrapFlow>(12, 4, layout::WrapAlign::start);
+  flow_ = std::make_unique<WrapFlow>(12, 4, layout::WrapAlign::spread);
   flow_->append(std::move(label));
   readout->set_valign(Gtk::ALIGN_CENTER);
   flow_->append(std::move(readout));

@@ -411,6 +411,10 @@ void StoreScreen::buildStaged(const Effective& at) {
   auto content = std::make_unique<ContentColumn>(kStoreMaxWidth);
   content->add(*column);
   scroller->add(*content);
+  // A touchpad pulled past the top refreshes as F5 does, also when the column fits.
+  scroller->signal_edge_overshot().connect([this](Gtk::PositionType edge) {
+    if (edge == Gtk::POS_TOP) refresh();
+  });
   pack_start(*scroller, true, true);
 
   const store::BuyButton label = store::stagedBuyButton(at.plan, at.outOfStockEverywhere, at.offer, at.sells);

@@ -112,6 +112,13 @@ TEST_F(StoreScreenUiTest, OpeningLoadsAndTheLayoutsEitherSideOf960KeepTheChoices
   EXPECT_NE(findStoreNamed(store, "store-region-ping"), nullptr);
   screenshot("store_staged_dark");
 
+  // Pulled past the top from a touchpad: the store is read again, as F5 does.
+  auto* column = findWidget<Gtk::ScrolledWindow>(store);
+  ASSERT_NE(column, nullptr);
+  g_signal_emit_by_name(column->gobj(), "edge-overshot", GTK_POS_TOP);
+  ASSERT_TRUE(runLoopUntil([&] { return cloud.requestsTo("GET", "/v1/billing/offers").size() == 2u; }));
+  runLoopUntil([&] { return findStoreNamed(store, "store-refreshing") == nullptr; });
+
   store.selectPlan(0);
   store.selectTerm(models::BillingTerm::year);
   drainLoop();
