@@ -30,7 +30,7 @@ std::string upgradeDueText(std::int64_t cents);
 // One plan row; `outOfStockIn` is the phone's region name when the plan is out of stock there.
 struct UpgradePlanRowText {
   std::string name;
-  std::string line;  // the spec line, or "Out of stock in … right now"
+  std::string line;  // the plan's figures, or "Out of stock in … right now"
   std::optional<std::string> due;  // none when out of stock
   bool outOfStock = false;
   std::string spokenLabel;

@@ -308,7 +308,7 @@ void StoreScreen::buildChoices(Gtk::Box& column, const Effective& at, bool stage
     return shown;
   };
 
-  // Plan tabs with the spec strip.
+  // Plan tabs over the plan's figures.
   std::vector<bool> outOfStock;
   for (const models::Plan& plan : catalogue.plans())
     outOfStock.push_back(store::outOfStockEverywhere(plan, catalogue.regions()));
