@@ -6,6 +6,7 @@
 
 #include "core/api/webrtc/webrtc_session.h"
 #include "core/app_info.h"
+#include "core/theme/app_colors.h"
 #include "core/desktop/launch_args.h"
 #include "core/util/async/spawn.h"
 #include "core/util/debug_log.h"
@@ -116,6 +117,18 @@ void MyApplication::createWindow() {
   geometry.min_width = kMinWidth;
   geometry.min_height = kMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_->gobj()), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+
+  // Without a compositor the server shows a new window's own background until the first paint reaches it: the
+  // page colour there, not black.
+  window_->signal_realize().connect(
+      [this] {
+        const theme::Color ground = theme::AppColors::bg();
+        const GdkRGBA colour{ground.red, ground.green, ground.blue, 1.0};
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba(window_->get_window()->gobj(), &colour);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+      },
+      true);
 
   view_ = std::make_unique<ui::AppView>();
   view_->show();

@@ -280,6 +280,12 @@ int main(int argc, char* argv[]) {
               ratio <= 1.5 ? "met" : "NOT met");
   std::printf("signed out: entry painted %.0f ms after the splash's minimum (goal <= one frame, %.0f ms): %s\n",
               entryLate, kFrameMs, entryLate <= kFrameMs ? "met" : "NOT met");
+  // The program's own clock at the entry's first paint: what the captures above add is the watcher's lag.
+  const auto drawn = column(results, {"signed out", "steps", "entry drawn"});
+  if (!drawn.empty()) {
+    std::printf("signed out: entry drawn by the program %.0f ms after the splash's minimum\n",
+                median(drawn) - splashMade - kSplashMinimumMs);
+  }
   std::printf("black or blank pictures once the window showed, all rounds: %d (goal 0): %s\n", bad,
               bad == 0 ? "met" : "NOT met");
   return 0;

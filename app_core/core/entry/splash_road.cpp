@@ -102,18 +102,23 @@ Task<std::optional<SplashTarget>> SplashRoad::run() {
     co_return SplashToShell{0, std::nullopt};
   }
 
+  // Only a second factor's prompt goes on to the entry; whether the welcome was seen is read before the wait, so the
+  // entry can be made while the minimum runs out.
+  const bool keepsPrompt = prompt && prompt->kind == kLoginPrompt;
+  const bool seen = keepsPrompt || co_await roles_.onboardingSeen();
+  if (!checks_.shown()) co_return std::nullopt;
   const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock_.monotonicNow() - created_);
   const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(kMinimumShown) - elapsed;
   if (remaining.count() > 0) {
+    if (checks_.early) checks_.early(SplashToEntry{keepsPrompt ? prompt : std::nullopt, seen});
     co_await sleepFor(remaining, clock_);
     if (!checks_.shown()) co_return std::nullopt;
   }
-  if (prompt && prompt->kind != kLoginPrompt) {
+  if (prompt && !keepsPrompt) {
     co_await roles_.clearPrompt();
     prompt.reset();
+    if (!checks_.shown()) co_return std::nullopt;
   }
-  const bool seen = prompt.has_value() || co_await roles_.onboardingSeen();
-  if (!checks_.shown()) co_return std::nullopt;
   co_return SplashToEntry{std::move(prompt), seen};
 }
 

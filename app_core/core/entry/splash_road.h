@@ -59,6 +59,9 @@ class SplashRoad {
   struct Checks {
     std::function<bool()> shown;    // the splash is still shown
     std::function<bool()> current;  // its page is still the current page of its navigator
+    // The signed-out entry the road is about to name, told before the minimum is waited out so its page can be
+    // made meanwhile. Optional; the target named in the end is the one to show.
+    std::function<void(const SplashToEntry&)> early;
   };
 
   // The stopwatch starts at `created` (the splash's creation), else here.

@@ -1,5 +1,6 @@
 #include "core/util/startup_steps.h"
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,7 +29,10 @@ void startupStep(std::string_view step) {
   Start& state = start();
   if (state.seen.contains(step)) return;
   state.seen.emplace(step);
-  debugLog("startup", step);
+  // The machine's monotonic clock, which a watching process shares: its own reading of the line comes late.
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  debugLog("startup", std::string(step) + " @" + std::to_string(now.count()));
 }
 
 void markStartSettled() {

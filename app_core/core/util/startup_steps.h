@@ -5,8 +5,8 @@
 
 namespace zelvo {
 
-// Marks a step of the process's start in the debug log as "startup: <step>", the first time only. The start-up
-// benchmark reads these lines to show where the time before the phones goes.
+// Marks a step of the process's start in the debug log as "startup: <step> @<steady clock in µs>", the first time
+// only. The start-up benchmark reads these lines to show where the time before the phones goes.
 void startupStep(std::string_view step);
 
 // The start has settled once the first page a user acts on shows its content: the phone list with its answer, or

@@ -1,6 +1,7 @@
 #include "support/e2e/start_watch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace zelvo::e2e {
@@ -65,7 +66,15 @@ StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::s
       const auto at = line->find(kStepPrefix);
       if (at == std::string::npos) continue;
       std::string step = line->substr(at + kStepPrefix.size());
-      if (timeline.steps.emplace(step, msSince(launched)).second) timeline.stepOrder.push_back(std::move(step));
+      double stepAt = msSince(launched);
+      // The program's own reading of the shared monotonic clock, when it gives one: this loop reads lines late.
+      if (const auto mark = step.rfind(" @"); mark != std::string::npos) {
+        const std::chrono::microseconds when{std::strtoll(step.c_str() + mark + 2, nullptr, 10)};
+        stepAt = std::chrono::duration<double, std::milli>(
+                     std::chrono::steady_clock::time_point(when) - launched).count();
+        step.resize(mark);
+      }
+      if (timeline.steps.emplace(step, stepAt).second) timeline.stepOrder.push_back(std::move(step));
     }
     if (!box) {
       box = session.windowBox(title);

@@ -160,11 +160,27 @@ TEST_F(CloudPhoneAppTest, SignedOutTheSplashLeadsToTheEntryAtItsMinimum) {
 
   time.clock.advance(999ms);
   EXPECT_EQ(currentPage(), splash) << "not before 1.6 s";
+  // Made and laid out while the minimum runs out, never shown under the splash.
+  ui::EntryScreen* madeAhead = nullptr;
+  for (Gtk::Widget* child : splash->get_children()) {
+    if (auto* made = dynamic_cast<ui::EntryScreen*>(child)) madeAhead = made;
+  }
+  ASSERT_TRUE(madeAhead);
+  EXPECT_EQ(madeAhead->layout(), EntryLayout::split);
+  EXPECT_FALSE(madeAhead->get_mapped());
   time.clock.advance(1ms);
   auto* entry = waitForPage<ui::EntryScreen>();
   ASSERT_TRUE(entry);
+  EXPECT_EQ(entry, madeAhead);
   runLoopUntil([&] { return entry->layout().has_value(); });
   EXPECT_EQ(entry->layout(), EntryLayout::split);
+  // Its own route's back request goes to the halves.
+  entry->onLeaveApp = [] {};
+  entry->showSignUp();
+  runLoopUntil([&] { return entry->innerNavigator()->canPop(); });
+  EXPECT_TRUE(navigator().maybePop()) << "the entry guards its route";
+  runLoopUntil([&] { return !entry->innerNavigator()->canPop(); });
+  EXPECT_EQ(currentPage(), entry);
   settleDrawing();
   auto split = saveScreenshot(window, "entry_split_1360");
   // The line between the halves, in the track colour, and the right half's surface.

@@ -202,6 +202,54 @@ TEST_F(SplashRoadTest, OnboardingSeenComesFromTheStoreWithoutAPrompt) {
   EXPECT_TRUE(std::get<SplashToEntry>(*running.result()).onboardingSeen);
 }
 
+// The entry is told ahead, while the minimum runs out, so its page can be made meanwhile: it is the one named after.
+TEST_F(SplashRoadTest, TellsTheEntryAheadOnlyWhileTheMinimumRunsOut) {
+  struct Case {
+    std::optional<std::string> prompt;
+    bool seen;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, false}, {std::nullopt, true}, {"login_2fa", false},
+                                         {"email_change", true}}) {
+    SCOPED_TRACE(c.prompt.value_or("no prompt") + (c.seen ? ", seen" : ""));
+    roles = {};
+    roles.seen = c.seen;
+    if (c.prompt) roles.prompt = promptOf(*c.prompt, time.clock.now());
+    std::vector<SplashToEntry> told;
+    SplashRoad road(roles,
+                    {.shown = [] { return true; },
+                     .current = [] { return true; },
+                     .early = [&](const SplashToEntry& entry) { told.push_back(entry); }},
+                    time.clock);
+    test::RunningTask running(road.run());
+    test::drainLoop();
+    ASSERT_EQ(told.size(), 1u) << "told before the wait";
+    EXPECT_FALSE(running.done());
+    time.clock.advance(2s);
+    ASSERT_TRUE(running.done());
+    const auto target = running.result();
+    ASSERT_TRUE(target);
+    const auto& named = std::get<SplashToEntry>(*target);
+    EXPECT_EQ(told[0].prompt.has_value(), named.prompt.has_value());
+    EXPECT_EQ(told[0].onboardingSeen, named.onboardingSeen);
+    EXPECT_EQ(told.size(), 1u);
+  }
+  // Signed in, or signed out after the minimum has passed: nothing to make ahead.
+  for (bool restored : {true, false}) {
+    roles = {};
+    roles.restoreAnswer.reset();
+    int told = 0;
+    SplashRoad road(roles,
+                    {.shown = [] { return true; }, .current = [] { return true; }, .early = [&](const auto&) { ++told; }},
+                    time.clock);
+    test::RunningTask running(road.run());
+    time.clock.advance(2s);
+    roles.pending.complete(restored);
+    test::drainLoop();
+    ASSERT_TRUE(running.done());
+    EXPECT_EQ(told, 0);
+  }
+}
+
 TEST_F(SplashRoadTest, StopsWhereTheSplashIsNoLongerShownOrSuspended) {
   // Gone during the minimum wait: no entry, and a prompt of another kind is not cleared either.
   {

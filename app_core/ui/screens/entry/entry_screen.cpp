@@ -100,7 +100,12 @@ void EntryScreen::on_parent_changed(Gtk::Widget* previousParent) {
   Gtk::EventBox::on_parent_changed(previousParent);
   // Placed in a navigator that is already laid out: its width chooses the first layout, so the entry never shows
   // a frame without its page. Its own allocation decides from then on.
-  if (layout_ || !get_parent()) return;
+  if (!get_parent()) return;
+  // Made ahead under another page and now moved to its own route.
+  if (layout_) {
+    guardRoute();
+    return;
+  }
   if (Navigator* navigator = Navigator::of(*get_parent()); navigator && navigator->get_allocated_width() > 1) {
     show(entryLayoutFor(navigator->get_allocated_width(), onboardingSeen_));
   }
@@ -145,6 +150,8 @@ void EntryScreen::show(EntryLayout layout) {
 }
 
 void EntryScreen::guardRoute() {
+  // Not shown where it stands (made ahead under the splash): the route there is not its own.
+  if (!get_child_visible()) return;
   Route* route = Navigator::routeOf(*this);
   if (!route) return;
   // The halves refuse a back request and run their own back instead.

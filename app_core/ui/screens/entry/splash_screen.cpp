@@ -86,6 +86,7 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
 }
 
 SplashScreen::~SplashScreen() {
+  if (preparedEntry_ && preparedEntry_->get_parent() == this) Gtk::Container::remove(*preparedEntry_);
   spinnerTimer_.cancel();
   firstFrame_.disconnect();
   startLater_.disconnect();
@@ -117,7 +118,10 @@ void SplashScreen::start() {
                                                               [this] {
                                                                 Route* route = Navigator::routeOf(*this);
                                                                 return route && route->isCurrent();
-                                                              }},
+                                                              },
+                                                          .early = [this](const SplashToEntry& entry) {
+                                                            prepareEntry(entry);
+                                                          }},
                                        clock_, created_);
   spawn("splash", "exit", exit(), alive_.token());
 }
@@ -139,11 +143,7 @@ Task<void> SplashScreen::exit() {
     co_return;
   }
 
-  auto& entry = std::get<SplashToEntry>(*target);
-  std::shared_ptr<const api::PendingPrompt> prompt;
-  if (entry.prompt) prompt = std::make_shared<const api::PendingPrompt>(*entry.prompt);
-  std::unique_ptr<Gtk::Widget> page =
-      Pages::build(PageKey::entry, {.prompt = std::move(prompt), .onboardingSeen = entry.onboardingSeen});
+  std::unique_ptr<Gtk::Widget> page = takeEntry(std::get<SplashToEntry>(*target));
   auto* entryScreen = dynamic_cast<EntryScreen*>(page.get());
   fadeReplace(*route, std::move(page));
 
@@ -156,6 +156,28 @@ Task<void> SplashScreen::exit() {
     Route* shown = Navigator::routeOf(*entryScreen);
     if (shown && shown->isCurrent() && state->toHome) state->toHome(std::nullopt);
   });
+}
+
+void SplashScreen::prepareEntry(const SplashToEntry& entry) {
+  // A page with a prompt acts on it when it is first shown: it is made when it is shown.
+  if (entry.prompt || preparedEntry_) return;
+  preparedEntry_ = Pages::build(PageKey::entry, {.onboardingSeen = entry.onboardingSeen});
+  preparedSeen_ = entry.onboardingSeen;
+  // Never mapped here: built and measured at the window's size, so the way out only moves it.
+  preparedEntry_->set_child_visible(false);
+  add_overlay(*preparedEntry_);
+  preparedEntry_->show();
+}
+
+std::unique_ptr<Gtk::Widget> SplashScreen::takeEntry(const SplashToEntry& entry) {
+  if (preparedEntry_ && !entry.prompt && entry.onboardingSeen == preparedSeen_) {
+    Gtk::Container::remove(*preparedEntry_);
+    preparedEntry_->set_child_visible(true);
+    return std::move(preparedEntry_);
+  }
+  std::shared_ptr<const api::PendingPrompt> prompt;
+  if (entry.prompt) prompt = std::make_shared<const api::PendingPrompt>(*entry.prompt);
+  return Pages::build(PageKey::entry, {.prompt = std::move(prompt), .onboardingSeen = entry.onboardingSeen});
 }
 
 void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {

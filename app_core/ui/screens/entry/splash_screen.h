@@ -44,6 +44,8 @@ class SplashScreen : public Gtk::Overlay {
   void showSpinner();
   [[nodiscard]] Task<void> exit();
   bool shown() const;
+  void prepareEntry(const SplashToEntry& entry);
+  std::unique_ptr<Gtk::Widget> takeEntry(const SplashToEntry& entry);
 
   Clock& clock_;
   Gtk::DrawingArea canvas_;
@@ -54,6 +56,9 @@ class SplashScreen : public Gtk::Overlay {
   ScopedConnection spinnerTicks_;
   std::unique_ptr<SplashRoles> roles_;
   std::unique_ptr<SplashRoad> road_;
+  // The signed-out entry made while the minimum runs out: laid out under the splash, never drawn there.
+  std::unique_ptr<Gtk::Widget> preparedEntry_;
+  bool preparedSeen_ = false;
   Timer spinnerTimer_;
   MonotonicTime created_;
   bool spinnerShown_ = false;
