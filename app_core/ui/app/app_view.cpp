@@ -50,10 +50,12 @@ void AppView::stageFirstContent() {
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         stageDrawn_.disconnect();
         // Not inside the stage's own draw: moving a widget while it paints would pull it from under GTK.
-        moveIn_ = Glib::signal_idle().connect([this] {
-          moveInFromStage();
-          return false;
-        });
+        moveIn_ = Glib::signal_idle().connect(
+            [this] {
+              moveInFromStage();
+              return false;
+            },
+            Glib::PRIORITY_DEFAULT);
         return false;
       },
       true);

@@ -95,8 +95,9 @@ StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::s
       break;
     }
     if (!program.running()) break;
-    // Leaves the processor to the program between captures: on two cores the watcher must not slow what it times.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    // Leaves the processor and the display server to the program between captures (a capture holds the server):
+    // the watcher must not slow what it times. About a frame apart.
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   return timeline;
 }

@@ -75,10 +75,13 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
         if (dynamic_cast<Gtk::OffscreenWindow*>(get_toplevel())) return false;
         startupStep("splash on screen");
         firstFrame_.disconnect();
-        startLater_ = Glib::signal_idle().connect([this] {
-          start();
-          return false;
-        });
+        // Ahead of the frames of the splash's own entrance, which would hold an idle back until it ends.
+        startLater_ = Glib::signal_idle().connect(
+            [this] {
+              start();
+              return false;
+            },
+            Glib::PRIORITY_DEFAULT);
         return false;
       },
       false);
