@@ -217,6 +217,25 @@ TEST_F(BatchRenewSheetTest, RefusalsAreReadLineByLineAndTheRestPaidUnderANewKey)
   ASSERT_TRUE(runLoopUntil([&] { return sheetGone(); }));
 }
 
+TEST_F(BatchRenewSheetTest, ALineTheServiceFailedInAPaidPartIsNotCountedAsRenewed) {
+  start();
+  ui::BatchRenewSheet* sheet = open({"ph_work", "ph_social"});
+  ASSERT_NE(sheet, nullptr);
+  // The service no longer has one of them: its answer renews the other and fails that phone's line.
+  cloud.phones().remove("ph_social");
+  press(*sheet);
+  ASSERT_TRUE(runLoopUntil([&] { return sheet->view()->done; }));
+  const devices::BatchRenewView view = *sheet->view();
+  EXPECT_EQ(view.title, "Renewed 1 of 2");
+  EXPECT_EQ(view.rows[0].line, "Renewed");
+  EXPECT_EQ(view.rows[1].line, "This phone was not found.");
+  EXPECT_EQ(view.rows[1].tone, devices::BatchRenewTone::error);
+  EXPECT_EQ(view.button, "Done");
+  EXPECT_EQ(sent(kBulkRoute).size(), 1u) << "not sent again";
+  sheet->press();
+  ASSERT_TRUE(runLoopUntil([&] { return sheetGone(); }));
+}
+
 TEST_F(BatchRenewSheetTest, ShortConflictAndAKeyConflict) {
   start();
   ui::BatchRenewSheet* sheet = open({"ph_work", "ph_social"});
