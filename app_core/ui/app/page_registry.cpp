@@ -32,6 +32,7 @@
 #include "ui/screens/device_settings/phone_tool_pages.h"
 #include "ui/screens/device_stage/open_phone.h"
 #include "ui/screens/devices/batch_actions.h"
+#include "ui/screens/devices/batch_renew_sheet.h"
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/group_actions.h"
 #include "ui/screens/devices/group_menus.h"
@@ -172,6 +173,7 @@ void definePages() {
   defineCheckoutPages();
   defineSubscriptionPages();
   defineRenewPages();
+  defineBatchRenewPages();
   defineUpgradePages();
   Pages::define(ActionKey::goHome, [](const PageArgs& args) {
     if (args.from) AppShell::home(*args.from, shell::ShellTab::ofSlug(args.tab).value_or(shell::ShellTab::phones));

@@ -262,6 +262,8 @@ void installCards(FakeCloud& cloud) {
               }));
 }
 
+Answer bulkRenewOnce(FakeCloud& cloud, BillingBook& book, const std::string& account, const Json& body);
+
 void installSubscriptions(FakeCloud& cloud) {
   BillingBook& book = cloud.billing();
   auto kept = std::make_shared<KeptAnswers>();
@@ -348,44 +350,58 @@ void installSubscriptions(FakeCloud& cloud) {
                 }
                 return Answer::json({{"refunded_cents", refunded}});
               }));
-  cloud.route("POST", "/v1/devices/bulk/renew", signedIn(cloud, [&cloud, &book](const Request& request,
-                                                                                const std::string& account) {
+  // Answers kept by account and idempotency key, with the body they answered: the same key and body answer again.
+  auto bulkKept = std::make_shared<std::map<std::pair<std::string, std::string>, std::pair<Json, Answer>>>();
+  cloud.route("POST", "/v1/devices/bulk/renew", signedIn(cloud, [&cloud, &book, bulkKept](const Request& request,
+                                                                                          const std::string& account) {
                 const Json body = request.json();
-                if (!body.is_object() || !body["device_ids"].is_array()) return unreadableBody();
-                const Json terms = body.value("terms", Json::object());
-                for (const auto& [id, term] : terms.items())
-                  if (!term.is_string() || !termDays(term.get<std::string>())) return unreadableBody();
-                Json lines = Json::array();
-                std::int64_t total = 0;
-                for (const Json& id : body["device_ids"]) {
-                  const std::string phoneId = id.is_string() ? id.get<std::string>() : "";
-                  Json* phone = cloud.phones().find(account, phoneId);
-                  if (!phone) {
-                    // A refused line carries its code and message beside "ok", as every bulk line does.
-                    lines.push_back({{"device_id", phoneId}, {"ok", false}, {"code", "device_not_found"},
-                                     {"message", "This phone was not found."}});
-                    continue;
-                  }
-                  const bool restore = phone->value("state", "") == "expired";
-                  std::string term = terms.contains(phoneId) ? terms[phoneId].get<std::string>()
-                                                             : body.value("term", termIdOf(*phone));
-                  if (!termDays(term)) term = termIdOf(*phone);
-                  if (!restore) (*phone)["term"] = term;
-                  addPaidDays(*phone, termDays(term));
-                  const std::int64_t price = priceCents(*phone, termDays(term));
-                  total += price;
-                  book.debit(account, price, {"renewal", phone->value("plan", ""), term, phone->value("name", "")});
-                  Json line{{"device_id", phoneId}, {"ok", true}, {"price_cents", price}};
-                  if (restore) {
-                    line["kind"] = "restore";
-                  } else {
-                    line["kind"] = "renew";
-                    line["subscription"] = subscriptionOf(*phone);
-                  }
-                  lines.push_back(line);
+                const std::optional<std::string> key = request.header("idempotency-key");
+                if (key) {
+                  auto seen = bulkKept->find({account, *key});
+                  if (seen != bulkKept->end() && seen->second.first == body) return seen->second.second;
                 }
-                return Answer::json({{"results", lines}, {"total_cents", total}});
+                Answer answer = bulkRenewOnce(cloud, book, account, body);
+                if (key && answer.status < 500) (*bulkKept)[{account, *key}] = {body, answer};
+                return answer;
               }));
+}
+
+// One bulk renewal, charged as it is answered.
+Answer bulkRenewOnce(FakeCloud& cloud, BillingBook& book, const std::string& account, const Json& body) {
+  if (!body.is_object() || !body.contains("device_ids") || !body["device_ids"].is_array()) return unreadableBody();
+  const Json terms = body.value("terms", Json::object());
+  for (const auto& [id, term] : terms.items())
+    if (!term.is_string() || !termDays(term.get<std::string>())) return unreadableBody();
+  Json lines = Json::array();
+  std::int64_t total = 0;
+  for (const Json& id : body["device_ids"]) {
+    const std::string phoneId = id.is_string() ? id.get<std::string>() : "";
+    Json* phone = cloud.phones().find(account, phoneId);
+    if (!phone) {
+      // A refused line carries its code and message beside "ok", as every bulk line does.
+      lines.push_back({{"device_id", phoneId}, {"ok", false}, {"code", "device_not_found"},
+                       {"message", "This phone was not found."}});
+      continue;
+    }
+    const bool restore = phone->value("state", "") == "expired";
+    std::string term = terms.contains(phoneId) ? terms[phoneId].get<std::string>()
+                                               : body.value("term", termIdOf(*phone));
+    if (!termDays(term)) term = termIdOf(*phone);
+    if (!restore) (*phone)["term"] = term;
+    addPaidDays(*phone, termDays(term));
+    const std::int64_t price = priceCents(*phone, termDays(term));
+    total += price;
+    book.debit(account, price, {"renewal", phone->value("plan", ""), term, phone->value("name", "")});
+    Json line{{"device_id", phoneId}, {"ok", true}, {"price_cents", price}};
+    if (restore) {
+      line["kind"] = "restore";
+    } else {
+      line["kind"] = "renew";
+      line["subscription"] = subscriptionOf(*phone);
+    }
+    lines.push_back(line);
+  }
+  return Answer::json({{"results", lines}, {"total_cents", total}});
 }
 
 }  // namespace
