@@ -1,5 +1,7 @@
 // article_body_bench: a guide of about 100 KB of HTML (headings, paragraphs, lists, tables) laid out at the article
-// page's width and its first screen painted, from the text to the pixels. Goal: 50 ms. Needs no display.
+// page's width and its first screen painted, from the text to the pixels, as the article body view does it (the
+// first screens at once, the rest in idle time). Goal: 50 ms. Also reads the whole body for comparison.
+// Needs no display.
 
 #include <cairo.h>
 
@@ -16,6 +18,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zelvo::ui::ArticleDocument;
 
 std::string guideOf(std::size_t bytes) {
   std::string html;
@@ -31,6 +34,13 @@ std::string guideOf(std::size_t bytes) {
   return html;
 }
 
+double ms(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -38,35 +48,45 @@ int main() {
   const std::string html = guideOf(100 * 1024);
   constexpr int kWidth = 720;
   constexpr int kScreen = 900;
+  constexpr int kRuns = 12;
+  constexpr int kWarmUp = 2;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kScreen);
-  std::vector<double> runs;
-  std::vector<double> parse;
-  std::vector<double> lay;
-  int height = 0;
-  for (int run = 0; run < 12; ++run) {
-    const auto start = Clock::now();
-    zelvo::ui::ArticleDocument document(html, zelvo::theme::AppPalette::dark(), {});
-    const auto parsed = Clock::now();
-    height = document.layout(kWidth);
-    const auto laidOut = Clock::now();
+  const auto paintFirstScreen = [&](ArticleDocument& document) {
     cairo_t* cr = cairo_create(surface);
     document.draw(cr, 0, 0, kWidth, kScreen);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    const auto end = Clock::now();
-    runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    parse.push_back(std::chrono::duration<double, std::milli>(parsed - start).count());
-    lay.push_back(std::chrono::duration<double, std::milli>(laidOut - parsed).count());
+  };
+  std::vector<double> first, rest, whole;
+  int height = 0;
+  std::size_t pieces = 0;
+  for (int run = 0; run < kRuns + kWarmUp; ++run) {
+    // As the view does it: the first screens, painted, then the rest a piece at a time.
+    const auto start = Clock::now();
+    ArticleDocument document(html, zelvo::theme::AppPalette::dark(), {});
+    document.layoutFirst(kWidth, ArticleDocument::kFirstLayout);
+    paintFirstScreen(document);
+    const auto painted = Clock::now();
+    while (document.readMore(std::chrono::milliseconds(6))) {
+    }
+    height = document.height();
+    pieces = document.pieceCount();
+    const auto read = Clock::now();
+    // The whole body read and laid out before the first paint.
+    ArticleDocument all(html, zelvo::theme::AppPalette::dark(), {});
+    all.layout(kWidth);
+    paintFirstScreen(all);
+    const auto wholeEnd = Clock::now();
+    if (run < kWarmUp) continue;
+    first.push_back(ms(painted - start));
+    rest.push_back(ms(read - painted));
+    whole.push_back(ms(wholeEnd - read));
   }
   cairo_surface_destroy(surface);
-  runs.erase(runs.begin(), runs.begin() + 2);  // warm-up
-  std::sort(runs.begin(), runs.end());
-  std::printf("article body: %zu bytes, %d px tall at %d wide\n", html.size(), height, kWidth);
-  std::sort(parse.begin(), parse.end());
-  std::sort(lay.begin(), lay.end());
-  std::printf("of which parsing and styles %.1f ms, layout %.1f ms (medians)\n", parse[parse.size() / 2],
-              lay[lay.size() / 2]);
-  std::printf("layout and first paint: median %.1f ms, worst %.1f ms (goal 50 ms)\n", runs[runs.size() / 2],
-              runs.back());
+  std::printf("article body: %zu bytes in %zu pieces, %d px tall at %d wide\n", html.size(), pieces, height, kWidth);
+  std::printf("the rest read in idle time: median %.1f ms\n", median(rest));
+  std::printf("the whole body before its first paint: median %.1f ms\n", median(whole));
+  std::sort(first.begin(), first.end());
+  std::printf("layout and first paint: median %.1f ms, worst %.1f ms (goal 50 ms)\n", median(first), first.back());
   return 0;
 }

@@ -5,7 +5,11 @@
 
 #include <cairo.h>
 
+#include <atk/atk.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +23,7 @@
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/article_body/article_body_view.h"
 #include "ui/widgets/article_body/article_document.h"
+#include "ui/widgets/article_body/article_pieces.h"
 
 namespace zelvo::ui {
 namespace {
@@ -161,6 +166,107 @@ TEST(ArticleDocumentLayout, NothingActiveIsDrawnAndNothingIsAskedForButPictures)
   }
 }
 
+// ---- Read in pieces ------------------------------------------------------------------------------------------------
+
+std::string sectionsOf(int count) {
+  std::string html;
+  for (int i = 0; i < count; ++i) {
+    html += "<h2>Section " + std::to_string(i) + "</h2><p>Your phone runs in one of our regions. <strong>Closer is "
+            "faster</strong>. <a href=\"/kb/region-" + std::to_string(i) + "\">Regions</a>.</p>"
+            "<h3>What stays</h3><ul><li>The phone's data</li><li>Its price</li></ul>"
+            "<table><tr><th>Region</th><th>Latency</th></tr><tr><td>Frankfurt</td><td>18 ms</td></tr></table>"
+            "<hr><blockquote>Pick with care.</blockquote><p>After the table.</p>";
+  }
+  return html;
+}
+
+TEST(ArticlePieces, ABodyIsCutOnlyBetweenBlocksThatLayOutAlone) {
+  struct Case {
+    const char* what;
+    std::string html;
+    std::size_t pieces;
+  };
+  const std::vector<Case> cases{
+      {"closed blocks", "<p>a</p><h2>b</h2>\n<ul><li>c</li></ul><table><tr><td>d</td></tr></table>", 4},
+      {"a picture between blocks", "<p>a</p><img src=\"https://cdn.example/a.png\"><p>b</p>", 3},
+      {"text between blocks joins them", "<p>a</p> loose text <p>b</p><p>c</p>", 2},
+      {"inline elements between blocks join them", "<p>a</p><a href=\"/x\">x</a><p>b</p>", 1},
+      {"blocks left open", "<p>a<p>b<p>c", 1},
+      {"markup the parser mended", "<p>a</p><b><p>x</b>y</p><p>c</p>", 1},
+      {"a float", "<p style=\"float: left\">a</p><p>b</p>", 1},
+      {"a positioned box", "<div style=\"position:absolute\">a</div><p>b</p>", 1},
+      {"an aligned picture", "<img align=\"left\" src=\"https://cdn.example/a.png\"><p>b</p>", 1},
+      {"a style of the body", "<style>p { color: red; }</style><p>a</p><p>b</p>", 2},
+      {"a style looking at neighbours", "<style>h2 + p { color: red; }</style><p>a</p><p>b</p>", 1},
+      {"a style inside a block", "<p>a</p><div><style>p { color: red; }</style></div><p>b</p>", 1},
+  };
+  for (const auto& one : cases) {
+    const ArticlePieces split = splitArticle(one.html, 1);
+    EXPECT_EQ(split.pieces.size(), one.pieces) << one.what;
+    std::string joined;
+    for (const auto& piece : split.pieces) joined += piece;
+    EXPECT_EQ(joined, one.html) << one.what << ": the pieces are the body, in order";
+  }
+  EXPECT_EQ(splitArticle("<style>p { color: red; }</style><p>a</p><p>b</p>", 1).styles, "<style>p { color: red; }</style>");
+  EXPECT_GT(splitArticle(sectionsOf(40), 4096).pieces.size(), 3u);
+}
+
+TEST(ArticlePieces, ABodyReadInPiecesIsLaidOutAndDrawnAsTheWhole) {
+  const AppPalette palette = AppPalette::light();
+  for (const std::string& html : {sectionsOf(12), fakecloud::articles::guideBody("https://cdn.example/") + sectionsOf(3),
+                                  "<style>p { color: #d03030; margin: 30px 0; }</style>" + sectionsOf(6)}) {
+    ArticleDocument whole(html, palette, {}, std::string::npos);
+    ArticleDocument pieces(html, palette, {}, 1);
+    ASSERT_EQ(whole.pieceCount(), 1u);
+    ASSERT_GT(pieces.pieceCount(), 10u);
+    const int height = whole.layout(480);
+    ASSERT_EQ(pieces.layout(480), height);
+    const auto expected = paint(whole, palette, 480);
+    const auto got = paint(pieces, palette, 480);
+    cairo_surface_flush(expected->surface);
+    cairo_surface_flush(got->surface);
+    int differingRows = 0;
+    const int stride = cairo_image_surface_get_stride(expected->surface);
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* want = cairo_image_surface_get_data(expected->surface) + y * stride;
+      const unsigned char* have = cairo_image_surface_get_data(got->surface) + y * stride;
+      if (std::memcmp(want, have, 4 * 480) != 0) ++differingRows;
+    }
+    EXPECT_EQ(differingRows, 0);
+    const auto items = whole.items();
+    const auto pieceItems = pieces.items();
+    ASSERT_EQ(pieceItems.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(pieceItems[i].text, items[i].text);
+    // A link far down is found and tapped where it is drawn.
+    for (int y = height - 1; y > height / 2; --y) {
+      for (int x = 0; x < 480; x += 3) {
+        if (auto link = whole.linkAt(x, y)) {
+          EXPECT_EQ(pieces.linkAt(x, y), link);
+          EXPECT_EQ(pieces.tap(x, y), link);
+          y = 0;
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST(ArticlePieces, TheFirstScreensAreLaidOutFirstAndTheRestFollows) {
+  const std::string html = sectionsOf(60);
+  ArticleDocument whole(html, AppPalette::dark(), {});
+  const int height = whole.layout(600);
+  ArticleDocument document(html, AppPalette::dark(), {});
+  const int first = document.layoutFirst(600, 900);
+  EXPECT_GE(first, 900);
+  EXPECT_LT(first, height / 2);
+  EXPECT_FALSE(document.complete());
+  while (document.readMore(std::chrono::microseconds(1))) {
+  }
+  EXPECT_TRUE(document.complete());
+  EXPECT_EQ(document.height(), height);
+  EXPECT_EQ(document.layoutFirst(500, 900), whole.layout(500)) << "a new width lays out all that was read";
+}
+
 // ---- In a window over the service double ----------------------------------------------------------------------------
 
 class ArticleBodyInWindow : public test::AppWindowFixture {
@@ -202,6 +308,118 @@ TEST_F(ArticleBodyInWindow, AGuideBodyLoadsItsThemesPicturesOnlyAndSwapsThemOnAT
   }
   EXPECT_EQ(pictureReads(), 2u);
   EXPECT_TRUE(taps.empty());
+}
+
+TEST_F(ArticleBodyInWindow, ALongBodyShowsItsFirstScreenAtOnceAndGrowsToItsWholeHeight) {
+  const std::string html = sectionsOf(80);
+  auto view = std::make_unique<ArticleBodyView>(html, [](const std::string&) {});
+  ArticleBodyView& body = *view;
+  auto scroller = std::make_unique<Gtk::ScrolledWindow>();
+  scroller->add(*Gtk::manage(view.release()));
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->show_all();
+  Gtk::ScrolledWindow& page = *scroller;
+  openPage(std::move(scroller));
+  ASSERT_TRUE(test::runLoopUntil([&] { return body.document().complete(); }));
+  test::settle(window);
+  ArticleDocument whole(html, AppPalette::dark(), {}, std::string::npos);
+  EXPECT_GT(body.document().pieceCount(), 5u);
+  EXPECT_EQ(body.get_allocated_height(), whole.layout(body.get_allocated_width()));
+  // The far end is drawn when scrolled to.
+  page.get_vadjustment()->set_value(page.get_vadjustment()->get_upper() - page.get_vadjustment()->get_page_size());
+  test::settle(window);
+  screenshot("article_body_far_end_dark");
+}
+
+// One accessible child of the body as a screen reader reads it.
+struct ReadBlock {
+  AtkRole role;
+  std::string name;
+  std::string level;  // headings
+  int actions = 0;
+};
+
+std::vector<ReadBlock> readAloud(Gtk::Widget& body) {
+  std::vector<ReadBlock> blocks;
+  AtkObject* node = body.get_accessible()->gobj();
+  for (int i = 0; i < atk_object_get_n_accessible_children(node); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(node, i);
+    ReadBlock block{atk_object_get_role(child), atk_object_get_name(child) ? atk_object_get_name(child) : ""};
+    EXPECT_EQ(atk_object_get_parent(child), node);
+    EXPECT_EQ(atk_object_get_index_in_parent(child), i);
+    AtkAttributeSet* attributes = atk_object_get_attributes(child);
+    for (GSList* one = attributes; one; one = one->next) {
+      const auto* attribute = static_cast<AtkAttribute*>(one->data);
+      if (std::string(attribute->name) == "level") block.level = attribute->value;
+    }
+    atk_attribute_set_free(attributes);
+    if (ATK_IS_ACTION(child)) block.actions = atk_action_get_n_actions(ATK_ACTION(child));
+    blocks.push_back(block);
+    g_object_unref(child);
+  }
+  return blocks;
+}
+
+TEST_F(ArticleBodyInWindow, AssistiveTechnologyReadsTheBodysTextHeadingsLinksAndPicturesAndFollowsLinks) {
+  std::vector<std::string> taps;
+  auto view = std::make_unique<ArticleBodyView>(fakecloud::articles::guideBody(cloud.origin() + "/pictures/"),
+                                                [&](const std::string& address) { taps.push_back(address); });
+  ArticleBodyView& body = *view;
+  auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->pack_start(*Gtk::manage(view.release()), false, false);
+  column->show_all();
+  openPage(std::move(column));
+  ASSERT_TRUE(test::runLoopUntil([&] { return body.picturesShown() == 1; }));
+  test::settle(window);
+
+  const auto blocks = readAloud(body);
+  const auto find = [&](const std::string& name) {
+    return std::find_if(blocks.begin(), blocks.end(), [&](const ReadBlock& one) { return one.name == name; });
+  };
+  ASSERT_NE(find("Pick a region"), blocks.end());
+  EXPECT_EQ(find("Pick a region")->role, ATK_ROLE_HEADING);
+  EXPECT_EQ(find("Pick a region")->level, "2");
+  EXPECT_EQ(find("What stays with the region")->level, "3");
+  ASSERT_NE(find("Open a phone"), blocks.end());
+  EXPECT_EQ(find("Open a phone")->role, ATK_ROLE_LINK);
+  EXPECT_EQ(find("Open a phone")->actions, 1);
+  ASSERT_NE(find("Its price"), blocks.end());
+  EXPECT_EQ(find("Its price")->role, ATK_ROLE_STATIC);
+  EXPECT_EQ(find("Its price")->actions, 0);
+  ASSERT_NE(find("The region list, dark"), blocks.end()) << "the shown picture by its alt text";
+  EXPECT_EQ(find("The region list, dark")->role, ATK_ROLE_IMAGE);
+  EXPECT_EQ(find("The region list, light"), blocks.end()) << "the other theme's picture is not read";
+  EXPECT_LT(find("Pick a region") - blocks.begin(), find("Open a phone") - blocks.begin()) << "reading order";
+  for (const auto& block : blocks) EXPECT_EQ(block.name.find("document.title"), std::string::npos);
+
+  // The link's action does what a click does.
+  AtkObject* node = body.get_accessible()->gobj();
+  const int link = static_cast<int>(find("Open a phone") - blocks.begin());
+  AtkObject* child = atk_object_ref_accessible_child(node, link);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(child), 0), "click");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(child), 0));
+  g_object_unref(child);
+  EXPECT_EQ(taps, (std::vector<std::string>{"https://zelvo.cloud/kb/open-a-phone"}));
+
+  // Another theme: the children are made anew and read the other picture.
+  int removed = 0;
+  const gulong watch = g_signal_connect(node, "children-changed::remove",
+                                        G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer count) {
+                                          ++*static_cast<int*>(count);
+                                        }),
+                                        &removed);
+  applyPalette(AppPalette::light());
+  ASSERT_TRUE(test::runLoopUntil([&] { return body.picturesShown() == 2; }));
+  test::settle(window);
+  g_signal_handler_disconnect(node, watch);
+  EXPECT_GT(removed, 0);
+  const auto light = readAloud(body);
+  const auto named = [&](const std::string& name) {
+    return std::any_of(light.begin(), light.end(), [&](const ReadBlock& one) { return one.name == name; });
+  };
+  EXPECT_TRUE(named("The region list, light"));
+  EXPECT_FALSE(named("The region list, dark"));
+  EXPECT_EQ(light.size(), blocks.size());
 }
 
 }  // namespace

@@ -76,39 +76,62 @@ std::optional<double> scrollerWants(Gtk::ScrolledWindow* scroller) {
   return static_cast<double>(natural - height);
 }
 
-void paintEdgeShade(cairo_t* cr, double y, double width, double height, bool top) {
+void paintEdgeShade(cairo_t* cr, double y, double width, double height, bool top, double shown) {
   cairo_save(cr);
   cairo_translate(cr, 0, y);
   const theme::Color ground = AppColors::bg();
   cairo_pattern_t* fade = cairo_pattern_create_linear(0, top ? 0 : height, 0, top ? height : 0);
-  cairo_pattern_add_color_stop_rgba(fade, 0, ground.red, ground.green, ground.blue, ground.alpha);
+  cairo_pattern_add_color_stop_rgba(fade, 0, ground.red, ground.green, ground.blue, ground.alpha * shown);
   cairo_pattern_add_color_stop_rgba(fade, 1, ground.red, ground.green, ground.blue, 0);
   cairo_set_source(cr, fade);
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
   cairo_pattern_destroy(fade);
-  setSourceColor(cr, AppColors::divider());
+  const theme::Color divider = AppColors::divider();
+  setSourceColor(cr, divider.withAlphaScaled(shown));
   cairo_rectangle(cr, 0, top ? 0 : height - 1, width, 1);
   cairo_fill(cr);
   cairo_restore(cr);
 }
 
+constexpr std::chrono::milliseconds kEdgeShadeFade{120};
+
 }  // namespace
 
+SettingsBodyFrame::SettingsBodyFrame() {
+  set_has_window(false);
+  aboveFade_ = makeAnimation(*this, {.duration = kEdgeShadeFade});
+  belowFade_ = makeAnimation(*this, {.duration = kEdgeShadeFade});
+  aboveTick_ = aboveFade_->onValue([this] { queue_draw(); });
+  belowTick_ = belowFade_->onValue([this] { queue_draw(); });
+}
+
+SettingsBodyFrame::~SettingsBodyFrame() = default;
+
 void SettingsBodyFrame::setEdges(bool above, bool below) {
-  if (above == above_ && below == below_) return;
+  if (above != above_) above ? aboveFade_->forward() : aboveFade_->reverse();
+  if (below != below_) below ? belowFade_->forward() : belowFade_->reverse();
   above_ = above;
   below_ = below;
+}
+
+void SettingsBodyFrame::clearEdges() {
+  above_ = below_ = false;
+  aboveFade_->setValue(0);
+  belowFade_->setValue(0);
   queue_draw();
 }
+
+double SettingsBodyFrame::aboveShown() const { return aboveFade_->value(); }
+double SettingsBodyFrame::belowShown() const { return belowFade_->value(); }
 
 bool SettingsBodyFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   Gtk::Bin::on_draw(canvas);
   cairo_t* cr = canvas->cobj();
   const double width = get_allocated_width();
   const double height = get_allocated_height();
-  if (above_) paintEdgeShade(cr, 0, width, 18, true);
-  if (below_) paintEdgeShade(cr, height - 36, width, 36, false);
+  if (aboveShown() > 0) paintEdgeShade(cr, 0, width, 18, true, aboveShown());
+  if (belowShown() > 0) paintEdgeShade(cr, height - 36, width, 36, false, belowShown());
   return false;
 }
 
@@ -203,6 +226,7 @@ void SettingsDialog::buildFrame(bool withRail) {
   if (row_.get_parent() == this) remove(row_);
   if (rail_ && rail_->get_parent() == &row_) row_.remove(*rail_);
   rail_.reset();
+  const double tabsScrolled = tabs_ ? tabs_->scrolled() : 0;
   tabs_ = nullptr;
   const auto shown = dialogSections(*this);
   std::unique_ptr<Gtk::Widget> strip;
@@ -216,9 +240,9 @@ void SettingsDialog::buildFrame(bool withRail) {
     });
     row_.pack_start(*rail_, false, false);
   } else {
-    auto tabs = std::make_unique<SettingsTabs>(shown, section_, [this](SettingsSection section) {
-      later([this, section] { select(section); });
-    });
+    auto tabs = std::make_unique<SettingsTabs>(
+        shown, section_, [this](SettingsSection section) { later([this, section] { select(section); }); },
+        tabsScrolled);
     tabs_ = tabs.get();
     strip = std::move(tabs);
   }
@@ -270,7 +294,7 @@ void SettingsDialog::rebuildBody() {
     onSupportStack();
   }
   edgeAbove_ = edgeBelow_ = false;
-  bodyLayer_.setEdges(false, false);
+  bodyLayer_.clearEdges();
   watchScrollers();
 }
 

@@ -64,12 +64,18 @@ using SupportThreadPage = std::function<std::unique_ptr<Gtk::Widget>(const std::
 void setSupportThreadPage(SupportThreadPage builder);
 std::unique_ptr<Gtk::Widget> buildSupportThreadPage(const std::string& ticketId);
 
-// The body's ground: the body, with the edge shades painted over it while content is hidden above or below. The
-// shades take no input.
+// The body's ground: the body, with the edge shades painted over it while content is hidden above or below, each
+// fading in or out over 120 ms. The shades take no input.
 class SettingsBodyFrame : public Gtk::Bin {
  public:
-  SettingsBodyFrame() { set_has_window(false); }
+  SettingsBodyFrame();
+  ~SettingsBodyFrame() override;
   void setEdges(bool above, bool below);
+  // A fresh body: both shades gone at once.
+  void clearEdges();
+  // How far each shade shows, 0 to 1.
+  double aboveShown() const;
+  double belowShown() const;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -77,6 +83,10 @@ class SettingsBodyFrame : public Gtk::Bin {
  private:
   bool above_ = false;
   bool below_ = false;
+  std::unique_ptr<animation::AnimationController> aboveFade_;
+  std::unique_ptr<animation::AnimationController> belowFade_;
+  ScopedConnection aboveTick_;
+  ScopedConnection belowTick_;
 };
 
 // The settings dialog's content: the title bar, the rail with its search (from an inner width of 700) or tabs, the
@@ -106,6 +116,7 @@ class SettingsDialog : public Gtk::Box {
   bool fillsWindow() const { return fills_; }
   SettingsRail* rail() { return rail_.get(); }
   SettingsTabs* tabs() { return tabs_; }
+  const SettingsBodyFrame& bodyFrame() const { return bodyLayer_; }
   AppModalTitleBar& titleBar() { return *titleBar_; }
   Gtk::Widget* body() { return body_.get(); }
   // The support section's page stack, while it is selected.

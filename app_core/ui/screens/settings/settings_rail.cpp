@@ -1,5 +1,7 @@
 #include "ui/screens/settings/settings_rail.h"
 
+#include <algorithm>
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "ui/theme/cairo_paint.h"
@@ -213,25 +215,51 @@ bool SettingsTab::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 }
 
 SettingsTabs::SettingsTabs(const std::vector<SettingsSection>& shown, SettingsSection selected,
-                           std::function<void(SettingsSection)> onSelect) {
+                           std::function<void(SettingsSection)> onSelect, double scrolled)
+    : scrolled_(scrolled) {
   set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
   set_shadow_type(Gtk::SHADOW_NONE);
   set_size_request(-1, 40);
   strip_.set_margin_start(6);
   for (SettingsSection section : shown) {
     auto tab = std::make_unique<SettingsTab>(section, section == selected, [onSelect, section] { onSelect(section); });
+    if (section == selected) selected_ = tab.get();
     strip_.pack_start(*tab, false, false);
     tabs_.push_back(std::move(tab));
   }
   add(strip_);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  // The strip's length and the view's width arrive with its layout (and again when the card is resized).
+  sizes_ = get_hadjustment()->signal_changed().connect([this] { revealSelected(); });
   show_all();
 }
 
 SettingsTabs::~SettingsTabs() {
+  sizes_.disconnect();
   for (auto& tab : tabs_) {
     if (tab->get_parent() == &strip_) strip_.remove(*tab);
   }
+}
+
+double SettingsTabs::scrolled() const { return get_hadjustment()->get_value(); }
+
+void SettingsTabs::revealSelected() {
+  const auto adjustment = get_hadjustment();
+  const double page = adjustment->get_page_size();
+  if (page <= 1 || !selected_ || selected_->get_allocated_width() <= 1) return;
+  // Where the tab stands along the strip, in the strip's scrolled coordinates.
+  int x = 0, y = 0;
+  if (!selected_->translate_coordinates(strip_, 0, 0, x, y)) return;
+  // With the strip's lead on either side, so the first tab shows its lead too.
+  const double lead = strip_.get_margin_start();
+  const double left = strip_.get_allocation().get_x() + x - lead;
+  const double right = left + selected_->get_allocated_width() + 2 * lead;
+  double value = placed_ ? adjustment->get_value() : scrolled_;
+  placed_ = true;
+  if (left < value) value = left;
+  if (right > value + page) value = right - page;
+  value = std::clamp(value, adjustment->get_lower(), std::max(adjustment->get_lower(), adjustment->get_upper() - page));
+  if (value != adjustment->get_value()) adjustment->set_value(value);
 }
 
 std::vector<SettingsTab*> SettingsTabs::tabs() const {

@@ -96,14 +96,23 @@ class SettingsTab : public PressScale {
 // The horizontally scrolling strip of tabs, 40 high.
 class SettingsTabs : public Gtk::ScrolledWindow {
  public:
+  // `scrolled`: where the strip it replaces stood, so a new strip does not jump back to its start.
   SettingsTabs(const std::vector<settings::SettingsSection>& shown, settings::SettingsSection selected,
-               std::function<void(settings::SettingsSection)> onSelect);
+               std::function<void(settings::SettingsSection)> onSelect, double scrolled = 0);
   ~SettingsTabs() override;
   std::vector<SettingsTab*> tabs() const;
+  double scrolled() const;
 
  private:
+  // Brings the chosen tab wholly into view once the strip knows its sizes.
+  void revealSelected();
+
   Gtk::Box strip_{Gtk::ORIENTATION_HORIZONTAL};
   std::vector<std::unique_ptr<SettingsTab>> tabs_;
+  SettingsTab* selected_ = nullptr;
+  double scrolled_ = 0;
+  bool placed_ = false;
+  sigc::connection sizes_;
 };
 
 }  // namespace zelvo::ui

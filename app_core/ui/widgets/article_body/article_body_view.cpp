@@ -1,8 +1,11 @@
 #include "ui/widgets/article_body/article_body_view.h"
 
 #include <gdkmm/cursor.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "core/learn/article_pictures.h"
@@ -11,6 +14,7 @@
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/theme/palette_runtime.h"
+#include "ui/widgets/article_body/article_body_accessible.h"
 
 namespace zelvo::ui {
 
@@ -27,7 +31,19 @@ ArticleBodyView::ArticleBodyView(std::string html, OnLink onLink) : html_(std::m
   });
 }
 
-ArticleBodyView::~ArticleBodyView() = default;
+ArticleBodyView::~ArticleBodyView() {
+  reading_.disconnect();
+  if (accessible_) detachArticleBodyAccessible(accessible_->gobj());
+}
+
+Glib::RefPtr<Atk::Object> ArticleBodyView::get_accessible_vfunc() {
+  if (!accessible_) {
+    ArticleAccessibleHooks hooks{.blocks = [this] { return document_->items(); },
+                                 .follow = [this](const std::string& href) { follow(href); }};
+    accessible_ = Glib::wrap(createArticleBodyAccessible(GTK_WIDGET(gobj()), std::move(hooks)), false);
+  }
+  return accessible_;
+}
 
 void ArticleBodyView::build() {
   ArticleDocument::Pictures hooks;
@@ -37,22 +53,40 @@ void ArticleBodyView::build() {
   };
   hooks.wanted = [this](const std::string& src) { want(src); };
   hooks.scale = std::max(1, get_scale_factor());
+  reading_.disconnect();
   document_ = std::make_unique<ArticleDocument>(html_, theme::AppColors::palette(), std::move(hooks));
   laidOutWidth_ = -1;
 }
 
 int ArticleBodyView::heightFor(int width) const {
   if (width != laidOutWidth_) {
-    laidOutHeight_ = document_->layout(width);
+    // The first screens now, the rest a piece at a time once the frame is out.
+    laidOutHeight_ = document_->layoutFirst(width, ArticleDocument::kFirstLayout);
     laidOutWidth_ = width;
+    if (!document_->complete() && !reading_.connected()) {
+      auto* self = const_cast<ArticleBodyView*>(this);
+      reading_ = Glib::signal_idle().connect([self] { return self->readOn(); }, Glib::PRIORITY_DEFAULT_IDLE);
+    }
   }
   return laidOutHeight_;
+}
+
+bool ArticleBodyView::readOn() {
+  const bool more = document_->readMore(std::chrono::milliseconds(6));
+  relayout();
+  return more;
 }
 
 void ArticleBodyView::relayout() {
   laidOutWidth_ = -1;
   queue_resize();
   queue_draw();
+  // Another theme shows other pictures; an arrived picture is read by its alt text.
+  if (accessible_) articleBodyAccessibleChanged(accessible_->gobj());
+}
+
+void ArticleBodyView::follow(const std::string& address) {
+  if (onLink_) onLink_(address);
 }
 
 Gtk::SizeRequestMode ArticleBodyView::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
@@ -77,7 +111,11 @@ void ArticleBodyView::on_size_allocate(Gtk::Allocation& allocation) {
 
 bool ArticleBodyView::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   heightFor(get_allocated_width());
-  document_->draw(canvas->cobj(), 0, 0, get_allocated_width(), get_allocated_height());
+  // Only what the scrolled page shows is drawn.
+  double left = 0, top = 0, right = 0, bottom = 0;
+  cairo_clip_extents(canvas->cobj(), &left, &top, &right, &bottom);
+  document_->drawArea(canvas->cobj(), static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+                      static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom)));
   return true;
 }
 
@@ -85,7 +123,7 @@ bool ArticleBodyView::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
 
 void ArticleBodyView::tapAt(int x, int y) {
   heightFor(get_allocated_width() > 1 ? get_allocated_width() : laidOutWidth_);
-  if (auto link = document_->tap(x, y); link && onLink_) onLink_(*link);
+  if (auto link = document_->tap(x, y)) follow(*link);
 }
 
 bool ArticleBodyView::on_button_press_event(GdkEventButton* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atkmm/object.h>
 #include <gtkmm/drawingarea.h>
 
 #include <cstdint>
@@ -43,6 +44,7 @@ class ArticleBodyView : public Gtk::DrawingArea {
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
   void on_map() override;
+  Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
  private:
   struct Picture {
@@ -59,16 +61,20 @@ class ArticleBodyView : public Gtk::DrawingArea {
   [[nodiscard]] Task<void> fetch(std::string src);
   void decode(const std::string& src);
   void relayout();
+  bool readOn();
+  void follow(const std::string& address);
 
   std::string html_;
   OnLink onLink_;
   std::unique_ptr<ArticleDocument> document_;
   std::map<std::string, Picture, std::less<>> pictures_;
+  mutable sigc::connection reading_;
   mutable int laidOutWidth_ = -1;
   mutable int laidOutHeight_ = 0;
   bool pressed_ = false;
   bool hand_ = false;
   ScopedConnection paletteWatch_;
+  Glib::RefPtr<Atk::Object> accessible_;
   AliveGuard alive_;
 };
 

@@ -11,6 +11,7 @@
 #include "core/learn/article_body.h"
 #include "core/theme/app_text.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/widgets/article_body/article_pieces.h"
 
 namespace zelvo::ui {
 namespace {
@@ -46,6 +47,9 @@ void roundedBox(cairo_t* cr, const litehtml::position& box, const litehtml::bord
 
 // A font with one layout for measuring and drawing its runs, its ascent, and the widths of the words seen so far.
 struct ArticleDocument::Font {
+  std::string key;
+  int uses = 1;
+  litehtml::font_metrics metrics{};
   PangoFontDescription* description = nullptr;
   PangoLayout* layout = nullptr;
   unsigned decoration = 0;
@@ -58,20 +62,39 @@ struct ArticleDocument::Font {
   }
 };
 
-ArticleDocument::ArticleDocument(const std::string& html, const theme::AppPalette& palette, Pictures pictures)
+// The renderer's defaults, read once for every body.
+litehtml::context& articleContext() {
+  static litehtml::context* shared = [] {
+    auto* context = new litehtml::context();
+    context->load_master_stylesheet(std::string(articleMasterCss()).c_str());
+    return context;
+  }();
+  return *shared;
+}
+
+ArticleDocument::ArticleDocument(const std::string& html, const theme::AppPalette& palette, Pictures pictures,
+                                 std::size_t pieceBytes)
     : pictures_(std::move(pictures)) {
   pango_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  context_.load_master_stylesheet(std::string(articleMasterCss()).c_str());
   const std::string css = "body { color: " + cssHex(palette.textSecondary) + "; }\n" + articleThemeCss(palette);
   themeCss_.parse_stylesheet(css.c_str(), "", nullptr, nullptr);
   themeCss_.sort_selectors();
-  document_ = litehtml::document::createFromUTF8(absoluteImages(html).c_str(), this, &context_, &themeCss_);
+  ArticlePieces split = splitArticle(absoluteImages(html), pieceBytes);
+  styles_ = std::move(split.styles);
+  for (std::string& piece : split.pieces) pieces_.push_back({.html = std::move(piece)});
+}
+
+void ArticleDocument::readPiece() {
+  Piece& piece = pieces_[read_++];
+  const std::string text = read_ == 1 ? std::move(piece.html) : styles_ + piece.html;
+  piece.html = {};
+  piece.document = litehtml::document::createFromUTF8(text.c_str(), this, &articleContext(), &themeCss_);
   // Only the pictures this theme shows are asked for: litehtml asks for every image, hidden ones too.
-  if (document_ && document_->root()) askForPictures(document_->root());
+  if (piece.document && piece.document->root()) askForPictures(piece.document->root());
 }
 
 void ArticleDocument::askForPictures(const litehtml::element::ptr& element) {
-  if (!element->is_visible() && element != document_->root()) return;
+  if (!element->is_visible() && element->parent()) return;
   const char* tag = element->get_tagName();
   if (tag && litehtml::t_strcasecmp(tag, "img") == 0) {
     const char* src = element->get_attr("src");
@@ -86,41 +109,140 @@ void ArticleDocument::askForPictures(const litehtml::element::ptr& element) {
 }
 
 ArticleDocument::~ArticleDocument() {
-  document_.reset();
+  pieces_.clear();
   fonts_.clear();
   g_object_unref(pango_);
 }
 
+namespace {
+
+// The body's own blocks: the children of its body element.
+litehtml::element::ptr bodyOfPiece(const litehtml::document::ptr& document) {
+  const auto root = document ? document->root() : nullptr;
+  if (!root) return nullptr;
+  for (std::size_t i = 0; i < root->get_children_count(); ++i) {
+    auto child = root->get_child(static_cast<int>(i));
+    if (child->get_tagName() && litehtml::t_strcasecmp(child->get_tagName(), "body") == 0) return child;
+  }
+  return nullptr;
+}
+
+// Where a piece's first (or last) drawn block begins (or ends) without its margin, and that margin.
+struct PieceEdge {
+  int border = 0;
+  int margin = 0;
+};
+PieceEdge outerEdgeOfPiece(const litehtml::document::ptr& document, bool first) {
+  const auto body = bodyOfPiece(document);
+  if (!body) return {};
+  const int count = static_cast<int>(body->get_children_count());
+  for (int i = 0; i < count; ++i) {
+    const auto child = body->get_child(first ? i : count - 1 - i);
+    if (!child->is_visible() || child->get_display() == litehtml::display_none) continue;
+    const litehtml::position box = child->get_placement();
+    if (first) return {box.y - child->content_margins_top() + child->margin_top(), child->margin_top()};
+    return {box.y + box.height + child->content_margins_bottom() - child->margin_bottom(), child->margin_bottom()};
+  }
+  return {};
+}
+
+}  // namespace
+
+void ArticleDocument::layOutRead() {
+  int top = 0;
+  for (std::size_t i = 0; i < read_; ++i) {
+    Piece& piece = pieces_[i];
+    if (piece.width != width_ && piece.document) {
+      piece.document->render(width_);
+      piece.width = width_;
+      piece.height = std::max(0, piece.document->height());
+    }
+    if (i > 0) {
+      // Stacked as the blocks stand in one body: the margins between two blocks collapse into the larger.
+      const Piece& before = pieces_[i - 1];
+      const PieceEdge end = outerEdgeOfPiece(before.document, false);
+      const PieceEdge start = outerEdgeOfPiece(piece.document, true);
+      top = before.top + end.border + std::max(end.margin, start.margin) - start.border;
+    }
+    piece.top = top;
+    top += piece.height;
+  }
+}
+
 int ArticleDocument::layout(int width) {
+  while (!complete()) readPiece();
   width_ = std::max(1, width);
-  if (!document_) return 0;
-  document_->render(width_);
+  layOutRead();
   return height();
 }
 
-int ArticleDocument::height() const { return document_ ? std::max(0, document_->height()) : 0; }
+int ArticleDocument::layoutFirst(int width, int bottom) {
+  width_ = std::max(1, width);
+  if (read_ == 0 && !pieces_.empty()) readPiece();
+  layOutRead();
+  while (!complete() && height() < bottom) {
+    readPiece();
+    layOutRead();
+  }
+  return height();
+}
+
+bool ArticleDocument::readMore(std::chrono::microseconds budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  do {
+    if (complete()) break;
+    readPiece();
+  } while (std::chrono::steady_clock::now() < until);
+  if (width_ > 0) layOutRead();
+  return !complete();
+}
+
+int ArticleDocument::height() const { return read_ == 0 ? 0 : pieces_[read_ - 1].top + pieces_[read_ - 1].height; }
 
 void ArticleDocument::draw(cairo_t* cr, int x, int y, int clipWidth, int clipHeight) {
-  if (!document_) return;
   const litehtml::position clip(0, 0, clipWidth, clipHeight);
   cairo_save(cr);
-  document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), x, y, &clip);
+  for (std::size_t i = 0; i < read_; ++i) {
+    const Piece& piece = pieces_[i];
+    const int top = y + piece.top;
+    const int bottom = i + 1 < read_ ? y + pieces_[i + 1].top : y + height();
+    if (!piece.document || bottom < 0 || top > clipHeight) continue;
+    piece.document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), x, top, &clip);
+  }
   cairo_restore(cr);
 }
 
+void ArticleDocument::drawArea(cairo_t* cr, int left, int top, int right, int bottom) {
+  cairo_save(cr);
+  cairo_translate(cr, left, top);
+  draw(cr, -left, -top, right - left, bottom - top);
+  cairo_restore(cr);
+}
+
+ArticleDocument::Piece* ArticleDocument::pieceAt(int y) {
+  for (std::size_t i = read_; i-- > 0;) {
+    if (pieces_[i].document && y >= pieces_[i].top) return &pieces_[i];
+  }
+  return nullptr;
+}
+
 std::optional<std::string> ArticleDocument::tap(int x, int y) {
-  if (!document_) return std::nullopt;
+  Piece* piece = pieceAt(y);
+  if (!piece) return std::nullopt;
+  y -= piece->top;
   tapped_.reset();
   litehtml::position::vector boxes;
-  document_->on_lbutton_down(x, y, x, y, boxes);
-  document_->on_lbutton_up(x, y, x, y, boxes);
-  document_->on_mouse_leave(boxes);
+  piece->document->on_lbutton_down(x, y, x, y, boxes);
+  piece->document->on_lbutton_up(x, y, x, y, boxes);
+  piece->document->on_mouse_leave(boxes);
   return std::exchange(tapped_, std::nullopt);
 }
 
 std::optional<std::string> ArticleDocument::linkAt(int x, int y) {
-  if (!document_ || !document_->root()) return std::nullopt;
-  for (auto element = document_->root()->get_element_by_point(x, y, x, y); element; element = element->parent()) {
+  Piece* piece = pieceAt(y);
+  if (!piece || !piece->document->root()) return std::nullopt;
+  y -= piece->top;
+  for (auto element = piece->document->root()->get_element_by_point(x, y, x, y); element; element = element->parent()) {
     if (litehtml::t_strcasecmp(element->get_tagName(), "a") == 0) {
       if (const char* href = element->get_attr("href")) return std::string(href);
       return std::nullopt;
@@ -135,19 +257,22 @@ void ArticleDocument::on_anchor_click(const litehtml::tchar_t* url, const liteht
 
 std::vector<ArticleDocument::Item> ArticleDocument::items() const {
   std::vector<Item> found;
-  if (document_ && document_->root()) collect(document_->root(), found);
+  for (std::size_t i = 0; i < read_; ++i) {
+    if (pieces_[i].document && pieces_[i].document->root()) collect(pieces_[i].document->root(), found);
+  }
   return found;
 }
 
-void ArticleDocument::keepText(const std::string& text, std::vector<Item>& into) {
+void ArticleDocument::keepText(const std::string& text, int headingLevel, std::vector<Item>& into) {
   const std::size_t first = text.find_first_not_of(" \t\n\r");
   if (first == std::string::npos) return;
   const std::size_t last = text.find_last_not_of(" \t\n\r");
-  into.push_back({Item::Kind::text, text.substr(first, last - first + 1), ""});
+  into.push_back({headingLevel > 0 ? Item::Kind::heading : Item::Kind::text, text.substr(first, last - first + 1), "",
+                  headingLevel});
 }
 
 void ArticleDocument::collect(const litehtml::element::ptr& element, std::vector<Item>& into) const {
-  if (!element->is_visible() && element != document_->root()) return;
+  if (!element->is_visible() && element->parent()) return;
   const std::string tag = element->get_tagName() ? element->get_tagName() : "";
   if (tag == "img") {
     const char* src = element->get_attr("src");
@@ -165,6 +290,7 @@ void ArticleDocument::collect(const litehtml::element::ptr& element, std::vector
                      element->get_display() == litehtml::display_table_cell;
   if (block) {
     // A block's own text, its links and pictures apart.
+    const int level = tag.size() == 2 && (tag[0] == 'h' || tag[0] == 'H') && tag[1] >= '1' && tag[1] <= '6' ? tag[1] - '0' : 0;
     std::string text;
     for (std::size_t i = 0; i < element->get_children_count(); ++i) {
       const auto child = element->get_child(static_cast<int>(i));
@@ -175,11 +301,11 @@ void ArticleDocument::collect(const litehtml::element::ptr& element, std::vector
         child->get_text(text);
         continue;
       }
-      keepText(text, into);
+      keepText(text, level, into);
       text.clear();
       collect(child, into);
     }
-    keepText(text, into);
+    keepText(text, level, into);
     return;
   }
   for (std::size_t i = 0; i < element->get_children_count(); ++i) collect(element->get_child(static_cast<int>(i)), into);
@@ -190,8 +316,18 @@ void ArticleDocument::collect(const litehtml::element::ptr& element, std::vector
 litehtml::uint_ptr ArticleDocument::create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                                 litehtml::font_style italic, unsigned int decoration,
                                                 litehtml::font_metrics* fm) {
-  auto font = std::make_unique<Font>();
   const std::string face = faceName ? faceName : "";
+  // Every piece of the body asks for the same few fonts: each is made once, with its measured words.
+  const std::string key = face + '/' + std::to_string(size) + '/' + std::to_string(weight) + '/' +
+                          std::to_string(static_cast<int>(italic)) + '/' + std::to_string(decoration);
+  if (const auto known = fonts_.find(key); known != fonts_.end()) {
+    Font& font = *known->second;
+    ++font.uses;
+    if (fm) *fm = font.metrics;
+    return reinterpret_cast<litehtml::uint_ptr>(&font);
+  }
+  auto font = std::make_unique<Font>();
+  font->key = key;
   const bool mono = face.find("mono") != std::string::npos || face.find("courier") != std::string::npos;
   const theme::TextStyle style = mono ? theme::AppText::monoFace(13, 18) : theme::AppText::bodyFace(400, 14.5, 22);
   font->description = pango_font_description_new();
@@ -210,20 +346,20 @@ litehtml::uint_ptr ArticleDocument::create_font(const litehtml::tchar_t* faceNam
   font->ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
   const int descent = static_cast<int>(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
   pango_font_metrics_unref(metrics);
-  if (fm) {
-    fm->ascent = font->ascent;
-    fm->descent = descent;
-    fm->height = fm->ascent + fm->descent;
-    fm->x_height = static_cast<int>(std::lround(pixels * 0.52));
-    fm->draw_spaces = decoration != 0;
-  }
-  fonts_.push_back(std::move(font));
-  return reinterpret_cast<litehtml::uint_ptr>(fonts_.back().get());
+  font->metrics.ascent = font->ascent;
+  font->metrics.descent = descent;
+  font->metrics.height = font->ascent + descent;
+  font->metrics.x_height = static_cast<int>(std::lround(pixels * 0.52));
+  font->metrics.draw_spaces = decoration != 0;
+  if (fm) *fm = font->metrics;
+  Font& made = *font;
+  fonts_.emplace(key, std::move(font));
+  return reinterpret_cast<litehtml::uint_ptr>(&made);
 }
 
 void ArticleDocument::delete_font(litehtml::uint_ptr hFont) {
   auto* font = reinterpret_cast<Font*>(hFont);
-  std::erase_if(fonts_, [font](const std::unique_ptr<Font>& one) { return one.get() == font; });
+  if (--font->uses == 0) fonts_.erase(font->key);
 }
 
 int ArticleDocument::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cairo.h>
+#include <chrono>
+#include <cstddef>
 #include <gdkmm/pixbuf.h>
 #include <litehtml/litehtml.h>
 #include <pango/pango.h>
@@ -36,24 +38,41 @@ class ArticleDocument final : public litehtml::document_container {
     // Device pixels per layout pixel of the decoded pictures.
     int scale = 1;
   };
-  // What assistive technology reads, in document order: text runs, links and pictures' alt texts.
+  // What assistive technology reads, in document order: text runs, headings, links and pictures' alt texts.
   struct Item {
-    enum class Kind { text, link, picture };
+    enum class Kind { text, heading, link, picture };
     Kind kind;
     std::string text;
     std::string href;  // links
+    int level = 0;     // headings: 1 to 6
   };
 
-  ArticleDocument(const std::string& html, const theme::AppPalette& palette, Pictures pictures);
+  // Pieces the body is read in, so the first screen can be laid out before the rest is read (see splitArticle).
+  static constexpr std::size_t kPieceBytes = 4096;
+  // How far down a view lays the body out before its first frame; the rest follows in idle time.
+  static constexpr int kFirstLayout = 2400;
+
+  ArticleDocument(const std::string& html, const theme::AppPalette& palette, Pictures pictures,
+                  std::size_t pieceBytes = kPieceBytes);
   ~ArticleDocument();
   ArticleDocument(const ArticleDocument&) = delete;
   ArticleDocument& operator=(const ArticleDocument&) = delete;
 
-  // Lays the body out `width` wide; answers its height.
+  // Reads the whole body and lays it out `width` wide; answers its height.
   int layout(int width);
+  // Lays out `width` wide what has been read, reading on until the body reaches `bottom` or ends; answers the
+  // height laid out so far.
+  int layoutFirst(int width, int bottom);
+  // Reads and lays out further pieces for about `budget` (one at least); answers whether some are left.
+  bool readMore(std::chrono::microseconds budget);
+  bool complete() const { return read_ == pieces_.size(); }
+  std::size_t pieceCount() const { return pieces_.size(); }
   int width() const { return width_; }
   int height() const;
+  // Draws with the body's top left at (x, y), what falls inside (0, 0, clipWidth, clipHeight).
   void draw(cairo_t* cr, int x, int y, int clipWidth, int clipHeight);
+  // Draws the body at (0, 0), what falls inside the rectangle.
+  void drawArea(cairo_t* cr, int left, int top, int right, int bottom);
 
   // The link under a point, if any.
   std::optional<std::string> linkAt(int x, int y);
@@ -99,6 +118,13 @@ class ArticleDocument final : public litehtml::document_container {
 
  private:
   struct Font;
+  struct Piece {
+    std::string html;
+    litehtml::document::ptr document;
+    int width = -1;  // laid out at
+    int height = 0;
+    int top = 0;  // in the body
+  };
   struct Clip {
     litehtml::position box;
     litehtml::border_radiuses radius;
@@ -106,16 +132,21 @@ class ArticleDocument final : public litehtml::document_container {
   // The picture's box inside the place litehtml gave it: contained, centred, the gap above and below.
   std::optional<litehtml::size> pictureSize(const std::string& src) const;
   void collect(const litehtml::element::ptr& element, std::vector<Item>& into) const;
-  static void keepText(const std::string& text, std::vector<Item>& into);
+  static void keepText(const std::string& text, int headingLevel, std::vector<Item>& into);
   void askForPictures(const litehtml::element::ptr& element);
   void applyClips(cairo_t* cr) const;
+  void readPiece();
+  void layOutRead();
+  Piece* pieceAt(int y);
+
+  std::string styles_;
+  std::vector<Piece> pieces_;
+  std::size_t read_ = 0;
 
   Pictures pictures_;
   PangoContext* pango_ = nullptr;
-  litehtml::context context_;
   litehtml::css themeCss_;
-  litehtml::document::ptr document_;
-  std::vector<std::unique_ptr<Font>> fonts_;
+  std::map<std::string, std::unique_ptr<Font>> fonts_;
   std::vector<Clip> clips_;
   std::vector<std::string> wanted_;
   std::optional<std::string> tapped_;

@@ -7,6 +7,7 @@
 #include "core/state/app_state.h"
 #include "support/ui/app_window_fixture.h"
 #include "support/ui/gtk_test.h"
+#include "support/ui/stepped_frames.h"
 #include "support/ui/synthetic_input.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
@@ -145,6 +146,104 @@ TEST_F(SettingsDialogTest, ANarrowCardHasTabsAndNoSearchAndASmallWindowIsFilled)
   ui::SettingsDialog& full = open(SettingsSection::legal);
   EXPECT_TRUE(full.fillsWindow());
   EXPECT_EQ(full.get_allocated_width(), 935);
+}
+
+TEST_F(SettingsDialogTest, TheNarrowTabStripScrollsTheChosenTabIntoView) {
+  signInDemo();
+  resize(936, 700);
+  ui::SettingsDialog& dialog = open(SettingsSection::legal);
+  ASSERT_NE(dialog.tabs(), nullptr);
+  // Wholly inside the strip's view.
+  const auto inView = [&](ui::SettingsTabs& strip) {
+    const auto adjustment = strip.get_hadjustment();
+    for (auto* tab : strip.tabs()) {
+      if (!tab->selected()) continue;
+      int x = 0, y = 0;
+      tab->translate_coordinates(strip, 0, 0, x, y);
+      return x >= 0 && x + tab->get_allocated_width() <= strip.get_allocated_width();
+    }
+    return adjustment->get_page_size() < 0;
+  };
+  ASSERT_LT(dialog.tabs()->get_hadjustment()->get_page_size(), dialog.tabs()->get_hadjustment()->get_upper())
+      << "the strip is wider than the card";
+  EXPECT_GT(dialog.tabs()->scrolled(), 0) << "opened at a section far along the strip";
+  EXPECT_TRUE(inView(*dialog.tabs()));
+  screenshot("settings_dialog_tabs_far_dark");
+  ui::applyPalette(theme::AppPalette::light());
+  test::settle(window);
+  screenshot("settings_dialog_tabs_far_light");
+
+  // Back to the first tab: the strip follows it back.
+  dialog.tabs()->tabs().front()->options().onTap();
+  test::settle(window);
+  ASSERT_EQ(dialog.section(), SettingsSection::profile);
+  EXPECT_EQ(dialog.tabs()->scrolled(), 0);
+  EXPECT_TRUE(inView(*dialog.tabs()));
+
+  // A tab already in view leaves the strip where the user put it.
+  const auto adjustment = dialog.tabs()->get_hadjustment();
+  adjustment->set_value(40);
+  test::settle(window);
+  ui::SettingsTab* visible = nullptr;
+  for (auto* tab : dialog.tabs()->tabs()) {
+    int x = 0, y = 0;
+    tab->translate_coordinates(*dialog.tabs(), 0, 0, x, y);
+    if (!tab->selected() && x > 0 && x + tab->get_allocated_width() < dialog.tabs()->get_allocated_width()) {
+      visible = tab;
+      break;
+    }
+  }
+  ASSERT_NE(visible, nullptr);
+  visible->options().onTap();
+  test::settle(window);
+  EXPECT_EQ(dialog.tabs()->scrolled(), 40);
+  EXPECT_TRUE(inView(*dialog.tabs()));
+}
+
+TEST_F(SettingsDialogTest, TheBodysEdgeShadesFadeInAndOutOver120Ms) {
+  signInDemo();
+  ui::setMotionEnabled(true);
+  SteppedFrames frames;
+  ui::SettingsDialog& dialog = open(SettingsSection::profile);
+  ASSERT_TRUE(runLoopUntil([&] { return dialog.edgeBelow(); })) << "profile has more than the card holds";
+  const ui::SettingsBodyFrame& shades = dialog.bodyFrame();
+  EXPECT_LT(shades.belowShown(), 1) << "the shade fades in";
+  for (int i = 0; i < 12; ++i) {
+    frames.step(std::chrono::milliseconds(50));
+    drainLoop();
+  }
+  EXPECT_EQ(shades.belowShown(), 1);
+  EXPECT_EQ(shades.aboveShown(), 0);
+
+  // Scrolled to the end: the bottom shade fades out as the top one fades in.
+  auto* scroller = findWidget<Gtk::ScrolledWindow>(*dialog.body());
+  ASSERT_NE(scroller, nullptr);
+  const auto adjustment = scroller->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  ASSERT_TRUE(runLoopUntil([&] { return dialog.edgeAbove() && !dialog.edgeBelow(); }));
+  frames.step(std::chrono::milliseconds(1));
+  frames.step(std::chrono::milliseconds(30));
+  EXPECT_NEAR(shades.aboveShown(), 0.25, 0.05) << "a quarter of 120 ms";
+  EXPECT_NEAR(shades.belowShown(), 0.75, 0.05);
+  test::settle(window);
+  screenshot("settings_dialog_edge_shades_fading_dark");
+  frames.step(std::chrono::milliseconds(100));
+  EXPECT_EQ(shades.aboveShown(), 1);
+  EXPECT_EQ(shades.belowShown(), 0);
+  test::settle(window);
+  screenshot("settings_dialog_edge_shade_top_dark");
+  ui::applyPalette(theme::AppPalette::light());
+  for (int i = 0; i < 12; ++i) {
+    frames.step(std::chrono::milliseconds(50));
+    drainLoop();
+  }
+  test::settle(window);
+  screenshot("settings_dialog_edge_shade_top_light");
+
+  // Another section starts without shades.
+  dialog.select(SettingsSection::legal);
+  EXPECT_EQ(shades.aboveShown(), 0);
+  EXPECT_EQ(shades.belowShown(), 0);
 }
 
 TEST_F(SettingsDialogTest, PublishesItsSectionAndCoversTheAddressOncePerDialog) {
