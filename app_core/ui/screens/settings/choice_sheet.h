@@ -49,7 +49,7 @@ Future<std::optional<std::size_t>> showChoiceSheet(Gtk::Widget& context, std::st
 
 // The same over the values of `table` (a wire enum with labels) with their hints: the value picked, or none.
 template <class Enum, class Table, class Hint>
-[[nodiscard]] Task<std::optional<Enum>> pickChoice(Gtk::Widget* context, std::string title, const Table& table,
+[[nodiscard]] Task<std::optional<Enum>> pickChoice(Gtk::Widget* context, std::string title, Table table,
                                                    Enum current, Hint hint) {
   std::vector<ChoiceLine> lines;
   std::size_t at = 0;

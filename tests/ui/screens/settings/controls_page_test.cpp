@@ -54,6 +54,11 @@ TEST_F(ControlsPageTest, TheControlSheetPicksOnCardsAndKeepsOnlyWhatItsButtonUse
   EXPECT_NEAR(demo.progress(), 0.25, 0.01);
   frames.step(3150ms);
   EXPECT_NEAR(demo.progress(), 0, 0.01) << "one loop is 4.2 s";
+  demo.hide();
+  EXPECT_FALSE(demo.looping()) << "off screen, no frames";
+  demo.show();
+  test::settle(window);
+  EXPECT_TRUE(demo.looping());
 
   clickMiddleOf(window, sheet->card(ControlStyle::hidden));
   test::settle(window);
