@@ -446,6 +446,8 @@ void ViewerSession::subscribe() {
   subscriptions_.push_back(stream_->negotiated.listen([this] {
     api::GatewayConnection* link = stream_->link();
     keyboard_->negotiated(link ? link->viewerCount() : std::nullopt);
+    // The account chose the lowest delay over a smooth picture: the gateway drops its playout buffer.
+    if (link && app_->preferences().preferences().lowestLatency()) link->setPlayoutDelay();
   }));
   subscriptions_.push_back(stream_->videoReady.listen([this] {
     const bool first = !videoShown_ && !stillPicture_;

@@ -1,5 +1,6 @@
 #include "ui/screens/settings/notification_settings_screen.h"
 
+#include "ui/screens/settings/preference_change.h"
 #include "ui/screens/settings/settings_dialog.h"
 
 #include <gtkmm/label.h>
@@ -35,40 +36,6 @@ using theme::AppColors;
 using theme::AppText;
 
 constexpr int kChannelColumn = 56;
-
-// A bordered note on the surface colour.
-class NotKeptNote : public Gtk::Box {
- public:
-  explicit NotKeptNote(const std::string& text) {
-    label_.set_text(text);
-    label_.set_xalign(0);
-    label_.set_line_wrap(true);
-    applyTextStyle(label_, AppText::bodyFace(400, 12.5, 18, {.color = AppColors::textSecondary()}));
-    label_.set_margin_start(14);
-    label_.set_margin_end(14);
-    label_.set_margin_top(12);
-    label_.set_margin_bottom(12);
-    pack_start(label_, true, true);
-    show_all();
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override {
-    cairo_t* cr = canvas->cobj();
-    const double width = get_allocated_width();
-    const double height = get_allocated_height();
-    roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, 12);
-    setSourceColor(cr, AppColors::surface1());
-    cairo_fill_preserve(cr);
-    setSourceColor(cr, AppColors::border());
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    return Gtk::Box::on_draw(canvas);
-  }
-
- private:
-  Gtk::Label label_;
-};
 
 }  // namespace
 

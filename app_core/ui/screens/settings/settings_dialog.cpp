@@ -21,6 +21,7 @@
 #include "ui/runtime/route.h"
 #include "ui/runtime/settings_host.h"
 #include "ui/runtime/widget_watch.h"
+#include "ui/screens/settings/preference_change.h"
 #include "ui/screens/settings/settings_body.h"
 #include "ui/screens/settings/settings_rail.h"
 #include "ui/screens/shell/app_shell.h"
@@ -511,15 +512,7 @@ void SettingsDialog::change(std::function<void(models::Preferences&)> change) {
 }
 
 Task<void> SettingsDialog::changeNow(std::function<void(models::Preferences&)> change) {
-  AppState* state = AppScope::read(*this);
-  if (!state) co_return;
-  WidgetWatch watch(this);
-  try {
-    co_await state->preferences().updatePreferences(std::move(change));
-  } catch (const api::ApiException& error) {
-    Gtk::Widget* still = watch.shown();
-    if (still && Navigator::inActiveRoute(*still)) Toast::show(*still, "Couldn't save: " + error.message(), Toast::warning());
-  }
+  return changePreferences(this, std::move(change));
 }
 
 // ---- showSettingsDialog

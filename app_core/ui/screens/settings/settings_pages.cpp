@@ -6,7 +6,9 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/settings_host.h"
+#include "ui/screens/settings/appearance_screen.h"
 #include "ui/screens/settings/notification_settings_screen.h"
+#include "ui/screens/settings/preferences_screen.h"
 #include "ui/screens/settings/settings_dialog.h"
 
 namespace zelvo::ui {
@@ -36,6 +38,9 @@ void defineSettingsPages() {
   Pages::define(PageKey::notificationSettings,
                 [](const PageArgs&) { return std::make_unique<NotificationSettingsScreen>(); });
   Pages::define(PageKey::settings, [](const PageArgs& args) -> std::unique_ptr<Gtk::Widget> {
+    // Two sections have full pages of their own, with more than the dialog's rows.
+    if (args.tab == settings::sectionName(SettingsSection::appearance)) return std::make_unique<AppearanceScreen>();
+    if (args.tab == settings::sectionName(SettingsSection::controls)) return std::make_unique<PreferencesScreen>();
     return std::make_unique<SettingsHost>(
         std::make_unique<SettingsDialog>(requestedSection(args), ticketOf(args), true));
   });

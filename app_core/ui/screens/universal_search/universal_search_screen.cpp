@@ -478,18 +478,15 @@ void UniversalSearchScreen::openPlace(search::PlaceTarget target) {
     args.from = this;
     pushScreen(*this, Pages::build(key, args));
   };
-  // Places whose pages stand inside the settings dialog open it at their section.
-  auto settings = [this](std::string section) {
-    Pages::run(ActionKey::openSettings, PageArgs{.tab = std::move(section), .from = this});
-  };
   switch (target) {
     case PlaceTarget::profile: return push(PageKey::profile);
     case PlaceTarget::security: return push(PageKey::security);
     case PlaceTarget::sessions: return push(PageKey::sessions);
     case PlaceTarget::signInScanner: return push(PageKey::signInScanner);
     case PlaceTarget::proxies: return push(PageKey::proxies);  // as a page, with its own header
-    case PlaceTarget::appearance: return settings("appearance");
-    case PlaceTarget::controls: return settings("controls");
+    // Two settings sections have full pages of their own.
+    case PlaceTarget::appearance: return push(PageKey::settings, {.tab = "appearance"});
+    case PlaceTarget::controls: return push(PageKey::settings, {.tab = "controls"});
     case PlaceTarget::notifications: return push(PageKey::notificationSettings);
     case PlaceTarget::privacy: return push(PageKey::privacy);
     case PlaceTarget::support: return push(PageKey::support);

@@ -174,6 +174,10 @@ TEST_F(UniversalSearchTest, EachHitOpensWhatItNames) {
   page(ui::PageKey::walletActivity, "activity");
   page(ui::PageKey::subscriptions, "subscriptions");
   page(ui::PageKey::deleteAccount, "delete account");
+  ui::Pages::define(ui::PageKey::settings, [&opened](const ui::PageArgs& args) {
+    opened.push_back("settings page " + args.tab);
+    return std::make_unique<Gtk::Box>();
+  });
   ui::Pages::define(ui::ActionKey::openSettings,
                     [&](const ui::PageArgs& args) { opened.push_back("settings " + args.tab); });
   ui::Pages::define(ui::ActionKey::showTopUpSheet, [&](const ui::PageArgs& args) {
@@ -188,8 +192,8 @@ TEST_F(UniversalSearchTest, EachHitOpensWhatItNames) {
       {PlaceTarget::sessions, "sessions"},
       {PlaceTarget::signInScanner, "scanner"},
       {PlaceTarget::proxies, "proxies"},
-      {PlaceTarget::appearance, "settings appearance"},
-      {PlaceTarget::controls, "settings controls"},
+      {PlaceTarget::appearance, "settings page appearance"},
+      {PlaceTarget::controls, "settings page controls"},
       {PlaceTarget::notifications, "notification settings"},
       {PlaceTarget::privacy, "privacy"},
       {PlaceTarget::support, "support"},

@@ -233,6 +233,25 @@ TEST_F(ViewerScreenInWindow, CoveringTheViewerTellsTheGatewayThePictureIsHidden)
   EXPECT_TRUE(test::runLoopUntil([&] { return told() == std::vector<bool>{false, true}; }, 10s));
 }
 
+TEST_F(ViewerScreenInWindow, LowestLatencyAsksTheGatewayForNoPlayoutBuffer) {
+  signInDemo();
+  test::runTask(state->preferences().updatePreferences([](models::Preferences& p) { p.setLowestLatency(true); }));
+  ViewerScreen& viewer = openViewer("ph_work");
+  ASSERT_TRUE(test::runLoopUntil([&] { return viewer.picture().framesDrawn() >= 1; }, 30s));
+  std::vector<nlohmann::json> asked;
+  EXPECT_TRUE(test::runLoopUntil(
+      [&] {
+        asked.clear();
+        for (const auto& message : phone.gateway.lastPeer()->received()) {
+          if (message.value("type", "") == "playout_delay") asked.push_back(message["payload"]);
+        }
+        return !asked.empty();
+      },
+      10s));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (nlohmann::json{{"min_ms", 0}, {"max_ms", 0}}));
+}
+
 TEST_F(ViewerScreenInWindow, FullScreenFollowsWhatTheRunnerAnswered) {
   signInDemo();
   ViewerScreen& viewer = openViewer("ph_nowhere");
