@@ -74,6 +74,7 @@ struct SubscriptionRowLook {
   std::string value;  // "Ends Mar 7" while ending, else "$9.99/mo"
   SubscriptionTone valueTone = SubscriptionTone::primary;
   bool plainValue = false;  // the ending date, not tabular figures
+  bool operator==(const SubscriptionRowLook&) const = default;
 };
 SubscriptionRowLook subscriptionRowLook(const models::CloudPhone& phone, Instant now,
                                         const TimeZone& zone = TimeZone::local());
