@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <tuple>
 
 #include "core/billing/subscriptions.h"
@@ -33,6 +34,8 @@
 namespace zelvo::ui {
 
 namespace {
+
+constexpr const char* kSubscriptionKeyPrefix = "subscription-";
 
 theme::Color subscriptionToneColor(billing::SubscriptionTone tone) {
   switch (tone) {
@@ -104,7 +107,13 @@ SubscriptionList::SubscriptionList(Options options) : options_(std::move(options
   }
   std::vector<models::CloudPhone> phones = std::move(options_.phones);
   options_.phones.clear();
-  setPhones(std::move(phones), options_.now);
+  if (options_.lookup) {
+    std::vector<const models::CloudPhone*> order;
+    for (const models::CloudPhone& phone : phones) order.push_back(&phone);
+    setOrder(order, options_.now);
+  } else {
+    setPhones(std::move(phones), options_.now);
+  }
 }
 
 SubscriptionList::~SubscriptionList() {
@@ -153,7 +162,7 @@ std::unique_ptr<SubscriptionList::Made> SubscriptionList::make(const models::Clo
     press.semanticLabel = phone.name + ", " + look.subtitle + ", " + look.value;
     surface->setOptions(std::move(press));
   }
-  const std::string key = "subscription-" + id;
+  const std::string key = kSubscriptionKeyPrefix + id;
   if (options_.swipe) {
     made->swipe = std::make_unique<SwipeRow>(SwipeRow::Options{
         .row = made->row.get(),
@@ -186,18 +195,33 @@ void SubscriptionList::retire(std::unique_ptr<Made> made) {
   Glib::signal_idle().connect_once([held] {});
 }
 
+const models::CloudPhone* SubscriptionList::phoneAt(int index) const {
+  const std::string& id = ids_[static_cast<std::size_t>(index)];
+  if (options_.lookup) return options_.lookup(id);
+  const models::CloudPhone& kept = options_.phones[static_cast<std::size_t>(index)];
+  return kept.id == id ? &kept : nullptr;
+}
+
 void SubscriptionList::setPhones(std::vector<models::CloudPhone> phones, Instant now) {
   options_.phones = std::move(phones);
+  ids_.clear();
+  for (const models::CloudPhone& phone : options_.phones) ids_.push_back(phone.id);
+  follow(now, nullptr);
+}
+
+void SubscriptionList::setOrder(const std::vector<const models::CloudPhone*>& phones, Instant now) {
+  ids_.clear();
+  for (const models::CloudPhone* phone : phones) ids_.push_back(phone->id);
+  follow(now, &phones);
+}
+
+void SubscriptionList::follow(Instant now, const std::vector<const models::CloudPhone*>* phones) {
   options_.now = now;
-  const int count = static_cast<int>(options_.phones.size());
-  keys_.clear();
-  keys_.reserve(options_.phones.size());
-  for (const models::CloudPhone& phone : options_.phones) keys_.push_back("subscription-" + phone.id);
+  keys_.reset();
   for (auto it = rows_.begin(); it != rows_.end();) {
-    const bool kept = it->first < count && it->second->shows(options_.phones[static_cast<std::size_t>(it->first)],
-                                                             billing::subscriptionRowLook(
-                                                                 options_.phones[static_cast<std::size_t>(it->first)], now));
-    if (kept) {
+    const models::CloudPhone* phone = nullptr;
+    if (it->first < count()) phone = phones ? (*phones)[static_cast<std::size_t>(it->first)] : phoneAt(it->first);
+    if (phone && it->second->shows(*phone, billing::subscriptionRowLook(*phone, now))) {
       ++it;
     } else {
       retire(std::move(it->second));
@@ -209,17 +233,30 @@ void SubscriptionList::setPhones(std::vector<models::CloudPhone> phones, Instant
   place();
 }
 
+const std::vector<std::string>& SubscriptionList::rowKeys() const {
+  // Made when asked: an update of thousands of phones need not make thousands of keys.
+  if (!keys_) {
+    keys_.emplace();
+    keys_->reserve(ids_.size());
+    for (const std::string& id : ids_) keys_->push_back(kSubscriptionKeyPrefix + id);
+  }
+  return *keys_;
+}
+
 Gtk::Widget* SubscriptionList::row(const std::string& key) {
+  if (key.rfind(kSubscriptionKeyPrefix, 0) != 0) return nullptr;
+  const std::string_view id = std::string_view(key).substr(std::string_view(kSubscriptionKeyPrefix).size());
   for (auto& [index, made] : rows_) {
-    if (keys_[static_cast<std::size_t>(index)] == key) return &made->top();
+    if (ids_[static_cast<std::size_t>(index)] == id) return &made->top();
   }
   return nullptr;
 }
 
 void SubscriptionList::measureRows() {
-  if (options_.phones.empty()) return;
+  const models::CloudPhone* first = count() > 0 ? phoneAt(0) : nullptr;
+  if (first == nullptr) return;
   // Every row is as tall as the first, its texts on one line each.
-  const std::unique_ptr<Made> probe = make(options_.phones.front());
+  const std::unique_ptr<Made> probe = make(*first);
   int minimum = 0;
   int natural = 0;
   probe->top().get_preferred_width(minimum, natural);
@@ -236,10 +273,9 @@ void SubscriptionList::measureRows() {
 
 // As a group of rows: a pixel of border around, a pixel between neighbours for the divider.
 int SubscriptionList::contentHeight() const {
-  const int count = static_cast<int>(options_.phones.size());
-  const int children = count + (viewAll_ ? 1 : 0);
+  const int children = count() + (viewAll_ ? 1 : 0);
   if (children == 0) return 0;
-  return 2 + count * rowHeight_ + (viewAll_ ? viewAllHeight_ : 0) + (children - 1);
+  return 2 + count() * rowHeight_ + (viewAll_ ? viewAllHeight_ : 0) + (children - 1);
 }
 
 void SubscriptionList::on_map() {
@@ -286,7 +322,7 @@ void SubscriptionList::on_size_allocate(Gtk::Allocation& allocation) {
   };
   for (auto& [index, made] : rows_) allocate(made->top(), 1 + index * (rowHeight_ + 1), rowHeight_);
   if (viewAll_) {
-    allocate(*viewAll_, 1 + static_cast<int>(options_.phones.size()) * (rowHeight_ + 1), viewAllHeight_);
+    allocate(*viewAll_, 1 + count() * (rowHeight_ + 1), viewAllHeight_);
   }
   placeSoon();
 }
@@ -303,7 +339,7 @@ void SubscriptionList::placeSoon() {
 }
 
 void SubscriptionList::place() {
-  const int count = static_cast<int>(options_.phones.size());
+  const int count = this->count();
   if (rowHeight_ == 0 || count == 0) return;
   const int pitch = rowHeight_ + 1;
   int first = 0;
@@ -329,7 +365,10 @@ void SubscriptionList::place() {
   }
   for (int index = first; index <= last; ++index) {
     if (rows_.contains(index)) continue;
-    std::unique_ptr<Made> made = make(options_.phones[static_cast<std::size_t>(index)]);
+    // A phone gone from the state since the order was taken: the page follows with a new order.
+    const models::CloudPhone* phone = phoneAt(index);
+    if (phone == nullptr) continue;
+    std::unique_ptr<Made> made = make(*phone);
     put(made->top(), 1, 1 + index * pitch);
     rows_.emplace(index, std::move(made));
     added = true;
@@ -347,8 +386,7 @@ bool SubscriptionList::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_clip(cr);
   Gtk::Fixed::on_draw(canvas);
   // Dividers below the rows that exist, inset past the icon as in every group of icon rows.
-  const int count = static_cast<int>(options_.phones.size());
-  const int children = count + (viewAll_ ? 1 : 0);
+  const int children = count() + (viewAll_ ? 1 : 0);
   const double inset = theme::dividerInset({theme::GroupChild::rowWithIcon});
   setSourceColor(cr, theme::AppColors::divider());
   for (const auto& [index, made] : rows_) {
@@ -414,9 +452,12 @@ bool SubscriptionsScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return Gtk::Bin::on_draw(canvas);
 }
 
-std::vector<models::CloudPhone> SubscriptionsScreen::subscriptions() {
+std::vector<const models::CloudPhone*> SubscriptionsScreen::subscriptions() {
   AppState* state = AppScope::read(*this);
-  return state ? subscriptionsOf(*state) : std::vector<models::CloudPhone>{};
+  if (state == nullptr) return {};
+  PhonesStore& phones = state->phones();
+  return billing::subscriptionOrder(phones.devices(),
+                                    [&phones](const models::CloudPhone& phone) { return phones.phoneSettled(phone); });
 }
 
 Instant SubscriptionsScreen::now() {
@@ -425,7 +466,7 @@ Instant SubscriptionsScreen::now() {
 }
 
 void SubscriptionsScreen::update() {
-  std::vector<models::CloudPhone> subscriptions = this->subscriptions();
+  const std::vector<const models::CloudPhone*> subscriptions = this->subscriptions();
   // A list that comes or goes changes the page's parts.
   if (subscriptions.empty() != (list_ == nullptr)) {
     rebuild();
@@ -439,7 +480,7 @@ void SubscriptionsScreen::update() {
   }
   summary_ = billing::subscriptionsSummary(subscriptions);
   if (summaryLabel_->get_text() != summary_) summaryLabel_->set_text(summary_);
-  list_->setPhones(std::move(subscriptions), now());
+  list_->setOrder(subscriptions, now());
 }
 
 void SubscriptionsScreen::rebuild() {
@@ -453,7 +494,7 @@ void SubscriptionsScreen::rebuild() {
   heading_ = nullptr;
   emptyLine_.reset();
   AppState* state = AppScope::read(*this);
-  std::vector<models::CloudPhone> subscriptions = this->subscriptions();
+  const std::vector<const models::CloudPhone*> subscriptions = this->subscriptions();
   auto keep = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget& {
     parts_.push_back(std::move(part));
     return *parts_.back();
@@ -491,8 +532,13 @@ void SubscriptionsScreen::rebuild() {
     emptyLine_ = state && anyPhoneUnsettled(*state) ? billing::kSubscriptionsUnchecked : billing::kNoSubscriptions;
     line(*emptyLine_, AppColors::textMuted(), 24);
   } else {
-    auto made = std::make_unique<SubscriptionList>(
-        SubscriptionList::Options{.phones = std::move(subscriptions), .now = now(), .swipe = true});
+    // The rows look their phones up in the state as they come into view.
+    auto made = std::make_unique<SubscriptionList>(SubscriptionList::Options{
+        .now = now(), .swipe = true, .lookup = [this](const std::string& id) -> const models::CloudPhone* {
+          AppState* state = AppScope::read(*this);
+          return state ? state->phones().deviceOrNull(id) : nullptr;
+        }});
+    made->setOrder(subscriptions, now());
     list_ = made.get();
     made->set_margin_top(18);
     column_.pack_start(keep(std::move(made)), false, false);

@@ -63,14 +63,19 @@ class SubscriptionList : public Gtk::Fixed {
     std::optional<long long> viewAll;  // the count the view-all row names
     std::function<void()> onViewAll;
     bool swipe = false;
+    // When given, the list keeps only the phones' ids and looks a phone up as its row is made (a page over the
+    // state's phones); else it keeps `phones`.
+    std::function<const models::CloudPhone*(const std::string&)> lookup;
   };
   explicit SubscriptionList(Options options);
   ~SubscriptionList() override;
 
   // Other phones, or the same at another time: the rows whose look stays are kept.
   void setPhones(std::vector<models::CloudPhone> phones, Instant now);
+  // The same for a list that looks its phones up: only their ids are taken.
+  void setOrder(const std::vector<const models::CloudPhone*>& phones, Instant now);
   // The rows' keys, "subscription-" and the phone's id, in order.
-  const std::vector<std::string>& rowKeys() const { return keys_; }
+  const std::vector<std::string>& rowKeys() const;
   // The row of `key` while it exists (in view), else null.
   Gtk::Widget* row(const std::string& key);
   // How many rows exist now.
@@ -94,9 +99,14 @@ class SubscriptionList : public Gtk::Fixed {
   void placeSoon();
   void place();
   int contentHeight() const;
+  int count() const { return static_cast<int>(ids_.size()); }
+  const models::CloudPhone* phoneAt(int index) const;
+  // Keys and kept rows for the ids now held; `phones`, when given, are the phones of those ids.
+  void follow(Instant now, const std::vector<const models::CloudPhone*>* phones);
 
   Options options_;
-  std::vector<std::string> keys_;
+  std::vector<std::string> ids_;
+  mutable std::optional<std::vector<std::string>> keys_;
   std::map<int, std::unique_ptr<Made>> rows_;  // by place in the list
   std::unique_ptr<ViewAllRow> viewAll_;
   int rowHeight_ = 0;
@@ -123,7 +133,8 @@ class SubscriptionsScreen : public Gtk::Bin {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
-  std::vector<models::CloudPhone> subscriptions();
+  // The state's subscriptions in the order they end, valid until the phones change.
+  std::vector<const models::CloudPhone*> subscriptions();
   Instant now();
   // Every part again: for another palette or place.
   void rebuild();
