@@ -1,7 +1,8 @@
 // phone_list_bench: the phone list at scale. Against the service double holding 10,000 phones (pages of 100): the
 // first load and one refresh next to the raw time of the same requests; one realtime state event merged, filtered
 // and sorted, with the renewals panel above the list following it; and the list canvas: one drawn frame of the visible grid and table, the rows laid out while scrolling,
-// and the decoded picture memory after scrolling through every phone. Run it on a display (scripts/with-display.sh).
+// the subscriptions page's drawn frame and its update after one phone's change, and the decoded picture memory after
+// scrolling through every phone. Run it on a display (scripts/with-display.sh).
 
 #include <cairo.h>
 #include <glib.h>
@@ -24,13 +25,19 @@
 #include "cloud/seed.h"
 #include "core/api/cloud_phone_api.h"
 #include "core/api/realtime/realtime_event.h"
+#include "core/billing/subscriptions.h"
 #include "core/devices/visible_phones.h"
 #include "core/models/renewal_reminders.h"
 #include "core/state/app_state.h"
 #include "core/state/store_billing_facts.h"
 #include "core/theme/app_colors.h"
 #include "core/util/async/spawn.h"
+#include "core/api/dto/subscription_views.h"
+#include "ui/runtime/app_scope.h"
+#include "ui/screens/billing/subscription_list.h"
 #include "ui/screens/devices/device_canvas.h"
+#include "ui/theme/cairo_paint.h"
+#include "ui/theme/fonts.h"
 #include "ui/widgets/device_artwork/picture_cache.h"
 #include "ui/widgets/renewal_panel.h"
 
@@ -128,6 +135,11 @@ int main(int argc, char** argv) {
   // grid and table at a few places in both palettes as PNG files, to compare the drawing of two builds.
   int jumpsOnly = 0;
   std::string framesDir;
+  // --subscriptions-only: only the subscriptions page's figures.
+  bool subscriptionsOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--subscriptions-only") subscriptionsOnly = true;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--jumps") jumpsOnly = std::max(1, std::atoi(argv[i + 1]));
@@ -164,6 +176,108 @@ int main(int argc, char** argv) {
   runToEnd(state.signIn(std::string(zelvo::fakecloud::kDemoEmail), std::string(zelvo::fakecloud::kDemoPassword)));
   spinUntil([&] { return firstLoad.has_value(); });
   std::printf("first load (sign-in to list): %.1f ms, %zu phones\n", *firstLoad, phones.devices().size());
+
+  // The subscriptions page over every phone, its rows made only for those in view: a drawn frame after a scroll of
+  // 40 px and after a jump, and the page following one phone's change (the store's notice, the page's selection and
+  // update, the drawn frame). Beside them the raw floors: the frame of the bare page ground, and the phones put in the
+  // order they end, which any update pays.
+  auto subscriptionsPage = [&] {
+    zelvo::ui::registerBundledFonts();
+    Gtk::OffscreenWindow pageWindow;
+    zelvo::ui::AppScope pageScope(pageWindow, state);
+    auto* page = Gtk::make_managed<zelvo::ui::SubscriptionsScreen>();
+    pageWindow.add(*page);
+    pageWindow.set_size_request(1140, 900);
+    pageWindow.show_all();
+    spinUntil([&] { return page->list() && page->list()->rowsMade() > 0 && page->get_allocated_width() > 1; });
+    // After a sign-in the store still hears of phones one by one for a while; the figures are taken once it is quiet.
+    std::size_t heard = 0;
+    auto lastNotice = Clock::now();
+    zelvo::ScopedConnection quiet = phones.changes().listen([&](const zelvo::PhonesChanged&) {
+      ++heard;
+      lastNotice = Clock::now();
+    });
+    const auto settling = Clock::now();
+    spinUntil([&] {
+      g_usleep(1000);
+      return Clock::now() - lastNotice > 1s;
+    });
+    std::printf("  the phones' notices after the first load: %zu in %.0f ms\n", heard, msSince(settling) - 1000);
+    cairo_surface_t* pageSurface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page->get_allocated_width(), page->get_allocated_height());
+    auto drawPage = [&] {
+      while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+      gtk_container_check_resize(GTK_CONTAINER(pageWindow.gobj()));
+      while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+      cairo_t* cr = cairo_create(pageSurface);
+      gtk_widget_draw(GTK_WIDGET(page->gobj()), cr);
+      cairo_destroy(cr);
+    };
+    auto timed = [&](const std::function<void()>& step) {
+      const auto start = Clock::now();
+      step();
+      return msSince(start);
+    };
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(page->get_child());
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller->get_vadjustment();
+    drawPage();
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    std::vector<double> jumps;
+    for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
+      adjustment->set_value(end * i / 29.0);
+      drawPage();
+    }));
+    std::vector<double> scrolled;
+    for (int i = 0; i < 200; ++i) scrolled.push_back(timed([&] {
+      adjustment->set_value(end / 2 + i * 40.0);
+      drawPage();
+    }));
+    std::vector<double> still;
+    for (int i = 0; i < 30; ++i) still.push_back(timed(drawPage));
+    std::vector<double> grounds;
+    for (int i = 0; i < 30; ++i) grounds.push_back(timed([&] {
+      cairo_t* cr = cairo_create(pageSurface);
+      zelvo::ui::setSourceColor(cr, zelvo::theme::AppColors::bg());
+      cairo_paint(cr);
+      cairo_destroy(cr);
+    }));
+    std::printf("subscriptions page (%zu rows, %zu made): a frame after scrolling 40 px %.2f ms median, %.2f ms at the "
+                "95th percentile; after a jump %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); raw: "
+                "the same frame with nothing moved %.2f ms, the bare ground %.2f ms\n",
+                page->list()->rowKeys().size(), page->list()->rowsMade(), median(scrolled), percentile(scrolled, 95),
+                median(jumps), percentile(jumps, 95), median(still), median(grounds));
+
+    // Phones in view stop or start renewing, one at a time.
+    adjustment->set_value(0);
+    drawPage();
+    std::vector<double> updates;
+    std::vector<double> notices;
+    std::vector<double> ordered;
+    for (int i = 0; i < 20; ++i) {
+      const std::string key = page->list()->rowKeys()[static_cast<std::size_t>(1 + i % 8)];
+      const std::string id = key.substr(std::string("subscription-").size());
+      const CloudPhone* phone = phones.deviceOrNull(id);
+      const nlohmann::json change = {{"auto_renew", !(phone && phone->autoRenew)}};
+      updates.push_back(timed([&] {
+        notices.push_back(timed([&] { phones.applySubscription(id, zelvo::api::ApiSubscription(change)); }));
+        drawPage();
+      }));
+      ordered.push_back(timed([&] {
+        (void)zelvo::billing::subscriptionOrder(
+            phones.devices(), [&](const CloudPhone& each) { return phones.phoneSettled(each); });
+      }));
+    }
+    std::printf("subscriptions page after one phone's change: %.2f ms median, %.2f ms at the 95th percentile, drawn "
+                "(goal <= 5 ms); of which the store's notice %.2f ms; the phones ordered by their end alone %.2f ms\n",
+                median(updates), percentile(updates, 95), median(notices), median(ordered));
+    pageWindow.remove();
+    cairo_surface_destroy(pageSurface);
+  };
+  if (subscriptionsOnly) {
+    subscriptionsPage();
+    state.dispose();
+    return 0;
+  }
 
   std::vector<double> refreshes;
   for (int i = 0; i < 3; ++i) {
@@ -219,6 +333,8 @@ int main(int argc, char** argv) {
               "phones due %.2f ms) (medians of 20; goal <= 5 ms together)\n",
               median(merges), median(pipelines), median(panelRebuilds), median(renewals));
   panelWindow.remove();
+
+  subscriptionsPage();
 
   // The canvas at full pane width (the content column's 1140).
   Gtk::OffscreenWindow window;
@@ -298,6 +414,7 @@ int main(int argc, char** argv) {
   measure("grid");
   canvas.setContent({.mode = zelvo::ui::DeviceCanvas::Mode::list, .ids = all, .addCell = true});
   measure("table");
+
 
   // Scrolling through every phone, each running and showing one of 300 distinct pictures: the decoded pictures
   // stay bounded whatever the list's size.

@@ -19,17 +19,24 @@ std::int64_t addedCents(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+std::vector<const models::CloudPhone*> subscriptionOrder(
+    const std::vector<models::CloudPhone>& phones, const std::function<bool(const models::CloudPhone&)>& settled) {
+  std::vector<const models::CloudPhone*> own;
+  for (const models::CloudPhone& phone : phones) {
+    if (!phone.sharedFrom && settled(phone)) own.push_back(&phone);
+  }
+  std::stable_sort(own.begin(), own.end(), [](const models::CloudPhone* a, const models::CloudPhone* b) {
+    if (isExpired(*a) != isExpired(*b)) return isExpired(*a);
+    if (a->renews != b->renews) return a->renews < b->renews;
+    return a->name < b->name;
+  });
+  return own;
+}
+
 std::vector<models::CloudPhone> subscriptionsByEnd(const std::vector<models::CloudPhone>& phones,
                                                    const std::function<bool(const models::CloudPhone&)>& settled) {
   std::vector<models::CloudPhone> own;
-  for (const models::CloudPhone& phone : phones) {
-    if (!phone.sharedFrom && settled(phone)) own.push_back(phone);
-  }
-  std::stable_sort(own.begin(), own.end(), [](const models::CloudPhone& a, const models::CloudPhone& b) {
-    if (isExpired(a) != isExpired(b)) return isExpired(a);
-    if (a.renews != b.renews) return a.renews < b.renews;
-    return a.name < b.name;
-  });
+  for (const models::CloudPhone* phone : subscriptionOrder(phones, settled)) own.push_back(*phone);
   return own;
 }
 
@@ -93,13 +100,25 @@ std::string monthlyCostText(const std::vector<models::CloudPhone>& renewingPhone
   return Fmt::price(monthlyCost(renewingPhones)) + "/month";
 }
 
-std::string subscriptionsSummary(const std::vector<models::CloudPhone>& subscriptions) {
-  const std::vector<models::CloudPhone> renewingPhones = renewing(subscriptions);
-  if (renewingPhones.empty()) return "None set to renew";
-  std::string line = Fmt::price(monthlyCost(renewingPhones)) + "/month across ";
-  if (renewingPhones.size() < subscriptions.size()) line += std::to_string(renewingPhones.size()) + " of ";
+std::string subscriptionsSummary(const std::vector<const models::CloudPhone*>& subscriptions) {
+  std::size_t renewingCount = 0;
+  double cost = 0;
+  for (const models::CloudPhone* phone : subscriptions) {
+    if (isExpired(*phone) || !phone->autoRenew) continue;
+    ++renewingCount;
+    cost += phone->plan.monthlyPrice;
+  }
+  if (renewingCount == 0) return "None set to renew";
+  std::string line = Fmt::price(cost) + "/month across ";
+  if (renewingCount < subscriptions.size()) line += std::to_string(renewingCount) + " of ";
   line += std::to_string(subscriptions.size()) + (subscriptions.size() == 1 ? " phone" : " phones");
   return line;
+}
+
+std::string subscriptionsSummary(const std::vector<models::CloudPhone>& subscriptions) {
+  std::vector<const models::CloudPhone*> all;
+  for (const models::CloudPhone& phone : subscriptions) all.push_back(&phone);
+  return subscriptionsSummary(all);
 }
 
 std::string keptTogether(std::string text) {

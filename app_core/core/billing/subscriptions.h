@@ -17,6 +17,9 @@ namespace zelvo::billing {
 // renewal instant, then by name. Phones shared from another account are left out.
 std::vector<models::CloudPhone> subscriptionsByEnd(const std::vector<models::CloudPhone>& phones,
                                                    const std::function<bool(const models::CloudPhone&)>& settled);
+// The same order without copies: valid while `phones` is unchanged.
+std::vector<const models::CloudPhone*> subscriptionOrder(
+    const std::vector<models::CloudPhone>& phones, const std::function<bool(const models::CloudPhone&)>& settled);
 // Those of `phones` that renew by themselves, in the same order.
 std::vector<models::CloudPhone> renewing(const std::vector<models::CloudPhone>& phones);
 // The plans' monthly prices added up, in currency units.
@@ -56,6 +59,7 @@ std::string monthlyCostText(const std::vector<models::CloudPhone>& renewingPhone
 
 // The subscriptions page's summary: "$29.98/month across 2 of 3 phones", or "None set to renew".
 std::string subscriptionsSummary(const std::vector<models::CloudPhone>& subscriptions);
+std::string subscriptionsSummary(const std::vector<const models::CloudPhone*>& subscriptions);
 inline constexpr const char* kSubscriptionsFooter =
     "Tap a subscription to extend it, change its term, stop the renewal, or renew an expired phone. Deleting a phone "
     "ends its subscription with it.";
@@ -74,6 +78,7 @@ struct SubscriptionRowLook {
   std::string value;  // "Ends Mar 7" while ending, else "$9.99/mo"
   SubscriptionTone valueTone = SubscriptionTone::primary;
   bool plainValue = false;  // the ending date, not tabular figures
+  bool operator==(const SubscriptionRowLook&) const = default;
 };
 SubscriptionRowLook subscriptionRowLook(const models::CloudPhone& phone, Instant now,
                                         const TimeZone& zone = TimeZone::local());

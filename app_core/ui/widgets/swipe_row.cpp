@@ -10,6 +10,7 @@
 #include "ui/theme/cairo_paint.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/kit_paint.h"
+#include "ui/widgets/press_scale.h"
 
 namespace zelvo::ui {
 
@@ -39,6 +40,27 @@ void hearMovesBelow(Gtk::Widget& widget) {
   }
 }
 
+// The row's own gestures took the pointer (a swipe, a long press): a tap surface below, which hears presses through
+// its legacy handlers and not through gestures, is told its press ended away from it, so it lets go of its pressed
+// look and the release that follows taps nothing.
+void endPressesBelow(Gtk::Widget& widget) {
+  if (auto* surface = dynamic_cast<PressScale*>(&widget); surface && surface->pressed() && surface->get_window()) {
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    release->button.window = GDK_WINDOW(g_object_ref(surface->get_window()->gobj()));
+    release->button.send_event = TRUE;
+    release->button.time = gtk_get_current_event_time();
+    release->button.button = GDK_BUTTON_PRIMARY;
+    release->button.x = -1;
+    release->button.y = -1;
+    if (GdkDevice* device = gtk_get_current_event_device()) gdk_event_set_device(release, device);
+    gtk_widget_event(GTK_WIDGET(surface->gobj()), release);
+    gdk_event_free(release);
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    container->forall([](Gtk::Widget& child) { endPressesBelow(child); });
+  }
+}
+
 }  // namespace
 
 SwipeRow::SwipeRow(Options options) : options_(std::move(options)) {
@@ -62,6 +84,7 @@ SwipeRow::SwipeRow(Options options) : options_(std::move(options)) {
   longPress_->signal_pressed().connect([this](double x, double y) {
     if (drag_ == Drag::sideways) return;
     longPress_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+    endPressesBelow(*this);
     drag_ = Drag::refused;
     // No haptic on this platform.
     double xRoot = 0;
@@ -78,7 +101,10 @@ SwipeRow::SwipeRow(Options options) : options_(std::move(options)) {
     dragGesture_->signal_drag_update().connect([this](double dx, double dy) {
       const Drag before = drag_;
       dragMoved(dx, dy);
-      if (before != Drag::sideways && drag_ == Drag::sideways) dragGesture_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+      if (before != Drag::sideways && drag_ == Drag::sideways) {
+        dragGesture_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+        endPressesBelow(*this);
+      }
       if (drag_ == Drag::refused) dragGesture_->set_state(Gtk::EVENT_SEQUENCE_DENIED);
     });
     dragGesture_->signal_drag_end().connect([this](double, double) { dragEnded(); });

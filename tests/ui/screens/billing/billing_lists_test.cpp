@@ -168,6 +168,12 @@ TEST_F(BillingListsTest, SwipesSaveOrReportAndOneDownloadRunsAtATime) {
   EXPECT_EQ(reports[0].note, "1 month · Basic");
   ASSERT_NE(page.row("activity-inv_1"), nullptr);
   EXPECT_EQ(page.row("activity-inv_1")->offset(), 0);
+  EXPECT_EQ(invoicePage(), nullptr) << "the swipe is no tap on the row";
+  // A second real drag in the same run begins as the first did.
+  drag(*page.row("activity-inv_1"), -0.45);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].invoiceId, "inv_1");
+  reports.pop_back();
   ui::SwipeRow& row = *page.row("activity-inv_1");
   const double width = row.get_allocated_width();
   row.dragMoved(-0.25 * width, 0);

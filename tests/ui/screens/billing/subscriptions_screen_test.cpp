@@ -1,0 +1,145 @@
+// The subscriptions page over a signed-in app state of the service double: thousands of phones make rows only for
+// those in view and one changed phone changes only its row; inside the settings dialog the heading has no back chip
+// and a smaller title.
+#include <gtest/gtest.h>
+
+#include "cloud/fake_cloud.h"
+#include "cloud/seed.h"
+#include "core/billing/subscriptions.h"
+#include "core/state/app_state.h"
+#include "core/theme/app_palette.h"
+#include "support/run_task.h"
+#include "support/ui/app_window_fixture.h"
+#include "support/ui/synthetic_input.h"
+#include "support/ui/widget_find.h"
+#include "ui/app/pages.h"
+#include "ui/runtime/settings_host.h"
+#include "ui/screens/billing/subscription_list.h"
+#include "ui/screens/wallet/wallet_pages.h"
+#include "ui/theme/palette_runtime.h"
+#include "ui/widgets/phone_title.h"
+#include "ui/widgets/press_scale.h"
+#include "ui/widgets/swipe_row.h"
+
+namespace zelvo::test {
+namespace {
+
+const std::string kOwner(fakecloud::kDemoAccountId);
+
+class SubscriptionsScreenTest : public AppWindowFixture {
+ protected:
+  SubscriptionsScreenTest() {
+    ui::Pages::clear();
+    ui::defineWalletPages();
+  }
+  ~SubscriptionsScreenTest() override {
+    ui::Pages::clear();
+    ui::applyPalette(theme::AppPalette::dark());
+  }
+
+  ui::SubscriptionsScreen& open(bool embedded) {
+    auto page = std::make_unique<ui::SubscriptionsScreen>();
+    ui::SubscriptionsScreen& made = *page;
+    if (embedded) {
+      openPage(std::make_unique<ui::SettingsHost>(std::move(page)));
+    } else {
+      openPage(std::move(page));
+    }
+    drainLoop();
+    ::zelvo::test::settle(window);
+    return made;
+  }
+  static std::string nameOf(Gtk::Widget* row) {
+    auto* swipe = dynamic_cast<ui::SwipeRow*>(row);
+    auto* surface = swipe ? findWidget<ui::PressScale>(*swipe) : nullptr;
+    return surface ? std::string(surface->get_accessible()->get_name()) : std::string();
+  }
+  static int titleWidth(ui::SubscriptionsScreen& page) {
+    int width = 0;
+    int height = 0;
+    page.titleLabel()->get_layout()->get_pixel_size(width, height);
+    return width;
+  }
+};
+
+TEST_F(SubscriptionsScreenTest, ThousandsOfPhonesMakeRowsOnlyForThoseInViewAndOneChangeTouchesOneRow) {
+  fakecloud::seedMorePhones(cloud.phones(), 3000);
+  signInDemo();
+  runTask(state->phones().loadDevicesWhole());
+  ui::SubscriptionsScreen& page = open(false);
+  ASSERT_NE(page.list(), nullptr);
+  ui::SubscriptionList& list = *page.list();
+  const std::vector<std::string> keys = list.rowKeys();
+  ASSERT_EQ(keys.size(), ui::subscriptionsOf(*state).size());
+  ASSERT_GT(keys.size(), 3000u);
+  EXPECT_LT(list.rowsMade(), 50u);
+  EXPECT_NE(list.row(keys.front()), nullptr);
+  EXPECT_EQ(list.row(keys.back()), nullptr);
+
+  // Scrolled to the end, the last rows exist and the first are gone.
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(list.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+  ASSERT_NE(scroller, nullptr);
+  auto adjustment = scroller->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  ::zelvo::test::settle(window);
+  EXPECT_LT(list.rowsMade(), 50u);
+  EXPECT_EQ(list.row(keys.front()), nullptr);
+  ASSERT_NE(list.row(keys.back()), nullptr);
+  screenshot("subscriptions_many_phones_end");
+
+  // A renewing phone in view stops renewing: its row says when it ends, the row of an unchanged neighbour is the
+  // same widget, and the summary counts one renewing phone less.
+  const std::vector<models::CloudPhone> subscriptions = ui::subscriptionsOf(*state);
+  std::size_t at = subscriptions.size() - 2;
+  while (!subscriptions[at].autoRenew || subscriptions[at + 1].autoRenew) --at;
+  const std::string id = subscriptions[at].id;
+  int x = 0;
+  int top = 0;
+  ASSERT_TRUE(list.translate_coordinates(*scroller->get_child(), 0, 0, x, top));
+  // `top` stands where the list starts in the view now.
+  adjustment->set_value(adjustment->get_value() + top + static_cast<double>(at) * (list.rowHeight() + 1) - 100);
+  ::zelvo::test::settle(window);
+  ASSERT_NE(list.row(keys[at]), nullptr);
+  Gtk::Widget* neighbour = list.row(keys[at + 1]);
+  ASSERT_NE(neighbour, nullptr);
+  const std::string summaryBefore = page.summary();
+  nlohmann::json* phone = cloud.phones().find(kOwner, id);
+  ASSERT_NE(phone, nullptr);
+  (*phone)["auto_renew"] = false;
+  if (phone->contains("subscription")) (*phone)["subscription"]["auto_renew"] = false;
+  runTask(state->phones().refreshDevices());
+  drainLoop();
+  ::zelvo::test::settle(window);
+  ASSERT_EQ(list.rowKeys(), keys);
+  const std::string name = nameOf(list.row(keys[at]));
+  EXPECT_NE(name.find(", Ends"), std::string::npos) << name;
+  EXPECT_EQ(list.row(keys[at + 1]), neighbour) << "a row whose phone did not change is kept";
+  EXPECT_NE(page.summary(), summaryBefore);
+  EXPECT_EQ(page.summary(), billing::subscriptionsSummary(ui::subscriptionsOf(*state)));
+}
+
+TEST_F(SubscriptionsScreenTest, InsideTheSettingsDialogNoBackChipAndASmallerTitle) {
+  signInDemo();
+  ui::SubscriptionsScreen& outside = open(false);
+  ASSERT_NE(outside.heading(), nullptr);
+  EXPECT_NE(outside.heading()->backChip(), nullptr);
+  const int wide = titleWidth(outside);
+  screenshot("subscriptions_dark");
+  ASSERT_TRUE(ui::applyPalette(theme::AppPalette::light()));
+  drainLoop();
+  ::zelvo::test::settle(window);
+  screenshot("subscriptions_light");
+  navigator.maybePop();
+  drainLoop();
+
+  ui::SubscriptionsScreen& inside = open(true);
+  ASSERT_NE(inside.heading(), nullptr);
+  EXPECT_EQ(inside.heading()->backChip(), nullptr);
+  EXPECT_LT(titleWidth(inside), wide);
+  ASSERT_NE(inside.list(), nullptr);
+  EXPECT_EQ(inside.list()->rowKeys().size(), ui::subscriptionsOf(*state).size());
+  screenshot("subscriptions_in_dialog_light");
+}
+
+}  // namespace
+}  // namespace zelvo::test
