@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cloud/offer_routes.h"
 #include "core/api/webrtc/stream_ticket_keeper.h"
 #include "core/util/debug_log.h"
 #include "endpoint_fixture.h"
@@ -113,6 +114,7 @@ TEST_F(Endpoints, NewPhoneBodies) {
   order.name = "Mine";
   order.term = "month";
   cloud.billing().credit(std::string(fakecloud::kDemoAccountId), 10000);
+  fakecloud::offersOf(cloud).push_back({{"id", "off_1"}, {"plan", "pro"}, {"hours", 72}, {"price_cents", 0}});
   int attempt = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

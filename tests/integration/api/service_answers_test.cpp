@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cloud/offer_routes.h"
 #include "core/util/debug_log.h"
 #include "endpoint_fixture.h"
 
@@ -129,7 +130,9 @@ TEST_F(Endpoints, RegionsKeepTheirIceServers) {
 }
 
 TEST_F(Endpoints, OffersReadAMissingRouteAsNone) {
-  EXPECT_TRUE(run(api->offers()).empty());  // the fake has no offers route
+  EXPECT_EQ(run(api->offers()).size(), fakecloud::seededOffers().size());  // the double's own list
+  cloud.script("GET", "/v1/billing/offers", Answer::error(404, "unknown", "Not found."), 1);
+  EXPECT_TRUE(run(api->offers()).empty());  // a service without the route
   cloud.script("GET", "/v1/billing/offers", Answer::error(404, "not_found", "No."), 1);
   EXPECT_TRUE(run(api->offers()).empty());
   cloud.script("GET", "/v1/billing/offers", Answer::json({{"offers", {{{"id", "o"}, {"plan", "pro"}}}}}), 1);

@@ -47,8 +47,9 @@ TEST_F(AppStateActions, BuyingSendsTheBodyOfThePurchase) {
       {"blank name", purchase("   ", "", "", true),
        {{"plan", "pro"}, {"region", "eu-west"}, {"android_version", "15"}, {"term", "year"},
         {"name", "My Cloud Phone"}}},
-      {"offer replaces term and coupon", purchase(" Mine ", "spring", "SAVE10", true),
-       {{"plan", "pro"}, {"region", "eu-west"}, {"android_version", "15"}, {"offer", "spring"}, {"name", "Mine"}}},
+      // An offer the double lists on the plan.
+      {"offer replaces term and coupon", purchase(" Mine ", "flash_2d", "SAVE10", true),
+       {{"plan", "pro"}, {"region", "eu-west"}, {"android_version", "15"}, {"offer", "flash_2d"}, {"name", "Mine"}}},
       {"coupon and auto-renew off", purchase("Mine", "", "SAVE10", false),
        {{"plan", "pro"}, {"region", "eu-west"}, {"android_version", "15"}, {"term", "year"}, {"name", "Mine"},
         {"coupon", "SAVE10"}, {"auto_renew", false}}},

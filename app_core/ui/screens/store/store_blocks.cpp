@@ -7,6 +7,7 @@
 #include "core/animation/curves.h"
 #include "core/models/checkout_prices.h"
 #include "core/state/app_state.h"
+#include "core/store/offer_wording.h"
 #include "core/store/tab_sheet_shape.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -460,9 +461,7 @@ StoreSummaryBar::StoreSummaryBar(Options options, std::unique_ptr<Gtk::Widget> b
   left_.pack_start(renewal_, false, false);
   if (options.offer) {
     auto price = std::make_unique<Gtk::Label>();
-    theme::TextStyle style = theme::displayFigure(20);
-    style.color = options.offer->priceCents > 0 ? AppColors::textPrimary() : AppColors::online();
-    setPlainText(*price, models::offerPrice(*options.offer), style, false);
+    setPlainText(*price, models::offerPrice(*options.offer), store::offerPriceStyle(*options.offer, 20), false);
     price->set_name("store-offer-price");
     price->set_halign(Gtk::ALIGN_END);
     price_ = std::move(price);

@@ -18,6 +18,7 @@
 #include "ui/screens/checkout/checkout_sheet.h"
 #include "ui/screens/checkout/summary_panel.h"
 #include "ui/screens/checkout/term_tile.h"
+#include "ui/screens/store/offer_row.h"
 #include "ui/screens/store/store_blocks.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int kStoreMaxWidth = 1280;
 constexpr int kStoreColumnGap = 14;
+// The staged column's side margin, under which a scrolling offer row runs.
+constexpr double kStoreStagedInset = 16;
 
 // What the page reads of the catalogue; a change of any of it rebuilds the page.
 struct StoreCatalogueShown {
@@ -245,6 +248,7 @@ void StoreScreen::clearParts() {
   // The kept parts leave their parents first; everything else goes.
   if (tabs_ && tabs_->get_parent()) tabs_->get_parent()->remove(*tabs_);
   if (embedded_ && embedded_->get_parent()) embedded_->get_parent()->remove(*embedded_);
+  if (offerRow_ && offerRow_->get_parent()) offerRow_->get_parent()->remove(*offerRow_);
   for (Gtk::Widget* child : get_children()) remove(*child);
   parts_.clear();
   bar_ = nullptr;
@@ -353,8 +357,27 @@ void StoreScreen::buildChoices(Gtk::Box& column, const Effective& at, bool stage
     column.pack_start(keep(std::move(versions)), false, false);
   }
 
-  // Duration.
+  // Duration: the plan's offers, then its terms.
   column.pack_start(keep(std::make_unique<StoreSectionHeading>("Duration")), false, false);
+  OfferRow::Options offerOptions{.plan = at.plan,
+                                 .offers = catalogue.specialOffersFor(at.plan),
+                                 .terms = at.terms,
+                                 .chosenId = at.offer ? std::optional(at.offer->id) : std::nullopt,
+                                 .region = at.region,
+                                 .onSelect = [this](const models::SpecialOffer& offer) { selectOffer(offer); },
+                                 .inset = staged ? kStoreStagedInset : 0.0,
+                                 .now = state->scope().clock().now()};
+  if (offerOptions.offers.empty()) {
+    offerRow_.reset();
+  } else if (!offerRow_) {
+    offerRow_ = std::make_unique<OfferRow>(std::move(offerOptions));
+  } else {
+    offerRow_->update(std::move(offerOptions));
+  }
+  if (offerRow_) {
+    offerRow_->set_margin_bottom(12);
+    column.pack_start(*offerRow_, false, false);
+  }
   std::vector<Gtk::Widget*> tiles;
   for (const models::BillingTerm term : at.terms) {
     auto tile = std::make_unique<TermTile>(TermTile::Options{

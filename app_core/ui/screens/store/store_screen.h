@@ -16,6 +16,7 @@
 namespace zelvo::ui {
 
 class CheckoutSheet;
+class OfferRow;
 class PlanTabs;
 class PressScale;
 class Spinner;
@@ -48,6 +49,7 @@ class StoreScreen : public Gtk::Box {
 
   // What is shown now; null when absent.
   PlanTabs* planTabs() { return tabs_.get(); }
+  OfferRow* offerRow() { return offerRow_.get(); }
   StoreSummaryBar* summaryBar() { return bar_; }
   PressScale* buyButton() { return buy_; }
   CheckoutSheet* embedded() { return embedded_.get(); }
@@ -99,6 +101,7 @@ class StoreScreen : public Gtk::Box {
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::unique_ptr<PlanTabs> tabs_;
   std::unique_ptr<CheckoutSheet> embedded_;
+  std::unique_ptr<OfferRow> offerRow_;
   std::unique_ptr<Gtk::Widget> refreshMark_;
   StoreSummaryBar* bar_ = nullptr;
   PressScale* buy_ = nullptr;

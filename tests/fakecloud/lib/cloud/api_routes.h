@@ -24,6 +24,7 @@ void installDeviceRoutes(FakeCloud& cloud);
 void installFileRoutes(FakeCloud& cloud);
 void installAccountRoutes(FakeCloud& cloud);
 void installBillingRoutes(FakeCloud& cloud);
+void installOfferRoutes(FakeCloud& cloud);
 void installSharingRoutes(FakeCloud& cloud);
 void installProxyRoutes(FakeCloud& cloud);
 void installSupportRoutes(FakeCloud& cloud);

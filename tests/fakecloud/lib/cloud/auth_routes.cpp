@@ -38,6 +38,7 @@ void installApiRoutes(FakeCloud& cloud) {
   installFileRoutes(cloud);
   installAccountRoutes(cloud);
   installBillingRoutes(cloud);
+  installOfferRoutes(cloud);
   installSharingRoutes(cloud);
   installProxyRoutes(cloud);
   installSupportRoutes(cloud);

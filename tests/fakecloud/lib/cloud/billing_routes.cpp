@@ -167,7 +167,6 @@ void installCatalogue(FakeCloud& cloud) {
     Json ice = Json::array({{{"urls", {"stun:127.0.0.1:3478"}}}});
     return Answer::json({{"regions", regionList()}, {"ice_servers", ice}}).withEtag("\"regions-1\"");
   });
-  // No offers route: the service has none yet.
   cloud.route("POST", "/v1/billing/coupons/preview", signedIn(cloud, [](const Request& request, const std::string&) {
                 const Json body = request.json();
                 const std::string term = text(body, "term");

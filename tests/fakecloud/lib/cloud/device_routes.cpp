@@ -10,6 +10,7 @@
 
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
+#include "cloud/offer_routes.h"
 #include "cloud/order_prices.h"
 #include "cloud/route_helpers.h"
 #include "cloud/seed.h"
@@ -51,12 +52,16 @@ void installBuying(FakeCloud& cloud) {
                     return Answer::json(seen->second.answer, 201);
                   }
                 }
-                // Paid from the wallet: an offer is free here, a valid coupon prices the order (another is ignored).
+                // Paid from the wallet: an offer at its own price, a valid coupon's total (another is ignored).
                 const std::string plan = text(body, "plan");
                 const std::string term = body.value("term", "month");
                 std::int64_t price = termPriceCents(plan, term);
+                std::int64_t hours = 30 * 24;
                 if (body.contains("offer")) {
-                  price = 0;
+                  const OfferOrder offer = offerOrder(offersOf(cloud), text(body, "offer"), plan);
+                  if (offer.refusal) return *offer.refusal;
+                  price = offer.priceCents;
+                  hours = offer.hours;
                 } else if (!text(body, "coupon").empty()) {
                   const CouponAnswer coupon = couponFor(text(body, "coupon"), plan, term);
                   if (coupon.status == 200) price = coupon.preview.value("total_cents", price);
@@ -75,7 +80,7 @@ void installBuying(FakeCloud& cloud) {
                               {"android_version", body.value("android_version", "Android 14")},
                               {"region", body["region"]},
                               {"model", "Pixel 8"},
-                              {"renews_on", isoFromNow(30 * 24 * 3600)},
+                              {"renews_on", isoFromNow(hours * 3600)},
                               {"restart_schedule", nullptr}};
                 cloud.phones().add(account, phone);
                 if (price > 0) {
