@@ -28,11 +28,14 @@
 #include "ui/screens/developer/update_rows.h"
 #include "ui/screens/settings/settings_dialog.h"
 #include "ui/screens/settings/settings_pages.h"
+#include "ui/screens/settings/settings_sections.h"
 #include "ui/screens/welcome/welcome_screen.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/chip_switch.h"
 #include "ui/widgets/confirmation_sheet.h"
 #include "ui/widgets/indicators.h"
+#include "ui/widgets/setting_row.h"
 #include "ui/widgets/settings_rows.h"
 #include "ui/widgets/toast.h"
 
@@ -423,6 +426,53 @@ TEST_F(DeveloperTest, SevenRealTapsOnTheVersionTurnDeveloperSettingsOnAndOpenThe
   ui::VersionRow& fresh = versionRows(page);
   tapRow(fresh.versionRow());
   ASSERT_TRUE(runLoopUntil([&] { return onTop<ui::DeveloperScreen>() != nullptr; }));
+}
+
+TEST_F(DeveloperTest, SevenTapsOnTheDialogsVersionOpenThePageAndAddTheSection) {
+  signInDemo();
+  openPage(std::make_unique<Gtk::Label>("Underneath"));
+  (void)ui::showSettingsDialog(navigator, settings::SettingsSection::legal);
+  ui::SettingsRowsView* view = nullptr;
+  ASSERT_TRUE(runLoopUntil([&] { return (view = onTop<ui::SettingsRowsView>()) != nullptr; }));
+  test::settle(window);
+  for (int i = 0; i < 6; ++i) {
+    ui::SettingRow* version = view->row("Version");
+    ASSERT_NE(version, nullptr);
+    tap(version->control());
+    time.clock.advance(500ms);
+  }
+  EXPECT_EQ(shownToastText(), "One more tap");
+  tap(view->row("Version")->control());
+  ASSERT_TRUE(runLoopUntil([&] { return onTop<ui::DeveloperScreen>() != nullptr; }));
+  test::settle(window);
+  EXPECT_TRUE(state->preferences().developerUnlocked());
+  EXPECT_TRUE(onTop<ui::DeveloperScreen>()->showsHeader()) << "a page of its own above the dialog";
+  EXPECT_EQ(navigator.depth(), 3u);
+  shoot("developer_over_dialog");
+  // Back leads to the dialog, which now lists the section.
+  navigator.pop();
+  ASSERT_TRUE(runLoopUntil([&] { return navigator.depth() == 2; }));
+  test::settle(window);
+  const auto shown = settings::shownSections(state->preferences().developerUnlocked());
+  EXPECT_EQ(shown.back(), settings::SettingsSection::developer);
+}
+
+TEST_F(DeveloperTest, TheViewerSwitchesSaveTheirPreferences) {
+  signInDemo();
+  auto& page = openDeveloper();
+  ASSERT_FALSE(state->preferences().preferences().showStats);
+  ASSERT_FALSE(state->preferences().preferences().lowLatencyAudio());
+  tap(*findWidget<ui::AppSwitch>(*page.row("Show connection stats")));
+  ASSERT_TRUE(runLoopUntil([&] { return state->preferences().preferences().showStats; }));
+  tap(*findWidget<ui::AppSwitch>(*page.row("Low-latency audio")));
+  ASSERT_TRUE(runLoopUntil([&] { return state->preferences().preferences().lowLatencyAudio(); }));
+  test::settle(window);
+  EXPECT_TRUE(findWidget<ui::AppSwitch>(*page.row("Show connection stats"))->value());
+  EXPECT_TRUE(findWidget<ui::AppSwitch>(*page.row("Low-latency audio"))->value());
+  const auto saved = cloud.requestsTo("PATCH", "/v1/account/preferences");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.back().json()["viewer"]["show_stats"], true);
+  EXPECT_EQ(saved.back().json()["extras"]["viewer_low_latency_audio"], true);
 }
 
 // ---- The page -----------------------------------------------------------------------------------------------------
