@@ -1,7 +1,5 @@
 #include "ui/screens/developer/developer_screen.h"
 
-#include <gtkmm/viewport.h>
-
 #include "core/api/api_core.h"
 #include "core/api/api_exception.h"
 #include "core/api/cloud_phone_api.h"
@@ -18,12 +16,10 @@
 #include "core/util/trim.h"
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
-#include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/runtime/route.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/developer/update_rows.h"
-#include "ui/theme/cairo_paint.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/chip_switch.h"
@@ -40,7 +36,6 @@ using theme::AppText;
 
 namespace {
 
-constexpr int kDeveloperColumnWidth = 640;
 constexpr std::string_view kTourExtra = "viewer_tour";
 
 theme::TextStyle developerMono(std::optional<theme::Color> color = std::nullopt) {
@@ -104,27 +99,12 @@ settings::DiagnosticsFacts diagnosticsFactsOf(AppState& state) {
 
 // ---- The page ----------------------------------------------------------------------------------------------------
 
-DeveloperScreen::DeveloperScreen() : column_(std::make_unique<ContentColumn>(kDeveloperColumnWidth)) {
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
-  content_.set_margin_start(24);
-  content_.set_margin_end(24);
-  content_.set_margin_top(24);
-  content_.set_margin_bottom(24);
+DeveloperScreen::DeveloperScreen() {
   header_ = std::make_unique<ScreenHeader>(ScreenHeader::Options{.title = "Developer settings", .onBack = [this] {
     if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
   }});
-  header_->set_margin_bottom(20);
-  header_->set_no_show_all(true);
-  content_.pack_start(*header_, false, false);
-  content_.pack_start(groups_, false, false);
+  setHeader(header_.get());
   codecRow_ = std::make_unique<VideoCodecRow>();
-
-  column_->add(content_);
-  scroller_.add(*column_);
-  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
-  add(scroller_);
-  show_all();
 
   auto soon = [this] { rebuildSoon(); };
   catalogueWatch_.emplace(AppScope::select<CatalogueChanged>(
@@ -144,9 +124,6 @@ DeveloperScreen::DeveloperScreen() : column_(std::make_unique<ContentColumn>(kDe
   sessionWatch_.emplace(watchSession(
       *this, [](AppState& state) { return std::pair(state.realtimeConnected(), state.signedIn()); }, soon));
   paletteWatch_ = onPaletteChanged(soon);
-  // Whether the page stands in the settings dialog is known once it is anchored there.
-  hostWatch_.emplace(*this, [this] { placeHeader(); });
-  placeHeader();
   rebuild();
 }
 
@@ -157,32 +134,15 @@ DeveloperScreen::~DeveloperScreen() {
   preferencesWatch_.reset();
   catalogueWatch_.reset();
   if (Gtk::Container* holder = codecRow_->get_parent()) holder->remove(*codecRow_);
-  for (Gtk::Widget* child : groups_.get_children()) groups_.remove(*child);
+  for (Gtk::Widget* child : body().get_children()) body().remove(*child);
   rows_.clear();
   parts_.clear();
+  setHeader(nullptr);
 }
-
-bool DeveloperScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  // Inside the settings dialog the dialog's card is the ground.
-  if (showsHeader()) {
-    setSourceColor(canvas->cobj(), AppColors::bg());
-    canvas->paint();
-  }
-  return Gtk::Bin::on_draw(canvas);
-}
-
-bool DeveloperScreen::showsHeader() const { return header_->get_visible(); }
 
 SettingsRow* DeveloperScreen::row(const std::string& title) {
   auto found = rows_.find(title);
   return found == rows_.end() ? nullptr : found->second;
-}
-
-void DeveloperScreen::placeHeader() {
-  const bool shown = !SettingsHost::embedded(*this);
-  if (shown == header_->get_visible()) return;
-  header_->set_visible(shown);
-  if (shown) header_->show_all();
 }
 
 // Rows are rebuilt from outside their own handlers: a switch or button must outlive the tap that changed the state.
@@ -207,24 +167,24 @@ std::unique_ptr<Gtk::Widget> DeveloperScreen::group(std::vector<std::unique_ptr<
 void DeveloperScreen::section(std::optional<std::string> label, std::vector<std::unique_ptr<SettingsRow>> rows,
                               Gtk::Widget* extra, std::unique_ptr<Gtk::Widget> trailing) {
   if (label) {
-    const int top = groups_.get_children().empty() ? 0 : 22;
+    const int top = body().get_children().empty() ? 14 : 22;
     auto heading = std::make_unique<SectionLabel>(*label, SectionLabel::Padding{.left = 4, .top = top, .bottom = 10},
                                                   trailing.get());
-    groups_.pack_start(*heading, false, false);
+    body().pack_start(*heading, false, false);
     // The heading lets go of its trailing button as it goes, so the button goes after it.
     parts_.push_back(std::move(heading));
     parts_.push_back(std::move(trailing));
   }
   std::unique_ptr<Gtk::Widget> made = group(std::move(rows), extra);
   if (!label) made->set_margin_top(22);
-  groups_.pack_start(*made, false, false);
+  body().pack_start(*made, false, false);
   parts_.push_back(std::move(made));
 }
 
 void DeveloperScreen::rebuild() {
   AppState* state = AppScope::read(*this);
   if (Gtk::Container* holder = codecRow_->get_parent()) holder->remove(*codecRow_);
-  for (Gtk::Widget* child : groups_.get_children()) groups_.remove(*child);
+  for (Gtk::Widget* child : body().get_children()) body().remove(*child);
   rows_.clear();
   parts_.clear();
   if (!state) return;
@@ -382,7 +342,7 @@ void DeveloperScreen::rebuild() {
                             .titleColor = AppColors::error()}),
                       "Turn off developer settings"));
   section(std::nullopt, std::move(off));
-  groups_.show_all();
+  body().show_all();
 }
 
 void DeveloperScreen::setPreference(bool stats, bool on) {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <gtkmm/bin.h>
-#include <gtkmm/box.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <map>
 #include <memory>
@@ -20,8 +17,7 @@
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
-#include "ui/runtime/scope.h"
-#include "ui/runtime/settings_host.h"
+#include "ui/screens/account/account_page_frame.h"
 
 namespace zelvo {
 class AppState;
@@ -29,7 +25,6 @@ class AppState;
 
 namespace zelvo::ui {
 
-class ContentColumn;
 class ScreenHeader;
 class SettingsRow;
 class VideoCodecRow;
@@ -53,12 +48,11 @@ settings::DiagnosticsFacts diagnosticsFactsOf(AppState& state);
 
 // Developer settings: the endpoints, region latency, this build, tutorial resets, two viewer switches and the codec
 // row, tools and the way to turn the page off. Inside the settings dialog it leaves out its own header.
-class DeveloperScreen : public Gtk::Bin {
+class DeveloperScreen : public AccountPageFrame {
  public:
   DeveloperScreen();
   ~DeveloperScreen() override;
 
-  bool showsHeader() const;
   // The row titled `title`, or null.
   SettingsRow* row(const std::string& title);
   VideoCodecRow& codecRow() { return *codecRow_; }
@@ -67,11 +61,7 @@ class DeveloperScreen : public Gtk::Bin {
   [[nodiscard]] Task<void> reloadEverything();
   void turnOff();
 
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
-
  private:
-  void placeHeader();
   void rebuildSoon();
   void rebuild();
   std::unique_ptr<Gtk::Widget> group(std::vector<std::unique_ptr<SettingsRow>> rows, Gtk::Widget* extra = nullptr);
@@ -79,16 +69,11 @@ class DeveloperScreen : public Gtk::Bin {
                Gtk::Widget* extra = nullptr, std::unique_ptr<Gtk::Widget> trailing = nullptr);
   void setPreference(bool stats, bool on);
 
-  Gtk::ScrolledWindow scroller_;
-  std::unique_ptr<ContentColumn> column_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ScreenHeader> header_;
-  Gtk::Box groups_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<VideoCodecRow> codecRow_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::map<std::string, SettingsRow*> rows_;
   bool rebuildPosted_ = false;
-  std::optional<ScopeWatch<SettingsHostScope>> hostWatch_;
   std::optional<AppScope::Selected<CatalogueChanged, std::pair<std::vector<models::Region>,
                                                                std::map<std::string, models::RegionLatency>>>>
       catalogueWatch_;
