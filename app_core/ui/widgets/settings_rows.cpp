@@ -266,7 +266,7 @@ double SettingsGroup::dividerInset() const {
   for (Gtk::Widget* child : options_.children) {
     // A row that rebuilds itself stands in a bin of its own.
     if (const auto* bin = dynamic_cast<const Gtk::Bin*>(child); bin && !dynamic_cast<const SettingsRow*>(child)) {
-      if (const Gtk::Widget* inner = bin->get_child()) child = const_cast<Gtk::Widget*>(inner);
+      if (auto* inner = dynamic_cast<const SettingsRow*>(bin->get_child())) child = const_cast<SettingsRow*>(inner);
     }
     if (const auto* row = dynamic_cast<const SettingsRow*>(child)) {
       kinds.push_back(row->hasIcon() ? theme::GroupChild::rowWithIcon : theme::GroupChild::rowWithoutIcon);

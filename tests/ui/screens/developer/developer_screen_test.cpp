@@ -151,6 +151,7 @@ TEST_F(DeveloperTest, EachOutcomeOfACheckAnswersWithItsToastAndTheRowKeepsIt) {
   auto& page = openAccount();
   ui::UpdateCheckRow& row = versionRows(page).updateRow();
   EXPECT_EQ(row.subtitle(), std::nullopt) << "no check yet";
+  EXPECT_EQ(findWidget<ui::SettingsGroup>(versionRows(page))->dividerInset(), 44) << "the rebuilt row counts as a row";
   screenshot("update_row_unchecked");
 
   struct Outcome {
