@@ -1,6 +1,7 @@
 // fakecloud: the local double of the service for the README's run command, end-to-end tests and benchmarks.
 // Serves the HTTP API, the realtime socket and the stream gateway with its phones on 127.0.0.1 until it is sent SIGINT or SIGTERM.
 #include "cloud/fake_cloud.h"
+#include "cloud/published_update.h"
 #include "cloud/seed.h"
 #include "gateway/gateway_server.h"
 #include "gateway/phone_relay.h"
@@ -26,7 +27,7 @@ void usage() {
       stderr,
       "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phones-at-rest] [--phone-relay]\n"
       "                 [--input-log FILE] [--incidents FILE] [--release JSON] [--open-log FILE] [--screen-ahead ID]\n"
-      "                 [--quiet]\n"
+      "                 [--publish-update VERSION] [--bad-checksum] [--quiet]\n"
       "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
       "                   once listening\n"
       "  --phones N       the demo account gets N more phones in mixed states\n"
@@ -36,6 +37,8 @@ void usage() {
       "  --incidents FILE answer GET /v1/news/live with FILE's JSON, read again at every request\n"
       "  --release JSON   keys merged into the published release (latest_version, min_version, url, message,\n"
       "                   sha256, size), e.g. '{\"min_version\": \"9.0.0\"}' shows the update gate\n"
+      "  --publish-update VERSION  publish VERSION with a small AppImage served at its address, its size and\n"
+      "                   SHA-256 published beside it; with --bad-checksum the published SHA-256 is wrong\n"
       "  --open-log FILE  append each step of an open the gateway and its phones see to FILE, one JSON line each\n"
       "                   ({\"device\", \"step\", \"at_us\"}: the monotonic clock in microseconds)\n"
       "  --screen-ahead ID  the phone's screen is captured and encoded from the start, before any viewer\n"
@@ -104,6 +107,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> screensAhead;
   std::string incidents;
   std::string release;
+  std::string update;
+  bool badChecksum = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -129,6 +134,10 @@ int main(int argc, char** argv) {
       incidents = argv[++i];
     } else if (arg == "--release" && hasValue) {
       release = argv[++i];
+    } else if (arg == "--publish-update" && hasValue) {
+      update = argv[++i];
+    } else if (arg == "--bad-checksum") {
+      badChecksum = true;
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -157,6 +166,9 @@ int main(int argc, char** argv) {
       nlohmann::json published = {{"version", "1.13.39"}, {"url", ""}, {"notes", ""}};
       published.update(keys);
       cloud.script("GET", "/v1/app/release", zelvo::fakecloud::Answer::json({{"release", published}}));
+    }
+    if (!update.empty()) {
+      zelvo::fakecloud::publishUpdate(cloud, {.version = update, .wrongChecksum = badChecksum});
     }
     if (!incidents.empty()) {
       // The live incidents as the file says now: edit it while the double runs to script the status answer.

@@ -31,6 +31,7 @@
 #include "ui/screens/device_detail/device_detail_screen.h"
 #include "ui/screens/device_settings/phone_tool_pages.h"
 #include "ui/screens/device_stage/open_phone.h"
+#include "ui/screens/developer/developer_pages.h"
 #include "ui/screens/devices/batch_actions.h"
 #include "ui/screens/devices/batch_renew_sheet.h"
 #include "ui/screens/devices/devices_screen.h"
@@ -169,6 +170,7 @@ void definePages() {
   defineSupportPages();
   Pages::define(PageKey::universalSearch, [](const PageArgs&) { return std::make_unique<UniversalSearchScreen>(); });
   defineSettingsPages();
+  defineDeveloperPages();
   defineLearnPages();
   defineCheckoutPages();
   defineSubscriptionPages();

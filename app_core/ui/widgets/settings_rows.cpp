@@ -264,6 +264,10 @@ SettingsGroup::SettingsGroup(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTIC
 double SettingsGroup::dividerInset() const {
   std::vector<theme::GroupChild> kinds;
   for (Gtk::Widget* child : options_.children) {
+    // A row that rebuilds itself stands in a bin of its own.
+    if (const auto* bin = dynamic_cast<const Gtk::Bin*>(child); bin && !dynamic_cast<const SettingsRow*>(child)) {
+      if (auto* inner = dynamic_cast<const SettingsRow*>(bin->get_child())) child = const_cast<SettingsRow*>(inner);
+    }
     if (const auto* row = dynamic_cast<const SettingsRow*>(child)) {
       kinds.push_back(row->hasIcon() ? theme::GroupChild::rowWithIcon : theme::GroupChild::rowWithoutIcon);
     } else if (dynamic_cast<const ViewAllRow*>(child) != nullptr) {

@@ -14,6 +14,7 @@
 #include "ui/app/pages.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/screens/auth/two_factor_code_sheet.h"
+#include "ui/screens/developer/update_rows.h"
 #include "core/auth/code_sheet_rules.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
@@ -147,12 +148,7 @@ VersionRow::VersionRow(bool developerUnlocked) : Gtk::Box(Gtk::ORIENTATION_VERTI
     version.chevron = true;
   }
   version_ = std::make_unique<SettingsRow>(std::move(version));
-  // Stands in for the settings area's own update row.
-  update_ = std::make_unique<SettingsRow>(SettingsRow::Options{
-      .title = "Check for updates",
-      .icon = &icons::download,
-      .onTap = [this] { Pages::run(ActionKey::checkForUpdate, {.from = this}); },
-      .chevron = true});
+  update_ = std::make_unique<UpdateCheckRow>();
   // The install row shows nothing on this platform.
   group_ = std::make_unique<SettingsGroup>(SettingsGroup::Options{.children = {version_.get(), update_.get()}});
   pack_start(*group_, false, false);

@@ -21,6 +21,7 @@ class PaintedBox;
 class PressScale;
 class SettingsGroup;
 class SettingsRow;
+class UpdateCheckRow;
 
 // The reminder to confirm the account's e-mail address, with its "Confirm" button (a new code, then the code sheet).
 class VerifyEmailCard : public Gtk::Box {
@@ -57,10 +58,11 @@ class VersionRow : public Gtk::Box {
   ~VersionRow() override;
 
   SettingsRow& versionRow() { return *version_; }
+  UpdateCheckRow& updateRow() { return *update_; }
 
  private:
   std::unique_ptr<SettingsRow> version_;
-  std::unique_ptr<SettingsRow> update_;
+  std::unique_ptr<UpdateCheckRow> update_;
   std::unique_ptr<SettingsGroup> group_;
 };
 

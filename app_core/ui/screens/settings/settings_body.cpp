@@ -12,6 +12,7 @@
 #include "ui/screens/account/profile_screen.h"
 #include "ui/screens/account/security_screen.h"
 #include "ui/screens/account/signed_in_devices_screen.h"
+#include "ui/screens/developer/developer_screen.h"
 #include "ui/screens/support/support_screen.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/buttons.h"
@@ -97,6 +98,7 @@ std::unique_ptr<Gtk::Widget> makeSettingsBody(SettingsSection section, const std
     case SettingsSection::sessions: body = std::make_unique<SignedInDevicesScreen>(); break;
     case SettingsSection::privacy: body = std::make_unique<PrivacyScreen>(); break;
     case SettingsSection::support: body = supportStack(ticketId, supportNavigator); break;
+    case SettingsSection::developer: body = std::make_unique<DeveloperScreen>(); break;
     default: body = makeSettingsRows(section, std::move(save)); break;
   }
   if (!body) body = unbuiltSection(section);
