@@ -2,6 +2,7 @@
 // Serves the HTTP API, the realtime socket and the stream gateway with its phones on 127.0.0.1 until it is sent SIGINT or SIGTERM.
 #include "cloud/fake_cloud.h"
 #include "cloud/published_update.h"
+#include "cloud/probe_site.h"
 #include "cloud/seed.h"
 #include "gateway/gateway_server.h"
 #include "gateway/phone_relay.h"
@@ -11,10 +12,13 @@
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +31,8 @@ void usage() {
       stderr,
       "usage: fakecloud [--env-file FILE] [--port N] [--page-size N] [--phones N] [--phones-at-rest] [--phone-relay]\n"
       "                 [--input-log FILE] [--incidents FILE] [--release JSON] [--open-log FILE] [--screen-ahead ID]\n"
-      "                 [--publish-update VERSION] [--bad-checksum] [--quiet]\n"
+      "                 [--publish-update VERSION] [--bad-checksum] [--probe-delay CODE=MS] [--probe-withheld CODE]\n"
+      "                 [--quiet]\n"
       "  --env-file FILE  write ZELVO_API_ORIGIN, ZELVO_REALTIME_URL and the ZELVO_GOOGLE_* settings to FILE\n"
       "                   once listening\n"
       "  --phones N       the demo account gets N more phones in mixed states\n"
@@ -42,6 +47,9 @@ void usage() {
       "  --open-log FILE  append each step of an open the gateway and its phones see to FILE, one JSON line each\n"
       "                   ({\"device\", \"step\", \"at_us\"}: the monotonic clock in microseconds)\n"
       "  --screen-ahead ID  the phone's screen is captured and encoded from the start, before any viewer\n"
+      "  --probe-delay CODE=MS  the region's latency probe answers after MS milliseconds (0: at once)\n"
+      "  --probe-withheld CODE  the region's latency probe never answers\n"
+      "                   (unless told otherwise us-east's probe answers after 140 ms and ap-northeast's never)\n"
       "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
 }
 
@@ -109,6 +117,8 @@ int main(int argc, char** argv) {
   std::string release;
   std::string update;
   bool badChecksum = false;
+  // The store's latency readouts show a graded time, a time still being measured and no answer.
+  std::map<std::string, long> probeDelays{{"us-east", 140}, {"ap-northeast", -1}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -138,6 +148,16 @@ int main(int argc, char** argv) {
       update = argv[++i];
     } else if (arg == "--bad-checksum") {
       badChecksum = true;
+    } else if (arg == "--probe-delay" && hasValue) {
+      const std::string value = argv[++i];
+      const std::size_t equals = value.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        usage();
+        return 2;
+      }
+      probeDelays[value.substr(0, equals)] = std::max(0L, std::strtol(value.c_str() + equals + 1, nullptr, 10));
+    } else if (arg == "--probe-withheld" && hasValue) {
+      probeDelays[argv[++i]] = -1;
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -156,6 +176,10 @@ int main(int argc, char** argv) {
     if (pageSize > 0) cloud.phones().setPageSize(pageSize);
     if (morePhones > 0) zelvo::fakecloud::seedMorePhones(cloud.phones(), morePhones);
     if (phonesAtRest) zelvo::fakecloud::bringDemoPhonesToRest(cloud.phones());
+    for (const auto& [code, delay] : probeDelays) {
+      if (delay < 0) zelvo::fakecloud::withholdProbe(cloud, code);
+      else if (delay > 0) zelvo::fakecloud::slowProbe(cloud, code, std::chrono::milliseconds(delay));
+    }
     if (!release.empty()) {
       const nlohmann::json keys = nlohmann::json::parse(release, nullptr, false);
       if (!keys.is_object()) {
@@ -214,8 +238,9 @@ int main(int argc, char** argv) {
                      answer.drop ? "dropped" : std::to_string(answer.status).c_str());
       });
     }
-    std::printf("fakecloud: API %s\nfakecloud: realtime %s\nfakecloud: demo account %s\n", cloud.origin().c_str(),
-                cloud.realtimeUrl().c_str(), std::string(zelvo::fakecloud::kDemoEmail).c_str());
+    std::printf("fakecloud: API %s\nfakecloud: realtime %s\nfakecloud: region probes %s\nfakecloud: demo account %s\n",
+                cloud.origin().c_str(), cloud.realtimeUrl().c_str(), zelvo::fakecloud::probeOrigin(cloud).c_str(),
+                std::string(zelvo::fakecloud::kDemoEmail).c_str());
     std::fflush(stdout);
     if (!envFile.empty() && !writeEnvFile(envFile, cloud)) return 1;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/fake_cloud.h"
+#include "cloud/probe_site.h"
 #include "cloud/seed.h"
 #include "core/api/client_identity.h"
 #include "core/api/key_value_store.h"
@@ -164,6 +165,41 @@ TEST_F(AppStateCatalogue, RoundTripsAreTimedOnTheStatesClock) {
   ASSERT_TRUE(untilDoneMovingOn(clockNow, 40ms, [&] { return measuring.done(); }));
   measuring.result();
   EXPECT_EQ(state->catalogue().regionLatency().at("eu-west").ms, 40);
+}
+
+TEST_F(AppStateCatalogue, TheDoublesOwnRegionsAreProbedOnTheirOwnOriginAsSlowedWithheldOrAtOnce) {
+  cloud.clearScripts();  // the double's own plans and regions
+  fakecloud::slowProbe(cloud, "eu-west", 40ms);
+  fakecloud::withholdProbe(cloud, "ap-northeast");
+  runTask(state->catalogue().refreshRegions());
+  ASSERT_EQ(state->catalogue().regions().size(), 6u);
+  cloud.clearRequests();
+  test::RunningTask measuring(state->catalogue().measureRegionLatency(true));
+  auto latency = [&](const std::string& code) { return state->catalogue().regionLatency().at(code); };
+  // Those answering at once end while the clock stands: their figure is the least one.
+  ASSERT_TRUE(test::runLoopUntil([&] { return !latency("us-east").measuring && !latency("sa-east").measuring; }));
+  EXPECT_EQ(latency("eu-west"), (models::RegionLatency{true, std::nullopt}));
+  ASSERT_TRUE(untilDoneMovingOn(clockNow, 40ms, [&] { return !latency("eu-west").measuring; }));
+  EXPECT_EQ(latency("ap-northeast"), (models::RegionLatency{true, std::nullopt}));  // still waiting
+  clockNow.advance(2s);  // the probe's limit
+  ASSERT_TRUE(test::runLoopUntil([&] { return measuring.done(); }));
+  measuring.result();
+
+  EXPECT_EQ(latency("eu-west"), (models::RegionLatency{false, 40}));
+  EXPECT_EQ(latency("us-east"), (models::RegionLatency{false, 1}));
+  EXPECT_EQ(latency("sa-east"), (models::RegionLatency{false, 1}));  // sold out, still there to measure
+  EXPECT_EQ(latency("ap-northeast"), (models::RegionLatency{false, std::nullopt}));
+  EXPECT_FALSE(state->catalogue().regionLatency().count("af-south"));  // closed: never probed
+  EXPECT_FALSE(state->catalogue().regionLatency().count("me-central"));
+  // One untimed request and five samples, on the probes' own origin and without the account's token.
+  EXPECT_EQ(cloud.requestsTo("GET", "/probe/eu-west").size(), 6u);
+  EXPECT_EQ(cloud.requestsTo("GET", "/probe/ap-northeast").size(), 1u);
+  const std::string probeHost = fakecloud::probeOrigin(cloud).substr(std::string("http://").size());
+  EXPECT_NE(probeHost, cloud.origin().substr(std::string("http://").size()));
+  for (const Request& probe : cloud.requestsTo("GET", "/probe/{region}")) {
+    EXPECT_EQ(probe.header("host"), probeHost);
+    EXPECT_FALSE(probe.header("authorization"));
+  }
 }
 
 TEST_F(AppStateCatalogue, TheBuiltInUsRegionEndsWithNoAnswer) {

@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/checkout_text.h"
+#include "core/theme/palette_roles.h"
 #include "core/util/fmt.h"
 #include "ui/runtime/animation.h"
 #include "ui/theme/cairo_paint.h"
@@ -110,7 +111,10 @@ SavingsTag::SavingsTag(std::int64_t percent) : CheckoutTag(checkout::savingsTagT
 // ---- TermPrice
 
 TermPrice::TermPrice(const models::Plan& plan, models::BillingTerm term, theme::TextStyle style)
-    : PaintedBox(nullptr, nullptr), text_(checkout::termPriceText(plan, term)), style_(std::move(style)) {
+    : PaintedBox(nullptr, nullptr),
+      text_(checkout::termPriceText(plan, term)),
+      style_(std::move(style)),
+      styledUnder_(AppColors::palette()) {
   if (text_.onSale) style_ = style_.withColor(AppColors::online());
   setMeasure([this](int& width, int& height) { measure(width, height); });
   setPainter([this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
@@ -120,13 +124,21 @@ TermPrice::TermPrice(const models::Plan& plan, models::BillingTerm term, theme::
 }
 
 TermPrice::TermPrice(checkout::TermPriceText text, theme::TextStyle style, bool struckFirst)
-    : PaintedBox(nullptr, nullptr), text_(std::move(text)), style_(std::move(style)), struckFirst_(struckFirst) {
+    : PaintedBox(nullptr, nullptr),
+      text_(std::move(text)),
+      style_(std::move(style)),
+      styledUnder_(AppColors::palette()),
+      struckFirst_(struckFirst) {
   if (text_.onSale) style_ = style_.withColor(AppColors::online());
   setMeasure([this](int& width, int& height) { measure(width, height); });
   setPainter([this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
     paint(canvas, width, height);
   });
   set_halign(Gtk::ALIGN_END);
+}
+
+theme::TextStyle TermPrice::style() const {
+  return style_.withColor(theme::sameRoleIn(styledUnder_, AppColors::palette(), style_.color));
 }
 
 void TermPrice::measure(int& width, int& height) {
@@ -149,12 +161,13 @@ void TermPrice::get_preferred_width_vfunc(int& minimum, int& natural) const {
 
 void TermPrice::paint(const Cairo::RefPtr<Cairo::Context>& canvas, double width, double) {
   cairo_t* cr = canvas->cobj();
-  auto shown = lineLayout(*this, text_.shown, style_);
+  const theme::TextStyle now = style();
+  auto shown = lineLayout(*this, text_.shown, now);
   Glib::RefPtr<Pango::Layout> struck;
   double natural = layoutWidth(shown);
   double baseline = baselineOf(shown);
   if (text_.struck) {
-    struck = struckLayout(*this, *text_.struck, struckStyle(style_));
+    struck = struckLayout(*this, *text_.struck, struckStyle(now));
     natural += kStruckGap + layoutWidth(struck);
     baseline = std::max(baseline, baselineOf(struck));
   }

@@ -15,6 +15,7 @@
 #include "core/models/cloud_phone.h"
 #include "core/models/plan.h"
 #include "core/models/renew_length.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/text_style.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
@@ -60,6 +61,8 @@ class TermPrice : public PaintedBox {
   // A price given as words; `struckFirst` puts the struck list price before the price.
   TermPrice(checkout::TermPriceText text, theme::TextStyle style, bool struckFirst);
   const checkout::TermPriceText& text() const { return text_; }
+  // The style it draws in now: its colour's role in the current palette, so a theme switch keeps it readable.
+  theme::TextStyle style() const;
 
  protected:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
@@ -70,6 +73,7 @@ class TermPrice : public PaintedBox {
 
   checkout::TermPriceText text_;
   theme::TextStyle style_;
+  theme::AppPalette styledUnder_;
   bool struckFirst_ = false;
 };
 

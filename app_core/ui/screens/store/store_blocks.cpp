@@ -24,6 +24,7 @@
 #include "ui/screens/store/tab_sheet_painter.h"
 #include "ui/screens/wallet/wallet_chip.h"
 #include "ui/theme/cairo_paint.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/indicators.h"
@@ -81,6 +82,7 @@ RegionPill::RegionPill(models::Region region, bool selected, models::Plan plan, 
         .focusRadius = ChoicePill::height / 2.0});
     add(*press_);
     latency_.emplace(watchRegionLatency(*this, region_.code, [this] { showBars(); }));
+    paletteWatch_ = onPaletteChanged([this] { showBars(); });  // the bars' colours are the palette's
     showBars();
     press_->show();
     return;
@@ -120,6 +122,7 @@ RegionPill::RegionPill(models::Region region, bool selected, models::Plan plan, 
 }
 
 RegionPill::~RegionPill() {
+  paletteWatch_ = {};
   latency_.reset();
   if (press_) press_->remove();
   remove();
@@ -191,10 +194,14 @@ RegionPing::RegionPing(std::optional<models::Region> region)
       region_(std::move(region)) {
   set_name("store-region-ping");
   if (region_) latency_.emplace(watchRegionLatency(*this, region_->code, [this] { follow(); }));
+  paletteWatch_ = onPaletteChanged([this] { follow(); });
   follow();
 }
 
-RegionPing::~RegionPing() { latency_.reset(); }
+RegionPing::~RegionPing() {
+  paletteWatch_ = {};
+  latency_.reset();
+}
 
 void RegionPing::follow() {
   std::optional<models::RegionLatency> latency = latency_ && latency_->value() ? *latency_->value() : std::nullopt;
@@ -416,6 +423,8 @@ bool PlanTabs::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
     const theme::Color color = badge == store::TabBadge::outOfStock ? AppColors::warning() : AppColors::accent();
     theme::TextStyle style = AppText::badge();
     style.color = color;
+    // The badge grows with the text scale only up to 1.15, so it keeps to its 9 above the tab.
+    style = style.withSize(style.size * std::min(1.0, 1.15 / textScale()));
     auto layout = lineLayout(*this, store::tabBadgeText(badge), style);
     const bool icon = badge == store::TabBadge::popular;
     const double iconSize = 11;

@@ -68,6 +68,7 @@ class RegionPill : public Gtk::EventBox {
   std::unique_ptr<ChoicePill> pill_;
   std::unique_ptr<PaintedBox> greyed_;
   std::optional<RegionLatencyWatch> latency_;
+  ScopedConnection paletteWatch_;
 };
 
 // Over the pills when no region sells the plan; without a plan no region takes orders at all.
@@ -107,6 +108,7 @@ class RegionPing : public PaintedBox {
   int lit_ = 0;
   std::optional<theme::Color> color_;
   std::optional<RegionLatencyWatch> latency_;
+  ScopedConnection paletteWatch_;
 };
 
 // A section's title, with an optional readout (not owned) at the far end that wraps under the title when both do

@@ -10,6 +10,7 @@
 #include "cloud/api_routes.h"
 #include "cloud/fake_cloud.h"
 #include "cloud/order_prices.h"
+#include "cloud/probe_site.h"
 #include "cloud/route_helpers.h"
 #include "cloud/seed.h"
 
@@ -22,18 +23,44 @@ Json term(const char* id, int days, int priceCents) {
   return {{"term", {{"id", id}, {"days", days}}}, {"price_cents", priceCents}, {"display", ""}};
 }
 
-Json planList() {
-  return Json::array(
-      {{{"id", "basic"}, {"name", "Basic"}, {"vcpu", 2}, {"ram_gb", 4}, {"storage_gb", 32}, {"price_cents", 999},
-        {"android_versions", {"Android 14"}}, {"terms", {term("month", 30, 999), term("year", 365, 9990)}}},
-       {{"id", "pro"}, {"name", "Pro"}, {"vcpu", 4}, {"ram_gb", 8}, {"storage_gb", 64}, {"price_cents", 1999},
-        {"popular", true}, {"android_versions", {"Android 13", "Android 14"}},
-        {"terms", {term("month", 30, 1999), term("year", 365, 19990)}}}});
+Json planOf(const char* id, const char* name, int vcpu, int ramGb, int storageGb, Json androidVersions) {
+  const int month = static_cast<int>(monthCents(id));
+  return {{"id", id},
+          {"name", name},
+          {"vcpu", vcpu},
+          {"ram_gb", ramGb},
+          {"storage_gb", storageGb},
+          {"price_cents", month},
+          {"android_versions", std::move(androidVersions)},
+          {"terms", {term("month", 30, month), term("year", 365, month * 10)}}};
 }
 
-Json regionList() {
-  return Json::array({{{"code", "eu-west"}, {"name", "Europe West"}, {"zone", "eu"}},
-                      {{"code", "us-east"}, {"name", "US East"}, {"zone", "us"}}});
+Json planList() {
+  Json pro = planOf("pro", "Pro", 4, 8, 64, {"Android 13", "Android 14"});
+  pro["popular"] = true;
+  return Json::array({planOf("basic", "Basic", 2, 4, 32, {"Android 14"}), pro,
+                      planOf("max", "Max", 8, 16, 128, {"Android 14", "Android 15"})});
+}
+
+// Every form a region takes in the store: selling everything, sold out for one plan, sold out with the service's
+// message, closed with and without one. The open ones are probed on the probes' own origin.
+Json regionList(const FakeCloud& cloud) {
+  auto open = [&cloud](const char* code, const char* name, const char* zone) {
+    return Json{{"code", code}, {"name", name}, {"zone", zone}, {"probe_url", probeAddress(cloud, code)}};
+  };
+  Json usEast = open("us-east", "US East", "us");
+  usEast["plans_sold_out"] = {"max"};
+  Json saEast = open("sa-east", "São Paulo", "sa");
+  saEast["sold_out"] = true;
+  saEast["sold_out_message"] = "New servers arrive next week.";
+  return Json::array({open("eu-west", "Europe West", "eu"), usEast, open("ap-northeast", "Tokyo & Osaka", "ap"),
+                      saEast,
+                      {{"code", "af-south"},
+                       {"name", "Cape Town"},
+                       {"zone", "af"},
+                       {"available", false},
+                       {"unavailable_message", "Opening in March"}},
+                      {{"code", "me-central"}, {"name", "Dubai"}, {"zone", "me"}, {"available", false}}});
 }
 
 // A small one-page PDF whose second line names the invoice.
@@ -65,10 +92,8 @@ std::string termIdOf(const Json& phone) {
   return term;
 }
 
-std::int64_t monthlyCents(const std::string& plan) { return plan == "pro" ? 1999 : 999; }
-
 std::int64_t priceCents(const Json& phone, int days) {
-  return monthlyCents(phone.value("plan", "basic")) * days / 30;
+  return monthCents(phone.value("plan", "basic")) * days / 30;
 }
 
 // Seconds from now until an instant the double wrote ("…Z"); 0 when unreadable.
@@ -160,12 +185,13 @@ Responder chargedOnce(FakeCloud& cloud, std::shared_ptr<KeptAnswers> kept, std::
 }
 
 void installCatalogue(FakeCloud& cloud) {
+  listenForProbes(cloud);
   cloud.route("GET", "/v1/plans", [](const Request&) {
     return Answer::json({{"plans", planList()}}).withEtag("\"plans-1\"");
   });
-  cloud.route("GET", "/v1/regions", [](const Request&) {
+  cloud.route("GET", "/v1/regions", [&cloud](const Request&) {
     Json ice = Json::array({{{"urls", {"stun:127.0.0.1:3478"}}}});
-    return Answer::json({{"regions", regionList()}, {"ice_servers", ice}}).withEtag("\"regions-1\"");
+    return Answer::json({{"regions", regionList(cloud)}, {"ice_servers", ice}}).withEtag("\"regions-1\"");
   });
   cloud.route("POST", "/v1/billing/coupons/preview", signedIn(cloud, [](const Request& request, const std::string&) {
                 const Json body = request.json();

@@ -4,8 +4,13 @@
 
 namespace zelvo::fakecloud {
 
+std::int64_t monthCents(const std::string& plan) {
+  if (plan == "max") return 3999;
+  return plan == "pro" ? 1999 : 999;
+}
+
 std::int64_t termPriceCents(const std::string& plan, const std::string& term) {
-  const std::int64_t month = plan == "pro" ? 1999 : 999;
+  const std::int64_t month = monthCents(plan);
   static const std::map<std::string, std::int64_t> kDays{{"day", 1},   {"3days", 3},    {"week", 7},
                                                          {"2weeks", 14}, {"quarter", 90}, {"halfyear", 180}};
   if (term == "year") return month * 10;

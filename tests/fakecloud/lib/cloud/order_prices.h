@@ -18,8 +18,10 @@ struct CouponAnswer {
   std::string message;
 };
 CouponAnswer couponFor(const std::string& code, const std::string& plan, const std::string& term);
-// What one phone of a plan costs for a term before any coupon: 9.99 (basic) or 19.99 (pro) a month, 99.90 or
-// 199.90 a year, other terms by days.
+// A plan's month in cents: 999 (basic), 1999 (pro), 3999 (max); an unknown plan is priced as basic.
+std::int64_t monthCents(const std::string& plan);
+// What one phone of a plan costs for a term before any coupon: its month, ten months for a year, other terms by
+// days.
 std::int64_t termPriceCents(const std::string& plan, const std::string& term);
 
 }  // namespace zelvo::fakecloud

@@ -1,15 +1,19 @@
 // The Store tab over the service double: what it loads on opening, its two layouts and the views before there are
 // plans, buying from either layout (a lost answer repeated under its key buys once), a plan out of stock
-// everywhere, and the checkout's own rules as the store hands it an order.
+// everywhere, the server readout following the double's region probes, and the checkout's own rules as the store
+// hands it an order.
 #include "ui/screens/store/store_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "cloud/fake_cloud.h"
+#include "cloud/probe_site.h"
 #include "cloud/seed.h"
 #include "core/state/app_state.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "support/run_task.h"
 #include "support/ui/gtk_test.h"
@@ -19,6 +23,7 @@
 #include "ui/screens/checkout/checkout_sheet.h"
 #include "ui/screens/checkout/coupon_box.h"
 #include "ui/screens/checkout/order_views.h"
+#include "ui/screens/checkout/term_tile.h"
 #include "ui/screens/provisioning/provisioning_screen.h"
 #include "ui/screens/shell/shell_fixture.h"
 #include "ui/screens/store/store_blocks.h"
@@ -235,6 +240,79 @@ TEST_F(StoreScreenUiTest, APlanOutOfStockEverywhereIsSaidAndCannotBeBought) {
   EXPECT_EQ(store.embedded(), nullptr);
   EXPECT_EQ(store.unavailableFact(),
             "Pro is out of stock in every region right now. Another plan may be in stock, or check back soon.");
+}
+
+// ---- The server readout over the double's region probes
+
+TEST_F(StoreScreenUiTest, TheServerReadoutWaitsForItsProbeThenGradesTheTimeAndAWithheldProbeHasNoAnswer) {
+  using namespace std::chrono_literals;
+  fakecloud::slowProbe(cloud, "eu-west", 80ms);
+  fakecloud::withholdProbe(cloud, "ap-northeast");
+  ui::StoreScreen& store = openStore(800);
+  auto ping = [&] { return dynamic_cast<ui::RegionPing*>(findStoreNamed(store, "store-region-ping")); };
+  auto pill = [&](const std::string& code) {
+    return dynamic_cast<ui::RegionPill*>(findStoreNamed(store, "store-region-" + code));
+  };
+  auto measured = [&](const std::string& code) {
+    const auto& latency = state->catalogue().regionLatency();
+    return latency.count(code) && !latency.at(code).measuring;
+  };
+
+  // The first region selling the plan is chosen; its probe is held, so it reads "…" over unlit bars. The regions
+  // answering at once end meanwhile, while the clock stands.
+  ASSERT_TRUE(runLoopUntil([&] { return !cloud.requestsTo("GET", "/probe/eu-west").empty() && measured("us-east"); }));
+  drainLoop();
+  ASSERT_NE(ping(), nullptr);
+  EXPECT_EQ(ping()->text().text, "…");
+  ASSERT_NE(pill("eu-west"), nullptr);
+  EXPECT_TRUE(pill("eu-west")->selected());
+  EXPECT_EQ(pill("eu-west")->litBars(), 0);
+  EXPECT_EQ(pill("eu-west")->dimColor(), theme::AppColors::onAccent().withAlpha(0.28));
+
+  // Each of its samples answers 80 ms later on the state's clock: a good grade, three bars.
+  ASSERT_TRUE(untilDoneMovingOn(time.clock, 80ms, [&] { return measured("eu-west"); }));
+  drainLoop();
+  ASSERT_NE(ping(), nullptr);
+  EXPECT_EQ(ping()->text().kind, store::PingText::Kind::measured);
+  EXPECT_EQ(ping()->text().text, "80 ms");
+  EXPECT_EQ(ping()->get_accessible()->get_name(), "Europe West, 80 milliseconds");
+  EXPECT_EQ(ping()->litBars(), 3);
+  EXPECT_EQ(pill("eu-west")->litBars(), 3);
+  EXPECT_EQ(pill("eu-west")->barColor(), theme::AppColors::onAccent());
+  // An unchosen region answering at once: all four bars in the excellent grade's colour.
+  ASSERT_NE(pill("us-east"), nullptr);
+  EXPECT_EQ(pill("us-east")->litBars(), 4);
+  EXPECT_EQ(pill("us-east")->barColor(), models::ConnectionQuality(models::ConnectionQuality::excellent).color());
+  test::settle(window);
+  screenshot("store_ping_measured_dark");
+
+  // The withheld region, chosen by a click: still "…" until its probe gives up, then "No answer"; it stays
+  // choosable with unlit bars.
+  ASSERT_NE(pill("ap-northeast"), nullptr);
+  EXPECT_TRUE(pill("ap-northeast")->choosable());
+  clickMiddleOf(window, *pill("ap-northeast"));
+  ASSERT_TRUE(runLoopUntil([&] { return pill("ap-northeast") && pill("ap-northeast")->selected(); }));
+  drainLoop();
+  ASSERT_NE(ping(), nullptr);
+  EXPECT_EQ(ping()->text().text, "…");
+  time.clock.advance(2s);
+  ASSERT_TRUE(runLoopUntil([&] { return measured("ap-northeast"); }));
+  drainLoop();
+  ASSERT_NE(ping(), nullptr);
+  EXPECT_EQ(ping()->text().kind, store::PingText::Kind::noAnswer);
+  EXPECT_EQ(ping()->text().text, "No answer");
+  EXPECT_EQ(pill("ap-northeast")->litBars(), 0);
+  EXPECT_TRUE(pill("ap-northeast")->choosable());
+  // A theme switch while the page is shown: prices and bars take the new palette's colours.
+  ui::applyPalette(theme::AppPalette::light());
+  test::settle(window);
+  auto* price = findWidget<ui::TermPrice>(*store.summaryBar());
+  ASSERT_NE(price, nullptr);
+  EXPECT_EQ(price->style().color, theme::AppColors::textPrimary());
+  EXPECT_EQ(pill("us-east")->barColor(), models::ConnectionQuality(models::ConnectionQuality::excellent).color());
+  EXPECT_EQ(pill("eu-west")->barColor(), models::ConnectionQuality(models::ConnectionQuality::good).color());
+  EXPECT_EQ(pill("ap-northeast")->dimColor(), theme::AppColors::onAccent().withAlpha(0.28));
+  screenshot("store_ping_no_answer_light");
 }
 
 // ---- The checkout as the store hands it an order

@@ -322,7 +322,7 @@ TEST_F(SubscriptionScreenTest, TheUpgradeRowFollowsTheCatalogueAndTheTrial) {
   EXPECT_EQ(invoices, std::vector<std::string>{"ph_work Work phone"});
 
   // On the biggest plan there is nothing to move to.
-  cloudPhone("ph_work")["plan"] = "pro";
+  cloudPhone("ph_work")["plan"] = "max";
   runTask(state->phones().loadDevicesWhole());
   ASSERT_TRUE(runLoopUntil([&] { return screen.text() && !screen.text()->upgrade; }));
   drainLoop();
