@@ -107,10 +107,12 @@ DeveloperScreen::DeveloperScreen() {
   codecRow_ = std::make_unique<VideoCodecRow>();
 
   auto soon = [this] { rebuildSoon(); };
-  catalogueWatch_.emplace(AppScope::select<CatalogueChanged>(
+  regionsWatch_.emplace(AppScope::select<CatalogueChanged>(
       *this, [](AppState& state) -> EventStream<CatalogueChanged>& { return state.catalogue().changes(); },
-      [](AppState& state) { return std::pair(state.catalogue().regions(), state.catalogue().regionLatency()); },
-      soon));
+      [](AppState& state) { return state.catalogue().regions(); }, soon));
+  latencyWatch_.emplace(AppScope::select<CatalogueChanged>(
+      *this, [](AppState& state) -> EventStream<CatalogueChanged>& { return state.catalogue().changes(); },
+      [](AppState& state) { return state.catalogue().regionLatency(); }, [this] { showLatency(); }));
   preferencesWatch_.emplace(AppScope::select<PreferencesChanged>(
       *this, [](AppState& state) -> EventStream<PreferencesChanged>& { return state.preferences().changes(); },
       [](AppState& state) {
@@ -132,7 +134,8 @@ DeveloperScreen::~DeveloperScreen() {
   sessionWatch_.reset();
   tourWatch_.reset();
   preferencesWatch_.reset();
-  catalogueWatch_.reset();
+  regionsWatch_.reset();
+  latencyWatch_.reset();
   if (Gtk::Container* holder = codecRow_->get_parent()) holder->remove(*codecRow_);
   for (Gtk::Widget* child : body().get_children()) body().remove(*child);
   rows_.clear();
@@ -146,6 +149,18 @@ SettingsRow* DeveloperScreen::row(const std::string& title) {
 }
 
 // Rows are rebuilt from outside their own handlers: a switch or button must outlive the tap that changed the state.
+void DeveloperScreen::showLatency() {
+  AppState* state = AppScope::read(*this);
+  if (!state) return;
+  const auto& measured = state->catalogue().regionLatency();
+  for (const auto& [code, readout] : latencyValues_) {
+    const auto found = measured.find(code);
+    const std::string text =
+        settings::latencyValue(found == measured.end() ? std::nullopt : std::optional(found->second));
+    if (readout->text() != text) readout->setText(text);
+  }
+}
+
 void DeveloperScreen::rebuildSoon() {
   if (rebuildPosted_) return;
   rebuildPosted_ = true;
@@ -187,6 +202,7 @@ void DeveloperScreen::rebuild() {
   for (Gtk::Widget* child : body().get_children()) body().remove(*child);
   rows_.clear();
   parts_.clear();
+  latencyValues_.clear();
   if (!state) return;
   using Rows = std::vector<std::unique_ptr<SettingsRow>>;
   auto make = [](SettingsRow::Options options) { return std::make_unique<SettingsRow>(std::move(options)); };
@@ -209,17 +225,16 @@ void DeveloperScreen::rebuild() {
   section("Connection", std::move(connection));
 
   Rows latency;
-  const auto& measured = state->catalogue().regionLatency();
   for (const models::Region& region : state->catalogue().regions()) {
-    const auto found = measured.find(region.code);
+    auto& readout = latencyValues_[region.code];
+    readout = std::make_unique<TextLine>(std::string(), developerMono());
     latency.push_back(keyed(
         make({.title = region.name,
-              .value = settings::latencyValue(found == measured.end() ? std::nullopt
-                                                                      : std::optional(found->second)),
               .subtitle = region.zone.empty() ? std::nullopt : std::optional<std::string>(region.zone),
-              .valueStyle = developerMono()}),
+              .trailing = readout.get()}),
         "Region " + region.code));
   }
+  showLatency();
   if (latency.empty()) {
     latency.push_back(keyed(make({.title = "No regions loaded", .titleColor = AppColors::textMuted()}),
                             "No regions loaded"));

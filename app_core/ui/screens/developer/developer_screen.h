@@ -27,6 +27,7 @@ namespace zelvo::ui {
 
 class ScreenHeader;
 class SettingsRow;
+class TextLine;
 class VideoCodecRow;
 
 // The taps on the app's version that turn developer settings on (seven within 2 s of each other), or open them
@@ -68,15 +69,18 @@ class DeveloperScreen : public AccountPageFrame {
   void section(std::optional<std::string> label, std::vector<std::unique_ptr<SettingsRow>> rows,
                Gtk::Widget* extra = nullptr, std::unique_ptr<Gtk::Widget> trailing = nullptr);
   void setPreference(bool stats, bool on);
+  void showLatency();
 
   std::unique_ptr<ScreenHeader> header_;
   std::unique_ptr<VideoCodecRow> codecRow_;
+  // The region rows' readouts, changed in place as answers come: a rebuild would pull rows from under the pointer.
+  // Before the rows that borrow them, so they go after them.
+  std::map<std::string, std::unique_ptr<TextLine>> latencyValues_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::map<std::string, SettingsRow*> rows_;
   bool rebuildPosted_ = false;
-  std::optional<AppScope::Selected<CatalogueChanged, std::pair<std::vector<models::Region>,
-                                                               std::map<std::string, models::RegionLatency>>>>
-      catalogueWatch_;
+  std::optional<AppScope::Selected<CatalogueChanged, std::vector<models::Region>>> regionsWatch_;
+  std::optional<AppScope::Selected<CatalogueChanged, std::map<std::string, models::RegionLatency>>> latencyWatch_;
   std::optional<AppScope::Selected<PreferencesChanged, std::pair<bool, bool>>> preferencesWatch_;
   std::optional<AppScope::Selected<ViewerSupportChanged, bool>> tourWatch_;
   std::optional<AppScope::Selected<SessionChanged, std::pair<bool, bool>>> sessionWatch_;

@@ -109,13 +109,15 @@ class DeveloperTest : public AppWindowFixture {
     ui::applyPalette(theme::AppPalette::dark());
     test::settle(window);
   }
-  // Scrolls `widget` into the upper middle of its scrolling list, clear of the toasts at the window's foot.
+  // Scrolls `widget` into the upper middle of its scrolling list, clear of the toasts at the window's foot. Its place
+  // in the viewport is where it shows now, so the list's own scroll is added.
   void reveal(Gtk::Widget& widget) {
     for (Gtk::Widget* up = widget.get_parent(); up != nullptr; up = up->get_parent()) {
       if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
         int x = 0, y = 0;
         widget.translate_coordinates(*scroller->get_child(), 0, 0, x, y);
-        scroller->get_vadjustment()->set_value(std::max(0, y - 250));
+        auto adjustment = scroller->get_vadjustment();
+        adjustment->set_value(std::max(0.0, adjustment->get_value() + y - 250));
         test::settle(window);
         return;
       }
@@ -369,6 +371,8 @@ TEST_F(DeveloperTest, TheCodecRowShowsTheStoredDecisionAndReChecks) {
     return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
   });
   ui::Toast::dismiss();
+  // The row rebuilds its button once the check has ended: the new one is the one to press.
+  test::settle(window);
   recheck = findWidget<ui::AppTextButton>(row);
   ASSERT_NE(recheck, nullptr);
   tap(*recheck);
