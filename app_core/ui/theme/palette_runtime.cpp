@@ -22,6 +22,12 @@ PaletteStyles& styles() {
   return instance;
 }
 
+// Every widget, the containers' inner ones too: one inside a scrolled view invalidates the view's kept pixels.
+void queueDrawAllIn(GtkWidget* widget, gpointer) {
+  gtk_widget_queue_draw(widget);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), queueDrawAllIn, nullptr);
+}
+
 void loadCss() { styles().provider->load_from_data(paletteCss(theme::AppColors::palette())); }
 
 }  // namespace
@@ -40,8 +46,9 @@ bool applyPalette(const theme::AppPalette& palette) {
   if (!theme::AppColors::setPalette(palette)) return false;
   if (styles().provider) loadCss();  // GTK restyles every widget when a provider's rules change
   styles().changed.emit();
-  // Painters read the palette at draw time; drawing every window again is the rebuild they need.
-  for (Gtk::Window* window : Gtk::Window::list_toplevels()) window->queue_draw();
+  // Painters read the palette at draw time; drawing every widget again is the rebuild they need. The window's
+  // draw alone leaves a scrolled view showing the pixels it kept of its content.
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) queueDrawAllIn(GTK_WIDGET(window->gobj()), nullptr);
   return true;
 }
 

@@ -12,8 +12,10 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/text_field_look.h"
 #include "core/util/async/main_context.h"
+#include "core/util/scoped_connection.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/runtime/animation.h"
+#include "ui/theme/palette_runtime.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/kit_paint.h"
 
@@ -34,18 +36,37 @@ std::string cssColour(theme::Color color) {
          std::to_string(argb & 0xFFu) + "," + std::to_string(color.alpha) + ")";
 }
 
-// The editors draw only their text: the field's box is ours. Colours are the palette's at build time (a palette
-// swap rebuilds the tree).
+std::string editorCss() {
+  return "entry, textview, textview text {"
+         " background: none; border: none; box-shadow: none; outline: none; padding: 0; margin: 0; min-height: 0;"
+         " transition: none;"
+         " font-family: Sora; font-weight: 400; font-size: 14.5px; color: " +
+         cssColour(AppColors::textPrimary()) + "; caret-color: " + cssColour(AppColors::accent()) +
+         "; } entry selection, textview text selection { background-color: " +
+         cssColour(AppColors::accent().withAlpha(0.35)) + "; color: " + cssColour(AppColors::textPrimary()) + "; }";
+}
+
+// The editors draw only their text: the field's box is ours. Pages are not rebuilt on a palette swap, so the
+// editor's colours are loaded again then; the watch goes with the editor.
+struct EditorStyle {
+  Gtk::Widget* editor = nullptr;
+  Glib::RefPtr<Gtk::CssProvider> css;
+  ScopedConnection paletteWatch;
+
+  void load() {
+    if (css) editor->get_style_context()->remove_provider(css);
+    css = Gtk::CssProvider::create();
+    css->load_from_data(editorCss());
+    editor->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+  }
+};
+
 void styleEditor(Gtk::Widget& editor) {
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
-      "entry, textview, textview text {"
-      " background: none; border: none; box-shadow: none; outline: none; padding: 0; margin: 0; min-height: 0;"
-      " font-family: Sora; font-weight: 400; font-size: 14.5px; color: " +
-      cssColour(AppColors::textPrimary()) + "; caret-color: " + cssColour(AppColors::accent()) +
-      "; } entry selection, textview text selection { background-color: " +
-      cssColour(AppColors::accent().withAlpha(0.35)) + "; color: " + cssColour(AppColors::textPrimary()) + "; }");
-  editor.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+  auto* style = new EditorStyle{&editor, {}, {}};
+  style->load();
+  style->paletteWatch = onPaletteChanged([style] { style->load(); });
+  g_object_set_data_full(G_OBJECT(editor.gobj()), "zelvo-editor-style", style,
+                         [](gpointer data) { delete static_cast<EditorStyle*>(data); });
 }
 
 Gtk::InputHints hintsFor(TextCapitalization mode) {
@@ -133,6 +154,11 @@ class AppTextField::FieldBox : public Gtk::Overlay {
     height_->setValue(1);
     lookWatch_ = look_->onValue([this] { queue_draw(); });
     heightWatch_ = height_->onValue([this] { queue_resize(); });
+    // The border and glow hold the palette's colours: a swap takes the new ones at once.
+    paletteWatch_ = onPaletteChanged([this] {
+      lookFrom_ = lookTo_ = target();
+      queue_draw();
+    });
   }
 
   // The border and glow as drawn now.
@@ -218,6 +244,7 @@ class AppTextField::FieldBox : public Gtk::Overlay {
   mutable int heightTo_ = -1;
   ScopedConnection lookWatch_;
   ScopedConnection heightWatch_;
+  ScopedConnection paletteWatch_;
 };
 
 // ---- AppTextField

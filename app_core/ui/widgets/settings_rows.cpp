@@ -11,6 +11,7 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/kit_look.h"
 #include "core/theme/layout_tokens.h"
+#include "core/theme/palette_roles.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/app_icon.h"
@@ -56,8 +57,17 @@ TextLine::TextLine(std::string text, theme::TextStyle style, std::optional<int> 
             w = maxWidth_ ? std::min(*maxWidth_, layoutWidth(layout)) : layoutWidth(layout);
             h = std::max(layoutHeight(layout), static_cast<int>(style_.lineHeight() + 0.5));
           },
-          [this](const Cairo::RefPtr<Cairo::Context>& canvas, double width, double height) {
-            auto layout = lineLayout(*this, text_, style_, static_cast<int>(width));
+          // The colours are the palette's at construction; after a palette swap they are drawn as the same roles
+          // in the new one.
+          [this, styledUnder = AppColors::palette()](const Cairo::RefPtr<Cairo::Context>& canvas, double width,
+                                                     double height) {
+            theme::TextStyle style = style_;
+            const theme::AppPalette& now = AppColors::palette();
+            if (now.brightness != styledUnder.brightness) {
+              style.color = theme::sameRoleIn(styledUnder, now, style.color);
+              style.underlineColor = theme::sameRoleIn(styledUnder, now, style.underlineColor);
+            }
+            auto layout = lineLayout(*this, text_, style, static_cast<int>(width));
             showLayout(canvas->cobj(), layout, 0, (height - layoutHeight(layout)) / 2);
           }),
       text_(std::move(text)),

@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include <functional>
+
 #include "core/platform/web_address.h"
 #include "core/settings/settings_section.h"
 #include "core/state/app_state.h"
@@ -23,6 +25,9 @@
 #include "ui/screens/support/support_screen.h"
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/app_modal.h"
+#include "ui/widgets/app_text_field.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/settings_rows.h"
 #include "ui/widgets/toast.h"
 
 namespace zelvo::test {
@@ -84,6 +89,63 @@ class SettingsDialogTest : public AppWindowFixture {
     test::settle(window);
   }
 };
+
+// The darkest and lightest luminance (0 … 255) inside `widget` as the window shows it.
+std::pair<int, int> lumaRange(const Glib::RefPtr<Gdk::Pixbuf>& shot, Gtk::Window& window, Gtk::Widget& widget) {
+  int left = 0, top = 0;
+  EXPECT_TRUE(widget.translate_coordinates(window, 0, 0, left, top));
+  int darkest = 255, lightest = 0;
+  for (int y = top; y < top + widget.get_allocated_height(); ++y) {
+    for (int x = left; x < left + widget.get_allocated_width(); ++x) {
+      const Rgb pixel = pixelAt(shot, x, y);
+      const int luma = (299 * pixel.r + 587 * pixel.g + 114 * pixel.b) / 1000;
+      darkest = std::min(darkest, luma);
+      lightest = std::max(lightest, luma);
+    }
+  }
+  return {darkest, lightest};
+}
+
+// Pages are not rebuilt on a palette swap: the kit's painted texts, the text field and everything drawn inside the
+// scrolled page take the new palette in place.
+TEST_F(SettingsDialogTest, APaletteSwapRecoloursTheOpenPageInPlace) {
+  signInDemo();
+  ui::SettingsDialog& dialog = open(SettingsSection::profile);
+  auto* page = findWidget<ui::ProfileScreen>(*dialog.body());
+  ASSERT_NE(page, nullptr);
+  ui::AppTextButton* photo = nullptr;
+  std::function<void(Gtk::Widget&)> findPhoto = [&](Gtk::Widget& widget) {
+    auto* button = dynamic_cast<ui::AppTextButton*>(&widget);
+    if (button && button->options().semanticLabel == std::optional<std::string>("Add a photo")) photo = button;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (Gtk::Widget* child : container->get_children()) findPhoto(*child);
+    }
+  };
+  findPhoto(*page);
+  auto* value = findWidget<ui::TextLine>(*page);
+  auto* field = findWidget<ui::AppTextField>(*page);
+  ASSERT_TRUE(photo && value && field);
+
+  const auto dark = saveScreenshot(window, "settings_dialog_palette_swap_dark");
+  EXPECT_GT(lumaRange(dark, window, *photo).second, 200) << "light ink on the dark page";
+  EXPECT_GT(lumaRange(dark, window, *value).second, 150);
+
+  ui::applyPalette(theme::AppPalette::light());
+  test::settle(window);
+  const auto light = saveScreenshot(window, "settings_dialog_palette_swap_light");
+  EXPECT_LT(lumaRange(light, window, *photo).first, 110) << "the link's dark ink on the light page";
+  EXPECT_LT(lumaRange(light, window, *value).first, 160) << "the account number in the light palette's role";
+  int left = 0, top = 0;
+  ASSERT_TRUE(field->translate_coordinates(window, 0, 0, left, top));
+  const Rgb fill = pixelAt(light, left + field->get_allocated_width() - 30, top + 26);
+  EXPECT_GT((299 * fill.r + 587 * fill.g + 114 * fill.b) / 1000, 200) << "the field's box in the light surface";
+  ASSERT_NE(field->entry(), nullptr);
+  const Gdk::RGBA ink = field->entry()->get_style_context()->get_color(field->entry()->get_state_flags());
+  const theme::Color want = theme::AppPalette::light().textPrimary;
+  EXPECT_NEAR(ink.get_red(), want.red, 0.01) << "the editor's text colour follows the swap";
+  EXPECT_NEAR(ink.get_green(), want.green, 0.01);
+  EXPECT_NEAR(ink.get_blue(), want.blue, 0.01);
+}
 
 TEST_F(SettingsDialogTest, WideCardShowsTheRailAndItsSearchSelectsOrMatchesNothing) {
   signInDemo();
