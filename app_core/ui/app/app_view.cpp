@@ -55,7 +55,7 @@ void AppView::stageFirstContent() {
               moveInFromStage();
               return false;
             },
-            Glib::PRIORITY_DEFAULT);
+            Glib::PRIORITY_HIGH_IDLE);
         return false;
       },
       true);

@@ -413,11 +413,14 @@ void DevicesScreen::onWindowState(GdkEventWindowState* event) {
 
 void DevicesScreen::rebuildSoon() {
   if (idle_.connected()) return;
-  // Notices come in bursts (a load merges thousands of phones): one rebuild per idle moment.
-  idle_ = Glib::signal_idle().connect([this] {
-    rebuild();
-    return false;
-  });
+  // Notices come in bursts (a load merges thousands of phones): one rebuild per idle moment, still before the next
+  // frame is laid out, so a list that has just arrived is not held back behind a running page fade.
+  idle_ = Glib::signal_idle().connect(
+      [this] {
+        rebuild();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void DevicesScreen::rebuildNow() {

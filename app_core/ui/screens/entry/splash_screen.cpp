@@ -75,13 +75,14 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
         if (dynamic_cast<Gtk::OffscreenWindow*>(get_toplevel())) return false;
         startupStep("splash on screen");
         firstFrame_.disconnect();
-        // Ahead of the frames of the splash's own entrance, which would hold an idle back until it ends.
+        // Ahead of the frames of the splash's own entrance, which would hold an idle below the redraw's priority
+        // back until it ends (glibmm leaves an idle asked for at PRIORITY_DEFAULT at the idle priority).
         startLater_ = Glib::signal_idle().connect(
             [this] {
               start();
               return false;
             },
-            Glib::PRIORITY_DEFAULT);
+            Glib::PRIORITY_HIGH_IDLE);
         return false;
       },
       false);
