@@ -288,8 +288,15 @@ RoundResult releaseOntoStage(SignedInApp& app, ui::AppShell& shell, const Receiv
   return meterOnStage(shell, meter, plan);
 }
 
+// The phone streams at the size its first open set, as a returning user's does: a phone without one has no
+// session asked ahead.
+void setReturningSize(SignedInApp& app, const ReceiverPlan& plan) {
+  runToEnd(viewer::applyDefaultResolution(app.state(), plan.phoneId), 10s);
+}
+
 RoundResult runPress(const ReceiverPlan& plan) {
   SignedInApp app;
+  setReturningSize(app, plan);
   ui::AppShell& shell = showShell(app, plan);
   auto* list = test::findWidget<ui::DevicesScreen>(shell.tabPage(0));
   if (list == nullptr) throw std::runtime_error("the phones tab shows no phone list");
@@ -321,9 +328,7 @@ RoundResult runPress(const ReceiverPlan& plan) {
 
 RoundResult runPage(const ReceiverPlan& plan) {
   SignedInApp app;
-  // The phone streams at the size its first open set, as a returning user's does: a phone without one has no
-  // session asked ahead.
-  runToEnd(viewer::applyDefaultResolution(app.state(), plan.phoneId), 10s);
+  setReturningSize(app, plan);
   ui::AppShell& shell = showShell(app, plan);
   rest();
   // Its page goes into the pane as the phone list's page action pushes it.

@@ -4,6 +4,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/cloud_phone_api.h"
+#include "core/platform/web_address.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"
 #include "core/util/debug_log.h"
@@ -182,7 +183,11 @@ std::optional<std::string> PhoneWarmups::gatewayGuess(const models::CloudPhone& 
   const auto& known = host_.api().streaming().gateways.lastGatewayFor;
   if (auto found = known.find(phone.id); found != known.end()) return found->second;
   for (const auto& region : host_.regions()) {
-    if (region.code == phone.region.code) return region.probeUrl;
+    if (region.code != phone.region.code) continue;
+    // The probe address names the region's servers; its path is the probe's own, not a gateway's path prefix.
+    std::optional<WebAddress> probe = region.probeUrl ? WebAddress::parse(*region.probeUrl) : std::nullopt;
+    if (!probe) return std::nullopt;
+    return probe->withPath("").text();
   }
   return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include "cloud/fake_cloud.h"
+#include "cloud/probe_site.h"
 #include "cloud/seed.h"
 #include "integration/fakecloud/test_client.h"
 
@@ -165,7 +166,9 @@ TEST_F(ServiceDefaults, StreamSessionsIssueTicketsForTheGateway) {
   const HttpResult created = call("POST", "/v1/devices/ph_work/sessions", token);
   ASSERT_EQ(created.status, 200u);
   const json session = json::parse(created.body);
-  EXPECT_EQ(session["gateway_url"], cloud.websocketBase());
+  // On the regions' servers, where the probes are, not on the API's origin.
+  const std::string regions = fakecloud::probeOrigin(cloud);
+  EXPECT_EQ(session["gateway_url"], "ws://" + regions.substr(std::string("http://").size()));
   EXPECT_TRUE(session["ice_servers"].is_array());
   EXPECT_EQ(cloud.deviceForTicket(session["ticket"].get<std::string>()), "ph_work");
 

@@ -11,6 +11,7 @@
 #include "core/state/phone_warmups.h"
 #include "core/util/debug_log.h"
 #include "core/util/listenable.h"
+#include "cloud/probe_site.h"
 #include "gateway/gateway_server.h"
 #include "support/phone_on_loopback.h"
 
@@ -34,7 +35,7 @@ class Host : public WarmupHost, public Listenable {
   bool phoneSettled(const CloudPhone& phone) const override { return !unsettled.contains(phone.id); }
   int openViewers() const override { return viewers; }
   bool hasFrameReport(const std::string& id) const override { return watched.contains(id); }
-  std::vector<models::Region> regions() const override { return {}; }
+  std::vector<models::Region> regions() const override { return regionList; }
   api::CloudPhoneApi& api() override { return api_; }
   bool lowLatencyAudio() const override { return false; }
   ScopedConnection listen(std::function<void()> changed) override { return addListener(std::move(changed)); }
@@ -51,6 +52,7 @@ class Host : public WarmupHost, public Listenable {
   std::map<std::string, CloudPhone> phones;
   std::set<std::string> unsettled;
   std::set<std::string> watched;
+  std::vector<models::Region> regionList;
   int viewers = 0;
 
  private:
@@ -167,6 +169,28 @@ TEST_F(Warmups, TheViewerTakesOnlyThePhoneItOpens) {
   EXPECT_FALSE(logged("warm[p2]: closed after 30000 ms (nobody opened it)"));
   test::runTask(warm->media->dispose());
   test::runTask(warm->connection->dispose());
+}
+
+// A phone's first warm-up knows no gateway of its own yet and guesses its region's servers from the probe address.
+TEST_F(Warmups, TheFirstWarmUpOpensItsSocketAheadOnTheRegionsServers) {
+  test::PhoneOnLoopback phone(cloud, api->streaming());
+  models::Region region;
+  region.code = "eu-west";
+  region.probeUrl = fakecloud::probeAddress(cloud, "eu-west");
+  host.regionList = {region};
+  host.add("ph_work");
+  host.phones["ph_work"].region.code = "eu-west";
+
+  warmups->begin("ph_work", WarmStage::press, false);
+  const std::string servers = fakecloud::probeOrigin(cloud).substr(std::string("http://").size());
+  const std::string opened = "gateway: open to " + servers + " before its ticket";
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(opened); });
+  })) << "the socket opened ahead went to the probe's path, not to the gateway";
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("would not pre-connect") != std::string::npos;
+  }));
+  warmups->closeAll("test");
 }
 
 // One real background session: the phone answers over WebRTC, but the gateway lacks "background_sessions".

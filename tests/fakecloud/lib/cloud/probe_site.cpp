@@ -43,6 +43,9 @@ void listenForProbes(FakeCloud& cloud) {
     const std::string own = "127.0.0.1:" + std::to_string(probePortOf(cloud));
     return request.header("host") == own ? Answer::empty(204) : Answer::empty(404);
   });
+  // A region's servers carry its stream gateway too, which is what a client's guess from the probe address (the
+  // link connected ahead of a phone's first open) counts on.
+  cloud.setGatewayUrl("ws://127.0.0.1:" + std::to_string(probePortOf(cloud)));
 }
 
 std::string probeOrigin(const FakeCloud& cloud) { return "http://127.0.0.1:" + std::to_string(probePortOf(cloud)); }

@@ -10,6 +10,7 @@ class FakeCloud;
 
 // The regions' latency probes: `GET /probe/{region}` on an origin of their own (a second port of the double on
 // 127.0.0.1, as a region's servers stand apart from the API; the API origin has no probes), answering 204 at once.
+// New stream sessions name that origin as their gateway.
 // Tests and the program script a region's probe slowed or withheld.
 void listenForProbes(FakeCloud& cloud);
 std::string probeOrigin(const FakeCloud& cloud);  // http://127.0.0.1:PORT
