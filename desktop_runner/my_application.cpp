@@ -13,6 +13,7 @@
 #include "core/util/startup_steps.h"
 #include "ui/app/app_main.h"
 #include "ui/desktop/title_bar.h"
+#include "ui/desktop/window_ground.h"
 #include "ui/theme/fonts.h"
 #include "ui/theme/palette_runtime.h"
 
@@ -51,6 +52,7 @@ MyApplication::MyApplication(bool viewerProcess) : viewerProcess_(viewerProcess)
 }
 
 MyApplication::~MyApplication() {
+  firstPaint_.disconnect();
   screenChannel_.reset();
   screenWindow_.reset();
   if (window_ && view_) window_->remove();
@@ -119,14 +121,22 @@ void MyApplication::createWindow() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_->gobj()), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 
   // Without a compositor the server shows a new window's own background until the first paint reaches it: the
-  // page colour there, not black.
+  // first page as it was drawn off screen, so the window opens on a finished picture; the page colour afterwards,
+  // for what a resize uncovers before it is painted.
   window_->signal_realize().connect(
       [this] {
-        const theme::Color ground = theme::AppColors::bg();
-        const GdkRGBA colour{ground.red, ground.green, ground.blue, 1.0};
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_set_background_rgba(window_->get_window()->gobj(), &colour);
-        G_GNUC_END_IGNORE_DEPRECATIONS
+        Cairo::RefPtr<Cairo::ImageSurface> first = view_ ? view_->takeFirstPicture() : Cairo::RefPtr<Cairo::ImageSurface>();
+        if (!first || !ui::setWindowGroundPicture(*window_, first)) {
+          ui::setWindowGround(*window_, theme::AppColors::bg());
+          return;
+        }
+        firstPaint_ = window_->signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>&) {
+              firstPaint_.disconnect();
+              ui::setWindowGround(*window_, theme::AppColors::bg());
+              return false;
+            },
+            true);
       },
       true);
 

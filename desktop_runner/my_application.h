@@ -46,6 +46,7 @@ class MyApplication {
   std::unique_ptr<ScreenChannelServer> screenChannel_;
   bool viewerProcess_ = false;
   bool presentOnFirstFrame_ = false;
+  sigc::connection firstPaint_;
   AliveGuard alive_;
 };
 

@@ -64,11 +64,25 @@ void AppView::stageFirstContent() {
 
 void AppView::moveInFromStage() {
   if (!stage_) return;
+  keepFirstPicture();
   stage_->remove();
   stage_.reset();
   add(*content_);
   firstFrameDrawn_ = true;
   firstFrame_.emit();
+}
+
+void AppView::keepFirstPicture() {
+  // Borrowed from the stage (gtkmm's wrapper would drop a reference it never took).
+  cairo_surface_t* drawn = gtk_offscreen_window_get_surface(stage_->gobj());
+  const int width = stage_->get_allocated_width();
+  const int height = stage_->get_allocated_height();
+  if (!drawn || width <= 0 || height <= 0) return;
+  firstPicture_ = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+  cairo_t* copy = cairo_create(firstPicture_->cobj());
+  cairo_set_source_surface(copy, drawn, 0, 0);
+  cairo_paint(copy);
+  cairo_destroy(copy);
 }
 
 bool AppView::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {

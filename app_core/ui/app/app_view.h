@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/eventbox.h>
 
 #include <memory>
@@ -24,6 +25,8 @@ class AppView : public Gtk::EventBox {
 
   bool firstFrameDrawn() const { return firstFrameDrawn_; }
   sigc::signal<void()>& signalFirstFrame() { return firstFrame_; }
+  // The first content's picture as it was drawn off screen, once: what the window shows first.
+  Cairo::RefPtr<Cairo::ImageSurface> takeFirstPicture() { return std::move(firstPicture_); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -31,12 +34,14 @@ class AppView : public Gtk::EventBox {
  private:
   void stageFirstContent();
   void moveInFromStage();
+  void keepFirstPicture();
 
   std::unique_ptr<Gtk::Widget> content_;
   std::unique_ptr<Gtk::OffscreenWindow> stage_;
   sigc::connection stageDrawn_;
   sigc::connection moveIn_;
   sigc::signal<void()> firstFrame_;
+  Cairo::RefPtr<Cairo::ImageSurface> firstPicture_;
   bool firstFrameDrawn_ = false;
 };
 
