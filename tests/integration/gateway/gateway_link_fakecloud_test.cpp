@@ -20,7 +20,7 @@ using test::RunningTask;
 using test::runLoopUntil;
 
 // "+", "&" and "%" must reach the gateway as they are.
-constexpr const char* kTicket = "tk+7&x%41=";
+constexpr const char* kLinkTicket = "tk+7&x%41=";
 
 std::string failureText(Future<std::string> answer) {
   RunningTask<std::string> waiting([](Future<std::string> f) -> Task<std::string> { co_return co_await f; }(answer));
@@ -42,7 +42,7 @@ class GatewayOnFakeCloud : public ::testing::Test {
     base = "ws://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     gateway = std::make_unique<GatewayServer>(server.get(), [](std::string_view ticket) {
-      return ticket == kTicket ? std::optional<std::string>("device-7") : std::nullopt;
+      return ticket == kLinkTicket ? std::optional<std::string>("device-7") : std::nullopt;
     });
   }
 
@@ -56,7 +56,7 @@ class GatewayOnFakeCloud : public ::testing::Test {
   }
 
   // Connects with the ticket and waits until the gateway accepted it.
-  GatewayPeer& connect(std::string ticket = kTicket) {
+  GatewayPeer& connect(std::string ticket = kLinkTicket) {
     std::size_t before = gateway->peers().size();
     test::runTask(link->connect(GatewaySession{base, std::move(ticket)}));
     EXPECT_TRUE(runLoopUntil([&] { return gateway->peers().size() > before && gateway->lastPeer()->isAccepted(); }));
@@ -80,7 +80,7 @@ TEST_F(GatewayOnFakeCloud, TheTicketInTheAddressIsAcceptedAlsoOnResume) {
   EXPECT_EQ(first.ticketWay(), fakecloud::TicketWay::address);
   EXPECT_EQ(first.deviceId(), "device-7");
 
-  test::runTask(link->resume(GatewaySession{base, kTicket}));
+  test::runTask(link->resume(GatewaySession{base, kLinkTicket}));
   ASSERT_TRUE(runLoopUntil([&] { return gateway->peers().size() == 2 && gateway->lastPeer()->isAccepted(); }));
   time.clock.advance(10s);
   ASSERT_TRUE(runLoopUntil([&] { return !first.isOpen(); }));

@@ -18,7 +18,7 @@ using fakecloud::GatewayServer;
 using fakecloud::TicketWay;
 using test::runLoopUntil;
 
-constexpr const char* kTicket = "tk-ahead+1";
+constexpr const char* kAheadTicket = "tk-ahead+1";
 
 class Preconnecting : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class Preconnecting : public ::testing::Test {
     base = "ws://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     gateway = std::make_unique<GatewayServer>(server.get(), [](std::string_view ticket) {
-      return ticket == kTicket ? std::optional<std::string>("device-7") : std::nullopt;
+      return ticket == kAheadTicket ? std::optional<std::string>("device-7") : std::nullopt;
     });
     streaming.gateways.onPreconnectRefused = [this](const std::string& key) { reported.push_back(key); };
   }
@@ -78,12 +78,12 @@ TEST_F(Preconnecting, TheTicketGoesAsTheFirstMessageOnTheSocketOpenedAhead) {
   auto answer = link->negotiate("v=0");
   link->sendIce({{"candidate", "c1"}});
 
-  test::runTask(link->connect(GatewaySession{base, kTicket}));
+  test::runTask(link->connect(GatewaySession{base, kAheadTicket}));
   ASSERT_TRUE(runLoopUntil([&] { return gateway->lastPeer()->received().size() >= 3; }));
   auto& peer = *gateway->lastPeer();
   EXPECT_EQ(gateway->peers().size(), 1u) << "no second dial";
   EXPECT_EQ(peer.ticketWay(), TicketWay::message);
-  EXPECT_EQ(peer.received()[0]["payload"], (nlohmann::json{{"ticket", kTicket}, {"resume", false}}));
+  EXPECT_EQ(peer.received()[0]["payload"], (nlohmann::json{{"ticket", kAheadTicket}, {"resume", false}}));
   EXPECT_EQ(typesSeen(peer), (std::vector<std::string>{"auth", "offer", "ice"}));
   EXPECT_FALSE(link->preconnect(base)) << "a link with a session opens nothing ahead";
 }
@@ -94,7 +94,7 @@ TEST_F(Preconnecting, AGatewayRefusingTheAuthMessageIsRedialledWithTheTicketAndR
   ASSERT_TRUE(runLoopUntil([&] { return gateway->peers().size() == 1; }));
   auto answer = link->negotiate("v=0");
   link->sendIce({{"candidate", "c1"}});
-  test::runTask(link->connect(GatewaySession{base, kTicket}));
+  test::runTask(link->connect(GatewaySession{base, kAheadTicket}));
 
   ASSERT_TRUE(runLoopUntil([&] { return gateway->peers().size() == 2 && gateway->lastPeer()->isAccepted(); }));
   auto& first = *gateway->peers()[0];
@@ -147,7 +147,7 @@ TEST_F(Preconnecting, ABusyGatewayIsLeftAloneForAMinute) {
 
   // The link whose socket ahead was refused dials with the ticket in the address. The other link's socket ahead
   // may reach the gateway after it, so the dialled peer is the accepted one, not the last one.
-  test::runTask(link->connect(GatewaySession{base, kTicket}));
+  test::runTask(link->connect(GatewaySession{base, kAheadTicket}));
   auto accepted = [&]() -> const fakecloud::GatewayPeer* {
     for (const auto& peer : gateway->peers()) {
       if (peer->isAccepted()) return peer.get();
@@ -169,7 +169,7 @@ TEST_F(Preconnecting, ASocketAheadToAnotherGatewayIsClosedAsNotNeeded) {
   EXPECT_FALSE(link->preconnect("ftp://127.0.0.1/"));
   ASSERT_TRUE(link->preconnect(otherBase));
   ASSERT_TRUE(runLoopUntil([&] { return otherGateway.peers().size() == 1; }));
-  test::runTask(link->connect(GatewaySession{base, kTicket}));
+  test::runTask(link->connect(GatewaySession{base, kAheadTicket}));
   ASSERT_TRUE(runLoopUntil([&] { return !otherGateway.peers()[0]->isOpen(); }));
   EXPECT_EQ(otherGateway.peers()[0]->closeCode(), 1000);
   ASSERT_TRUE(runLoopUntil([&] { return gateway->lastPeer() && gateway->lastPeer()->isAccepted(); }));

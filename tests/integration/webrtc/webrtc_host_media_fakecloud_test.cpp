@@ -14,6 +14,7 @@
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
 #include "support/memory_store.h"
+#include "support/phone_on_loopback.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -25,18 +26,7 @@ using fakecloud::GatewayServer;
 using test::runLoopUntil;
 using test::RunningTask;
 
-constexpr const char* kTicket = "tk-host-media";
-
-std::vector<CodecCapability> h264Only(std::string_view kind) {
-  if (kind != "video") return {};
-  return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
-}
-
-Task<CodecProbe> h264Probe() {
-  CodecProbe probe;
-  probe.listed = {VideoCodec::h264};
-  co_return probe;
-}
+constexpr const char* kHostMediaTicket = "tk-host-media";
 
 struct NullSink : FrameSink {
   void showFrame(const VideoFrame&) override { ++frames; }
@@ -56,15 +46,14 @@ CameraRequest smallCamera() {
 class HostMediaOnFakeCloud : public ::testing::Test {
  protected:
   void SetUp() override {
-    streaming.codecChoice.setProbe(h264Probe);
-    streaming.codecChoice.setReceiverCapabilities(h264Only);
+    test::PhoneOnLoopback::decideH264(streaming.codecChoice);
     server.reset(soup_server_new(nullptr, nullptr));
     ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
     GSList* uris = soup_server_get_uris(server.get());
     base = "ws://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     gateway = std::make_unique<GatewayServer>(server.get(), [](std::string_view ticket) {
-      return ticket == kTicket ? std::optional<std::string>("device-9") : std::nullopt;
+      return ticket == kHostMediaTicket ? std::optional<std::string>("device-9") : std::nullopt;
     });
     gateway->script().phone.sound = false;
   }
@@ -91,7 +80,7 @@ class HostMediaOnFakeCloud : public ::testing::Test {
   }
 
   GatewayPeer& stream() {
-    test::runTask(link->connect(GatewaySession{base, kTicket}));
+    test::runTask(link->connect(GatewaySession{base, kHostMediaTicket}));
     EXPECT_TRUE(runLoopUntil([&] { return gateway->lastPeer() != nullptr && gateway->lastPeer()->isAccepted(); }));
     test::runTask(session->open(), 30s);
     EXPECT_TRUE(runLoopUntil([&] { return sink.frames >= 3; }, 30s));

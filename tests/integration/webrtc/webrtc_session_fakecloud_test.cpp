@@ -14,6 +14,7 @@
 #include "core/util/debug_log.h"
 #include "gateway/gateway_server.h"
 #include "support/memory_store.h"
+#include "support/phone_on_loopback.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -25,18 +26,7 @@ using fakecloud::GatewayServer;
 using test::runLoopUntil;
 using test::RunningTask;
 
-constexpr const char* kTicket = "tk-media+7";
-
-std::vector<CodecCapability> h264Only(std::string_view kind) {
-  if (kind != "video") return {};
-  return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
-}
-
-Task<CodecProbe> h264Probe() {
-  CodecProbe probe;
-  probe.listed = {VideoCodec::h264};
-  co_return probe;
-}
+constexpr const char* kMediaTicket = "tk-media+7";
 
 struct CountingSink : FrameSink {
   void showFrame(const VideoFrame& frame) override {
@@ -54,15 +44,14 @@ struct CountingSink : FrameSink {
 class WebRtcSessionOnFakeCloud : public ::testing::Test {
  protected:
   void SetUp() override {
-    streaming.codecChoice.setProbe(h264Probe);
-    streaming.codecChoice.setReceiverCapabilities(h264Only);
+    test::PhoneOnLoopback::decideH264(streaming.codecChoice);
     server.reset(soup_server_new(nullptr, nullptr));
     ASSERT_TRUE(soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
     GSList* uris = soup_server_get_uris(server.get());
     base = "ws://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     gateway = std::make_unique<GatewayServer>(server.get(), [](std::string_view ticket) {
-      return ticket == kTicket ? std::optional<std::string>("device-7") : std::nullopt;
+      return ticket == kMediaTicket ? std::optional<std::string>("device-7") : std::nullopt;
     });
   }
 
@@ -97,7 +86,7 @@ class WebRtcSessionOnFakeCloud : public ::testing::Test {
 
   // Connects the link, opens the session and waits for pictures and an open "input".
   GatewayPeer& stream() {
-    test::runTask(link->connect(GatewaySession{base, kTicket}));
+    test::runTask(link->connect(GatewaySession{base, kMediaTicket}));
     EXPECT_TRUE(runLoopUntil([&] { return gateway->lastPeer() != nullptr && gateway->lastPeer()->isAccepted(); }));
     opening.emplace(session->open());
     EXPECT_TRUE(runLoopUntil([&] { return opening->done(); }, 10s));
@@ -174,13 +163,13 @@ TEST_F(WebRtcSessionOnFakeCloud, OffersReceiveOnlyH264AndShowsThePhonesPicture) 
         "webrtc: video is rendering (via first frame)", "webrtc: connected"}) {
     EXPECT_TRUE(logged(line)) << line;
   }
-  for (const auto& line : logLines) EXPECT_EQ(line.find(kTicket), std::string::npos) << line;
+  for (const auto& line : logLines) EXPECT_EQ(line.find(kMediaTicket), std::string::npos) << line;
 }
 
 TEST_F(WebRtcSessionOnFakeCloud, ParkedSessionOffersOnlyWhenReleasedAndShowsOnlyWhenUnparked) {
   session->park();
   EXPECT_EQ(AudioMode::holder(), session.get());
-  test::runTask(link->connect(GatewaySession{base, kTicket}));
+  test::runTask(link->connect(GatewaySession{base, kMediaTicket}));
   ASSERT_TRUE(runLoopUntil([&] { return gateway->lastPeer() != nullptr && gateway->lastPeer()->isAccepted(); }));
   GatewayPeer& peer = *gateway->lastPeer();
   opening.emplace(session->start(ApiStreamSession(nlohmann::json::object())));
@@ -275,8 +264,7 @@ TEST_F(WebRtcSessionOnFakeCloud, IceServersOfALiveConnectionAreReconfiguredOnceW
   other = std::make_unique<WebRtcSession>(*otherLink, sink, media);
   RunningTask<void> otherOpening(other->open());
   StreamingMemory elsewhere{test::memoryLocalStore(), time.clock};
-  elsewhere.codecChoice.setProbe(h264Probe);
-  elsewhere.codecChoice.setReceiverCapabilities(h264Only);
+  test::PhoneOnLoopback::decideH264(elsewhere.codecChoice);
   GatewayConnection strangerLink(elsewhere);
   auto stranger = std::make_unique<WebRtcSession>(strangerLink, sink, media);
   RunningTask<void> strangerOpening(stranger->open());

@@ -11,6 +11,7 @@
 #include "core/platform/inert_adapters.h"
 #include "core/util/debug_log.h"
 #include "support/memory_store.h"
+#include "support/phone_on_loopback.h"
 #include "support/run_task.h"
 
 namespace zelvo::api {
@@ -20,17 +21,6 @@ using namespace std::chrono_literals;
 using test::runLoopUntil;
 using test::RunningTask;
 
-Task<CodecProbe> h264Probe() {
-  CodecProbe probe;
-  probe.listed = {VideoCodec::h264};
-  co_return probe;
-}
-
-std::vector<CodecCapability> h264Only(std::string_view kind) {
-  if (kind != "video") return {};
-  return {{"video/H264", 90000, {}, "packetization-mode=1;profile-level-id=42e01f", {"nack", "nack pli"}}};
-}
-
 struct NoSink : FrameSink {
   void showFrame(const VideoFrame&) override {}
 };
@@ -39,8 +29,7 @@ struct NoSink : FrameSink {
 class WebRtcSessionAlone : public ::testing::Test {
  protected:
   void SetUp() override {
-    streaming.codecChoice.setProbe(h264Probe);
-    streaming.codecChoice.setReceiverCapabilities(h264Only);
+    test::PhoneOnLoopback::decideH264(streaming.codecChoice);
   }
   void TearDown() override {
     starting.reset();

@@ -23,20 +23,20 @@ void paintBadge(cairo_t* cr) {
   cairo_fill(cr);
 }
 
-struct Canvas {
+struct LooksCanvas {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
   cairo_t* cr = cairo_create(surface);
-  Canvas() {
+  LooksCanvas() {
     // A ground the looks are laid over, not a clear one: the copy must blend as the painting does.
     cairo_set_source_rgb(cr, 0.93, 0.9, 0.85);
     cairo_paint(cr);
   }
-  ~Canvas() {
+  ~LooksCanvas() {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }
   // The largest difference of one colour channel between the two.
-  int farthestFrom(const Canvas& other) const {
+  int farthestFrom(const LooksCanvas& other) const {
     cairo_surface_flush(surface);
     cairo_surface_flush(other.surface);
     const int bytes = cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface);
@@ -84,9 +84,9 @@ TEST(PaintedLooks, CopiesOnlyWhereTheyLandOnThePaintedPixels) {
     SCOPED_TRACE(placing.name);
     PaintedLooks looks;
     int painted = 0;
-    Canvas kept, direct;
+    LooksCanvas kept, direct;
     for (int i = 0; i < 2; ++i) {
-      for (Canvas* canvas : {&kept, &direct}) {
+      for (LooksCanvas* canvas : {&kept, &direct}) {
         cairo_save(canvas->cr);
         placing.place(canvas->cr);
         if (canvas == &kept) {
@@ -115,7 +115,7 @@ TEST(PaintedLooks, KeysAndScalesAreLooksOfTheirOwnAndTheBudgetKeepsTheRecentlyUs
   // Room for two 40 × 30 looks with their overhang, at the scale of one (and the column a phase adds).
   constexpr std::size_t kLook = 46 * 36 * 4;
   PaintedLooks looks(2 * kLook + 46 * 4 + 100);
-  Canvas canvas;
+  LooksCanvas canvas;
   int painted = 0;
   auto paintAs = [&](const std::string& key, double scale) {
     cairo_save(canvas.cr);

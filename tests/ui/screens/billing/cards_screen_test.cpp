@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using fakecloud::Answer;
 
-const std::string kAccount(fakecloud::kDemoAccountId);
+const std::string kCardsAccount(fakecloud::kDemoAccountId);
 constexpr const char* kCards = "/v1/billing/payment-methods";
 constexpr const char* kSetup = "/v1/billing/payment-methods/setup";
 
@@ -46,12 +46,12 @@ class CardsUiTest : public AppWindowFixture {
   }
 
   void addAmex() {
-    cloud.billing().cards(kAccount).push_back(
+    cloud.billing().cards(kCardsAccount).push_back(
         {{"id", "pm_amex"}, {"brand", "amex"}, {"last4", "0005"}, {"is_default", false}});
   }
   // Opens the page as the app does and waits for its first read.
   ui::CardsScreen* openCards(bool verified = true) {
-    if (!verified) cloud.accounts().find(kAccount)->extra["email_verified"] = false;
+    if (!verified) cloud.accounts().find(kCardsAccount)->extra["email_verified"] = false;
     signInDemo();
     const std::size_t reads = cloud.requestsTo("GET", kCards).size();
     auto page = ui::Pages::build(ui::PageKey::cards);
@@ -80,7 +80,7 @@ TEST_F(CardsUiTest, TheCardsShowAfterASpinnerEachWithItsButtons) {
   addAmex();
   cloud.script("GET", kCards,
                [this](const fakecloud::Request&) {
-                 return Answer::json({{"payment_methods", cloud.billing().cards(kAccount)}}).withDelay(2s);
+                 return Answer::json({{"payment_methods", cloud.billing().cards(kCardsAccount)}}).withDelay(2s);
                },
                1);
   signInDemo();
@@ -126,7 +126,7 @@ TEST_F(CardsUiTest, TheCardsShowAfterASpinnerEachWithItsButtons) {
 }
 
 TEST_F(CardsUiTest, WithoutCardsOrSetupOnlyTheEmptyLineShows) {
-  cloud.billing().cards(kAccount) = nlohmann::json::array();
+  cloud.billing().cards(kCardsAccount) = nlohmann::json::array();
   cloud.script("POST", kSetup, Answer::error(404, "unknown", "Not found."));
   ui::CardsScreen* cards = openCards();
   ASSERT_NE(cards, nullptr);
@@ -156,7 +156,7 @@ TEST_F(CardsUiTest, RemovingACardAsksFirst) {
   ASSERT_TRUE(runLoopUntil([&] { return navigator.depth() == depth && navigator.current()->isShown(); }));
   drainLoop();
   EXPECT_TRUE(cloud.requestsTo("DELETE", "/v1/billing/payment-methods/{method}").empty()) << "cancelled: nothing";
-  EXPECT_EQ(cloud.billing().cards(kAccount).size(), 2u);
+  EXPECT_EQ(cloud.billing().cards(kCardsAccount).size(), 2u);
 
   auto cardOf = [&](const std::string& id) {
     for (const api::ApiPaymentMethod& card : *state->wallet().paymentMethods())
@@ -174,7 +174,7 @@ TEST_F(CardsUiTest, RemovingACardAsksFirst) {
   EXPECT_EQ(cards->rowKeys(), (std::vector<std::string>{"card-pm_visa", "add-a-card"}));
 
   // Gone on the service meanwhile: its refusal as an error toast.
-  cloud.billing().cards(kAccount) = nlohmann::json::array();
+  cloud.billing().cards(kCardsAccount) = nlohmann::json::array();
   runLoopUntil([&] { return removal.done() && navigator.depth() == depth && navigator.current()->isShown(); });
   RunningTask<void> again(cards->_remove(cardOf("pm_visa")));
   asked = waitForSheet<ui::ConfirmationSheet>(navigator);
@@ -212,7 +212,7 @@ TEST_F(CardsUiTest, AddingACardOpensTheProvidersPageAndWaitsForTheCard) {
   screenshot("cards_page_late");
 
   // It shows up after all.
-  cloud.billing().saveCard(kAccount);
+  cloud.billing().saveCard(kCardsAccount);
   runTask(state->wallet().loadPaymentMethods());
   EXPECT_EQ(cards->rowKeys().size(), 3u);
 }

@@ -33,8 +33,8 @@ using namespace std::chrono_literals;
 using fakecloud::Answer;
 namespace fs = std::filesystem;
 
-const std::string kAccount(fakecloud::kDemoAccountId);
-constexpr const char* kPdfRoute = "/v1/billing/invoices/{invoice}/pdf";
+const std::string kInvoiceAccount(fakecloud::kDemoAccountId);
+constexpr const char* kInvoicePdfRoute = "/v1/billing/invoices/{invoice}/pdf";
 
 std::string nameOf(Gtk::Widget& widget) { return widget.get_accessible()->get_name(); }
 
@@ -126,7 +126,7 @@ TEST_F(InvoiceScreenTest, AReceiptOfARefundableTopUpOffersARefundWithItsNote) {
 
   // Once refunded the same top-up is only reported.
   closePage();
-  cloud.billing().addInvoice(kAccount, {{"id", "inv_back"}, {"kind", "topup"}, {"status", "refunded"},
+  cloud.billing().addInvoice(kInvoiceAccount, {{"id", "inv_back"}, {"kind", "topup"}, {"status", "refunded"},
                                         {"provider", "stripe"}, {"amount_cents", 1000},
                                         {"amount_refunded_cents", 1000}});
   ui::InvoiceScreen& refunded = open(invoiceNamed("inv_back"));
@@ -160,7 +160,7 @@ TEST_F(InvoiceScreenTest, AnInvoiceIsReportedWithItsIdAndLabel) {
 
 TEST_F(InvoiceScreenTest, AGooglePlayTopUpPointsToGooglePlayUntilRefunded) {
   openHost();
-  cloud.billing().credit(kAccount, 900, "play");
+  cloud.billing().credit(kInvoiceAccount, 900, "play");
   ui::InvoiceScreen& page = open(invoiceNamed("inv_101"));
   EXPECT_EQ(nameOf(page.helpButton()), "Report a problem");
   EXPECT_EQ(page.refundNote(), nullptr);
@@ -171,14 +171,14 @@ TEST_F(InvoiceScreenTest, AGooglePlayTopUpPointsToGooglePlayUntilRefunded) {
   closePage();
 
   // A part given back is enough.
-  cloud.billing().addInvoice(kAccount, {{"id", "inv_play_back"}, {"kind", "topup"}, {"status", "paid"},
+  cloud.billing().addInvoice(kInvoiceAccount, {{"id", "inv_play_back"}, {"kind", "topup"}, {"status", "paid"},
                                         {"provider", "play"}, {"amount_cents", 900}, {"amount_refunded_cents", 300}});
   EXPECT_EQ(open(invoiceNamed("inv_play_back")).playLine(), nullptr);
 }
 
 TEST_F(InvoiceScreenTest, TheSavedPdfIsTheServicesUnderTheDatedName) {
   openHost();
-  cloud.billing().addInvoice(kAccount, {{"id", "inv_dated"}, {"number", "ZC-9"}, {"kind", "renewal"},
+  cloud.billing().addInvoice(kInvoiceAccount, {{"id", "inv_dated"}, {"number", "ZC-9"}, {"kind", "renewal"},
                                         {"status", "paid"}, {"amount_cents", 999}, {"at", "2025-03-05T12:00:00Z"}});
   ui::InvoiceScreen& page = open(invoiceNamed("inv_dated"));
   const fs::path target = folder.path() / "chosen.pdf";
@@ -193,7 +193,7 @@ TEST_F(InvoiceScreenTest, TheSavedPdfIsTheServicesUnderTheDatedName) {
   std::ifstream written(target, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(written), {}};
   EXPECT_EQ(bytes.rfind("%PDF-1.4\n% ZC-9\n", 0), 0u) << "the service's own PDF";
-  const auto asked = cloud.requestsTo("GET", kPdfRoute);
+  const auto asked = cloud.requestsTo("GET", kInvoicePdfRoute);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].header("accept"), "application/pdf");
   EXPECT_FALSE(page.saving());
@@ -204,7 +204,7 @@ TEST_F(InvoiceScreenTest, EachOutcomeOfASaveIsAToast) {
   openHost();
   // An id that is no plain file name, and no date to name the file by.
   const std::string hostile = "../x/.y";
-  cloud.billing().addInvoice(kAccount, {{"id", hostile}, {"kind", "purchase"}, {"status", "open"}, {"amount_cents", 1}});
+  cloud.billing().addInvoice(kInvoiceAccount, {{"id", hostile}, {"kind", "purchase"}, {"status", "open"}, {"amount_cents", 1}});
   ui::InvoiceScreen& page = open(invoiceNamed(hostile));
 
   struct Case {
@@ -225,7 +225,7 @@ TEST_F(InvoiceScreenTest, EachOutcomeOfASaveIsAToast) {
     chooser.requests.clear();
     chooser.chosen.reset();
     if (c.choose) chooser.choosePath(folder.path() / "saved.pdf");
-    if (c.pdf) cloud.script("GET", kPdfRoute, *c.pdf, 1);
+    if (c.pdf) cloud.script("GET", kInvoicePdfRoute, *c.pdf, 1);
     page.save();
     waitForToast();
     EXPECT_EQ(shownToastText(), c.toast) << c.what;
@@ -238,14 +238,14 @@ TEST_F(InvoiceScreenTest, EachOutcomeOfASaveIsAToast) {
   EXPECT_TRUE(fs::exists(folder.path() / "saved.pdf"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
       << "nothing else was written";
-  EXPECT_EQ(cloud.requestsTo("GET", kPdfRoute).at(0).path, "/v1/billing/invoices/..%2Fx%2F.y/pdf");
+  EXPECT_EQ(cloud.requestsTo("GET", kInvoicePdfRoute).at(0).path, "/v1/billing/invoices/..%2Fx%2F.y/pdf");
 }
 
 TEST_F(InvoiceScreenTest, ASaveUnderWayBlocksAnotherAndEndsQuietlyOnceThePageIsGone) {
   openHost();
   ui::InvoiceScreen& page = open(invoiceNamed("inv_1"));
   chooser.choosePath(folder.path() / "late.pdf");
-  cloud.script("GET", kPdfRoute, [&](const fakecloud::Request& request) {
+  cloud.script("GET", kInvoicePdfRoute, [&](const fakecloud::Request& request) {
     return cloud.routedAnswer(request).withDelay(5s);
   });
   clickMiddleOf(window, page.downloadButton());
@@ -256,7 +256,7 @@ TEST_F(InvoiceScreenTest, ASaveUnderWayBlocksAnotherAndEndsQuietlyOnceThePageIsG
   page.save();
   clickMiddleOf(window, page.downloadButton());
   drainLoop();
-  EXPECT_EQ(cloud.requestsTo("GET", kPdfRoute).size(), 1u) << "one save at a time";
+  EXPECT_EQ(cloud.requestsTo("GET", kInvoicePdfRoute).size(), 1u) << "one save at a time";
 
   time.clock.advance(5s);
   waitForToast();

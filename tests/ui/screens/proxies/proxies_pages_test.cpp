@@ -25,14 +25,14 @@ using Json = nlohmann::json;
 using proxies::ProxiesBody;
 using namespace std::chrono_literals;
 
-constexpr const char* kSecret = "s3cret-proxy-pass";
+constexpr const char* kPagesSecret = "s3cret-proxy-pass";
 
 class ProxiesPagesTest : public AppWindowFixture {
  protected:
   ProxiesPagesTest() { signInDemo(); }
   ~ProxiesPagesTest() override {
     ui::Toast::dismiss();
-    EXPECT_FALSE(log.mentions(kSecret)) << "a proxy password reached the log";
+    EXPECT_FALSE(log.mentions(kPagesSecret)) << "a proxy password reached the log";
   }
 
   models::SavedProxy addSaved(std::string host, std::string name = {}, std::optional<std::string> password = {}) {
@@ -249,10 +249,10 @@ TEST_F(ProxiesPagesTest, ANewProxyIsCheckedSplitFromAPasteAndSaved) {
   EXPECT_EQ(editor.scheme(), "http");
 
   // The four-part form fills host, port, user name and password, and leaves the protocol; saving splits it first.
-  type(editor.hostField(), std::string("proxy.example.com:1080:ann:") + kSecret);
+  type(editor.hostField(), std::string("proxy.example.com:1080:ann:") + kPagesSecret);
   finish(editor.save());
   EXPECT_EQ(lastBody("POST", "/v1/proxies"), (Json{{"name", "Home"}, {"scheme", "http"}, {"host", "proxy.example.com"},
-                                                   {"port", 1080}, {"username", "ann"}, {"password", kSecret}}));
+                                                   {"port", 1080}, {"username", "ann"}, {"password", kPagesSecret}}));
   EXPECT_EQ(shownToastText(), "Proxy saved");
   runLoopUntil([&] { return navigator.current() && findWidget<ui::ProxiesScreen>(navigator.current()->widget()); });
   EXPECT_EQ(list.rowTexts().front(), "Home |  | http://proxy.example.com:1080 · Not in use");
@@ -267,7 +267,7 @@ TEST_F(ProxiesPagesTest, ANewProxyIsCheckedSplitFromAPasteAndSaved) {
 }
 
 TEST_F(ProxiesPagesTest, ChangesSendThePasswordOnlyWhenTypedAndToastByThePhonesAnswers) {
-  const models::SavedProxy saved = addSaved("old.example.com", "Office", std::string(kSecret));
+  const models::SavedProxy saved = addSaved("old.example.com", "Office", std::string(kPagesSecret));
   struct Case {
     const char* name;
     std::vector<std::string> phones;
@@ -381,9 +381,9 @@ TEST_F(ProxiesPagesTest, TheImportReadsTheBoxAndLeavesOnlyRefusedLinesInIt) {
   EXPECT_FALSE(page.canSave());
 
   // Seven rejected lines among readable ones: seven counted, five listed.
-  std::string text = std::string("socks5://ann:") + kSecret + "@one.example.com:1080\n";
+  std::string text = std::string("socks5://ann:") + kPagesSecret + "@one.example.com:1080\n";
   for (int i = 1; i <= 7; ++i) text += "broken" + std::to_string(i) + "\n";
-  text += "two.example.com:1080:bob:" + std::string(kSecret) + "\nthree.example.com:3128";
+  text += "two.example.com:1080:bob:" + std::string(kPagesSecret) + "\nthree.example.com:3128";
   page.text().setText(text);
   EXPECT_EQ(page.summaryShown(), "3 proxies found · 7 lines rejected");
   EXPECT_TRUE(page.summaryWarns());
@@ -415,13 +415,13 @@ TEST_F(ProxiesPagesTest, TheImportReadsTheBoxAndLeavesOnlyRefusedLinesInIt) {
   for (int i = 0; i < 12; ++i) {
     const std::string host = "r" + std::to_string(i) + ".example.com";
     refused[host] = "No.";
-    twelve += "http://bob:" + std::string(kSecret) + "@" + host + ":80\n";
+    twelve += "http://bob:" + std::string(kPagesSecret) + "@" + host + ":80\n";
   }
   importRefuses(refused);
   page.text().setText(twelve);
   finish(page.import());
   EXPECT_TRUE(page.notAcceptedShown()->ends_with("\n…and 4 more"));
-  EXPECT_TRUE(page.text().text().starts_with("http://bob:" + std::string(kSecret) + "@r0.example.com:80\n"));
+  EXPECT_TRUE(page.text().text().starts_with("http://bob:" + std::string(kPagesSecret) + "@r0.example.com:80\n"));
 
   // A failed request leaves the box as it was.
   cloud.clearScripts();

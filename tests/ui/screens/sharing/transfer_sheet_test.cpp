@@ -36,7 +36,7 @@ using nlohmann::json;
 constexpr const char* kTransferPath = "/v1/devices/{phone}/transfer";
 constexpr const char* kSamNumber = "4028 1593 7477";
 
-Answer refusal(int status, const char* code, const char* message) {
+Answer transferRefusal(int status, const char* code, const char* message) {
   return Answer::json({{"error", {{"code", code}, {"message", message}, {"retryable", false}}}}, status);
 }
 
@@ -266,14 +266,14 @@ TEST_F(TransferSheetTest, TheCardSaysWhenTheOfferIsNoLongerOpen) {
   ASSERT_NE(sheet, nullptr);
   waitForCard(*sheet, true);
   EXPECT_EQ(sheet->card()->carryLine(), "Only its data goes with it.");
-  cloud.script("DELETE", kTransferPath, refusal(500, "server_error", "Try again later."), 1);
+  cloud.script("DELETE", kTransferPath, transferRefusal(500, "server_error", "Try again later."), 1);
   sheet->card()->callBack();
   ASSERT_TRUE(runLoopUntil([&] { return !sheet->card()->busy(); }, 5s));
   drainLoop();
   EXPECT_EQ(toastText(), "Try again later.");
   ASSERT_NE(sheet->card(), nullptr) << "the offer still waits";
 
-  cloud.script("DELETE", kTransferPath, refusal(403, "forbidden", "Not yours."), 1);
+  cloud.script("DELETE", kTransferPath, transferRefusal(403, "forbidden", "Not yours."), 1);
   sheet->card()->callBack();
   waitForCard(*sheet, false);
   EXPECT_EQ(toastText(), "This offer is no longer open");
@@ -290,13 +290,13 @@ TEST_F(TransferSheetTest, AnOfferAlreadyOpenCanBeCalledBackFromTheForm) {
     bool buttonStays;
   };
   const Row rows[] = {
-      {"refused otherwise", refusal(500, "server_error", "Try again later."), "", "Try again later.", true},
-      {"gone", refusal(404, "transfer_not_found", "Nothing to call back."), "This offer is no longer open",
+      {"refused otherwise", transferRefusal(500, "server_error", "Try again later."), "", "Try again later.", true},
+      {"gone", transferRefusal(404, "transfer_not_found", "Nothing to call back."), "This offer is no longer open",
        std::nullopt, false},
       {"called back", Answer::json({{"ok", true}}), "Offer called back", std::nullopt, false},
   };
   // The offer was made elsewhere: this app does not know it.
-  refuseFor("ph_work", refusal(409, "transfer_in_progress", "This phone is already being handed over."));
+  refuseFor("ph_work", transferRefusal(409, "transfer_in_progress", "This phone is already being handed over."));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ui::Toast::dismiss();
@@ -323,7 +323,7 @@ TEST_F(TransferSheetTest, AnOfferAlreadyOpenCanBeCalledBackFromTheForm) {
 TEST_F(TransferSheetTest, AnUnknownRecipientIsSaidByKind) {
   auto* sheet = open({"ph_work"});
   ASSERT_NE(sheet, nullptr);
-  refuseFor("ph_work", refusal(404, "recipient_not_found", "No Zelvo Cloud account uses that address."));
+  refuseFor("ph_work", transferRefusal(404, "recipient_not_found", "No Zelvo Cloud account uses that address."));
   auto* confirm = press(*sheet, kSamNumber);
   ASSERT_NE(confirm, nullptr);
   confirmAndWait(*confirm, *sheet);
@@ -357,7 +357,7 @@ TEST_F(TransferSheetTest, SeveralPhonesKeepOnlyWhatWasNotOffered) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->title(), "Transfer 3 phones");
   EXPECT_TRUE(drawsText(*sheet, "Old tablet is shared with you, so it stays."));
-  refuseFor("ph_social", refusal(409, "transfer_in_progress", "This phone is already being handed over."));
+  refuseFor("ph_social", transferRefusal(409, "transfer_in_progress", "This phone is already being handed over."));
   auto* confirm = press(*sheet, "sam@zelvo.test");
   ASSERT_NE(confirm, nullptr);
   EXPECT_TRUE(drawsText(*confirm, "Hand 3 phones to sam@zelvo.test?"));
@@ -377,7 +377,7 @@ TEST_F(TransferSheetTest, SeveralPhonesKeepOnlyWhatWasNotOffered) {
   // An account number that matches nobody stops at once; the phones not tried stay for the next send.
   cloud.clearRequests();
   cloud.clearScripts();
-  refuseFor("ph_games_1", refusal(404, "recipient_not_found", "No account."));
+  refuseFor("ph_games_1", transferRefusal(404, "recipient_not_found", "No account."));
   sheet = open({"ph_tablet", "ph_games_1", "ph_games_2"});
   ASSERT_NE(sheet, nullptr);
   confirm = press(*sheet, kSamNumber);
@@ -390,7 +390,7 @@ TEST_F(TransferSheetTest, SeveralPhonesKeepOnlyWhatWasNotOffered) {
 
   // With an address that matches nobody, every phone stays and sharing is offered instead.
   cloud.clearScripts();
-  cloud.script("POST", kTransferPath, refusal(404, "recipient_not_found", "No account uses that address."));
+  cloud.script("POST", kTransferPath, transferRefusal(404, "recipient_not_found", "No account uses that address."));
   confirm = press(*sheet, "nobody@zelvo.test");
   ASSERT_NE(confirm, nullptr);
   confirmAndWait(*confirm, *sheet);
@@ -408,7 +408,7 @@ TEST_F(TransferSheetTest, SeveralPhonesKeepOnlyWhatWasNotOffered) {
 }
 
 TEST_F(TransferSheetTest, OfferingEveryPhoneClosesWithAToastAndOneLeftIsSingleMode) {
-  refuseFor("ph_test", refusal(409, "device_busy", "The phone is busy."));
+  refuseFor("ph_test", transferRefusal(409, "device_busy", "The phone is busy."));
   auto* sheet = open({"ph_test", "ph_tablet"});
   ASSERT_NE(sheet, nullptr);
   auto* confirm = press(*sheet, "sam@zelvo.test");

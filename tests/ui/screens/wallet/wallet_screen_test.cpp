@@ -26,7 +26,7 @@
 namespace zelvo::test {
 namespace {
 
-const std::string kAccount(fakecloud::kDemoAccountId);
+const std::string kWalletAccount(fakecloud::kDemoAccountId);
 
 class WalletScreenTest : public AppWindowFixture {
  protected:
@@ -41,7 +41,7 @@ class WalletScreenTest : public AppWindowFixture {
   }
 
   ui::WalletScreen& open(bool verified = true) {
-    if (!verified) cloud.accounts().find(kAccount)->extra["email_verified"] = false;
+    if (!verified) cloud.accounts().find(kWalletAccount)->extra["email_verified"] = false;
     signInDemo();
     std::unique_ptr<Gtk::Widget> page = ui::Pages::build(ui::PageKey::wallet);
     auto* screen = dynamic_cast<ui::WalletScreen*>(page.get());
@@ -54,9 +54,9 @@ class WalletScreenTest : public AppWindowFixture {
   }
   std::vector<models::CloudPhone> renewingNow() { return billing::renewing(ui::subscriptionsOf(*state)); }
   void setBalance(std::int64_t cents) {
-    const std::int64_t now = cloud.billing().balance(kAccount);
-    if (cents > now) cloud.billing().credit(kAccount, cents - now);
-    if (cents < now) cloud.billing().debit(kAccount, now - cents, {"adjustment", "", "", "", ""});
+    const std::int64_t now = cloud.billing().balance(kWalletAccount);
+    if (cents > now) cloud.billing().credit(kWalletAccount, cents - now);
+    if (cents < now) cloud.billing().debit(kWalletAccount, now - cents, {"adjustment", "", "", "", ""});
     runTask(state->wallet().loadWallet());
     drainLoop();
     ::zelvo::test::settle(window);

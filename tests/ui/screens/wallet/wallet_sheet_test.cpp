@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 using fakecloud::Answer;
 using theme::AppColors;
 
-const std::string kAccount(fakecloud::kDemoAccountId);
+const std::string kSheetAccount(fakecloud::kDemoAccountId);
 
 // A plan whose month costs exactly $25.00.
 models::Plan monthAt2500() {
@@ -49,7 +49,7 @@ class WalletUiTest : public AppWindowFixture {
 
   // A signed-in page to open things from.
   void openHost(bool verified = true) {
-    if (!verified) cloud.accounts().find(kAccount)->extra["email_verified"] = false;
+    if (!verified) cloud.accounts().find(kSheetAccount)->extra["email_verified"] = false;
     signInDemo();
     openPageOnly();
   }
@@ -105,7 +105,7 @@ TEST_F(WalletUiTest, TheStatusLineShowsEachPhaseAndTakesNoRoomWithoutACheckout) 
   EXPECT_EQ(boxIn(window, line).get_y(), boxIn(window, above).get_y() + above.get_allocated_height() + 10);
 
   // Paid on the page; back in the app the balance is read at once.
-  cloud.billing().credit(kAccount, 2500);
+  cloud.billing().credit(kSheetAccount, 2500);
   state->wallet().checkoutResumed();
   EXPECT_TRUE(line.spinning()) << "processing shows the spinner instead of a mark";
   EXPECT_EQ(line.fact(), nullptr);
@@ -187,7 +187,7 @@ TEST_F(WalletUiTest, TheChipShowsTheBalanceOnceReadAndOpensTheSheetForItsPlan) {
   ::zelvo::test::settle(window);
   EXPECT_FALSE(chip.showing()) << "nothing until the balance is read";
   signInDemo();
-  cloud.billing().credit(kAccount, 1250);
+  cloud.billing().credit(kSheetAccount, 1250);
   readWallet();
   ASSERT_TRUE(chip.showing());
   EXPECT_EQ(chip.text(), "$12.50");
@@ -210,7 +210,7 @@ TEST_F(WalletUiTest, TheChipShowsTheBalanceOnceReadAndOpensTheSheetForItsPlan) {
 
 TEST_F(WalletUiTest, TheCoverNoteAtThePriceOneCentShortAndWithoutAPlan) {
   openHost();
-  cloud.billing().credit(kAccount, 2500);
+  cloud.billing().credit(kSheetAccount, 2500);
   readWallet();
   ui::WalletSheet* sheet = openSheet(*host, monthAt2500(), models::BillingTerm::month);
   ASSERT_NE(sheet, nullptr);
@@ -222,7 +222,7 @@ TEST_F(WalletUiTest, TheCoverNoteAtThePriceOneCentShortAndWithoutAPlan) {
   screenshot("wallet_sheet_covered");
 
   // A cent goes; the sheet follows the wallet's next read.
-  cloud.billing().debit(kAccount, 1, {"renewal", "pro", "month", "Work"});
+  cloud.billing().debit(kSheetAccount, 1, {"renewal", "pro", "month", "Work"});
   readWallet();
   EXPECT_EQ(sheet->balanceText(), "$24.99");
   EXPECT_EQ(sheet->coverNote(), (models::WalletCoverNote{false, "$0.01 short for Pro · 1 month"}));
@@ -331,7 +331,7 @@ TEST_F(WalletUiTest, TheSheetFollowsACreditThatEndsACheckout) {
 
   ASSERT_TRUE(runTask(state->wallet().startCheckout(2500)));
   EXPECT_TRUE(sheet->statusLine().get_visible());
-  cloud.billing().credit(kAccount, 2500);
+  cloud.billing().credit(kSheetAccount, 2500);
   state->wallet().checkoutLinkedBack(api::TopUpReturn::done);
   EXPECT_TRUE(sheet->statusLine().spinning());
   EXPECT_EQ(sheet->statusLine().sentence(), "We've got your payment. It shows in your balance in a moment.");
