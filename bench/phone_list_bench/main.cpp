@@ -202,7 +202,11 @@ int main(int argc, char** argv) {
       g_usleep(1000);
       return Clock::now() - lastNotice > 1s;
     });
-    std::printf("  the phones' notices after the first load: %zu in %.0f ms\n", heard, msSince(settling) - 1000);
+    // Each is one phone's list picture arriving: the picture queue fetches every phone's small thumbnail after a load.
+    std::size_t pictures = 0;
+    for (const CloudPhone& phone : phones.devices()) pictures += phone.listPicture ? 1 : 0;
+    std::printf("  the phones' notices after the first load: %zu in %.0f ms; phones with their list picture: %zu\n",
+                heard, msSince(settling) - 1000, pictures);
     cairo_surface_t* pageSurface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page->get_allocated_width(), page->get_allocated_height());
     auto drawPage = [&] {
