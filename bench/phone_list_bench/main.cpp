@@ -229,6 +229,9 @@ int main(int argc, char** argv) {
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(page->get_child());
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller->get_vadjustment();
     drawPage();
+    // The offscreen window would also paint what a scroll moved, on its own, between the steps: a frame is the one
+    // draw timed here.
+    gdk_window_freeze_updates(pageWindow.get_window()->gobj());
     const double end = adjustment->get_upper() - adjustment->get_page_size();
     std::vector<double> jumps;
     for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
