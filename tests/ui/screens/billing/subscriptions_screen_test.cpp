@@ -170,6 +170,7 @@ TEST_F(SubscriptionsScreenTest, RowsAreFilledAgainAsThePageScrollsAndANamedChang
   EXPECT_EQ(list.row(keys[at]), row);
   EXPECT_NE(nameOf(row).find(", Ends"), std::string::npos) << nameOf(row);
   EXPECT_EQ(nameOf(list.row(keys[at + 1])), neighbour);
+  screenshot("subscriptions_row_filled_again");
   EXPECT_NE(page.summary(), summaryBefore);
   EXPECT_EQ(page.summary(), billing::subscriptionsSummary(ui::subscriptionsOf(*state)));
   std::vector<std::string> renewed;
