@@ -365,6 +365,17 @@ SubscriptionsScreen::SubscriptionsScreen() {
       *this, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); },
       [this](AppState&) { return revision_; }, [soon] { soon(false); },
       [this](const PhonesChanged& notice) { return noteChange(notice); }));
+  // Whether a phone is checked also waits for the catalogue, which tells of itself alone.
+  catalogueWatch_.emplace(AppScope::select<CatalogueChanged>(
+      *this, [](AppState& state) -> EventStream<CatalogueChanged>& { return state.catalogue().changes(); },
+      [this](AppState&) { return revision_; }, [soon] { soon(false); },
+      [this](const CatalogueChanged&) {
+        AppState* state = AppScope::read(*this);
+        if (state == nullptr || book_.readAll(*state) == SubscriptionsBook::Change::none) return false;
+        heard_ = SubscriptionsBook::Change::order;
+        ++revision_;
+        return true;
+      }));
   // Colours are taken when the parts are made; the heading differs inside the settings dialog.
   paletteWatch_ = onPaletteChanged([soon] { soon(true); });
   hostWatch_.emplace(*this, [this, soon] {
@@ -375,6 +386,7 @@ SubscriptionsScreen::SubscriptionsScreen() {
 
 SubscriptionsScreen::~SubscriptionsScreen() {
   watch_.reset();
+  catalogueWatch_.reset();
   hostWatch_.reset();
   for (Gtk::Widget* child : column_.get_children()) column_.remove(*child);
   while (!parts_.empty()) parts_.pop_back();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/models/cloud_phone.h"
+#include "core/state/catalogue_store.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/scoped_connection.h"
@@ -153,6 +154,7 @@ class SubscriptionsScreen : public Gtk::Bin {
   SubscriptionsBook::Change heard_ = SubscriptionsBook::Change::none;
   unsigned long revision_ = 0;
   std::optional<AppScope::Selected<PhonesChanged, unsigned long>> watch_;
+  std::optional<AppScope::Selected<CatalogueChanged, unsigned long>> catalogueWatch_;
   std::optional<ScopeWatch<SettingsHostScope>> hostWatch_;
   ScopedConnection paletteWatch_;
   AliveGuard alive_;

@@ -182,6 +182,30 @@ TEST_F(SubscriptionsScreenTest, RowsAreFilledAgainAsThePageScrollsAndANamedChang
   EXPECT_EQ(renewed, std::vector<std::string>{id});
 }
 
+TEST_F(SubscriptionsScreenTest, PhonesCheckedOnceTheCatalogueArrivesShowTheirRows) {
+  // The catalogue does not come: no phone is checked, whatever the phones' own notices say.
+  cloud.script("GET", "/v1/plans", fakecloud::Answer::error(503, "unavailable", "Try again shortly.", true));
+  signInDemo();
+  try {
+    runTask(state->catalogue().loadCatalog());
+  } catch (const std::exception&) {
+  }
+  drainLoop();
+  ASSERT_TRUE(state->catalogue().catalogueAwaited());
+  ui::SubscriptionsScreen& page = open(false);
+  EXPECT_EQ(page.list(), nullptr);
+  EXPECT_EQ(page.emptyLine(), std::optional<std::string>(billing::kSubscriptionsUnchecked));
+
+  // It comes, telling only of itself: the phones are checked and listed.
+  cloud.clearScripts();
+  runTask(state->catalogue().loadCatalog());
+  drainLoop();
+  ::zelvo::test::settle(window);
+  ASSERT_NE(page.list(), nullptr);
+  EXPECT_FALSE(page.emptyLine());
+  EXPECT_EQ(page.list()->rowKeys().size(), ui::subscriptionsOf(*state).size());
+}
+
 TEST_F(SubscriptionsScreenTest, InsideTheSettingsDialogNoBackChipAndASmallerTitle) {
   signInDemo();
   ui::SubscriptionsScreen& outside = open(false);
