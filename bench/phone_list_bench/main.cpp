@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
     pageWindow.set_size_request(1140, 900);
     pageWindow.show_all();
     spinUntil([&] { return page->list() && page->list()->rowsMade() > 0 && page->get_allocated_width() > 1; });
-    // After a sign-in the store still hears of phones one by one for a while; the figures are taken once it is quiet.
+    // After a sign-in the store still fetches the phones' pictures for a while; the figures are taken once it is
+    // quiet.
     std::size_t heard = 0;
     auto lastNotice = Clock::now();
     zelvo::ScopedConnection quiet = phones.changes().listen([&](const zelvo::PhonesChanged&) {
@@ -198,11 +199,18 @@ int main(int argc, char** argv) {
       lastNotice = Clock::now();
     });
     const auto settling = Clock::now();
+    runToEnd(phones.previewsSettled(std::chrono::seconds(600)));
     spinUntil([&] {
       g_usleep(1000);
       return Clock::now() - lastNotice > 1s;
     });
-    std::printf("  the phones' notices after the first load: %zu in %.0f ms\n", heard, msSince(settling) - 1000);
+    // After a load the picture queue asks for every phone's small thumbnail, three at a time; a phone is told of only
+    // when its picture changed (the double keeps no pictures, so none is).
+    std::size_t pictures = 0;
+    for (const CloudPhone& phone : phones.devices()) pictures += phone.listPicture ? 1 : 0;
+    std::printf("  the phones' pictures fetched after the first load: %.0f ms, with %zu notices; phones with a "
+                "picture: %zu\n",
+                msSince(settling) - 1000, heard, pictures);
     cairo_surface_t* pageSurface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page->get_allocated_width(), page->get_allocated_height());
     auto drawPage = [&] {
@@ -221,6 +229,9 @@ int main(int argc, char** argv) {
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(page->get_child());
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller->get_vadjustment();
     drawPage();
+    // The offscreen window would also paint what a scroll moved, on its own, between the steps: a frame is the one
+    // draw timed here.
+    gdk_window_freeze_updates(pageWindow.get_window()->gobj());
     const double end = adjustment->get_upper() - adjustment->get_page_size();
     std::vector<double> jumps;
     for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {

@@ -83,11 +83,16 @@ Task<void> PhonesStore::loadPreview(std::string id, PreviewAsk ask) {
   if (!scope_.stillCurrent(generation)) co_return;
   auto at = phoneAt(id);
   if (at == devices_.end() || (bytes && bytes->empty())) co_return;
+  const bool shownBefore = at->listPicture || at->listPictureEtag;
+  const std::optional<Instant> takenBefore = at->pictureTakenAt;
   if (ask.capturedAt) at->pictureTakenAt = ask.capturedAt;
   if (!bytes) {
     at->listPicture.reset();
     at->listPictureEtag.reset();
     dropListPicture(id);
+    // No picture before and none now: after a load of thousands of phones without pictures, thousands of notices
+    // would tell nothing.
+    if (!shownBefore && at->pictureTakenAt == takenBefore) co_return;
   } else {
     const bool full = servesAsFullPicture(*bytes);
     at->listPicture = picture(std::move(*bytes));

@@ -119,6 +119,15 @@ SwipeRow::~SwipeRow() {
   if (options_.row && options_.row->get_parent() == this) remove();
 }
 
+void SwipeRow::setActions(std::string key, SwipeAction leading, std::optional<SwipeAction> trailing,
+                          std::vector<SwipeAction> further) {
+  options_.key = std::move(key);
+  if (!options_.key.empty()) set_name(options_.key);
+  options_.leading = std::move(leading);
+  options_.trailing = std::move(trailing);
+  options_.further = std::move(further);
+}
+
 std::vector<const SwipeAction*> SwipeRow::menuActions() const {
   std::vector<const SwipeAction*> actions;
   for (const SwipeAction& action : options_.further) actions.push_back(&action);

@@ -43,6 +43,9 @@ class SwipeRow : public Gtk::EventBox {
   explicit SwipeRow(Options options);
   ~SwipeRow() override;
 
+  // Another item's key and actions, for a row filled again with another item; a menu open now keeps its own.
+  void setActions(std::string key, SwipeAction leading, std::optional<SwipeAction> trailing,
+                  std::vector<SwipeAction> further);
   // The menu's actions in their order.
   std::vector<const SwipeAction*> menuActions() const;
   // Opens the menu at a point in root-window coordinates.

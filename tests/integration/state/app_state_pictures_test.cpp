@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
@@ -123,6 +124,36 @@ TEST_F(AppStatePictures, ListPicturesThreeAtATimeAndALargeOneServesAsTheFullPict
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->etag, "\"s-p0\"");
   EXPECT_EQ(kept->bytes, pngOfSize(800, 400));
+}
+
+TEST_F(AppStatePictures, AnAnswerWithoutAPictureForAPhoneWithoutOneTellsNobody) {
+  serveList(4);
+  // p0 has a picture; the service keeps none for the others.
+  cloud.script("GET", "/v1/devices/{phone}/thumbnail", [](const Request& request) {
+    const std::string id = request.params.at("phone");
+    return id == "p0" ? picture(pngOfSize(90, 160), "\"s-p0\"") : Answer::empty(204);
+  });
+  std::map<std::string, int> told;
+  ScopedConnection listen = state->phones().changes().listen([&](const PhonesChanged& notice) {
+    for (const std::string& id : notice.ids) ++told[id];
+  });
+  runTask(state->phones().loadDevices());
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().device("p0").listPicture != nullptr; }));
+  runTask(state->phones().previewsSettled(5s));
+  for (const std::string id : {"p1", "p2", "p3"}) {
+    EXPECT_EQ(thumbnailRequests(id), 1u) << id;
+    EXPECT_EQ(told[id], 0) << id;
+    EXPECT_FALSE(state->phones().device(id).listPicture) << id;
+  }
+  EXPECT_EQ(told["p0"], 1);
+
+  // A picture the service no longer keeps goes, and that is told.
+  json gone = phoneWithThumbnail("p0", "p0-2");
+  state->phones().upsert(api::ApiDevice(gone), api::ApiSubscription(gone["subscription"]), false, true);
+  cloud.script("GET", "/v1/devices/{phone}/thumbnail", Answer::empty(204));
+  ASSERT_TRUE(test::runLoopUntil([&] { return state->phones().device("p0").listPicture == nullptr; }));
+  runTask(state->phones().previewsSettled(5s));
+  EXPECT_EQ(told["p0"], 2);
 }
 
 TEST_F(AppStatePictures, AQueuedPhoneAskedForAgainIsFetchedOnceForItsNewEtag) {

@@ -24,6 +24,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/app_icons.h"
+#include "core/theme/icons/duo_icons.h"
+#include "ui/theme/pango_text.h"
+#include "ui/widgets/app_icon.h"
 #include "core/theme/kit_look.h"
 #include "core/theme/phone_signs.h"
 #include "ui/app/pages.h"
@@ -47,15 +50,25 @@ theme::Color subscriptionToneColor(billing::SubscriptionTone tone) {
   return theme::AppColors::textMuted();
 }
 
+SubscriptionFacts subscriptionFactsOfPhone(PhonesStore& phones, const models::CloudPhone& phone) {
+  return SubscriptionFacts{phone.id, phone.name, phone.plan.id, std::string(phone.term.label()),
+                           static_cast<int>(phone.status.value()), phone.renews, phone.autoRenew,
+                           billing::renewalCents(phone), phone.retainedUntil, phone.sharedFrom.has_value(),
+                           phones.phoneSettled(phone)};
+}
+
+// Whether a phone keeps its place in the list: what the order and the membership are made of.
+bool subscriptionKeepsPlace(const SubscriptionFacts& before, const SubscriptionFacts& after) {
+  return before.status == after.status && before.renews == after.renews && before.name == after.name &&
+         before.shared == after.shared && before.settled == after.settled;
+}
+
 }  // namespace
 
 std::vector<SubscriptionFacts> subscriptionFactsOf(AppState& state) {
   std::vector<SubscriptionFacts> facts;
   for (const models::CloudPhone& phone : state.phones().devices()) {
-    facts.push_back(SubscriptionFacts{phone.id, phone.name, phone.plan.id, std::string(phone.term.label()),
-                                      static_cast<int>(phone.status.value()), phone.renews, phone.autoRenew,
-                                      billing::renewalCents(phone), phone.retainedUntil, phone.sharedFrom.has_value(),
-                                      state.phones().phoneSettled(phone)});
+    facts.push_back(subscriptionFactsOfPhone(state.phones(), phone));
   }
   return facts;
 }
@@ -79,31 +92,72 @@ bool anyPhoneUnsettled(AppState& state) {
   return false;
 }
 
-// One row and what it shows: kept while its phone looks the same.
-struct SubscriptionList::Made {
+SubscriptionsBook::Change SubscriptionsBook::readAll(AppState& state) {
+  std::unordered_map<std::string, SubscriptionFacts> now;
+  for (const models::CloudPhone& phone : state.phones().devices()) {
+    now.emplace(phone.id, subscriptionFactsOfPhone(state.phones(), phone));
+  }
+  changed_.clear();
+  if (now == facts_) return Change::none;
+  facts_ = std::move(now);
+  return Change::order;
+}
+
+SubscriptionsBook::Change SubscriptionsBook::heard(AppState& state, const PhonesChanged& notice) {
+  if (notice.ids.empty()) return readAll(state);
+  Change change = Change::none;
+  for (const std::string& id : notice.ids) {
+    const models::CloudPhone* phone = state.phones().deviceOrNull(id);
+    auto kept = facts_.find(id);
+    if (phone == nullptr) {
+      if (kept == facts_.end()) continue;
+      facts_.erase(kept);
+      change = Change::order;
+      continue;
+    }
+    SubscriptionFacts facts = subscriptionFactsOfPhone(state.phones(), *phone);
+    if (kept == facts_.end()) {
+      facts_.emplace(id, std::move(facts));
+      change = Change::order;
+      continue;
+    }
+    if (kept->second == facts) continue;
+    if (!subscriptionKeepsPlace(kept->second, facts)) change = Change::order;
+    if (change == Change::none) change = Change::inPlace;
+    changed_.insert(id);
+    kept->second = std::move(facts);
+  }
+  return change;
+}
+
+// One pooled row and what it shows now.
+struct SubscriptionList::RowSlot : RecycledRowGroup::Slot {
   std::string id;
   std::string name;
   const IconSpec* icon = nullptr;
   billing::SubscriptionRowLook look;
+  bool filled = false;
+  std::unique_ptr<AppIcon> planIcon;
   Gtk::Box texts{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label title;
   Gtk::Label subtitle;
+  Gtk::Box valueBox;
+  std::unique_ptr<TextLine> value;
   std::unique_ptr<SettingsRow> row;
   std::unique_ptr<SwipeRow> swipe;  // holds the row; goes first
 
-  Gtk::Widget& top() { return swipe ? static_cast<Gtk::Widget&>(*swipe) : *row; }
+  Gtk::Widget& widget() override { return swipe ? static_cast<Gtk::Widget&>(*swipe) : *row; }
   bool shows(const models::CloudPhone& phone, const billing::SubscriptionRowLook& other) const {
-    return id == phone.id && name == phone.name && icon == &theme::planIcon(phone.plan) && look == other;
+    return filled && id == phone.id && name == phone.name && icon == &theme::planIcon(phone.plan) && look == other;
   }
 };
 
-SubscriptionList::SubscriptionList(Options options) : options_(std::move(options)) {
-  set_hexpand(true);
-  set_margin_bottom(14);  // as every group of rows
+SubscriptionList::SubscriptionList(Options options)
+    : RecycledRowGroup(Look{.edge = 1, .gap = 1, .dividerInset = theme::dividerInset({theme::GroupChild::rowWithIcon})}),
+      options_(std::move(options)) {
   if (options_.viewAll) {
     viewAll_ = std::make_unique<ViewAllRow>(ViewAllRow::Options{.count = *options_.viewAll, .onTap = options_.onViewAll});
-    put(*viewAll_, 0, 0);
-    viewAll_->show_all();
+    setFooter(viewAll_.get());
   }
   std::vector<models::CloudPhone> phones = std::move(options_.phones);
   options_.phones.clear();
@@ -116,83 +170,108 @@ SubscriptionList::SubscriptionList(Options options) : options_(std::move(options
   }
 }
 
-SubscriptionList::~SubscriptionList() {
-  scrolled_.disconnect();
-  placeLater_.disconnect();
-  for (auto& [index, made] : rows_) remove(made->top());
-  rows_.clear();
-  if (viewAll_) remove(*viewAll_);
+SubscriptionList::~SubscriptionList() { setFooter(nullptr); }
+
+std::unique_ptr<RecycledRowGroup::Slot> SubscriptionList::makeSlot() {
+  using theme::AppText;
+  auto slot = std::make_unique<RowSlot>();
+  // The row's own title and subtitle faces, each held to one line.
+  setPlainText(slot->title, "", AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(theme::AppColors::textPrimary()),
+               false);
+  setPlainText(slot->subtitle, "", AppText::bodyFace(400, 11.5, 16).withColor(theme::AppColors::textMuted()), false);
+  for (Gtk::Label* label : {&slot->title, &slot->subtitle}) slot->texts.pack_start(*label, Gtk::PACK_SHRINK);
+  slot->subtitle.set_margin_top(2);
+  slot->texts.show_all();
+  // The plan icon and the value are the slot's own, so that another phone's can be put in.
+  slot->planIcon = std::make_unique<AppIcon>(icons::phone, 18, theme::AppColors::textSecondary(), std::nullopt,
+                                             theme::AppColors::bg());
+  RowSlot* raw = slot.get();
+  slot->row = std::make_unique<SettingsRow>(SettingsRow::Options{
+      .leading = slot->planIcon.get(),
+      .trailing = &slot->valueBox,
+      .onTap = [this, raw] {
+        pushScreen(*this, Pages::build(PageKey::subscription, {.phoneId = raw->id, .from = this}));
+      },
+      .chevron = true,
+      .titleWidget = &slot->texts});
+  if (options_.swipe) {
+    slot->swipe = std::make_unique<SwipeRow>(
+        SwipeRow::Options{.row = slot->row.get(), .leading = {.label = "Renew"}, .swipe = true});
+  }
+  slot->widget().show_all();
+  return slot;
 }
 
-std::unique_ptr<SubscriptionList::Made> SubscriptionList::make(const models::CloudPhone& phone) {
+bool SubscriptionList::fill(Slot& filled, int index) {
   using theme::AppText;
-  auto made = std::make_unique<Made>();
-  made->id = phone.id;
-  made->name = phone.name;
-  made->icon = &theme::planIcon(phone.plan);
-  made->look = billing::subscriptionRowLook(phone, options_.now);
-  const billing::SubscriptionRowLook& look = made->look;
-  // The row's own title and subtitle faces, each held to one line.
-  for (auto [label, text, style] :
-       {std::tuple{&made->title, phone.name,
-                   AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(theme::AppColors::textPrimary())},
-        std::tuple{&made->subtitle, look.subtitle,
-                   AppText::bodyFace(400, 11.5, 16).withColor(subscriptionToneColor(look.subtitleTone))}}) {
-    setPlainText(*label, text, style, false);
-    made->texts.pack_start(*label, Gtk::PACK_SHRINK);
+  auto& slot = static_cast<RowSlot&>(filled);
+  const models::CloudPhone* phone = phoneAt(index);
+  if (phone == nullptr) return false;
+  billing::SubscriptionRowLook look = billing::subscriptionRowLook(*phone, options_.now);
+  if (slot.shows(*phone, look)) return true;
+  if (!slot.filled || slot.name != phone->name) slot.title.set_text(phone->name);  // plain text, never markup
+  if (!slot.filled || slot.look.subtitle != look.subtitle) slot.subtitle.set_text(look.subtitle);
+  if (!slot.filled || slot.look.subtitleTone != look.subtitleTone) {
+    applyTextStyle(slot.subtitle, AppText::bodyFace(400, 11.5, 16).withColor(subscriptionToneColor(look.subtitleTone)));
   }
-  made->subtitle.set_margin_top(2);
-  made->texts.show_all();
-  const std::string id = phone.id;
+  // The plan icon as a settings row draws it: a two-tone icon in a 20 px slot, a plain one of 18 px in its middle.
+  const IconSpec& plan = theme::planIcon(phone->plan);
+  if (slot.icon != &plan) {
+    const IconSpec* duo = DuoIcons::forRow(plan);
+    const int side = duo ? 0 : 1;
+    slot.planIcon->setSpec(duo ? *duo : plan);
+    slot.planIcon->setIconSize(duo ? 20 : 18);
+    slot.planIcon->set_margin_start(side);
+    slot.planIcon->set_margin_end(side + 11);
+  }
+  if (!slot.value || !slot.filled || slot.look.plainValue != look.plainValue || slot.look.valueTone != look.valueTone) {
+    const theme::Color valueColor = subscriptionToneColor(look.valueTone);
+    if (slot.value) slot.valueBox.remove(*slot.value);
+    slot.value = std::make_unique<TextLine>(
+        look.value,
+        look.plainValue ? AppText::bodyFace(500, 13, 18).withColor(valueColor)
+                        : AppText::bodyFace(600, 14, 18, {.tabular = true}).withColor(valueColor),
+        static_cast<int>(theme::kValueMaxWidth));
+    slot.value->set_valign(Gtk::ALIGN_CENTER);
+    slot.valueBox.pack_start(*slot.value, false, false);
+    slot.value->show();
+  } else if (slot.value->text() != look.value) {
+    slot.value->setText(look.value);
+  }
+  const std::string id = phone->id;
   auto openSubscription = [this, id] {
     pushScreen(*this, Pages::build(PageKey::subscription, {.phoneId = id, .from = this}));
   };
-  const theme::Color valueColor = subscriptionToneColor(look.valueTone);
-  made->row = std::make_unique<SettingsRow>(SettingsRow::Options{
-      .title = phone.name,
-      .value = look.value,
-      .icon = made->icon,
-      .onTap = openSubscription,
-      .chevron = true,
-      .valueStyle = look.plainValue ? AppText::bodyFace(500, 13, 18).withColor(valueColor)
-                                    : AppText::bodyFace(600, 14, 18, {.tabular = true}).withColor(valueColor),
-      .titleWidget = &made->texts});
-  if (PressScale* surface = made->row->surface()) {
+  if (PressScale* surface = slot.row->surface()) {
     PressScale::Options press = surface->options();
-    press.semanticLabel = phone.name + ", " + look.subtitle + ", " + look.value;
+    press.onTap = openSubscription;
+    press.semanticLabel = phone->name + ", " + look.subtitle + ", " + look.value;
     surface->setOptions(std::move(press));
   }
   const std::string key = kSubscriptionKeyPrefix + id;
-  if (options_.swipe) {
-    made->swipe = std::make_unique<SwipeRow>(SwipeRow::Options{
-        .row = made->row.get(),
-        .leading = {.label = "Renew",
-                    .icon = &icons::calendar,
-                    .color = theme::AppColors::accent(),
-                    .run = [this, id] { Pages::run(ActionKey::showRenewPage, {.phoneId = id, .from = this}); }},
+  if (slot.swipe) {
+    slot.swipe->setActions(
+        key,
+        {.label = "Renew",
+         .icon = &icons::calendar,
+         .color = theme::AppColors::accent(),
+         .run = [this, id] { Pages::run(ActionKey::showRenewPage, {.phoneId = id, .from = this}); }},
         // Deleting a phone asks first on its reset-and-delete page.
-        .trailing = SwipeAction{.label = "Delete phone",
-                                .icon = &icons::trash,
-                                .color = theme::AppColors::error(),
-                                .run = [this, id] { Pages::run(ActionKey::showDangerZone, {.phoneId = id, .from = this}); }},
-        .further = {{.label = "Open subscription",
-                     .icon = &icons::card,
-                     .color = theme::AppColors::textPrimary(),
-                     .run = openSubscription}},
-        .swipe = true,
-        .key = key});
+        SwipeAction{.label = "Delete phone",
+                    .icon = &icons::trash,
+                    .color = theme::AppColors::error(),
+                    .run = [this, id] { Pages::run(ActionKey::showDangerZone, {.phoneId = id, .from = this}); }},
+        {{.label = "Open subscription", .icon = &icons::card, .color = theme::AppColors::textPrimary(),
+          .run = openSubscription}});
   } else {
-    made->row->set_name(key);
+    slot.row->set_name(key);
   }
-  made->top().show_all();
-  return made;
-}
-
-void SubscriptionList::retire(std::unique_ptr<Made> made) {
-  remove(made->top());
-  // A tap or a swipe of this row may still be running.
-  std::shared_ptr<Made> held(std::move(made));
-  Glib::signal_idle().connect_once([held] {});
+  slot.id = id;
+  slot.name = phone->name;
+  slot.icon = &plan;
+  slot.look = std::move(look);
+  slot.filled = true;
+  return true;
 }
 
 const models::CloudPhone* SubscriptionList::phoneAt(int index) const {
@@ -206,31 +285,25 @@ void SubscriptionList::setPhones(std::vector<models::CloudPhone> phones, Instant
   options_.phones = std::move(phones);
   ids_.clear();
   for (const models::CloudPhone& phone : options_.phones) ids_.push_back(phone.id);
-  follow(now, nullptr);
+  options_.now = now;
+  keys_.reset();
+  setCount(static_cast<int>(ids_.size()));
 }
 
 void SubscriptionList::setOrder(const std::vector<const models::CloudPhone*>& phones, Instant now) {
   ids_.clear();
+  ids_.reserve(phones.size());
   for (const models::CloudPhone* phone : phones) ids_.push_back(phone->id);
-  follow(now, &phones);
-}
-
-void SubscriptionList::follow(Instant now, const std::vector<const models::CloudPhone*>* phones) {
   options_.now = now;
   keys_.reset();
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    const models::CloudPhone* phone = nullptr;
-    if (it->first < count()) phone = phones ? (*phones)[static_cast<std::size_t>(it->first)] : phoneAt(it->first);
-    if (phone && it->second->shows(*phone, billing::subscriptionRowLook(*phone, now))) {
-      ++it;
-    } else {
-      retire(std::move(it->second));
-      it = rows_.erase(it);
-    }
+  setCount(static_cast<int>(ids_.size()));
+}
+
+void SubscriptionList::refill(const std::set<std::string>& ids, Instant now) {
+  options_.now = now;
+  for (const auto& [index, slot] : bound()) {
+    if (ids.contains(ids_[static_cast<std::size_t>(index)])) fill(*slot, index);
   }
-  if (rowHeight_ == 0) measureRows();
-  queue_resize();
-  place();
 }
 
 const std::vector<std::string>& SubscriptionList::rowKeys() const {
@@ -246,161 +319,10 @@ const std::vector<std::string>& SubscriptionList::rowKeys() const {
 Gtk::Widget* SubscriptionList::row(const std::string& key) {
   if (key.rfind(kSubscriptionKeyPrefix, 0) != 0) return nullptr;
   const std::string_view id = std::string_view(key).substr(std::string_view(kSubscriptionKeyPrefix).size());
-  for (auto& [index, made] : rows_) {
-    if (ids_[static_cast<std::size_t>(index)] == id) return &made->top();
+  for (const auto& [index, slot] : bound()) {
+    if (ids_[static_cast<std::size_t>(index)] == id) return &slot->widget();
   }
   return nullptr;
-}
-
-void SubscriptionList::measureRows() {
-  const models::CloudPhone* first = count() > 0 ? phoneAt(0) : nullptr;
-  if (first == nullptr) return;
-  // Every row is as tall as the first, its texts on one line each.
-  const std::unique_ptr<Made> probe = make(*first);
-  int minimum = 0;
-  int natural = 0;
-  probe->top().get_preferred_width(minimum, natural);
-  probe->top().get_preferred_height_for_width(width_ > 1 ? width_ : 600, minimum, natural);
-  const int height = std::max(natural, static_cast<int>(std::ceil(theme::settingsRowMinHeight(true))));
-  if (viewAll_) {
-    viewAll_->get_preferred_width(minimum, natural);
-    viewAll_->get_preferred_height_for_width(width_ > 1 ? width_ : 600, minimum, viewAllHeight_);
-  }
-  if (height == rowHeight_) return;
-  rowHeight_ = height;
-  queue_resize();
-}
-
-// As a group of rows: a pixel of border around, a pixel between neighbours for the divider.
-int SubscriptionList::contentHeight() const {
-  const int children = count() + (viewAll_ ? 1 : 0);
-  if (children == 0) return 0;
-  return 2 + count() * rowHeight_ + (viewAll_ ? viewAllHeight_ : 0) + (children - 1);
-}
-
-void SubscriptionList::on_map() {
-  Gtk::Fixed::on_map();
-  if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
-    scrolled_.disconnect();
-    scrolled_ = scroller->get_vadjustment()->signal_value_changed().connect([this] { placeSoon(); });
-  }
-  place();
-}
-
-void SubscriptionList::on_unmap() {
-  scrolled_.disconnect();
-  Gtk::Fixed::on_unmap();
-}
-
-void SubscriptionList::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  // The rows take the width they are given: a narrower page narrows them.
-  minimum = natural = 0;
-}
-
-void SubscriptionList::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = contentHeight();
-}
-
-void SubscriptionList::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-  get_preferred_height_vfunc(minimum, natural);
-}
-
-void SubscriptionList::on_size_allocate(Gtk::Allocation& allocation) {
-  set_allocation(allocation);
-  if (allocation.get_width() != width_) {
-    width_ = allocation.get_width();
-    measureRows();
-  }
-  const int inner = std::max(width_ - 2, 1);
-  auto allocate = [&](Gtk::Widget& child, int y, int height) {
-    int minimum = 0;
-    int natural = 0;
-    child.get_preferred_width(minimum, natural);
-    child.get_preferred_height_for_width(inner, minimum, natural);
-    Gtk::Allocation place(allocation.get_x() + 1, allocation.get_y() + y, inner, height);
-    child.size_allocate(place);
-  };
-  for (auto& [index, made] : rows_) allocate(made->top(), 1 + index * (rowHeight_ + 1), rowHeight_);
-  if (viewAll_) {
-    allocate(*viewAll_, 1 + count() * (rowHeight_ + 1), viewAllHeight_);
-  }
-  placeSoon();
-}
-
-void SubscriptionList::placeSoon() {
-  // After the scroller has moved its content and before the frame is drawn.
-  if (placeLater_.connected()) return;
-  placeLater_ = Glib::signal_idle().connect(
-      [this] {
-        place();
-        return false;
-      },
-      Glib::PRIORITY_HIGH_IDLE);
-}
-
-void SubscriptionList::place() {
-  const int count = this->count();
-  if (rowHeight_ == 0 || count == 0) return;
-  const int pitch = rowHeight_ + 1;
-  int first = 0;
-  int last = std::min(count, 2 * kMargin + 12) - 1;  // before it is placed in a scroller: the first rows
-  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
-  int x = 0;
-  int y = 0;
-  if (scroller && get_mapped() && translate_coordinates(*scroller, 0, 0, x, y)) {
-    // `y` is where this group's top stands in the scroller's view.
-    const int top = -y;
-    const int bottom = top + scroller->get_allocated_height();
-    first = std::clamp(top / pitch - kMargin, 0, count - 1);
-    last = std::clamp(bottom / pitch + kMargin, 0, count - 1);
-  }
-  bool added = false;
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (it->first < first || it->first > last) {
-      retire(std::move(it->second));
-      it = rows_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (int index = first; index <= last; ++index) {
-    if (rows_.contains(index)) continue;
-    // A phone gone from the state since the order was taken: the page follows with a new order.
-    const models::CloudPhone* phone = phoneAt(index);
-    if (phone == nullptr) continue;
-    std::unique_ptr<Made> made = make(*phone);
-    put(made->top(), 1, 1 + index * pitch);
-    rows_.emplace(index, std::move(made));
-    added = true;
-  }
-  if (added) gtk_widget_queue_allocate(GTK_WIDGET(gobj()));
-}
-
-bool SubscriptionList::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  cairo_t* cr = canvas->cobj();
-  const double width = get_allocated_width();
-  const double height = get_allocated_height();
-  constexpr double kRadius = 16;
-  cairo_save(cr);
-  roundedRectangle(cr, 0, 0, width, height, kRadius);
-  cairo_clip(cr);
-  Gtk::Fixed::on_draw(canvas);
-  // Dividers below the rows that exist, inset past the icon as in every group of icon rows.
-  const int children = count() + (viewAll_ ? 1 : 0);
-  const double inset = theme::dividerInset({theme::GroupChild::rowWithIcon});
-  setSourceColor(cr, theme::AppColors::divider());
-  for (const auto& [index, made] : rows_) {
-    if (index + 1 >= children) continue;
-    cairo_rectangle(cr, inset, 1 + (index + 1) * (rowHeight_ + 1) - 1,
-                    std::max(0.0, width - inset - theme::kDividerRightInset), 1);
-  }
-  cairo_fill(cr);
-  cairo_restore(cr);
-  setSourceColor(cr, theme::AppColors::border());
-  cairo_set_line_width(cr, 1);
-  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kRadius - 0.5);
-  cairo_stroke(cr);
-  return false;
 }
 
 SubscriptionsScreen::SubscriptionsScreen() {
@@ -423,14 +345,37 @@ SubscriptionsScreen::SubscriptionsScreen() {
     Glib::signal_idle().connect_once([this, alive = alive_.watch()] {
       if (!alive) return;
       pending_ = false;
+      const SubscriptionsBook::Change heard = std::exchange(heard_, SubscriptionsBook::Change::none);
       if (std::exchange(wholeSoon_, false)) {
         rebuild();
+      } else if (heard == SubscriptionsBook::Change::inPlace) {
+        updateInPlace(book_.takeChanged());
       } else {
+        // Another state, or phones that moved, came or went: every row is filled again.
+        (void)book_.takeChanged();
+        if (AppState* state = AppScope::read(*this); state && heard == SubscriptionsBook::Change::none) {
+          book_.readAll(*state);
+        }
         update();
       }
     });
   };
-  watch_.emplace(watchSubscriptions(*this, [soon] { soon(false); }));
+  // Each notice reads only the phones it names; the value selected is the count of changes heard.
+  watch_.emplace(AppScope::select<PhonesChanged>(
+      *this, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); },
+      [this](AppState&) { return revision_; }, [soon] { soon(false); },
+      [this](const PhonesChanged& notice) { return noteChange(notice); }));
+  // Whether a phone is checked also waits for the catalogue, which tells of itself alone.
+  catalogueWatch_.emplace(AppScope::select<CatalogueChanged>(
+      *this, [](AppState& state) -> EventStream<CatalogueChanged>& { return state.catalogue().changes(); },
+      [this](AppState&) { return revision_; }, [soon] { soon(false); },
+      [this](const CatalogueChanged&) {
+        AppState* state = AppScope::read(*this);
+        if (state == nullptr || book_.readAll(*state) == SubscriptionsBook::Change::none) return false;
+        heard_ = SubscriptionsBook::Change::order;
+        ++revision_;
+        return true;
+      }));
   // Colours are taken when the parts are made; the heading differs inside the settings dialog.
   paletteWatch_ = onPaletteChanged([soon] { soon(true); });
   hostWatch_.emplace(*this, [this, soon] {
@@ -441,6 +386,7 @@ SubscriptionsScreen::SubscriptionsScreen() {
 
 SubscriptionsScreen::~SubscriptionsScreen() {
   watch_.reset();
+  catalogueWatch_.reset();
   hostWatch_.reset();
   for (Gtk::Widget* child : column_.get_children()) column_.remove(*child);
   while (!parts_.empty()) parts_.pop_back();
@@ -463,6 +409,33 @@ std::vector<const models::CloudPhone*> SubscriptionsScreen::subscriptions() {
 Instant SubscriptionsScreen::now() {
   AppState* state = AppScope::read(*this);
   return state ? state->clock().now() : clockOf(*this).now();
+}
+
+bool SubscriptionsScreen::noteChange(const PhonesChanged& notice) {
+  AppState* state = AppScope::read(*this);
+  const SubscriptionsBook::Change change = state ? book_.heard(*state, notice) : SubscriptionsBook::Change::order;
+  if (change == SubscriptionsBook::Change::none) return false;
+  heard_ = std::max(heard_, change);
+  ++revision_;
+  return true;
+}
+
+void SubscriptionsScreen::updateInPlace(const std::set<std::string>& ids) {
+  AppState* state = AppScope::read(*this);
+  if (list_ == nullptr || state == nullptr) {
+    update();
+    return;
+  }
+  // The same phones in the same order: the summary counts them in any order.
+  PhonesStore& phones = state->phones();
+  std::vector<const models::CloudPhone*> own;
+  own.reserve(phones.devices().size());
+  for (const models::CloudPhone& phone : phones.devices()) {
+    if (!phone.sharedFrom && phones.phoneSettled(phone)) own.push_back(&phone);
+  }
+  summary_ = billing::subscriptionsSummary(own);
+  if (summaryLabel_->get_text() != summary_) summaryLabel_->set_text(summary_);
+  list_->refill(ids, now());
 }
 
 void SubscriptionsScreen::update() {
@@ -494,6 +467,7 @@ void SubscriptionsScreen::rebuild() {
   heading_ = nullptr;
   emptyLine_.reset();
   AppState* state = AppScope::read(*this);
+  if (state) book_.readAll(*state);
   const std::vector<const models::CloudPhone*> subscriptions = this->subscriptions();
   auto keep = [this](std::unique_ptr<Gtk::Widget> part) -> Gtk::Widget& {
     parts_.push_back(std::move(part));

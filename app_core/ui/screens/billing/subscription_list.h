@@ -2,22 +2,26 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/fixed.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/models/cloud_phone.h"
+#include "core/state/catalogue_store.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/settings_host.h"
+#include "ui/widgets/recycled_rows.h"
 
 namespace zelvo::ui {
 
@@ -50,70 +54,60 @@ bool anyPhoneUnsettled(AppState& state);
 // Subscriptions as rows of one group, in the order given: plan icon, name, how the paid time ends and the price or
 // the end date, each tapped open on its phone's subscription page; then a view-all row when one is asked for.
 // With swiping on, a row renews towards the end edge and leads to deleting the phone towards the start edge.
-// The group is as tall as all its rows, but rows exist only for those in view of the page's scroller (and a margin):
-// an account with thousands of phones still scrolls as one page. Name and line keep to one line each, so every row
-// has one height.
-class SubscriptionList : public Gtk::Fixed {
+// Rows exist only for those in view, filled again with other phones as the page scrolls. Name and line keep to one
+// line each, so every row has one height.
+class SubscriptionList : public RecycledRowGroup {
  public:
-  static constexpr int kMargin = 6;  // rows made beyond the view on each side
-
   struct Options {
     std::vector<models::CloudPhone> phones;
     Instant now;
     std::optional<long long> viewAll;  // the count the view-all row names
     std::function<void()> onViewAll;
     bool swipe = false;
-    // When given, the list keeps only the phones' ids and looks a phone up as its row is made (a page over the
+    // When given, the list keeps only the phones' ids and looks a phone up as its row is filled (a page over the
     // state's phones); else it keeps `phones`.
     std::function<const models::CloudPhone*(const std::string&)> lookup;
   };
   explicit SubscriptionList(Options options);
   ~SubscriptionList() override;
 
-  // Other phones, or the same at another time: the rows whose look stays are kept.
+  // Other phones, or the same at another time: the rows whose look stays are left alone.
   void setPhones(std::vector<models::CloudPhone> phones, Instant now);
   // The same for a list that looks its phones up: only their ids are taken.
   void setOrder(const std::vector<const models::CloudPhone*>& phones, Instant now);
+  // The same order, some phones changed in place: only their rows are filled again.
+  void refill(const std::set<std::string>& ids, Instant now);
   // The rows' keys, "subscription-" and the phone's id, in order.
   const std::vector<std::string>& rowKeys() const;
   // The row of `key` while it exists (in view), else null.
   Gtk::Widget* row(const std::string& key);
-  // How many rows exist now.
-  std::size_t rowsMade() const { return rows_.size(); }
-  int rowHeight() const { return rowHeight_; }
-
- protected:
-  void on_map() override;
-  void on_unmap() override;
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-  void on_size_allocate(Gtk::Allocation& allocation) override;
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
-  struct Made;
-  std::unique_ptr<Made> make(const models::CloudPhone& phone);
-  void retire(std::unique_ptr<Made> made);
-  void measureRows();
-  void placeSoon();
-  void place();
-  int contentHeight() const;
-  int count() const { return static_cast<int>(ids_.size()); }
+  struct RowSlot;
+  std::unique_ptr<Slot> makeSlot() override;
+  bool fill(Slot& slot, int index) override;
   const models::CloudPhone* phoneAt(int index) const;
-  // Keys and kept rows for the ids now held; `phones`, when given, are the phones of those ids.
-  void follow(Instant now, const std::vector<const models::CloudPhone*>* phones);
 
   Options options_;
   std::vector<std::string> ids_;
   mutable std::optional<std::vector<std::string>> keys_;
-  std::map<int, std::unique_ptr<Made>> rows_;  // by place in the list
   std::unique_ptr<ViewAllRow> viewAll_;
-  int rowHeight_ = 0;
-  int viewAllHeight_ = 0;
-  int width_ = 0;
-  sigc::connection scrolled_;
-  sigc::connection placeLater_;
+};
+
+// What the subscriptions page shows of the state's phones, followed notice by notice: a notice that names phones
+// reads only those.
+class SubscriptionsBook {
+ public:
+  enum class Change { none, inPlace, order };
+  // Everything again; `order` when anything changed.
+  Change readAll(AppState& state);
+  // What a notice changed; the ids of phones changed in place gather in `changed`.
+  Change heard(AppState& state, const PhonesChanged& notice);
+  std::set<std::string> takeChanged() { return std::exchange(changed_, {}); }
+
+ private:
+  std::unordered_map<std::string, SubscriptionFacts> facts_;
+  std::set<std::string> changed_;
 };
 
 // Every own phone's paid term in the order it ends, with the monthly cost of those that renew.
@@ -140,6 +134,9 @@ class SubscriptionsScreen : public Gtk::Bin {
   void rebuild();
   // What the phones changed: the summary and the rows, or the parts when the list comes or goes.
   void update();
+  // The phones changed in place (their order and membership the same): the summary and their rows.
+  void updateInPlace(const std::set<std::string>& ids);
+  bool noteChange(const PhonesChanged& notice);
 
   Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
@@ -153,7 +150,11 @@ class SubscriptionsScreen : public Gtk::Bin {
   bool embedded_ = false;
   bool pending_ = false;
   bool wholeSoon_ = false;
-  std::optional<SubscriptionsWatch> watch_;
+  SubscriptionsBook book_;
+  SubscriptionsBook::Change heard_ = SubscriptionsBook::Change::none;
+  unsigned long revision_ = 0;
+  std::optional<AppScope::Selected<PhonesChanged, unsigned long>> watch_;
+  std::optional<AppScope::Selected<CatalogueChanged, unsigned long>> catalogueWatch_;
   std::optional<ScopeWatch<SettingsHostScope>> hostWatch_;
   ScopedConnection paletteWatch_;
   AliveGuard alive_;

@@ -37,7 +37,6 @@ using theme::AppText;
 
 namespace {
 
-constexpr double kSearchGroupRadius = 16;
 constexpr std::array<std::string_view, 5> kSearchSections{"Phones", "Settings", "Store", "Guides", "News"};
 
 std::unique_ptr<Gtk::Label> searchLine(const std::string& text) {
@@ -53,22 +52,26 @@ std::unique_ptr<Gtk::Label> searchLine(const std::string& text) {
 
 // ---- The phones found ----------------------------------------------------------------------------------------------
 
-SearchPhoneRows::SearchPhoneRows(std::function<void(const std::string&)> onTap) : onTap_(std::move(onTap)) {
+// A row and the texts it shows, filled again with another phone as the hits change or the page scrolls.
+struct SearchPhoneRows::PhoneSlot : RecycledRowGroup::Slot {
+  Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label title;
+  Gtk::Label subtitle;
+  std::unique_ptr<SettingsRow> row;
+  std::string id;
+  Gtk::Widget& widget() override { return *row; }
+};
+
+SearchPhoneRows::SearchPhoneRows(std::function<void(const std::string&)> onTap)
+    : RecycledRowGroup(Look{.dividerInset = 44}), onTap_(std::move(onTap)) {
   set_name("search-phones");
-  set_hexpand(true);
-  set_margin_bottom(14);  // as the other sections' groups
 }
 
-SearchPhoneRows::~SearchPhoneRows() {
-  scrolled_.disconnect();
-  placeLater_.disconnect();
-  for (auto& [index, slot] : rows_) remove(*slot->row);
-  for (auto& slot : spare_) remove(*slot->row);
-}
+SearchPhoneRows::~SearchPhoneRows() = default;
 
-std::unique_ptr<SearchPhoneRows::Slot> SearchPhoneRows::makeSlot() {
-  auto slot = std::make_unique<Slot>();
-  Slot* raw = slot.get();
+std::unique_ptr<RecycledRowGroup::Slot> SearchPhoneRows::makeSlot() {
+  auto slot = std::make_unique<PhoneSlot>();
+  PhoneSlot* raw = slot.get();
   // The row's own title and subtitle, in its faces, but kept on one line each so that every row has one height.
   for (auto [label, style] : {std::pair{&slot->title, AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(
                                                           AppColors::textPrimary())},
@@ -89,8 +92,10 @@ std::unique_ptr<SearchPhoneRows::Slot> SearchPhoneRows::makeSlot() {
   return slot;
 }
 
-void SearchPhoneRows::bind(Slot& slot, const search::PhoneHit& hit) {
-  if (slot.id == hit.id && slot.title.get_text() == hit.title && slot.subtitle.get_text() == hit.subtitle) return;
+bool SearchPhoneRows::fill(Slot& filled, int index) {
+  auto& slot = static_cast<PhoneSlot&>(filled);
+  const search::PhoneHit& hit = hits_[static_cast<std::size_t>(index)];
+  if (slot.id == hit.id && slot.title.get_text() == hit.title && slot.subtitle.get_text() == hit.subtitle) return true;
   slot.id = hit.id;
   slot.title.set_text(hit.title);  // plain text, never markup
   slot.subtitle.set_text(hit.subtitle);
@@ -99,170 +104,19 @@ void SearchPhoneRows::bind(Slot& slot, const search::PhoneHit& hit) {
     options.semanticLabel = hit.title + ", " + hit.subtitle;
     surface->setOptions(std::move(options));
   }
-}
-
-void SearchPhoneRows::retire(std::unique_ptr<Slot> slot) {
-  // Kept hidden for the next row that comes into view: binding costs far less than a new row.
-  slot->row->hide();
-  spare_.push_back(std::move(slot));
+  return true;
 }
 
 void SearchPhoneRows::show(std::vector<search::PhoneHit> hits) {
   if (hits == hits_) return;
   hits_ = std::move(hits);
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (it->first < static_cast<int>(hits_.size())) {
-      bind(*it->second, hits_[static_cast<std::size_t>(it->first)]);
-      ++it;
-    } else {
-      retire(std::move(it->second));
-      it = rows_.erase(it);
-    }
-  }
-  if (rowHeight_ == 0) measureRows();
-  queue_resize();
-  place();
-}
-
-void SearchPhoneRows::measureRows() {
-  if (hits_.empty()) return;
-  // Every row is as tall as a row of the other groups, or as its own texts need at the width given.
-  const std::unique_ptr<Slot> probe = makeSlot();
-  bind(*probe, hits_.front());
-  probe->row->show_all();
-  int minimum = 0;
-  int natural = 0;
-  probe->row->get_preferred_width(minimum, natural);
-  probe->row->get_preferred_height_for_width(width_ > 1 ? width_ : 600, minimum, natural);
-  const int height = std::max(natural, static_cast<int>(std::ceil(theme::settingsRowMinHeight(true))));
-  if (height == rowHeight_) return;
-  rowHeight_ = height;
-  queue_resize();
+  setCount(static_cast<int>(hits_.size()));
 }
 
 std::map<int, SettingsRow*> SearchPhoneRows::rowsNow() const {
   std::map<int, SettingsRow*> rows;
-  for (const auto& [index, slot] : rows_) rows.emplace(index, slot->row.get());
+  for (const auto& [index, slot] : bound()) rows.emplace(index, static_cast<PhoneSlot&>(*slot).row.get());
   return rows;
-}
-
-void SearchPhoneRows::on_map() {
-  Gtk::Fixed::on_map();
-  if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
-    scrolled_.disconnect();
-    scrolled_ = scroller->get_vadjustment()->signal_value_changed().connect([this] { placeSoon(); });
-  }
-  place();
-}
-
-void SearchPhoneRows::on_unmap() {
-  scrolled_.disconnect();
-  Gtk::Fixed::on_unmap();
-}
-
-void SearchPhoneRows::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  // The rows take the width they are given: a narrower page narrows them.
-  minimum = natural = 0;
-}
-
-void SearchPhoneRows::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = static_cast<int>(hits_.size()) * rowHeight_;
-}
-
-void SearchPhoneRows::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-  get_preferred_height_vfunc(minimum, natural);
-}
-
-void SearchPhoneRows::on_size_allocate(Gtk::Allocation& allocation) {
-  set_allocation(allocation);
-  if (allocation.get_width() != width_) {
-    width_ = allocation.get_width();
-    measureRows();
-  }
-  for (auto& [index, slot] : rows_) {
-    int minimum = 0;
-    int natural = 0;
-    slot->row->get_preferred_width(minimum, natural);
-    slot->row->get_preferred_height_for_width(width_, minimum, natural);
-    Gtk::Allocation place(allocation.get_x(), allocation.get_y() + index * rowHeight_, std::max(width_, 1), rowHeight_);
-    slot->row->size_allocate(place);
-  }
-  placeSoon();
-}
-
-void SearchPhoneRows::placeSoon() {
-  // After the scroller has moved its content and before the frame is drawn.
-  if (placeLater_.connected()) return;
-  placeLater_ = Glib::signal_idle().connect(
-      [this] {
-        place();
-        return false;
-      },
-      Glib::PRIORITY_HIGH_IDLE);
-}
-
-void SearchPhoneRows::place() {
-  if (rowHeight_ == 0 || hits_.empty()) return;
-  const int count = static_cast<int>(hits_.size());
-  int first = 0;
-  int last = std::min(count, 2 * kMargin + 12) - 1;  // before it is placed in a scroller: the first rows
-  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
-  int x = 0;
-  int y = 0;
-  if (scroller && get_mapped() && translate_coordinates(*scroller, 0, 0, x, y)) {
-    // `y` is where this group's top stands in the scroller's view.
-    const int top = -y;
-    const int bottom = top + scroller->get_allocated_height();
-    first = std::clamp(top / rowHeight_ - kMargin, 0, count - 1);
-    last = std::clamp(bottom / rowHeight_ + kMargin, 0, count - 1);
-  }
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (it->first < first || it->first > last) {
-      retire(std::move(it->second));
-      it = rows_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (int index = first; index <= last; ++index) {
-    if (rows_.contains(index)) continue;
-    std::unique_ptr<Slot> slot;
-    if (spare_.empty()) {
-      slot = makeSlot();
-      put(*slot->row, 0, index * rowHeight_);
-    } else {
-      slot = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    bind(*slot, hits_[static_cast<std::size_t>(index)]);
-    slot->row->show();
-    rows_.emplace(index, std::move(slot));
-  }
-}
-
-bool SearchPhoneRows::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  cairo_t* cr = canvas->cobj();
-  const double width = get_allocated_width();
-  const double height = get_allocated_height();
-  cairo_save(cr);
-  roundedRectangle(cr, 0, 0, width, height, kSearchGroupRadius);
-  cairo_clip(cr);
-  Gtk::Fixed::on_draw(canvas);
-  // Dividers between the rows that exist, inset past the icon as in every group of icon rows.
-  setSourceColor(cr, AppColors::divider());
-  constexpr double kInset = 44;
-  for (const auto& [index, slot] : rows_) {
-    if (index + 1 >= static_cast<int>(hits_.size())) continue;
-    cairo_rectangle(cr, kInset, (index + 1) * rowHeight_ - 1,
-                    std::max(0.0, width - kInset - theme::kDividerRightInset), 1);
-  }
-  cairo_fill(cr);
-  cairo_restore(cr);
-  setSourceColor(cr, AppColors::border());
-  cairo_set_line_width(cr, 1);
-  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kSearchGroupRadius - 0.5);
-  cairo_stroke(cr);
-  return false;
 }
 
 // ---- The page ------------------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/account/account_page_frame.h"
+#include "ui/widgets/recycled_rows.h"
 
 namespace zelvo::ui {
 
@@ -29,12 +30,9 @@ class SearchField;
 class SectionLabel;
 class SettingsRow;
 
-// The phones found, in a bordered group as tall as all of them, but with rows only for those in view of the page's
-// scroller (and a margin): an account with thousands of phones still scrolls as one page.
-class SearchPhoneRows : public Gtk::Fixed {
+// The phones found, in a bordered group as tall as all of them, with rows only for those in view.
+class SearchPhoneRows : public RecycledRowGroup {
  public:
-  static constexpr int kMargin = 6;  // rows made beyond the view on each side
-
   explicit SearchPhoneRows(std::function<void(const std::string&)> onTap);
   ~SearchPhoneRows() override;
 
@@ -42,42 +40,14 @@ class SearchPhoneRows : public Gtk::Fixed {
   const std::vector<search::PhoneHit>& hits() const { return hits_; }
   // The rows that exist now, by their place in the hits.
   std::map<int, SettingsRow*> rowsNow() const;
-  int rowHeight() const { return rowHeight_; }
-
- protected:
-  void on_map() override;
-  void on_unmap() override;
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-  void on_size_allocate(Gtk::Allocation& allocation) override;
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
-  // A row and the texts it shows, bound again to another phone as the hits change or the page scrolls.
-  struct Slot {
-    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
-    Gtk::Label title;
-    Gtk::Label subtitle;
-    std::unique_ptr<SettingsRow> row;
-    std::string id;
-  };
-
-  std::unique_ptr<Slot> makeSlot();
-  void bind(Slot& slot, const search::PhoneHit& hit);
-  void retire(std::unique_ptr<Slot> slot);
-  void measureRows();
-  void placeSoon();
-  void place();
+  struct PhoneSlot;
+  std::unique_ptr<Slot> makeSlot() override;
+  bool fill(Slot& slot, int index) override;
 
   std::function<void(const std::string&)> onTap_;
   std::vector<search::PhoneHit> hits_;
-  std::map<int, std::unique_ptr<Slot>> rows_;  // by place in the hits
-  std::vector<std::unique_ptr<Slot>> spare_;
-  int rowHeight_ = 0;
-  int width_ = 0;
-  sigc::connection scrolled_;
-  sigc::connection placeLater_;
 };
 
 // One search over the phones, the settings places, the store's plans, the guides and the news; each hit opens what

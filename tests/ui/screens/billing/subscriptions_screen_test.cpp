@@ -5,6 +5,7 @@
 
 #include "cloud/fake_cloud.h"
 #include "cloud/seed.h"
+#include "core/api/dto/subscription_views.h"
 #include "core/billing/subscriptions.h"
 #include "core/state/app_state.h"
 #include "core/theme/app_palette.h"
@@ -49,6 +50,13 @@ class SubscriptionsScreenTest : public AppWindowFixture {
     ::zelvo::test::settle(window);
     return made;
   }
+  // The page over the demo phones and 3000 more, all loaded.
+  ui::SubscriptionsScreen& openOverThousands() {
+    fakecloud::seedMorePhones(cloud.phones(), 3000);
+    signInDemo();
+    runTask(state->phones().loadDevicesWhole());
+    return open(false);
+  }
   static std::string nameOf(Gtk::Widget* row) {
     auto* swipe = dynamic_cast<ui::SwipeRow*>(row);
     auto* surface = swipe ? findWidget<ui::PressScale>(*swipe) : nullptr;
@@ -63,10 +71,7 @@ class SubscriptionsScreenTest : public AppWindowFixture {
 };
 
 TEST_F(SubscriptionsScreenTest, ThousandsOfPhonesMakeRowsOnlyForThoseInViewAndOneChangeTouchesOneRow) {
-  fakecloud::seedMorePhones(cloud.phones(), 3000);
-  signInDemo();
-  runTask(state->phones().loadDevicesWhole());
-  ui::SubscriptionsScreen& page = open(false);
+  ui::SubscriptionsScreen& page = openOverThousands();
   ASSERT_NE(page.list(), nullptr);
   ui::SubscriptionList& list = *page.list();
   const std::vector<std::string> keys = list.rowKeys();
@@ -116,6 +121,89 @@ TEST_F(SubscriptionsScreenTest, ThousandsOfPhonesMakeRowsOnlyForThoseInViewAndOn
   EXPECT_EQ(list.row(keys[at + 1]), neighbour) << "a row whose phone did not change is kept";
   EXPECT_NE(page.summary(), summaryBefore);
   EXPECT_EQ(page.summary(), billing::subscriptionsSummary(ui::subscriptionsOf(*state)));
+}
+
+TEST_F(SubscriptionsScreenTest, RowsAreFilledAgainAsThePageScrollsAndANamedChangeRefillsItsOwnRow) {
+  ui::SubscriptionsScreen& page = openOverThousands();
+  ASSERT_NE(page.list(), nullptr);
+  ui::SubscriptionList& list = *page.list();
+  const std::vector<std::string> keys = list.rowKeys();
+  ASSERT_GT(keys.size(), 3000u);
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(list.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+  ASSERT_NE(scroller, nullptr);
+  auto adjustment = scroller->get_vadjustment();
+  const double end = adjustment->get_upper() - adjustment->get_page_size();
+  // Every row in view shows the phone of its place, whatever it showed before; the widgets stay few.
+  for (double at : {0.5, 0.5004, 1.0, 0.25, 0.0}) {
+    adjustment->set_value(end * at);
+    ::zelvo::test::settle(window);
+    ASSERT_FALSE(list.bound().empty());
+    for (const auto& [index, slot] : list.bound()) {
+      const std::string& key = keys[static_cast<std::size_t>(index)];
+      const models::CloudPhone* phone = state->phones().deviceOrNull(key.substr(std::string("subscription-").size()));
+      ASSERT_NE(phone, nullptr);
+      EXPECT_EQ(slot->widget().get_name(), key);
+      EXPECT_EQ(nameOf(&slot->widget()).rfind(phone->name + ", ", 0), 0u) << nameOf(&slot->widget());
+    }
+    EXPECT_LT(list.slotsMade(), 60u) << "rows are filled again, not made";
+  }
+
+  // A notice naming one phone that stops renewing: its own row (the same widget) says when it ends, its neighbour
+  // is left as it was, the summary counts one renewing phone less, and the row's swipe renews this phone.
+  auto phoneOf = [&](std::size_t index) { return state->phones().deviceOrNull(keys[index].substr(13)); };
+  std::size_t at = 0;
+  while (at + 2 < keys.size() && (!phoneOf(at)->autoRenew || phoneOf(at)->status == models::DeviceStatus::expired)) ++at;
+  const std::string id = keys[at].substr(13);
+  int x = 0;
+  int top = 0;
+  ASSERT_TRUE(list.translate_coordinates(*scroller->get_child(), 0, 0, x, top));
+  adjustment->set_value(adjustment->get_value() + top + static_cast<double>(at) * (list.rowHeight() + 1) - 100);
+  ::zelvo::test::settle(window);
+  Gtk::Widget* row = list.row(keys[at]);
+  ASSERT_NE(row, nullptr);
+  const std::string neighbour = nameOf(list.row(keys[at + 1]));
+  const std::string summaryBefore = page.summary();
+  state->phones().applySubscription(id, api::ApiSubscription(nlohmann::json{{"auto_renew", false}}));
+  drainLoop();
+  ::zelvo::test::settle(window);
+  ASSERT_EQ(list.rowKeys(), keys);
+  EXPECT_EQ(list.row(keys[at]), row);
+  EXPECT_NE(nameOf(row).find(", Ends"), std::string::npos) << nameOf(row);
+  EXPECT_EQ(nameOf(list.row(keys[at + 1])), neighbour);
+  screenshot("subscriptions_row_filled_again");
+  EXPECT_NE(page.summary(), summaryBefore);
+  EXPECT_EQ(page.summary(), billing::subscriptionsSummary(ui::subscriptionsOf(*state)));
+  std::vector<std::string> renewed;
+  ui::Pages::define(ui::ActionKey::showRenewPage, [&](const ui::PageArgs& args) { renewed.push_back(args.phoneId); });
+  auto* swipe = dynamic_cast<ui::SwipeRow*>(row);
+  ASSERT_NE(swipe, nullptr);
+  swipe->dragMoved(0.4 * swipe->get_allocated_width(), 0);
+  swipe->dragEnded();
+  EXPECT_EQ(renewed, std::vector<std::string>{id});
+}
+
+TEST_F(SubscriptionsScreenTest, PhonesCheckedOnceTheCatalogueArrivesShowTheirRows) {
+  // The catalogue does not come: no phone is checked, whatever the phones' own notices say.
+  cloud.script("GET", "/v1/plans", fakecloud::Answer::error(503, "unavailable", "Try again shortly.", true));
+  signInDemo();
+  try {
+    runTask(state->catalogue().loadCatalog());
+  } catch (const std::exception&) {
+  }
+  drainLoop();
+  ASSERT_TRUE(state->catalogue().catalogueAwaited());
+  ui::SubscriptionsScreen& page = open(false);
+  EXPECT_EQ(page.list(), nullptr);
+  EXPECT_EQ(page.emptyLine(), std::optional<std::string>(billing::kSubscriptionsUnchecked));
+
+  // It comes, telling only of itself: the phones are checked and listed.
+  cloud.clearScripts();
+  runTask(state->catalogue().loadCatalog());
+  drainLoop();
+  ::zelvo::test::settle(window);
+  ASSERT_NE(page.list(), nullptr);
+  EXPECT_FALSE(page.emptyLine());
+  EXPECT_EQ(page.list()->rowKeys().size(), ui::subscriptionsOf(*state).size());
 }
 
 TEST_F(SubscriptionsScreenTest, InsideTheSettingsDialogNoBackChipAndASmallerTitle) {

@@ -1,0 +1,253 @@
+#include "ui/widgets/recycled_rows.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme/app_colors.h"
+#include "core/theme/kit_look.h"
+#include "ui/theme/cairo_paint.h"
+
+namespace zelvo::ui {
+
+namespace {
+
+constexpr double kRecycledGroupRadius = 16;
+
+}  // namespace
+
+RecycledRowGroup::RecycledRowGroup(Look look) : look_(look) {
+  set_hexpand(true);
+  set_margin_bottom(14);  // as every group of rows
+}
+
+RecycledRowGroup::~RecycledRowGroup() {
+  scrolled_.disconnect();
+  placeLater_.disconnect();
+  for (auto& [index, slot] : bound_) remove(slot->widget());
+  for (auto& slot : spare_) remove(slot->widget());
+  bound_.clear();
+  spare_.clear();
+  if (footer_) remove(*footer_);
+}
+
+RecycledRowGroup::Slot* RecycledRowGroup::slotAt(int index) const {
+  auto it = bound_.find(index);
+  return it == bound_.end() ? nullptr : it->second.get();
+}
+
+void RecycledRowGroup::setFooter(Gtk::Widget* footer) {
+  if (footer_) remove(*footer_);
+  footer_ = footer;
+  footerHeight_ = 0;
+  if (footer_) {
+    put(*footer_, 0, 0);
+    footer_->show_all();
+  }
+  queue_resize();
+}
+
+void RecycledRowGroup::setCount(int count) {
+  count_ = std::max(count, 0);
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    if (it->first < count_ && fill(*it->second, it->first)) {
+      ++it;
+    } else {
+      retire(std::move(it->second));
+      it = bound_.erase(it);
+    }
+  }
+  if (rowHeight_ == 0) measureRows();
+  queue_resize();
+  place();
+}
+
+void RecycledRowGroup::retire(std::unique_ptr<Slot> slot) {
+  // Kept hidden for the next row that comes into view.
+  slot->widget().hide();
+  spare_.push_back(std::move(slot));
+}
+
+std::unique_ptr<RecycledRowGroup::Slot> RecycledRowGroup::takeSlot() {
+  if (!spare_.empty()) {
+    std::unique_ptr<Slot> slot = std::move(spare_.back());
+    spare_.pop_back();
+    return slot;
+  }
+  std::unique_ptr<Slot> slot = makeSlot();
+  put(slot->widget(), look_.edge, look_.edge);
+  return slot;
+}
+
+void RecycledRowGroup::measureRows() {
+  const int inner = width_ - 2 * look_.edge > 1 ? width_ - 2 * look_.edge : 600;
+  int minimum = 0;
+  int natural = 0;
+  if (footer_) {
+    footer_->get_preferred_width(minimum, natural);
+    footer_->get_preferred_height_for_width(inner, minimum, footerHeight_);
+  }
+  if (count_ == 0) return;
+  // Every row is as tall as a row of other groups, or as its own texts need at the width given.
+  Slot* probe = bound_.empty() ? nullptr : bound_.begin()->second.get();
+  std::unique_ptr<Slot> spare;
+  if (probe == nullptr) {
+    spare = takeSlot();
+    if (!fill(*spare, 0)) {
+      retire(std::move(spare));
+      return;
+    }
+    spare->widget().show();
+    probe = spare.get();
+  }
+  probe->widget().get_preferred_width(minimum, natural);
+  probe->widget().get_preferred_height_for_width(inner, minimum, natural);
+  if (spare) retire(std::move(spare));
+  const int height = std::max(natural, static_cast<int>(std::ceil(theme::settingsRowMinHeight(true))));
+  if (height == rowHeight_) return;
+  rowHeight_ = height;
+  queue_resize();
+}
+
+int RecycledRowGroup::contentHeight() const {
+  if (count_ == 0 && !footer_) return 0;
+  const int rows = count_ * pitch() - (count_ > 0 ? look_.gap : 0);
+  const int footer = footer_ ? footerHeight_ + (count_ > 0 ? look_.gap : 0) : 0;
+  return 2 * look_.edge + rows + footer;
+}
+
+void RecycledRowGroup::on_map() {
+  Gtk::Fixed::on_map();
+  if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+    scrolled_.disconnect();
+    scrolled_ = scroller->get_vadjustment()->signal_value_changed().connect([this] { placeSoon(); });
+  }
+  place();
+}
+
+void RecycledRowGroup::on_unmap() {
+  scrolled_.disconnect();
+  Gtk::Fixed::on_unmap();
+}
+
+void RecycledRowGroup::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  // The rows take the width they are given: a narrower page narrows them.
+  minimum = natural = 0;
+}
+
+void RecycledRowGroup::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = contentHeight();
+}
+
+void RecycledRowGroup::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_height_vfunc(minimum, natural);
+}
+
+void RecycledRowGroup::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  if (allocation.get_width() != width_) {
+    width_ = allocation.get_width();
+    measureRows();
+  }
+  const int inner = std::max(width_ - 2 * look_.edge, 1);
+  auto allocate = [&](Gtk::Widget& child, int y, int height) {
+    int minimum = 0;
+    int natural = 0;
+    child.get_preferred_width(minimum, natural);
+    child.get_preferred_height_for_width(inner, minimum, natural);
+    Gtk::Allocation place(allocation.get_x() + look_.edge, allocation.get_y() + y, inner, height);
+    child.size_allocate(place);
+  };
+  for (auto& [index, slot] : bound_) allocate(slot->widget(), look_.edge + index * pitch(), rowHeight_);
+  if (footer_) allocate(*footer_, look_.edge + count_ * pitch(), footerHeight_);
+  placeSoon();
+}
+
+void RecycledRowGroup::placeSoon() {
+  // After the scroller has moved its content and before the frame is drawn.
+  if (placeLater_.connected()) return;
+  placeLater_ = Glib::signal_idle().connect(
+      [this] {
+        place();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
+void RecycledRowGroup::place() {
+  if (rowHeight_ == 0 || count_ == 0) return;
+  int first = 0;
+  int last = std::min(count_, 2 * kMargin + 12) - 1;  // before it is placed in a scroller: the first rows
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+  int x = 0;
+  int y = 0;
+  if (scroller && get_mapped() && translate_coordinates(*scroller, 0, 0, x, y)) {
+    // `y` is where this group's top stands in the scroller's view.
+    const int top = -y;
+    const int bottom = top + scroller->get_allocated_height();
+    first = std::clamp(top / pitch() - kMargin, 0, count_ - 1);
+    last = std::clamp(bottom / pitch() + kMargin, 0, count_ - 1);
+  }
+  // Rows that left the view move to the places that came into it, shown all along.
+  std::vector<std::unique_ptr<Slot>> freed;
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    if (it->first < first || it->first > last) {
+      freed.push_back(std::move(it->second));
+      it = bound_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  bool added = false;
+  for (int index = first; index <= last; ++index) {
+    if (bound_.contains(index)) continue;
+    std::unique_ptr<Slot> slot;
+    if (!freed.empty()) {
+      slot = std::move(freed.back());
+      freed.pop_back();
+    } else {
+      slot = takeSlot();
+    }
+    // An item gone since the list was given: its owner follows with another list.
+    if (!fill(*slot, index)) {
+      retire(std::move(slot));
+      continue;
+    }
+    if (!slot->widget().get_visible()) slot->widget().show();
+    bound_.emplace(index, std::move(slot));
+    added = true;
+  }
+  for (auto& slot : freed) retire(std::move(slot));
+  if (added) gtk_widget_queue_allocate(GTK_WIDGET(gobj()));
+}
+
+bool RecycledRowGroup::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  cairo_t* cr = canvas->cobj();
+  const double width = get_allocated_width();
+  const double height = get_allocated_height();
+  cairo_save(cr);
+  roundedRectangle(cr, 0, 0, width, height, kRecycledGroupRadius);
+  cairo_clip(cr);
+  Gtk::Fixed::on_draw(canvas);
+  // Dividers below the rows that are filled, inset past the icon as in every group of icon rows.
+  const int children = count_ + (footer_ ? 1 : 0);
+  setSourceColor(cr, theme::AppColors::divider());
+  for (const auto& [index, slot] : bound_) {
+    if (index + 1 >= children) continue;
+    cairo_rectangle(cr, look_.dividerInset, look_.edge + (index + 1) * pitch() - 1,
+                    std::max(0.0, width - look_.dividerInset - theme::kDividerRightInset), 1);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+  setSourceColor(cr, theme::AppColors::border());
+  cairo_set_line_width(cr, 1);
+  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kRecycledGroupRadius - 0.5);
+  cairo_stroke(cr);
+  return false;
+}
+
+}  // namespace zelvo::ui
