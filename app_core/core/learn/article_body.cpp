@@ -124,6 +124,9 @@ std::string articleThemeCss(const theme::AppPalette& palette) {
          " !important; }\n";
   css += "td { border: 1px solid " + border + " !important; padding: 6px 8px !important; }\n";
   css += "li { margin: 0 0 4px 0 !important; }\n";
+  // The renderer draws a rule without a colour in black, which the dark page swallows.
+  css += "hr { border-top-color: " + border + " !important; }\n";
+  css += "blockquote { border-left-color: " + border + " !important; }\n";
   return css;
 }
 

@@ -27,8 +27,8 @@ std::string cssHex(const theme::Color& color);
 
 // The renderer's defaults for the tags an article uses (blocks, headings, lists, tables, links).
 std::string_view articleMasterCss();
-// The palette's styles for headings, links, tables and list items, and the other theme's class hidden; applied over
-// whatever the body says.
+// The palette's styles for headings, links, tables, rules, quotes and list items, and the other theme's class
+// hidden; applied over whatever the body says.
 std::string articleThemeCss(const theme::AppPalette& palette);
 
 // What a link tapped in a body does: another article in the app, a mail to write, or a page in the browser.

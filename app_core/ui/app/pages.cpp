@@ -90,7 +90,6 @@ std::string_view pageTitle(PageKey key) {
     case PageKey::account: return "Account";
     case PageKey::notifications: return "Notifications";
     case PageKey::settings: return "Settings";
-    case PageKey::invitation: return "Invitation";
     case PageKey::learnCategories: return "Learn";
     case PageKey::checkoutPhones: return "Phones";
     case PageKey::notificationSettings: return "Notification settings";
@@ -141,8 +140,6 @@ std::string_view actionTitle(ActionKey key) {
     case ActionKey::reportDeviceProblem: return "Report a problem";
     case ActionKey::checkForUpdate: return "Updates";
     case ActionKey::openSupportThread: return "Support";
-    case ActionKey::answerInvitation: return "Invitation";
-    case ActionKey::answerOffer: return "Transfer";
     case ActionKey::reportStreamingProblem: return "Report a problem";
     case ActionKey::showDeviceGroupMenu: return "Group";
     case ActionKey::showDeviceMenu: return "Phone";

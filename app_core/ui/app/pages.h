@@ -53,7 +53,6 @@ enum class PageKey {
   account,
   notifications,
   settings,
-  invitation,
   learnCategories,  // Learn's categories beside the sidebar
   checkoutPhones,   // the phones beside a renew or upgrade page (PageArgs::phoneId: the one being paid for)
   notificationSettings,
@@ -101,8 +100,6 @@ enum class ActionKey {
   reportDeviceProblem, // PageArgs::phoneId
   checkForUpdate,      // asks for a newer release and says what it found
   openSupportThread,   // a support conversation (PageArgs::code: the ticket id)
-  answerInvitation,    // a share invitation answered from a link (PageArgs::code: the share id; link: "accept"/"decline")
-  answerOffer,         // an ownership offer answered from a link (PageArgs::code: the transfer id; link: as above)
   reportStreamingProblem,  // PageArgs::phoneId, PageArgs::picture (PNG, may be empty)
   showDeviceGroupMenu, // PageArgs::groupId, at the pointer
   showDeviceMenu,      // a phone's menu: PageArgs::phoneId, at PageArgs::point

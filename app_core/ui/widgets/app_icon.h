@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/theme/app_palette.h"
 #include "core/theme/color.h"
 #include "core/theme/icons/icon_spec.h"
 #include "ui/theme/icon_painter.h"
@@ -35,12 +36,16 @@ class AppIcon : public Gtk::DrawingArea {
  private:
   IconPainter makePainter();
   void update();
+  // Restates the given colours in the palette shown now, before one of them is replaced.
+  void rebaseColors();
 
   const IconSpec* spec_;
   int size_;
   std::optional<theme::Color> color_;
   std::optional<double> strokeWidth_;
   std::optional<theme::Color> knockout_;
+  // The palette the given colours were taken from: after a swap they are painted as the same roles in the new one.
+  theme::AppPalette colorsUnder_;
   IconPainter painter_;
 };
 

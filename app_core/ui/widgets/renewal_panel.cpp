@@ -160,12 +160,12 @@ RenewalPanel::RenewalPanel(AppState& state)
     atk_object_set_role(accessible->gobj(), ATK_ROLE_PANEL);
     accessible->set_name("Renewals");
   }
-  phonesListening_ = state.phones().changes().listen([this](const auto&) { rebuildSoon(); });
-  walletListening_ = state.wallet().changes().listen([this](const auto&) { rebuildSoon(); });
+  phonesListening_ = state.phones().changes().listen([this](const auto&) { rebuildSoon_.post(); });
+  walletListening_ = state.wallet().changes().listen([this](const auto&) { rebuildSoon_.post(); });
   // The rows take their tones when they are made.
   paletteWatch_ = onPaletteChanged([this] {
     builtFrom_.clear();
-    rebuildSoon();
+    rebuildSoon_.post();
   });
   auto read = [](store::RenewalSnooze snooze, AliveWatch alive, RenewalPanel* panel) -> Task<void> {
     store::SnoozeMap map = co_await snooze.read();
@@ -176,24 +176,16 @@ RenewalPanel::RenewalPanel(AppState& state)
   spawn("renewals", "snoozes", read(store_, alive_.watch(), this), alive_.token());
 }
 
-RenewalPanel::~RenewalPanel() { idle_.disconnect(); }
-
-void RenewalPanel::rebuildSoon() {
-  if (idle_.connected()) return;
-  idle_ = Glib::signal_idle().connect([this] {
-    rebuild();
-    return false;
-  });
-}
+RenewalPanel::~RenewalPanel() = default;
 
 void RenewalPanel::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   const bool wide = store::renewalColumns(allocation.get_width(), shown_.size());
-  if (wide != columns_) rebuildSoon();
+  if (wide != columns_) rebuildSoon_.post();
 }
 
 void RenewalPanel::rebuild() {
-  idle_.disconnect();
+  rebuildSoon_.cancel();
   const Instant now = clock_.now();
   Reading reading = readRows(state_, now);
   std::vector<RenewalRow> visible;

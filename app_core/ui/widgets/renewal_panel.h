@@ -12,6 +12,7 @@
 #include "core/store/renewal_rows.h"
 #include "core/store/renewal_snooze.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 
@@ -75,7 +76,6 @@ class RenewalPanel : public Gtk::Box {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
-  void rebuildSoon();
   void rebuild();
   void layOut();
   void writeSnooze(store::SnoozeMap map);
@@ -98,7 +98,7 @@ class RenewalPanel : public Gtk::Box {
   ScopedConnection phonesListening_;
   ScopedConnection walletListening_;
   ScopedConnection paletteWatch_;
-  sigc::connection idle_;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { rebuild(); }};
   Timer minuteTimer_;
   AliveGuard alive_;
 };

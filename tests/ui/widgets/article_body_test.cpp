@@ -112,6 +112,23 @@ TEST(ArticleDocumentLayout, TablesHaveBordersInTheBorderColour) {
   EXPECT_TRUE(rowsHold(*surface, 400, 0, table.height(), palette.textPrimary)) << "header cells";
 }
 
+TEST(ArticleDocumentLayout, RulesAndQuotesAreDrawnInTheBorderColour) {
+  const theme::Color black = theme::Color::fromArgb(0xFF000000);  // the renderer's own when no colour is given
+  for (const AppPalette& palette : {AppPalette::dark(), AppPalette::light()}) {
+    ArticleDocument rule("<p>Before</p><hr><p>After</p>", palette, {});
+    ArticleDocument quote("<blockquote>Pick with care.</blockquote>", palette, {});
+    rule.layout(400);
+    quote.layout(400);
+    const auto ruled = paint(rule, palette, 400);
+    const auto quoted = paint(quote, palette, 400);
+    EXPECT_TRUE(rowsHold(*ruled, 400, 0, rule.height(), palette.border));
+    EXPECT_FALSE(rowsHold(*ruled, 400, 0, rule.height(), black));
+    // The quote's bar stands at its left edge, beside its text (12 px of margin below).
+    EXPECT_TRUE(near(quoted->at(0, (quote.height() - 12) / 2), palette.border, 2));
+    EXPECT_FALSE(rowsHold(*quoted, 400, 0, quote.height(), black));
+  }
+}
+
 TEST(ArticleDocumentLayout, PicturesOfTheOtherThemeAndFailedOnesTakeNoHeight) {
   const std::string light = "https://cdn.example/light.png";
   const std::string dark = "https://cdn.example/dark.png";
@@ -329,6 +346,53 @@ TEST_F(ArticleBodyInWindow, ALongBodyShowsItsFirstScreenAtOnceAndGrowsToItsWhole
   page.get_vadjustment()->set_value(page.get_vadjustment()->get_upper() - page.get_vadjustment()->get_page_size());
   test::settle(window);
   screenshot("article_body_far_end_dark");
+}
+
+TEST_F(ArticleBodyInWindow, RulesAndQuotesFollowAPaletteSwitch) {
+  auto view = std::make_unique<ArticleBodyView>(
+      "<h2>Pick a region</h2><p>Your phone runs in one of our regions.</p><hr>"
+      "<blockquote>Pick the one closest to you: a phone cannot move later.</blockquote><p>After the quote.</p>",
+      [](const std::string&) {});
+  ArticleBodyView& body = *view;
+  auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->set_margin_start(20);
+  column->set_margin_end(20);
+  column->set_margin_top(20);
+  column->pack_start(*Gtk::manage(view.release()), false, false);
+  // The page behind the body in the palette's ground, as the article screen paints it.
+  auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  page->signal_draw().connect(
+      [](const Cairo::RefPtr<Cairo::Context>& canvas) {
+        const theme::Color ground = theme::AppColors::bg();
+        canvas->set_source_rgb(ground.red, ground.green, ground.blue);
+        canvas->paint();
+        return false;
+      },
+      false);
+  page->pack_start(*Gtk::manage(column.release()), true, true);
+  page->show_all();
+  openPage(std::move(page));
+  ASSERT_TRUE(test::runLoopUntil([&] { return body.document().complete(); }));
+  test::settle(window);
+  // Pixels of the body in `colour`: the rule runs across its whole width, the quote's bar down its text.
+  const auto inColour = [&](const Glib::RefPtr<Gdk::Pixbuf>& shot, const theme::Color& colour) {
+    int left = 0, top = 0;
+    EXPECT_TRUE(body.translate_coordinates(window, 0, 0, left, top));
+    int count = 0;
+    for (int y = top; y < top + body.get_allocated_height(); ++y)
+      for (int x = left; x < left + body.get_allocated_width(); ++x)
+        if (near(test::pixelAt(shot, x, y), colour, 2)) ++count;
+    return count;
+  };
+  const int width = body.get_allocated_width();
+
+  const auto dark = screenshot("article_rule_quote_dark");
+  EXPECT_GT(inColour(dark, AppPalette::dark().border), width);
+  applyPalette(AppPalette::light());
+  test::settle(window);
+  const auto light = screenshot("article_rule_quote_light");
+  EXPECT_GT(inColour(light, AppPalette::light().border), width) << "the light palette's border colour";
+  EXPECT_LT(inColour(light, AppPalette::dark().border), width / 2) << "nothing is left in the dark one's";
 }
 
 // One accessible child of the body as a screen reader reads it.

@@ -12,7 +12,6 @@
 #include "core/util/async/spawn.h"
 #include "core/util/fmt.h"
 #include "ui/runtime/first_frame.h"
-#include "core/util/async/main_context.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/auth/verify_email.h"
 #include "ui/screens/checkout/auto_renew_choice.h"
@@ -101,7 +100,7 @@ struct CheckoutSheet::Watches {
 CheckoutSheet::CheckoutSheet(Options options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), options_(std::move(options)), watches_(std::make_unique<Watches>()) {
   set_name(options_.embedded ? "checkout-embedded" : "checkout-sheet");
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->wallet.emplace(AppScope::select<WalletChanged>(
       *this, [](AppState& app) -> EventStream<WalletChanged>& { return app.wallet().changes(); },
       [](AppState& app) { return Watches::Wallet{app.wallet().walletOffered(), app.wallet().balanceCents()}; }, soon));
@@ -209,7 +208,7 @@ AppTextField::Options CheckoutSheet::nameFieldOptions() {
                                .hideLabel = true,
                                .onChanged = [this](const std::string&) {
                                  purchase_.orderChanged();
-                                 rebuildSoon();
+                                 rebuildSoon_.post();
                                },
                                .textCapitalization = TextCapitalization::words};
 }
@@ -307,21 +306,12 @@ void CheckoutSheet::setQuantity(int quantity) {
   if (quantity_ > 1) coupon_.reset();
   purchase_.orderChanged();
   nameField_->setOptions(nameFieldOptions());
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void CheckoutSheet::setCoupon(std::optional<api::ApiCouponPreview> coupon) {
   coupon_ = std::move(coupon);
-  rebuildSoon();
-}
-
-void CheckoutSheet::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
+  rebuildSoon_.post();
 }
 
 void CheckoutSheet::rebuild() {
@@ -484,7 +474,7 @@ void CheckoutSheet::fillRenewal(const Shown&) {
       .onChanged =
           [this](bool on) {
             autoRenew_ = on;
-            rebuildSoon();
+            rebuildSoon_.post();
           },
       .renewalLine = autoRenew_ ? onLine : checkout::creationNoRenewalLine(in.offer, in.term, totalCents()),
       .freeOffer = freeOffer});

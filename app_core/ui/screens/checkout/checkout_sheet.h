@@ -15,6 +15,7 @@
 #include "core/checkout/creation_sheet.h"
 #include "core/text/text_controller.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/widgets/app_text_field.h"
@@ -71,7 +72,6 @@ class CheckoutSheet : public Gtk::Box {
   Shown shown() const;
   void setUpOrder();
   AppTextField::Options nameFieldOptions();
-  void rebuildSoon();
   void rebuild();
   void fillTitle(const Shown& at);
   void fillQuantity(const Shown& at);
@@ -89,7 +89,7 @@ class CheckoutSheet : public Gtk::Box {
   bool busy_ = false;
   Purchase purchase_;
   std::optional<std::string> regionCard_;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
 
   Gtk::Label title_;
   Gtk::ScrolledWindow scroller_;

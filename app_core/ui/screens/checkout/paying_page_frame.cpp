@@ -5,7 +5,6 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
-#include "core/util/async/main_context.h"
 #include "ui/runtime/content_column.h"
 #include "ui/runtime/navigator.h"
 #include "ui/screens/shell/app_shell.h"
@@ -56,7 +55,7 @@ void PayingPageFrame::on_map() {
 void PayingPageFrame::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   // The layout follows the page's width; it changes from the loop, never inside an allocation.
-  if ((allocation.get_width() >= kWideFrom) != wide_) rebuildSoon();
+  if ((allocation.get_width() >= kWideFrom) != wide_) rebuildSoon_.post();
 }
 
 void PayingPageFrame::measureWidth() { wide_ = get_allocated_width() >= kWideFrom; }
@@ -71,15 +70,6 @@ void PayingPageFrame::placeColumn(bool wide) {
   centre_->add(row_);
   pack_start(*centre_, true, true);
   centre_->show();
-}
-
-void PayingPageFrame::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
 }
 
 void PayingPageFrame::clearFrameParts() {

@@ -9,6 +9,7 @@
 
 #include "core/checkout/checkout_kind.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 
 namespace zelvo::models {
 struct CloudPhone;
@@ -43,7 +44,6 @@ class PayingPageFrame : public Gtk::Box {
   // The page's first load, started once it is shown.
   virtual void startLoad() = 0;
 
-  void rebuildSoon();
   // Reads the width for this rebuild.
   void measureWidth();
   void placeColumn(bool wide);
@@ -59,6 +59,8 @@ class PayingPageFrame : public Gtk::Box {
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box footSlot_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  // Rebuilds from the loop: the layout follows the width, never inside an allocation.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   AliveGuard alive_;
 
  private:
@@ -66,7 +68,6 @@ class PayingPageFrame : public Gtk::Box {
   std::vector<std::string> notes_;
   bool wide_ = false;
   bool started_ = false;
-  bool rebuildPosted_ = false;
   std::unique_ptr<ContentColumn> centre_;
   Gtk::ScrolledWindow scroller_;
 };

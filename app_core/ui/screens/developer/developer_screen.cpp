@@ -106,7 +106,7 @@ DeveloperScreen::DeveloperScreen() {
   setHeader(header_.get());
   codecRow_ = std::make_unique<VideoCodecRow>();
 
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   regionsWatch_.emplace(AppScope::select<CatalogueChanged>(
       *this, [](AppState& state) -> EventStream<CatalogueChanged>& { return state.catalogue().changes(); },
       [](AppState& state) { return state.catalogue().regions(); }, soon));
@@ -159,15 +159,6 @@ void DeveloperScreen::showLatency() {
         settings::latencyValue(found == measured.end() ? std::nullopt : std::optional(found->second));
     if (readout->text() != text) readout->setText(text);
   }
-}
-
-void DeveloperScreen::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
 }
 
 std::unique_ptr<Gtk::Widget> DeveloperScreen::group(std::vector<std::unique_ptr<SettingsRow>> rows,

@@ -14,6 +14,7 @@
 #include "core/state/viewer_support_store.h"
 #include "core/settings/developer_rules.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
@@ -63,7 +64,6 @@ class DeveloperScreen : public AccountPageFrame {
   void turnOff();
 
  private:
-  void rebuildSoon();
   void rebuild();
   std::unique_ptr<Gtk::Widget> group(std::vector<std::unique_ptr<SettingsRow>> rows, Gtk::Widget* extra = nullptr);
   void section(std::optional<std::string> label, std::vector<std::unique_ptr<SettingsRow>> rows,
@@ -78,7 +78,7 @@ class DeveloperScreen : public AccountPageFrame {
   std::map<std::string, std::unique_ptr<TextLine>> latencyValues_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::map<std::string, SettingsRow*> rows_;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::optional<AppScope::Selected<CatalogueChanged, std::vector<models::Region>>> regionsWatch_;
   std::optional<AppScope::Selected<CatalogueChanged, std::map<std::string, models::RegionLatency>>> latencyWatch_;
   std::optional<AppScope::Selected<PreferencesChanged, std::pair<bool, bool>>> preferencesWatch_;

@@ -13,7 +13,6 @@
 #include "core/theme/icons/kit_icons.h"
 #include "core/theme/icons/phone_action_icons.h"
 #include "core/theme/icons/scene_glyphs.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/widget_watch.h"
 #include "ui/theme/palette_runtime.h"
@@ -136,8 +135,8 @@ UpdateCheckRow::UpdateCheckRow() {
         return Facts{releases.checkingUpdate(), releases.lastUpdateCheck(),
                      releases.release() ? releases.release()->latest : std::string(), releases.updateAvailable()};
       },
-      [this] { rebuildSoon(); }));
-  paletteWatch_ = onPaletteChanged([this] { rebuildSoon(); });
+      [this] { rebuildSoon_.post(); }));
+  paletteWatch_ = onPaletteChanged([this] { rebuildSoon_.post(); });
   rebuild();
 }
 
@@ -146,16 +145,6 @@ UpdateCheckRow::~UpdateCheckRow() {
   remove();
   row_.reset();
   spinner_.reset();
-}
-
-// A check starts from the row's own tap: the row goes once that handler has returned.
-void UpdateCheckRow::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
 }
 
 void UpdateCheckRow::rebuild() {
@@ -190,7 +179,7 @@ api::VideoCodecChoice* codecChoiceOf(Gtk::Widget& from) {
 }  // namespace
 
 VideoCodecRow::VideoCodecRow() {
-  paletteWatch_ = onPaletteChanged([this] { rebuildSoon(); });
+  paletteWatch_ = onPaletteChanged([this] { rebuildSoon_.post(); });
   rebuild();
 }
 
@@ -214,17 +203,7 @@ Task<void> VideoCodecRow::load() {
   if (!alive) co_return;
   stored_ = std::move(stored);
   loaded_ = true;
-  rebuildSoon();
-}
-
-// The button that starts a re-check goes once its handler has returned.
-void VideoCodecRow::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
+  rebuildSoon_.post();
 }
 
 Task<void> VideoCodecRow::recheck() {
@@ -232,7 +211,7 @@ Task<void> VideoCodecRow::recheck() {
   api::VideoCodecChoice* choice = codecChoiceOf(*this);
   if (!choice || busy_) co_return;
   busy_ = true;
-  rebuildSoon();
+  rebuildSoon_.post();
   std::optional<api::VideoCodec> codec;
   try {
     Task<std::optional<api::VideoCodec>> deciding = choice->recheck();
@@ -240,7 +219,7 @@ Task<void> VideoCodecRow::recheck() {
   } catch (...) {
     if (alive) {
       busy_ = false;
-      rebuildSoon();
+      rebuildSoon_.post();
     }
     throw;
   }
@@ -249,7 +228,7 @@ Task<void> VideoCodecRow::recheck() {
   co_await std::move(loading);
   if (!alive) co_return;
   busy_ = false;
-  rebuildSoon();
+  rebuildSoon_.post();
   if (get_mapped()) {
     Toast::show(*this, settings::codecRecheckToast(codec), {.icon = &icons::restartArrow});
   }

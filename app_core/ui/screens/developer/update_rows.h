@@ -10,6 +10,7 @@
 #include "core/models/app_release.h"
 #include "core/state/releases_store.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
@@ -44,10 +45,10 @@ class UpdateCheckRow : public Gtk::Bin {
 
  private:
   void rebuild();
-  void rebuildSoon();
 
   Facts facts_;
-  bool rebuildPosted_ = false;
+  // A check starts from the row's own tap: the row goes once that handler has returned.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::optional<std::string> subtitle_;
   std::unique_ptr<SettingsRow> row_;
   std::unique_ptr<Spinner> spinner_;
@@ -75,10 +76,10 @@ class VideoCodecRow : public Gtk::Bin {
  private:
   [[nodiscard]] Task<void> load();
   void rebuild();
-  void rebuildSoon();
 
   std::optional<api::StoredCodecChoice> stored_;
-  bool rebuildPosted_ = false;
+  // The button that starts a re-check goes once its handler has returned.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   bool busy_ = false;
   bool loaded_ = false;
   bool loadStarted_ = false;

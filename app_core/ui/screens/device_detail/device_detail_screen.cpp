@@ -149,13 +149,10 @@ DeviceDetailScreen::DeviceDetailScreen(std::string phoneId)
   scroller_.add(viewport_);
   pack_end(scroller_, Gtk::PACK_EXPAND_WIDGET);
   scroller_.show_all();
-  paletteListening_ = onPaletteChanged([this] { rebuildSoon(); });
+  paletteListening_ = onPaletteChanged([this] { rebuildSoon_.post(); });
 }
 
-DeviceDetailScreen::~DeviceDetailScreen() {
-  idle_.disconnect();
-  dropOwned();
-}
+DeviceDetailScreen::~DeviceDetailScreen() { dropOwned(); }
 
 void DeviceDetailScreen::dropOwned() {
   while (!owned_.empty()) owned_.pop_back();
@@ -163,7 +160,7 @@ void DeviceDetailScreen::dropOwned() {
 
 void DeviceDetailScreen::on_realize() {
   Gtk::Box::on_realize();
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void DeviceDetailScreen::on_map() {
@@ -187,7 +184,7 @@ void DeviceDetailScreen::warmAhead(AppState& state, const models::CloudPhone& ph
 void DeviceDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   const std::pair size{allocation.get_width(), allocation.get_height()};
-  if (builtFor_ != size) rebuildSoon();
+  if (builtFor_ != size) rebuildSoon_.post();
 }
 
 bool DeviceDetailScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
@@ -196,16 +193,8 @@ bool DeviceDetailScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   return Gtk::Box::on_draw(canvas);
 }
 
-void DeviceDetailScreen::rebuildSoon() {
-  if (idle_.connected()) return;
-  idle_ = Glib::signal_idle().connect([this] {
-    rebuild();
-    return false;
-  });
-}
-
 void DeviceDetailScreen::rebuildNow() {
-  idle_.disconnect();
+  rebuildSoon_.cancel();
   rebuild();
 }
 
@@ -221,10 +210,10 @@ void DeviceDetailScreen::rebuild() {
   if (!state) return;
   if (!phonesListening_.connected()) {
     phonesListening_ = state->phones().changes().listen([this](const PhonesChanged& change) {
-      if (change.concerns(id_)) rebuildSoon();
+      if (change.concerns(id_)) rebuildSoon_.post();
     });
     sharingListening_ = state->sharing().changes().listen([this](const SharingChanged& change) {
-      if (!change.phoneId || *change.phoneId == id_) rebuildSoon();
+      if (!change.phoneId || *change.phoneId == id_) rebuildSoon_.post();
     });
   }
   const double width = get_allocated_width();
@@ -489,7 +478,7 @@ void DeviceDetailScreen::loadProxy() {
         }
         if (!alive) co_return;
         screen->proxy_ = next;
-        screen->rebuildSoon();
+        screen->rebuildSoon_.post();
       }(*state, id_, alive_.watch(), this),
       alive_.token());
 }

@@ -11,6 +11,7 @@
 #include "core/devices/phone_page_layout.h"
 #include "core/devices/phone_tools.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 
@@ -53,7 +54,6 @@ class DeviceDetailScreen : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 
  private:
-  void rebuildSoon();
   void rebuild();
   void loadProxy();
   void warmAhead(AppState& state, const models::CloudPhone& phone);
@@ -91,7 +91,7 @@ class DeviceDetailScreen : public Gtk::Box {
   ScopedConnection phonesListening_;
   ScopedConnection sharingListening_;
   ScopedConnection paletteListening_;
-  sigc::connection idle_;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { rebuild(); }};
   AliveGuard alive_;
 };
 

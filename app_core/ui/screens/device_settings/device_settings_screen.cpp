@@ -10,7 +10,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/kit_icons.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/navigator.h"
@@ -77,16 +76,16 @@ DeviceSettingsScreen::DeviceSettingsScreen(std::string deviceId) : deviceId_(std
   for (Gtk::Box* slot : {&modelSlot_, &androidSlot_, &regionSlot_}) slot->set_no_show_all(true);
   watch_.emplace(AppScope::select<PhonesChanged>(
       *this, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); },
-      [id = deviceId_](AppState& state) { return settingsViewOf(state, id); }, [this] { queueRefresh(); },
+      [id = deviceId_](AppState& state) { return settingsViewOf(state, id); }, [this] { refreshSoon_.post(); },
       [id = deviceId_](const PhonesChanged& notice) { return notice.concerns(id); }));
   refresh();
   // Anchored in its panel or navigator only now: the header knows which it is.
-  signal_map().connect([this] { queueRefresh(); });
+  signal_map().connect([this] { refreshSoon_.post(); });
   // Its rows hold the palette's colours: a new palette builds them again.
   paletteWatch_ = onPaletteChanged([this] {
     built_.reset();
     headerBuilt_.reset();
-    queueRefresh();
+    refreshSoon_.post();
   });
 }
 
@@ -95,16 +94,6 @@ DeviceSettingsScreen::~DeviceSettingsScreen() {
   watch_.reset();
   setHeader(nullptr);
   clearBody();
-}
-
-void DeviceSettingsScreen::queueRefresh() {
-  // From the loop: a change may come from inside one of the page's own rows.
-  if (queued_) return;
-  queued_ = true;
-  postToMain(alive_.watch(), [this] {
-    queued_ = false;
-    refresh();
-  });
 }
 
 void DeviceSettingsScreen::refresh() {

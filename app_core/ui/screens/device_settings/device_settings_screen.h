@@ -10,6 +10,7 @@
 #include "core/devices/phone_settings_rules.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/completer.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
@@ -49,7 +50,6 @@ class DeviceSettingsScreen : public AccountPageFrame {
   AppIconButton* closeButton() { return close_.get(); }
 
  private:
-  void queueRefresh();
   void refresh();
   void rebuildHeader(const std::string& subtitle, bool inPanel);
   void rebuildBody(const devices::PhoneSettingsView& view);
@@ -63,7 +63,8 @@ class DeviceSettingsScreen : public AccountPageFrame {
   std::string deviceId_;
   std::optional<devices::PhoneSettingsView> built_;
   std::optional<std::pair<std::string, bool>> headerBuilt_;
-  bool queued_ = false;
+  // From the loop: a change may come from inside one of the page's own rows.
+  CoalescedIdle refreshSoon_{Glib::PRIORITY_DEFAULT, [this] { refresh(); }};
 
   // The header borrows the close button: it goes first.
   std::unique_ptr<AppIconButton> close_;

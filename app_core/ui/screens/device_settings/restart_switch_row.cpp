@@ -9,7 +9,6 @@
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/clock_format_scope.h"
@@ -48,7 +47,7 @@ RestartSwitchRow::RestartSwitchRow(std::string deviceId)
         if (phone) shown.schedule = phone->restartSchedule;
         return shown;
       },
-      [this] { queueRebuild(); }, [id = deviceId_](const PhonesChanged& notice) { return notice.concerns(id); }));
+      [this] { rebuildSoon_.post(); }, [id = deviceId_](const PhonesChanged& notice) { return notice.concerns(id); }));
   rebuild();
 }
 
@@ -60,17 +59,7 @@ RestartSwitchRow::~RestartSwitchRow() {
 
 void RestartSwitchRow::on_map() {
   Gtk::Box::on_map();
-  queueRebuild();  // anchored now: the state and the clock format of the window
-}
-
-void RestartSwitchRow::queueRebuild() {
-  // From the loop: a change may come from inside the switch's own tap.
-  if (queued_) return;
-  queued_ = true;
-  postToMain(alive_.watch(), [this] {
-    queued_ = false;
-    rebuild();
-  });
+  rebuildSoon_.post();  // anchored now: the state and the clock format of the window
 }
 
 void RestartSwitchRow::rebuild() {
@@ -121,7 +110,7 @@ void RestartSwitchRow::set(bool on) {
   std::optional<models::RestartSchedule> schedule =
       switchMemory().change(deviceId_, on, shown->schedule, state->clock().utcOffsetMinutes(now));
   busy_ = true;
-  queueRebuild();
+  rebuildSoon_.post();
   spawn("restart schedule", "switch", send(std::move(schedule)));
 }
 
@@ -140,7 +129,7 @@ Task<void> RestartSwitchRow::send(std::optional<models::RestartSchedule> schedul
   }
   if (alive) {
     busy_ = false;
-    queueRebuild();
+    rebuildSoon_.post();
   }
   if (failure) std::rethrow_exception(failure);
 }

@@ -8,6 +8,7 @@
 
 #include "core/models/restart_schedule.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 
 namespace zelvo::ui {
@@ -46,12 +47,12 @@ class RestartSwitchRow : public Gtk::Box {
   struct Watch;
 
   [[nodiscard]] Task<void> send(std::optional<models::RestartSchedule> schedule);
-  void queueRebuild();
   void rebuild();
 
   std::string deviceId_;
   bool busy_ = false;
-  bool queued_ = false;
+  // From the loop: a change may come from inside the switch's own tap.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::unique_ptr<AppSwitch> switch_;
   std::unique_ptr<AppIconButton> pencil_;
   std::unique_ptr<Gtk::Box> end_;

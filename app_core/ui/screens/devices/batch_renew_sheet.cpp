@@ -10,7 +10,6 @@
 #include "core/theme/app_text.h"
 #include "core/theme/icons/furniture_icons.h"
 #include "core/theme/icons/kit_icons.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/app_scope.h"
@@ -126,7 +125,7 @@ BatchRenewSheet::BatchRenewSheet(std::vector<std::string> ids, std::optional<std
   foot_.set_margin_top(16);
   pack_start(foot_, false, false);
 
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->phones.emplace(AppScope::select<PhonesChanged>(
       *this, [](AppState& app) -> EventStream<PhonesChanged>& { return app.phones().changes(); },
       [ids = ids_](AppState& app) { return brFactsOf(app, ids); }, soon));
@@ -166,7 +165,7 @@ void BatchRenewSheet::ensureRun(AppState& state) {
   if (run_) return;
   run_ = std::make_shared<devices::BatchRenewRun>(
       state.renewals(), state.wallet(), state.phones(), state.clock(),
-      devices::BatchRenewRun::Hooks{.redraw = [this] { rebuildSoon(); },
+      devices::BatchRenewRun::Hooks{.redraw = [this] { rebuildSoon_.post(); },
                                     .finished = [this](std::string toast) {
                                       OverlayHost* layer = OverlayHost::of(*this);
                                       popModal(*this, true);
@@ -175,15 +174,6 @@ void BatchRenewSheet::ensureRun(AppState& state) {
                                                       {.accent = AppColors::online(), .icon = &icons::checkMark});
                                       }
                                     }});
-}
-
-void BatchRenewSheet::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
 }
 
 void BatchRenewSheet::add(std::unique_ptr<Gtk::Widget> part) {

@@ -11,6 +11,7 @@
 
 #include "core/devices/batch_renew.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 
 namespace zelvo {
@@ -50,7 +51,6 @@ class BatchRenewSheet : public Gtk::Box {
  private:
   struct Watches;
   void ensureRun(AppState& state);
-  void rebuildSoon();
   void rebuild();
   void add(std::unique_ptr<Gtk::Widget> part);
   void topUp(std::optional<std::int64_t> cents);
@@ -70,7 +70,7 @@ class BatchRenewSheet : public Gtk::Box {
   std::unique_ptr<WalletPayment> wallet_;
   std::unique_ptr<SecondaryButton> loadWallet_;
   std::unique_ptr<PrimaryButton> button_;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::unique_ptr<Watches> watches_;
   AliveGuard alive_;
 };

@@ -152,7 +152,7 @@ DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     if (allocation.get_width() == static_cast<int>(lastWidth_)) return;
     lastWidth_ = allocation.get_width();
     // The list layout needs 640: crossing it swaps grid and list without a new choice.
-    rebuildSoon();
+    rebuildSoon_.post();
   });
 
   body_stack_.add(*canvas_, kPhonesPage);
@@ -176,14 +176,13 @@ DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   pack_start(*announcer_, true, true);
   show_all_children();
 
-  selectionListening_ = selection_.addListener([this] { rebuildSoon(); });
+  selectionListening_ = selection_.addListener([this] { rebuildSoon_.post(); });
   pollHost_ = std::make_unique<PollHost>(*this);
   poll_ = std::make_unique<devices::ListPoll>(*pollHost_, [this]() -> Clock& { return clockOf(*this); });
   watchScopes();
 }
 
 DevicesScreen::~DevicesScreen() {
-  idle_.disconnect();
   if (canvas_) canvas_->setLead(nullptr);
 }
 
@@ -210,12 +209,12 @@ void DevicesScreen::tileMenu(const std::string& id, double x, double y) {
 void DevicesScreen::watchScopes() {
   appWatch_.emplace(watchSession(
       *this, [](AppState& state) { return std::pair(state.signedIn(), state.supportOnly()); },
-      [this] { rebuildSoon(); }));
-  listScope_.emplace(DeviceListScope::maybeOf(*this, [this] { rebuildSoon(); }));
-  groupScope_.emplace(DeviceGroupScope::maybeOf(*this, [this] { rebuildSoon(); }));
+      [this] { rebuildSoon_.post(); }));
+  listScope_.emplace(DeviceListScope::maybeOf(*this, [this] { rebuildSoon_.post(); }));
+  groupScope_.emplace(DeviceGroupScope::maybeOf(*this, [this] { rebuildSoon_.post(); }));
   searchScope_.emplace(DeviceSearchScope::maybeOf(*this, [this] {
     searchListening_.disconnect();
-    rebuildSoon();
+    rebuildSoon_.post();
   }));
 }
 
@@ -225,7 +224,7 @@ DeviceListViewHolder& DevicesScreen::holder() {
   }
   if (!ownView_) {
     ownView_ = std::make_unique<DeviceListViewHolder>();
-    viewListening_ = ownView_->addListener([this] { rebuildSoon(); });
+    viewListening_ = ownView_->addListener([this] { rebuildSoon_.post(); });
   }
   return *ownView_;
 }
@@ -249,7 +248,7 @@ void DevicesScreen::setGroup(std::optional<std::string> id) {
     }
   }
   ownGroup_ = std::move(id);
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 devices::ListChoices& DevicesScreen::choices() const {
@@ -262,11 +261,11 @@ DeviceSort DevicesScreen::sort() const { return devices::sortInForce(view(), cho
 void DevicesScreen::setSort(DeviceSort sort) {
   if (!choices().chooseSort(this->sort(), sort)) return;
   setView(view().copyWith({.sort = DeviceListView::Change<DeviceSort>::to(sort)}));
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void DevicesScreen::setListView(bool list) {
-  if (choices().chooseLayout(list)) rebuildSoon();
+  if (choices().chooseLayout(list)) rebuildSoon_.post();
 }
 
 // ---- Choosing several phones
@@ -388,12 +387,12 @@ void DevicesScreen::on_realize() {
     auto read = [](devices::ListChoices& choices, api::LocalStore store, AliveWatch watch,
                    DevicesScreen* screen) -> Task<void> {
       const bool arrived = co_await choices.readOnce(std::move(store));
-      if (arrived && watch) screen->rebuildSoon();
+      if (arrived && watch) screen->rebuildSoon_.post();
     };
     spawn("devices", "saved choices", read(state->listChoices(), state->api().localStore(), alive, this),
           alive_.token());
   }
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void DevicesScreen::on_unrealize() {
@@ -411,20 +410,8 @@ void DevicesScreen::onWindowState(GdkEventWindowState* event) {
 
 // ---- Building
 
-void DevicesScreen::rebuildSoon() {
-  if (idle_.connected()) return;
-  // Notices come in bursts (a load merges thousands of phones): one rebuild per idle moment, still before the next
-  // frame is laid out, so a list that has just arrived is not held back behind a running page fade.
-  idle_ = Glib::signal_idle().connect(
-      [this] {
-        rebuild();
-        return false;
-      },
-      Glib::PRIORITY_HIGH_IDLE);
-}
-
 void DevicesScreen::rebuildNow() {
-  idle_.disconnect();
+  rebuildSoon_.cancel();
   rebuild();
 }
 
@@ -432,14 +419,14 @@ void DevicesScreen::rebuild() {
   AppState* state = AppScope::read(*this);
   if (!state) return;
   if (!phonesListening_.connected()) {
-    phonesListening_ = state->phones().changes().listen([this](const PhonesChanged&) { rebuildSoon(); });
-    preferencesListening_ = state->preferences().changes().listen([this](const auto&) { rebuildSoon(); });
+    phonesListening_ = state->phones().changes().listen([this](const PhonesChanged&) { rebuildSoon_.post(); });
+    preferencesListening_ = state->preferences().changes().listen([this](const auto&) { rebuildSoon_.post(); });
     // Answers waiting change the body; an offer made or withdrawn changes its phone's transfer sign.
     sharingListening_ = state->sharing().changes().listen([this](const SharingChanged& change) {
       using Topic = SharingChanged::Topic;
       if (change.topic == Topic::invitations || change.topic == Topic::ownershipOffers ||
           change.topic == Topic::outgoingOffers)
-        rebuildSoon();
+        rebuildSoon_.post();
     });
   }
   if (searchScope_ && !searchListening_.connected()) {

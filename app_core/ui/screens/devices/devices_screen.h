@@ -15,6 +15,7 @@
 #include "core/devices/phone_selection.h"
 #include "core/shell/shortcut_bus.h"
 #include "core/models/cloud_phone.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/devices/device_group_scope.h"
@@ -100,7 +101,6 @@ class DevicesScreen : public Gtk::Box {
   class PollHost;
 
   void watchScopes();
-  void rebuildSoon();
   void rebuild();
   void rebuildBanners(AppState& state);
   void placeBanners(bool withPhones);
@@ -142,7 +142,10 @@ class DevicesScreen : public Gtk::Box {
   ScopedConnection sharingListening_;
   ScopedConnection preferencesListening_;
   ScopedConnection windowState_;
-  sigc::connection idle_;
+  // Notices come in bursts (a load merges thousands of phones): one rebuild per idle moment.
+  // Notices come in bursts (a load merges thousands of phones): one rebuild per idle moment, still before the next
+  // frame is laid out, so a list that has just arrived is not held back behind a running page fade.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_HIGH_IDLE, [this] { rebuild(); }};
   double lastWidth_ = 0;
 
   std::unique_ptr<LoadingAnnouncer> announcer_;

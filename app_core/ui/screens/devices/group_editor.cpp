@@ -147,7 +147,6 @@ GroupEditor::GroupEditor(AppState& state, std::optional<models::DeviceGroup> gro
 }
 
 GroupEditor::~GroupEditor() {
-  refreshSoon_.disconnect();
   ticks_.clear();
   for (auto& tick : tickViews_) phones_.remove(*tick);
   if (noPhones_) phones_.remove(*noPhones_);
@@ -174,16 +173,8 @@ std::string GroupEditor::primaryLabel() const {
   return group_ ? "Save" : "Make group";
 }
 
-void GroupEditor::refreshLater() {
-  if (refreshSoon_.connected()) return;
-  refreshSoon_ = Glib::signal_idle().connect([this] {
-    refresh();
-    return false;
-  });
-}
-
 void GroupEditor::refresh() {
-  refreshSoon_.disconnect();
+  refreshSoon_.cancel();
   field_->setOptions({.hint = std::string("Name, like Work or Testing"),
                       .label = std::string("Group name"),
                       .autofocus = !group_,
@@ -220,7 +211,7 @@ void GroupEditor::toggle(const std::string& id, bool ticked) {
   } else {
     chosen_.erase(id);
   }
-  refreshLater();
+  refreshSoon_.post();
 }
 
 void GroupEditor::chooseAllOrClear() {
@@ -230,7 +221,7 @@ void GroupEditor::chooseAllOrClear() {
   } else {
     for (const models::CloudPhone& phone : list) chosen_.insert(phone.id);
   }
-  refreshLater();
+  refreshSoon_.post();
 }
 
 void GroupEditor::save() {
@@ -239,7 +230,7 @@ void GroupEditor::save() {
                                                          models::DeviceGroup::newId(state_.clock()));
   if (outcome.error) {
     error_ = outcome.error;
-    refreshLater();
+    refreshSoon_.post();
     return;
   }
   saving_ = true;

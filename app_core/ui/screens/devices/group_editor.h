@@ -15,6 +15,7 @@
 #include "core/models/preferences.h"
 #include "core/text/text_controller.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "ui/widgets/press_scale.h"
 
@@ -82,7 +83,6 @@ class GroupEditor : public Gtk::Box {
   [[nodiscard]] Task<void> saveFlow(models::DeviceGroup group);
   [[nodiscard]] Task<void> deleteFlow();
   void refresh();
-  void refreshLater();
   void toggle(const std::string& id, bool ticked);
 
   AppState& state_;
@@ -108,7 +108,7 @@ class GroupEditor : public Gtk::Box {
   std::unique_ptr<AppTextButton> delete_;
   std::unique_ptr<SecondaryButton> cancel_;
   std::unique_ptr<PrimaryButton> primary_;
-  sigc::connection refreshSoon_;
+  CoalescedIdle refreshSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { refresh(); }};
   AliveGuard alive_;
 };
 

@@ -232,7 +232,6 @@ SearchableSubmenu::SearchableSubmenu(Options options)
 }
 
 SearchableSubmenu::~SearchableSubmenu() {
-  refreshSoon_.disconnect();
   focusSoon_.disconnect();
   searchWatch_ = {};
   rowViews_.clear();
@@ -262,16 +261,8 @@ void SearchableSubmenu::placeField() {
   }
 }
 
-void SearchableSubmenu::refreshLater() {
-  if (refreshSoon_.connected()) return;
-  refreshSoon_ = Glib::signal_idle().connect([this] {
-    refresh();
-    return false;
-  });
-}
-
 void SearchableSubmenu::refresh() {
-  refreshSoon_.disconnect();
+  refreshSoon_.cancel();
   rowViews_.clear();
   for (auto& row : rowsOwned_) {
     if (Gtk::Container* parent = row->get_parent()) parent->remove(*row);
@@ -406,18 +397,11 @@ GroupColorSwatches::GroupColorSwatches(AppState& state, std::string groupId)
   set_size_request(kSwatchesPerRow * kSwatch + (kSwatchesPerRow - 1) * kSwatchGap, -1);
   set_margin_top(12);
   set_margin_bottom(12);
-  groupsWatch_ = state_.groups().changes().listen([this](const GroupsChanged&) {
-    if (refreshSoon_.connected()) return;
-    refreshSoon_ = Glib::signal_idle().connect([this] {
-      refresh();
-      return false;
-    });
-  });
+  groupsWatch_ = state_.groups().changes().listen([this](const GroupsChanged&) { refreshSoon_.post(); });
   refresh();
 }
 
 GroupColorSwatches::~GroupColorSwatches() {
-  refreshSoon_.disconnect();
   swatchViews_.clear();
   while (!owned_.empty()) {
     if (Gtk::Container* parent = owned_.back()->get_parent()) parent->remove(*owned_.back());
@@ -426,7 +410,7 @@ GroupColorSwatches::~GroupColorSwatches() {
 }
 
 void GroupColorSwatches::refresh() {
-  refreshSoon_.disconnect();
+  refreshSoon_.cancel();
   swatchViews_.clear();
   while (!owned_.empty()) {
     if (Gtk::Container* parent = owned_.back()->get_parent()) parent->remove(*owned_.back());

@@ -12,6 +12,7 @@
 
 #include "core/text/text_controller.h"
 #include "core/theme/color.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/app_menu.h"
@@ -76,7 +77,7 @@ class SearchableSubmenu : public Gtk::Box {
   ~SearchableSubmenu() override;
 
   // Builds the rows again from the loop (after a change of what they show).
-  void refreshLater();
+  void refreshLater() { refreshSoon_.post(); }
   void refreshNow() { refresh(); }
   // Keeps a subscription as long as the submenu lives.
   void keep(ScopedConnection connection) { kept_.push_back(std::move(connection)); }
@@ -107,7 +108,7 @@ class SearchableSubmenu : public Gtk::Box {
   std::unique_ptr<Gtk::Widget> footer_;
   ScopedConnection searchWatch_;
   std::vector<ScopedConnection> kept_;
-  sigc::connection refreshSoon_;
+  CoalescedIdle refreshSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { refresh(); }};
   sigc::connection focusSoon_;
 };
 
@@ -129,7 +130,7 @@ class GroupColorSwatches : public Gtk::Box {
   std::vector<std::unique_ptr<Gtk::Widget>> owned_;
   std::vector<PressScale*> swatchViews_;
   ScopedConnection groupsWatch_;
-  sigc::connection refreshSoon_;
+  CoalescedIdle refreshSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { refresh(); }};
 };
 
 }  // namespace zelvo::ui

@@ -11,6 +11,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/kit_icons.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/spawn.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/screens/devices/devices_screen.h"
@@ -54,7 +55,6 @@ class FilterSheet : public Gtk::Box {
     redraw();
   }
   ~FilterSheet() override {
-    redrawing_.disconnect();
     while (!held_.empty()) held_.pop_back();
   }
 
@@ -70,12 +70,7 @@ class FilterSheet : public Gtk::Box {
     if (!alive_) return;
     screen_.setView(change(screen_.view()));
     // The tapped row is still running its tap: it is replaced once the tap is over.
-    if (!redrawing_.connected()) {
-      redrawing_ = Glib::signal_idle().connect([this] {
-        redraw();
-        return false;
-      });
-    }
+    redrawSoon_.post();
   }
 
   void section(const std::string& label, std::vector<Option> options) {
@@ -187,7 +182,7 @@ class FilterSheet : public Gtk::Box {
   Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> held_;
-  sigc::connection redrawing_;
+  CoalescedIdle redrawSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { redraw(); }};
 };
 
 }  // namespace

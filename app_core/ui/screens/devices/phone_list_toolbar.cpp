@@ -160,19 +160,14 @@ PhoneListToolbar::PhoneListToolbar(DevicesScreen& screen)
   get_accessible()->set_name("Phones");
 }
 
-PhoneListToolbar::~PhoneListToolbar() { idle_.disconnect(); }
+PhoneListToolbar::~PhoneListToolbar() = default;
 
 void PhoneListToolbar::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   if (allocation.get_width() == width_) return;
   width_ = allocation.get_width();
   // Measured again after the allocation: rebuilding inside it would re-enter the layout.
-  if (!idle_.connected()) {
-    idle_ = Glib::signal_idle().connect([this] {
-      update();
-      return false;
-    });
-  }
+  updateSoon_.post();
 }
 
 PhoneListToolbar::Facts PhoneListToolbar::read() {

@@ -11,6 +11,7 @@
 #include "core/devices/list_toolbar.h"
 #include "core/text/text_controller.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 
 namespace zelvo::ui {
@@ -76,7 +77,7 @@ class PhoneListToolbar : public Gtk::Box {
   std::vector<ToolbarButton*> buttons_;
   std::vector<std::pair<std::string, std::optional<std::string>>> groupEntries_;
   int width_ = 0;
-  sigc::connection idle_;
+  CoalescedIdle updateSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { update(); }};
   AliveGuard alive_;
 };
 

@@ -174,10 +174,10 @@ InstallApkSheet::InstallApkSheet(AppState& state, std::string phoneId)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), state_(state), phoneId_(std::move(phoneId)) {
   set_name("install-apk-sheet");
   installs_ = state_.files().changes().listen([this](const FilesChanged& change) {
-    if (change.topic == FilesChanged::Topic::installs && change.phoneId == phoneId_) queueRebuild();
+    if (change.topic == FilesChanged::Topic::installs && change.phoneId == phoneId_) rebuildSoon_.post();
   });
   phones_ = state_.phones().changes().listen([this](const PhonesChanged& change) {
-    if (change.concerns(phoneId_)) queueRebuild();
+    if (change.concerns(phoneId_)) rebuildSoon_.post();
   });
   rebuild();
 }
@@ -189,16 +189,6 @@ InstallApkSheet::~InstallApkSheet() {
 InstallApkSheet::Body InstallApkSheet::body() const {
   if (!current_) return Body::dropZone;
   return current_->state == ApkState::failed ? Body::failed : Body::upload;
-}
-
-void InstallApkSheet::queueRebuild() {
-  // Notices come while a row or a button of this sheet may still be running its tap.
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildQueued_ = false;
-    rebuild();
-  });
 }
 
 void InstallApkSheet::add(std::unique_ptr<Gtk::Widget> part, int top) {
@@ -401,7 +391,7 @@ Task<void> InstallApkSheet::chooseFile() {
   if (picking_) co_return;
   const AliveWatch alive = alive_.watch();
   picking_ = true;
-  queueRebuild();
+  rebuildSoon_.post();
   ChooserRequest request;
   request.mode = ChooserRequest::Mode::open;
   request.title = "Choose an APK";
@@ -419,7 +409,7 @@ Task<void> InstallApkSheet::chooseFile() {
   }
   if (!alive) co_return;
   picking_ = false;
-  queueRebuild();
+  rebuildSoon_.post();
   if (failure) std::rethrow_exception(failure);
   if (!uri) co_return;
   const std::filesystem::path path = files::localPathOf(*uri);
@@ -436,14 +426,14 @@ Task<void> InstallApkSheet::chooseFile() {
 void InstallApkSheet::startInstall(api::UploadSource source) {
   current_ = state_.files().installApkFromSource(phoneId_, std::move(source));
   closing_ = false;
-  queueRebuild();
+  rebuildSoon_.post();
 }
 
 void InstallApkSheet::cancel() {
   if (!current_) return;
   const bool cancelled = state_.files().cancelApkInstall(phoneId_, current_);
   current_.reset();
-  queueRebuild();
+  rebuildSoon_.post();
   if (cancelled) {
     Toast::show(*this, "Upload cancelled", {.accent = AppColors::textSecondary(), .icon = &icons::closeCross});
   }
@@ -451,7 +441,7 @@ void InstallApkSheet::cancel() {
 
 void InstallApkSheet::chooseAnother() {
   current_.reset();
-  queueRebuild();
+  rebuildSoon_.post();
 }
 
 void InstallApkSheet::retry(const files::ApkRow& install) {
@@ -463,7 +453,7 @@ void InstallApkSheet::retry(const files::ApkRow& install) {
   }
   current_ = std::move(fresh);
   closing_ = false;
-  queueRebuild();
+  rebuildSoon_.post();
 }
 
 Task<void> showInstallApkSheet(Gtk::Widget& context, std::string phoneId) {

@@ -10,6 +10,7 @@
 #include "core/api/transfer_control.h"
 #include "core/files/apk_sheet.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 
@@ -44,7 +45,6 @@ class InstallApkSheet : public Gtk::Box {
 
  private:
   void rebuild();
-  void queueRebuild();
   void closeSoon(std::string toast);
   void add(std::unique_ptr<Gtk::Widget> part, int top = 0);
   std::unique_ptr<Gtk::Widget> dropZone();
@@ -58,7 +58,8 @@ class InstallApkSheet : public Gtk::Box {
   files::ApkRow current_;
   bool closing_ = false;
   bool picking_ = false;
-  bool rebuildQueued_ = false;
+  // Notices come while a row or a button of this sheet may still be running its tap.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::vector<files::ApkRow> history_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   ScopedConnection installs_;

@@ -42,17 +42,13 @@ DeviceProfileSheet::DeviceProfileSheet(AppState& state, std::string phoneId, Gtk
   scroller_.set_max_content_height(kListHeight);
   scroller_.set_margin_top(16);
   pack_start(scroller_, true, true);
-  phonesWatch_ = state_.phones().changes().listen([this](const auto&) { rebuildSoon(); });
+  phonesWatch_ = state_.phones().changes().listen([this](const auto&) { rebuildSoon_.post(); });
   show_all();
   rebuild();
   if (!state_.phones().profilesLoaded()) spawn("phone sheets", "device profiles", state_.phones().loadDeviceProfiles());
 }
 
 DeviceProfileSheet::~DeviceProfileSheet() = default;
-
-void DeviceProfileSheet::rebuildSoon() {
-  postToMain(alive_.watch(), [this] { rebuild(); });
-}
 
 void DeviceProfileSheet::rebuild() {
   const models::CloudPhone* phone = state_.phones().deviceOrNull(phoneId_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/widget_watch.h"
@@ -43,13 +44,13 @@ class DeviceProfileSheet : public Gtk::Box {
  private:
   [[nodiscard]] Task<void> apply(std::string profileId, std::string name);
   void rebuild();
-  void rebuildSoon();
 
   AppState& state_;
   std::string phoneId_;
   WidgetWatch opener_;
   bool busy_ = false;
   bool closing_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   ScopedConnection phonesWatch_;
 
   Gtk::Label title_;

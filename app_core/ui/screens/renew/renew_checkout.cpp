@@ -10,7 +10,6 @@
 #include "core/theme/checkout_text.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/phone_signs.h"
-#include "core/util/async/main_context.h"
 #include "core/util/fmt.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/clock_scope.h"
@@ -98,7 +97,7 @@ RenewCheckout::RenewCheckout(Options options)
   pack_start(body_, false, false);
   pack_start(foot_, false, false);
 
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->phone.emplace(watchPaidTime(*this, options_.phoneId, soon));
   watches_->account.emplace(watchAccount(*this, soon));
   watches_->wallet.emplace(AppScope::select<WalletChanged>(
@@ -126,15 +125,6 @@ void RenewCheckout::update(models::RenewLength length, bool canPay) {
   rebuild();
 }
 
-void RenewCheckout::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
-}
-
 void RenewCheckout::couponChanged(std::optional<api::ApiCouponPreview> preview) {
   if (const auto refused = checkout::couponRefusedText(preview, options_.length, phoneName_,
                                                        text_ ? text_->dueText : options_.length.price())) {
@@ -143,12 +133,12 @@ void RenewCheckout::couponChanged(std::optional<api::ApiCouponPreview> preview) 
     return;
   }
   preview_ = std::move(preview);
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void RenewCheckout::setAutoRenew(bool on) {
   autoRenew_ = on;
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void RenewCheckout::pay() {

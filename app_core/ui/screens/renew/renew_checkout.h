@@ -15,6 +15,7 @@
 #include "core/models/billing_term.h"
 #include "core/models/renew_length.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 
 namespace zelvo::ui {
 
@@ -61,7 +62,6 @@ class RenewCheckout : public Gtk::Box {
 
  private:
   struct Watches;
-  void rebuildSoon();
   void rebuild();
   void add(Gtk::Box& into, std::unique_ptr<Gtk::Widget> part);
 
@@ -78,7 +78,7 @@ class RenewCheckout : public Gtk::Box {
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::unique_ptr<CouponBox> coupon_;
   std::unique_ptr<PrimaryButton> button_;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::unique_ptr<Watches> watches_;
   AliveGuard alive_;
 };

@@ -88,7 +88,7 @@ struct RenewScreen::Watches {
 RenewScreen::RenewScreen(std::string phoneId)
     : PayingPageFrame("renew-screen", checkout::CheckoutKind::renew, std::move(phoneId)),
       watches_(std::make_unique<Watches>()) {
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));
   watches_->account.emplace(watchAccount(*this, soon));
   watches_->changingTerm.emplace(AppScope::select<RenewalsChanged>(
@@ -294,7 +294,7 @@ Task<void> RenewScreen::load() {
   if (!alive) co_return;
   error_ = std::move(error);
   loading_ = false;
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 Task<void> RenewScreen::renewAfterAsking(models::RenewLength length) {
@@ -335,7 +335,7 @@ Task<void> RenewScreen::pay(RenewOrder order, bool wasExpired) {
   auto clearBusy = [&] {
     if (!alive) return;
     busy_ = false;
-    rebuildSoon();
+    rebuildSoon_.post();
   };
   const std::string id = phoneId_;
   std::optional<api::ApiException> refused;

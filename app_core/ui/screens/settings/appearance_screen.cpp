@@ -193,11 +193,11 @@ void AppearanceScreen::releaseKept() {
 void AppearanceScreen::watch(AppState& state, std::vector<ScopedConnection>& watching) {
   watching.push_back(state.preferences().changes().listen([this](const PreferencesChanged& changed) {
     if (changed.topic == PreferencesChanged::Topic::preferences || changed.topic == PreferencesChanged::Topic::theme) {
-      scheduleRebuild();
+      rebuildSoon_.post();
     }
   }));
   watching.push_back(state.viewerSupport().changes().listen([this](const ViewerSupportChanged& changed) {
-    if (changed.topic == ViewerSupportChanged::Topic::fullscreen) scheduleRebuild();
+    if (changed.topic == ViewerSupportChanged::Topic::fullscreen) rebuildSoon_.post();
   }));
 }
 

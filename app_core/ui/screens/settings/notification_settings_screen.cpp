@@ -44,7 +44,7 @@ NotificationSettingsScreen::NotificationSettingsScreen() {
     if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
   }});
   setHeader(header_.get());
-  paletteWatch_ = onPaletteChanged([this] { scheduleRebuild(); });
+  paletteWatch_ = onPaletteChanged([this] { rebuildSoon_.post(); });
 }
 
 NotificationSettingsScreen::~NotificationSettingsScreen() {
@@ -63,7 +63,7 @@ void NotificationSettingsScreen::on_hierarchy_changed(Gtk::Widget* previousTople
   AppState* state = AppScope::read(*this);
   if (!state) return;
   started_ = true;
-  auto again = [this] { scheduleRebuild(); };
+  auto again = [this] { rebuildSoon_.post(); };
   watching_.push_back(
       state->notificationSettings().changes().listen([again](const NotificationSettingsChanged&) { again(); }));
   watching_.push_back(state->phones().changes().listen([again](const PhonesChanged&) { again(); }));
@@ -128,16 +128,6 @@ SettingsRow* NotificationSettingsScreen::row(const std::string& title) const {
     if (rowTitles_[i] == title) return rows_[i];
   }
   return nullptr;
-}
-
-// A change may come from a control of this view while it runs its own handler: the view is built again after it.
-void NotificationSettingsScreen::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  runAfterHandlers(alive_, [this] {
-    rebuildQueued_ = false;
-    rebuild();
-  });
 }
 
 void NotificationSettingsScreen::rebuild() {

@@ -8,6 +8,7 @@
 
 #include "core/models/notification_settings.h"
 #include "core/util/async/task.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/screens/account/account_page_frame.h"
 
@@ -48,7 +49,6 @@ class NotificationSettingsScreen : public AccountPageFrame {
 
  private:
   void rebuild();
-  void scheduleRebuild();
   [[nodiscard]] Task<void> load();
 
   bool loading_ = true;
@@ -65,7 +65,8 @@ class NotificationSettingsScreen : public AccountPageFrame {
   std::vector<std::string> rowTitles_;
   std::vector<ScopedConnection> watching_;
   ScopedConnection paletteWatch_;
-  bool rebuildQueued_ = false;
+  // A change may come from a control of this view while it runs its own handler: the view is built again after it.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { rebuild(); }};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -35,7 +35,7 @@ PreferencesScreen::~PreferencesScreen() = default;
 
 void PreferencesScreen::watch(AppState& state, std::vector<ScopedConnection>& watching) {
   watching.push_back(state.preferences().changes().listen([this](const PreferencesChanged& changed) {
-    if (changed.topic == PreferencesChanged::Topic::preferences) scheduleRebuild();
+    if (changed.topic == PreferencesChanged::Topic::preferences) rebuildSoon_.post();
   }));
 }
 

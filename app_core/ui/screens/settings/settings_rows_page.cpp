@@ -17,7 +17,7 @@ SettingsRowsPage::SettingsRowsPage(std::string title) {
     if (Navigator* navigator = Navigator::of(*this)) navigator->maybePop();
   }});
   setHeader(header_.get());
-  paletteWatch_ = onPaletteChanged([this] { scheduleRebuild(); });
+  paletteWatch_ = onPaletteChanged([this] { rebuildSoon_.post(); });
 }
 
 SettingsRowsPage::~SettingsRowsPage() {
@@ -60,16 +60,6 @@ AppSwitch* SettingsRowsPage::switchNamed(const std::string& name) const {
     if (named == name) return toggle;
   }
   return nullptr;
-}
-
-// A change may come from a control of this page while it runs its own handler: the page is built again after it.
-void SettingsRowsPage::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  runAfterHandlers(alive_, [this] {
-    rebuildQueued_ = false;
-    rebuild();
-  });
 }
 
 void SettingsRowsPage::clear() {

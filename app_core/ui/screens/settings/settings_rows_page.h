@@ -9,6 +9,7 @@
 
 #include "core/models/preferences.h"
 #include "core/util/async/task.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/screens/account/account_page_frame.h"
 #include "ui/widgets/settings_rows.h"
@@ -43,7 +44,7 @@ class SettingsRowsPage : public AccountPageFrame {
  protected:
   explicit SettingsRowsPage(std::string title);
 
-  // Once the page is under an app state: the page subscribes to what it shows (calling `scheduleRebuild`).
+  // Once the page is under an app state: the page subscribes to what it shows (posting `rebuildSoon_`).
   virtual void watch(AppState& state, std::vector<ScopedConnection>& watching) = 0;
   // Fills `body()` from the state; what it made before is gone by then.
   virtual void build(AppState& state) = 0;
@@ -51,7 +52,7 @@ class SettingsRowsPage : public AccountPageFrame {
   virtual void releaseKept() {}
 
   // Builds again once the handlers running now have returned (a switch that changed what the page shows).
-  void scheduleRebuild();
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { rebuild(); }};
 
   template <class W>
   W* keep(std::unique_ptr<W> made) {
@@ -83,7 +84,6 @@ class SettingsRowsPage : public AccountPageFrame {
   std::vector<std::pair<std::string, AppSwitch*>> switches_;
   std::vector<ScopedConnection> watching_;
   ScopedConnection paletteWatch_;
-  bool rebuildQueued_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -187,7 +187,7 @@ SettingsRowsView::SettingsRowsView(SettingsSection section, PreferenceSave save)
   add(column_);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   show_all();
-  paletteWatch_ = onPaletteChanged([this] { scheduleRebuild(); });
+  paletteWatch_ = onPaletteChanged([this] { rebuildSoon_.post(); });
 }
 
 SettingsRowsView::~SettingsRowsView() {
@@ -221,7 +221,7 @@ void SettingsRowsView::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   if (!watching_.empty()) return;
   AppState* state = AppScope::read(*this);
   if (!state) return;
-  auto again = [this] { scheduleRebuild(); };
+  auto again = [this] { rebuildSoon_.post(); };
   watching_.push_back(state->preferences().changes().listen([again](const PreferencesChanged&) { again(); }));
   watching_.push_back(state->releases().changes().listen([again](const ReleasesChanged&) { again(); }));
   watching_.push_back(
@@ -250,16 +250,6 @@ void SettingsRowsView::on_map() {
             }
           }(*state),
           state->scope().token());
-  });
-}
-
-// A change may come from a control of this view while it runs its own handler: the view is built again after it.
-void SettingsRowsView::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  runAfterHandlers(alive_, [this] {
-    rebuildQueued_ = false;
-    rebuild();
   });
 }
 

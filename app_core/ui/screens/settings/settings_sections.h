@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/screens/settings/settings_dialog.h"
 
@@ -46,7 +47,6 @@ class SettingsRowsView : public Gtk::ScrolledWindow {
 
  private:
   void rebuild();
-  void scheduleRebuild();
   std::vector<std::unique_ptr<SettingsRowGroup>> appearance(AppState& state);
   std::vector<std::unique_ptr<SettingsRowGroup>> notifications(AppState& state);
   std::vector<std::unique_ptr<SettingsRowGroup>> controls(AppState& state);
@@ -64,7 +64,8 @@ class SettingsRowsView : public Gtk::ScrolledWindow {
   ScopedConnection paletteWatch_;
   bool loadedNotifications_ = false;
   int builds_ = 0;
-  bool rebuildQueued_ = false;
+  // A change may come from a control of this view while it runs its own handler: the view is built again after it.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { rebuild(); }};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

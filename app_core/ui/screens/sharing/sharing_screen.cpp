@@ -151,7 +151,6 @@ SharingScreen::SharingScreen(std::string phoneId) : phoneId_(std::move(phoneId))
 }
 
 SharingScreen::~SharingScreen() {
-  idle_.disconnect();
   setHeader(nullptr);
   for (Gtk::Widget* child : body().get_children()) body().Gtk::Box::remove(*child);
   while (!parts_.empty()) parts_.pop_back();
@@ -161,11 +160,11 @@ void SharingScreen::started() {
   state_ = AppScope::read(*this);
   if (!state_) return;
   phonesWatch_ = state_->phones().changes().listen([this](const PhonesChanged& change) {
-    if (change.concerns(phoneId_)) refreshSoon();
+    if (change.concerns(phoneId_)) refreshSoon_.post();
   });
   sharingWatch_ = state_->sharing().changes().listen([this](const SharingChanged& change) {
     if (change.topic == SharingChanged::Topic::outgoingOffers || change.topic == SharingChanged::Topic::offered)
-      refreshSoon();
+      refreshSoon_.post();
   });
   spawn("sharing", "shares", load(), alive_.token());
   // The fingerprint state is read after the first frame.
@@ -242,16 +241,8 @@ Task<void> SharingScreen::loadFingerprint() {
 
 // ---- Drawing
 
-void SharingScreen::refreshSoon() {
-  if (idle_.connected()) return;
-  idle_ = Glib::signal_idle().connect([this] {
-    refresh();
-    return false;
-  });
-}
-
 void SharingScreen::refresh() {
-  idle_.disconnect();
+  refreshSoon_.cancel();
   if (!state_ || gone_) return;
   Gtk::Box& sections = body();
   for (Gtk::Widget* child : sections.get_children()) sections.Gtk::Box::remove(*child);

@@ -12,6 +12,7 @@
 #include "core/devices/sharing_page.h"
 #include "core/models/sharing.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 #include "ui/screens/account/account_page_frame.h"
@@ -84,7 +85,6 @@ class SharingScreen : public AccountPageFrame {
   models::DeviceShare* listed(const std::string& shareId);
   std::string phoneName() const;
   bool fingerprintOffered(const models::DeviceShare& share) const;
-  void refreshSoon();
   void refresh();
 
   std::string phoneId_;
@@ -102,7 +102,7 @@ class SharingScreen : public AccountPageFrame {
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   ScopedConnection phonesWatch_;
   ScopedConnection sharingWatch_;
-  sigc::connection idle_;
+  CoalescedIdle refreshSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { refresh(); }};
   AliveGuard alive_;
 };
 

@@ -429,17 +429,9 @@ SidebarPhoneList::SidebarPhoneList(const AppSidebar::Inputs& inputs, const Clock
   rebuild();
 }
 
-// Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away; still before the
-// next frame is laid out, so a list that has just arrived is not painted empty first.
 void SidebarPhoneList::rebuildLater(bool force) {
   forceRebuild_ = forceRebuild_ || force;
-  if (rebuildSoon_.connected()) return;
-  rebuildSoon_ = Glib::signal_idle().connect(
-      [this] {
-        rebuild();
-        return false;
-      },
-      Glib::PRIORITY_HIGH_IDLE);
+  if (!rebuildRetry_.connected()) rebuildSoon_.post();
 }
 
 bool SidebarPhoneList::nameFieldOpen() const {
@@ -449,7 +441,6 @@ bool SidebarPhoneList::nameFieldOpen() const {
 }
 
 SidebarPhoneList::~SidebarPhoneList() {
-  rebuildSoon_.disconnect();
   folds_.clear();
   groupRows_.clear();
   phoneRows_.clear();
@@ -510,7 +501,8 @@ std::vector<std::string> SidebarPhoneList::layoutOf(AppState& app, const std::st
 }
 
 void SidebarPhoneList::rebuild() {
-  rebuildSoon_.disconnect();
+  rebuildSoon_.cancel();
+  rebuildRetry_.disconnect();
   AppState* app = state();
   const std::string search = inputs_.search ? inputs_.search->text() : std::string();
   // The same rows in the same order: each shows its new content in place, so hover, focus, tooltips and colour
@@ -538,7 +530,7 @@ void SidebarPhoneList::rebuild() {
   pressWaits_ = held ? pressWaits_ + 1 : 0;
   if (DraggableDevice::current() || (held && pressWaits_ <= 20)) {
     forceRebuild_ = force;
-    rebuildSoon_ = Glib::signal_timeout().connect([this] {
+    rebuildRetry_ = Glib::signal_timeout().connect([this] {
       rebuild();
       return false;
     }, 100);

@@ -17,6 +17,7 @@
 #include "core/animation/animation_controller.h"
 #include "core/devices/phone_groups.h"
 #include "core/shell/sidebar_groups.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/screens/sidebar/app_sidebar.h"
 #include "ui/widgets/press_scale.h"
@@ -205,7 +206,10 @@ class SidebarPhoneList : public Gtk::ScrolledWindow {
   std::size_t nextPhone_ = 0;
   Gtk::Label* noMatches_ = nullptr;
   Gtk::Label* hint_ = nullptr;
-  sigc::connection rebuildSoon_;
+  // Rows are rebuilt from the loop, never inside the handler of a row that the rebuild takes away; still before the
+  // next frame is laid out, so a list that has just arrived is not painted empty first.
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_HIGH_IDLE, [this] { rebuild(); }};
+  ScopedConnection rebuildRetry_;  // a rebuild put off while a row is held down or dragged
   bool forceRebuild_ = false;
   // Rebuilds put off while a row is held down (bounded, in case its release never comes).
   int pressWaits_ = 0;

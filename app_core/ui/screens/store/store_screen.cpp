@@ -7,7 +7,6 @@
 #include "core/state/store_billing_facts.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/content_column.h"
@@ -68,7 +67,7 @@ struct StoreScreen::Watches {
 StoreScreen::StoreScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), watches_(std::make_unique<Watches>()) {
   set_name("store-screen");
   set_app_paintable(true);
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->catalogue.emplace(AppScope::select<CatalogueChanged>(
       *this, [](AppState& app) -> EventStream<CatalogueChanged>& { return app.catalogue().changes(); },
       storeCatalogueOf, soon));
@@ -76,7 +75,7 @@ StoreScreen::StoreScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), watches_(st
       *this, [](AppState& app) -> EventStream<AccountChanged>& { return app.account().changes(); },
       [](AppState& app) { return app.account().emailVerified(); }, soon));
   watches_->pane.emplace(PaneScope::watch(*this, [this] {
-    if (builtWide_ && *builtWide_ != wide()) rebuildSoon();
+    if (builtWide_ && *builtWide_ != wide()) rebuildSoon_.post();
   }));
   rebuild();
   // The loads start once the page stands in the window, where it reaches the app state.
@@ -103,7 +102,7 @@ bool StoreScreen::wide() const {
 
 void StoreScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
-  if (builtWide_ && *builtWide_ != wide()) rebuildSoon();
+  if (builtWide_ && *builtWide_ != wide()) rebuildSoon_.post();
 }
 
 void StoreScreen::on_map() {
@@ -149,7 +148,7 @@ Task<void> StoreScreen::regionsThenLatency() {
 void StoreScreen::refresh() {
   if (refreshing_) return;
   refreshing_ = true;
-  rebuildSoon();
+  rebuildSoon_.post();
   spawn("store", "refresh", runRefresh());
 }
 
@@ -165,7 +164,7 @@ Task<void> StoreScreen::runRefresh() {
   }
   if (!alive) co_return;
   refreshing_ = false;
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 // ---- Selection
@@ -195,7 +194,7 @@ void StoreScreen::selectPlan(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= plans.size()) return;
   const models::Plan& plan = plans[static_cast<std::size_t>(index)];
   selection_.selectPlan(index, plan, state->catalogue().regions(), models::termsOf(StoreBillingFacts(*state), plan));
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void StoreScreen::selectRegion(const models::Region& region) {
@@ -203,27 +202,27 @@ void StoreScreen::selectRegion(const models::Region& region) {
   AppState* state = AppScope::read(*this);
   if (!at || !state) return;
   selection_.selectRegion(region, at->plan, state->catalogue().regions(), state->catalogue().specialOffersFor(at->plan));
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void StoreScreen::selectTerm(models::BillingTerm term) {
   selection_.selectTerm(term);
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void StoreScreen::selectOffer(const models::SpecialOffer& offer) {
   selection_.selectOffer(offer);
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void StoreScreen::selectVersion(const std::string& version) {
   selection_.selectVersion(version);
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void StoreScreen::soldOut() {
   selection_.soldOut();
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 void StoreScreen::buy() {
@@ -234,15 +233,6 @@ void StoreScreen::buy() {
 }
 
 // ---- Building
-
-void StoreScreen::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
-}
 
 void StoreScreen::clearParts() {
   // The kept parts leave their parents first; everything else goes.

@@ -10,6 +10,7 @@
 #include "core/shell/shortcut_bus.h"
 #include "core/store/store_page.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "ui/runtime/app_scope.h"
 
@@ -78,7 +79,6 @@ class StoreScreen : public Gtk::Box {
  private:
   struct Watches;
 
-  void rebuildSoon();
   void rebuild();
   void clearParts();
   void buildWayOut(std::unique_ptr<Gtk::Widget> child);
@@ -96,7 +96,7 @@ class StoreScreen : public Gtk::Box {
   Body body_ = Body::loading;
   bool awaitedPlans_ = false;
   bool refreshing_ = false;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::optional<bool> builtWide_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::unique_ptr<PlanTabs> tabs_;

@@ -10,7 +10,6 @@
 #include "core/theme/app_text.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/phone_action_icons.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/app/push_routes.h"
@@ -78,7 +77,7 @@ SubscriptionScreen::SubscriptionScreen(std::string phoneId)
   set_name("subscription-screen");
 
   // Each watch only asks for a rebuild: a switch or a button must not be taken down inside its own tap.
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));
   watches_->account.emplace(watchAccount(*this, soon));
   watches_->changingTerm.emplace(AppScope::select<RenewalsChanged>(
@@ -104,15 +103,6 @@ SubscriptionScreen::~SubscriptionScreen() {
   watches_.reset();
   group_.reset();  // hands the rows back before they go
   guest_.reset();
-}
-
-void SubscriptionScreen::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
 }
 
 void SubscriptionScreen::clearParts() {
@@ -258,7 +248,7 @@ void SubscriptionScreen::buildOwn(const models::CloudPhone& phone) {
 void SubscriptionScreen::flipAutoRenew(bool on) {
   if (switching_ || !text_) return;
   switching_ = true;
-  rebuildSoon();  // the switch rests while its change runs
+  rebuildSoon_.post();  // the switch rests while its change runs
   auto run = [](SubscriptionScreen* self, bool expired, bool value, AliveWatch alive) -> Task<void> {
     // An expired phone takes the new value at once; on a running one the switch cancels renewal or turns it back on.
     if (expired) {
@@ -268,7 +258,7 @@ void SubscriptionScreen::flipAutoRenew(bool on) {
     }
     if (!alive) co_return;
     self->switching_ = false;
-    self->rebuildSoon();
+    self->rebuildSoon_.post();
   };
   spawn("subscription", "auto-renew", run(this, text_->expired, on, alive_.watch()));
 }

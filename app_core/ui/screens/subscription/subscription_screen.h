@@ -10,6 +10,7 @@
 #include "core/checkout/subscription_page.h"
 #include "core/models/billing_term.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "ui/screens/subscription/paid_time_views.h"
 
@@ -61,7 +62,6 @@ class SubscriptionScreen : public SubscriptionPageFrame {
 
  private:
   struct Watches;
-  void rebuildSoon();
   void rebuild();
   void clearParts();
   void buildOwn(const models::CloudPhone& phone);
@@ -88,7 +88,7 @@ class SubscriptionScreen : public SubscriptionPageFrame {
   SettingsRow* upgradeRow_ = nullptr;
   SettingsRow* invoicesRow_ = nullptr;
   PressScale* barButton_ = nullptr;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   bool switching_ = false;
   std::unique_ptr<Watches> watches_;
   AliveGuard alive_;

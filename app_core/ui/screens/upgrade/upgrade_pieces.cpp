@@ -12,7 +12,6 @@
 #include "core/theme/checkout_text.h"
 #include "core/theme/icons/app_icons.h"
 #include "core/theme/icons/phone_action_icons.h"
-#include "core/util/async/main_context.h"
 #include "core/util/async/spawn.h"
 #include "ui/app/pages.h"
 #include "ui/runtime/animation.h"
@@ -260,7 +259,7 @@ UpgradeCheckout::UpgradeCheckout(std::string phoneId, models::UpgradeQuote quote
   // Not in a scrolled window: that would report its height at its natural width, narrower sheets cut it short.
   pack_start(body_, false, false);
   pack_start(foot_, false, false);
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));
   watches_->wallet.emplace(watchUpgradeWallet(*this, soon));
   show_all_children();
@@ -270,15 +269,6 @@ UpgradeCheckout::UpgradeCheckout(std::string phoneId, models::UpgradeQuote quote
 UpgradeCheckout::~UpgradeCheckout() {
   watches_.reset();
   dropUpgradeParts(parts_);
-}
-
-void UpgradeCheckout::rebuildSoon() {
-  if (rebuildPosted_) return;
-  rebuildPosted_ = true;
-  postToMain(alive_.watch(), [this] {
-    rebuildPosted_ = false;
-    rebuild();
-  });
 }
 
 void UpgradeCheckout::rebuild() {

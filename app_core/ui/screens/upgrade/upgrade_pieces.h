@@ -15,6 +15,7 @@
 #include "core/models/plan.h"
 #include "core/models/renewal.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/scoped_connection.h"
 #include "ui/widgets/painted_box.h"
 #include "ui/widgets/press_scale.h"
@@ -133,7 +134,6 @@ class UpgradeCheckout : public Gtk::Box {
 
  private:
   struct Watches;
-  void rebuildSoon();
   void rebuild();
 
   std::string phoneId_;
@@ -145,7 +145,7 @@ class UpgradeCheckout : public Gtk::Box {
   Gtk::Box foot_{Gtk::ORIENTATION_VERTICAL, 12};
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::unique_ptr<PrimaryButton> button_;
-  bool rebuildPosted_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT, [this] { rebuild(); }};
   std::unique_ptr<Watches> watches_;
   AliveGuard alive_;
 };

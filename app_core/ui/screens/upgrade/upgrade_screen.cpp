@@ -53,7 +53,7 @@ struct UpgradeScreen::Watches {
 UpgradeScreen::UpgradeScreen(std::string phoneId)
     : PayingPageFrame("upgrade-screen", checkout::CheckoutKind::upgrade, std::move(phoneId)),
       watches_(std::make_unique<Watches>()) {
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->phone.emplace(watchPaidTime(*this, phoneId_, soon));
   watches_->account.emplace(watchAccount(*this, soon));
   watches_->wallet.emplace(AppScope::select<WalletChanged>(
@@ -285,7 +285,7 @@ Task<void> UpgradeScreen::load() {
   } else {
     error_ = std::move(error);  // the last quote stays
   }
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 Task<void> UpgradeScreen::confirm(models::UpgradeQuote quote, models::UpgradeOption option) {
@@ -311,7 +311,7 @@ Task<void> UpgradeScreen::run(models::UpgradeOption option) {
   if (!alive) co_return;
   if (done) closePage();
   busy_ = false;
-  rebuildSoon();
+  rebuildSoon_.post();
 }
 
 Task<bool> UpgradeScreen::upgrade(models::UpgradeOption option) {

@@ -118,7 +118,7 @@ WalletScreen::WalletScreen() : watches_(std::make_unique<Watches>()) {
   set_can_focus(true);
   add(root_);
   root_.show();
-  auto soon = [this] { rebuildSoon(); };
+  auto soon = [this] { rebuildSoon_.post(); };
   watches_->wallet.emplace(AppScope::select<WalletChanged>(
       *this, [](AppState& state) -> EventStream<WalletChanged>& { return state.wallet().changes(); },
       [](AppState& state) {
@@ -153,7 +153,7 @@ void WalletScreen::on_size_allocate(Gtk::Allocation& allocation) {
   if (billing::walletInTwoPanes(allocation.get_width()) != twoPanes_) {
     // Never rebuilt inside the allocation itself.
     twoPanes_ = !twoPanes_;
-    rebuildSoon();
+    rebuildSoon_.post();
   }
 }
 
@@ -188,16 +188,6 @@ Task<void> WalletScreen::_refresh() {
   co_await wallet;
   co_await activity;
   if (alive) refreshing_ = false;
-}
-
-void WalletScreen::rebuildSoon() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  Glib::signal_idle().connect_once([this, alive = alive_.watch()] {
-    if (!alive) return;
-    rebuildQueued_ = false;
-    rebuild();
-  });
 }
 
 Gtk::Widget& WalletScreen::keep(std::unique_ptr<Gtk::Widget> part) {

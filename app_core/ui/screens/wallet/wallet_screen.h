@@ -10,6 +10,7 @@
 
 #include "core/billing/subscriptions.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/async/coalesced_idle.h"
 #include "core/util/async/task.h"
 #include "core/util/scoped_connection.h"
 
@@ -59,7 +60,6 @@ class WalletScreen : public Gtk::Bin {
  private:
   struct Watches;
   void rebuild();
-  void rebuildSoon();
   Gtk::Widget& keep(std::unique_ptr<Gtk::Widget> part);
   void addWalletBlock(Gtk::Box& into);
   void addComingUp(Gtk::Box& into, const std::vector<models::CloudPhone>& subscriptions);
@@ -71,7 +71,7 @@ class WalletScreen : public Gtk::Bin {
   Gtk::Widget& scrolled(Gtk::Widget& column, bool pullToRefresh);
 
   bool twoPanes_ = false;
-  bool rebuildQueued_ = false;
+  CoalescedIdle rebuildSoon_{Glib::PRIORITY_DEFAULT_IDLE, [this] { rebuild(); }};
   bool refreshing_ = false;
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;

@@ -24,6 +24,7 @@
 #include "ui/screens/settings/settings_rail.h"
 #include "ui/screens/support/support_screen.h"
 #include "ui/theme/palette_runtime.h"
+#include "ui/widgets/app_icon.h"
 #include "ui/widgets/app_modal.h"
 #include "ui/widgets/app_text_field.h"
 #include "ui/widgets/buttons.h"
@@ -106,35 +107,52 @@ std::pair<int, int> lumaRange(const Glib::RefPtr<Gdk::Pixbuf>& shot, Gtk::Window
   return {darkest, lightest};
 }
 
-// Pages are not rebuilt on a palette swap: the kit's painted texts, the text field and everything drawn inside the
-// scrolled page take the new palette in place.
+// The first widget at or below `root` that `wanted` takes, depth first.
+Gtk::Widget* findWhere(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& wanted) {
+  if (wanted(root)) return &root;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (Gtk::Widget* found = findWhere(*child, wanted)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Pages are not rebuilt on a palette swap: the kit's painted texts, row icons, the text field and everything drawn
+// inside the scrolled page take the new palette in place.
 TEST_F(SettingsDialogTest, APaletteSwapRecoloursTheOpenPageInPlace) {
   signInDemo();
   ui::SettingsDialog& dialog = open(SettingsSection::profile);
   auto* page = findWidget<ui::ProfileScreen>(*dialog.body());
   ASSERT_NE(page, nullptr);
-  ui::AppTextButton* photo = nullptr;
-  std::function<void(Gtk::Widget&)> findPhoto = [&](Gtk::Widget& widget) {
+  auto* photo = dynamic_cast<ui::AppTextButton*>(findWhere(*page, [](Gtk::Widget& widget) {
     auto* button = dynamic_cast<ui::AppTextButton*>(&widget);
-    if (button && button->options().semanticLabel == std::optional<std::string>("Add a photo")) photo = button;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-      for (Gtk::Widget* child : container->get_children()) findPhoto(*child);
-    }
-  };
-  findPhoto(*page);
+    return button && button->options().semanticLabel == std::optional<std::string>("Add a photo");
+  }));
+  // A row's icon, built in the secondary text colour of the palette shown then.
+  Gtk::Widget* iconRow = findWhere(*page, [](Gtk::Widget& widget) {
+    auto* row = dynamic_cast<ui::SettingsRow*>(&widget);
+    return row && row->hasIcon();
+  });
+  auto* icon = iconRow ? findWidget<ui::AppIcon>(*iconRow) : nullptr;
   auto* value = findWidget<ui::TextLine>(*page);
   auto* field = findWidget<ui::AppTextField>(*page);
-  ASSERT_TRUE(photo && value && field);
+  ASSERT_TRUE(photo && icon && value && field);
 
   const auto dark = saveScreenshot(window, "settings_dialog_palette_swap_dark");
   EXPECT_GT(lumaRange(dark, window, *photo).second, 200) << "light ink on the dark page";
   EXPECT_GT(lumaRange(dark, window, *value).second, 150);
+  EXPECT_GT(lumaRange(dark, window, *icon).second, 150);
 
   ui::applyPalette(theme::AppPalette::light());
   test::settle(window);
   const auto light = saveScreenshot(window, "settings_dialog_palette_swap_light");
   EXPECT_LT(lumaRange(light, window, *photo).first, 110) << "the link's dark ink on the light page";
   EXPECT_LT(lumaRange(light, window, *value).first, 160) << "the account number in the light palette's role";
+  // The light palette's secondary ink, neither the dark palette's light grey nor its ground as the knockout.
+  const int iconInk = lumaRange(light, window, *icon).first;
+  EXPECT_LT(iconInk, 110) << "the row's icon in the light palette's role";
+  EXPECT_GT(iconInk, 40);
   int left = 0, top = 0;
   ASSERT_TRUE(field->translate_coordinates(window, 0, 0, left, top));
   const Rgb fill = pixelAt(light, left + field->get_allocated_width() - 30, top + 26);
