@@ -125,7 +125,8 @@ void MyApplication::createWindow() {
   // for what a resize uncovers before it is painted.
   window_->signal_realize().connect(
       [this] {
-        Cairo::RefPtr<Cairo::ImageSurface> first = view_ ? view_->takeFirstPicture() : Cairo::RefPtr<Cairo::ImageSurface>();
+        // The view is made before the window is shown, which realizes it.
+        Cairo::RefPtr<Cairo::ImageSurface> first = view_->takeFirstPicture();
         if (!first || !ui::setWindowGroundPicture(*window_, first)) {
           ui::setWindowGround(*window_, theme::AppColors::bg());
           return;

@@ -250,25 +250,19 @@ void DeveloperScreen::rebuild() {
                             .value = "Linux" + (release.empty() ? std::string() : " · " + release),
                             .valueStyle = developerMono()}),
                       "System"));
-  const std::string agent = state->api().identity().userAgent();
-  app.push_back(keyed(make({.title = "User agent",
-                            .subtitle = agent,
-                            .onTap = [this, agent] {
-                              spawn("developer", "copy", copyAndConfirm(*this, agent, "User agent copied"));
-                            },
-                            .chevron = true}),
-                      "User agent"));
-  const std::filesystem::path& log = AppLog::logger().logFile();
-  if (!log.empty()) {
-    const std::string path = log.string();
-    app.push_back(keyed(make({.title = "Log file",
-                              .subtitle = path,
-                              .onTap = [this, path] {
-                                spawn("developer", "copy", copyAndConfirm(*this, path, "Log path copied"));
+  // A row that shows a text and copies it on a tap.
+  const auto copyRow = [&](const char* title, const std::string& text, const char* copied) {
+    app.push_back(keyed(make({.title = title,
+                              .subtitle = text,
+                              .onTap = [this, text, copied] {
+                                spawn("developer", "copy", copyAndConfirm(*this, text, copied));
                               },
                               .chevron = true}),
-                        "Log file"));
-  }
+                        title));
+  };
+  copyRow("User agent", state->api().identity().userAgent(), "User agent copied");
+  const std::filesystem::path& log = AppLog::logger().logFile();
+  if (!log.empty()) copyRow("Log file", log.string(), "Log path copied");
   section("This app", std::move(app));
 
   Rows tutorials;
