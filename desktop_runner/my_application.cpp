@@ -126,7 +126,7 @@ void MyApplication::createWindow() {
   window_->signal_realize().connect(
       [this] {
         // The view is made before the window is shown, which realizes it.
-        Cairo::RefPtr<Cairo::ImageSurface> first = view_->takeFirstPicture();
+        Cairo::RefPtr<Cairo::Surface> first = view_->takeFirstPicture();
         if (!first || !ui::setWindowGroundPicture(*window_, first)) {
           ui::setWindowGround(*window_, theme::AppColors::bg());
           return;

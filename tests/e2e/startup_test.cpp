@@ -22,7 +22,7 @@ class Startup : public testing::Test {
   }
 };
 
-TEST_F(Startup, AStoredSessionGoesFromTheSplashOnScreenToThePhonesBeforeTheStartSettles) {
+TEST_F(Startup, AStoredSessionGoesFromTheSplashToThePhonesBeforeTheStartSettles) {
   DesktopSession session("startup");
   ASSERT_TRUE(session.ready()) << session.problem();
   ASSERT_FALSE(session.keepDemoSession().empty());
@@ -35,10 +35,10 @@ TEST_F(Startup, AStoredSessionGoesFromTheSplashOnScreenToThePhonesBeforeTheStart
   program->stop();
   ASSERT_TRUE(start.finished) << "the phones were never painted";
 
-  // The steps arrive over one pipe in the order they happened.
-  const std::vector<std::string> order{"fonts",        "services",         "splash made",        "app built",
-                                       "splash drawn", "splash on screen", "restored signed in", "phones drawn",
-                                       "settled"};
+  // The steps arrive over one pipe in the order they happened. The restore starts from the splash's first
+  // drawing, off screen, so it may end before or after the window first shows.
+  const std::vector<std::string> order{"fonts",        "services",           "splash made",  "app built",
+                                       "splash drawn", "restored signed in", "phones drawn", "settled"};
   std::vector<std::string> seen;
   std::copy_if(start.stepOrder.begin(), start.stepOrder.end(), std::back_inserter(seen),
                [&](const std::string& step) { return std::find(order.begin(), order.end(), step) != order.end(); });

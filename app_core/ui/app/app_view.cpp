@@ -78,11 +78,15 @@ void AppView::keepFirstPicture() {
   const int width = stage_->get_allocated_width();
   const int height = stage_->get_allocated_height();
   if (!drawn || width <= 0 || height <= 0) return;
-  firstPicture_ = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
-  cairo_t* copy = cairo_create(firstPicture_->cobj());
+  // Reading the stage's pixels back from the display server took most of a tenth of a second; a similar surface
+  // is copied where the pixels already are.
+  cairo_surface_t* kept = cairo_surface_create_similar(drawn, CAIRO_CONTENT_COLOR, width, height);
+  cairo_t* copy = cairo_create(kept);
   cairo_set_source_surface(copy, drawn, 0, 0);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
   cairo_paint(copy);
   cairo_destroy(copy);
+  firstPicture_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(kept, true));
 }
 
 bool AppView::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {

@@ -25,8 +25,9 @@ class AppView : public Gtk::EventBox {
 
   bool firstFrameDrawn() const { return firstFrameDrawn_; }
   sigc::signal<void()>& signalFirstFrame() { return firstFrame_; }
-  // The first content's picture as it was drawn off screen, once: what the window shows first.
-  Cairo::RefPtr<Cairo::ImageSurface> takeFirstPicture() { return std::move(firstPicture_); }
+  // The first content's picture as it was drawn off screen, once: what the window shows first. A surface of the
+  // display's own kind where the stage had one, so it never leaves the display server.
+  Cairo::RefPtr<Cairo::Surface> takeFirstPicture() { return std::move(firstPicture_); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
@@ -41,7 +42,7 @@ class AppView : public Gtk::EventBox {
   sigc::connection stageDrawn_;
   sigc::connection moveIn_;
   sigc::signal<void()> firstFrame_;
-  Cairo::RefPtr<Cairo::ImageSurface> firstPicture_;
+  Cairo::RefPtr<Cairo::Surface> firstPicture_;
   bool firstFrameDrawn_ = false;
 };
 

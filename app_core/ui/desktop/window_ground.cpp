@@ -8,6 +8,27 @@
 #endif
 
 namespace zelvo::ui {
+namespace {
+
+#ifdef GDK_WINDOWING_X11
+bool surfaceSize(cairo_surface_t* surface, int& width, int& height) {
+  switch (cairo_surface_get_type(surface)) {
+    case CAIRO_SURFACE_TYPE_IMAGE:
+      width = cairo_image_surface_get_width(surface);
+      height = cairo_image_surface_get_height(surface);
+      break;
+    case CAIRO_SURFACE_TYPE_XLIB:
+      width = cairo_xlib_surface_get_width(surface);
+      height = cairo_xlib_surface_get_height(surface);
+      break;
+    default:
+      return false;
+  }
+  return width > 0 && height > 0;
+}
+#endif
+
+}  // namespace
 
 void setWindowGround(Gtk::Window& window, const theme::Color& colour) {
   Glib::RefPtr<Gdk::Window> own = window.get_window();
@@ -18,7 +39,7 @@ void setWindowGround(Gtk::Window& window, const theme::Color& colour) {
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-bool setWindowGroundPicture(Gtk::Window& window, const Cairo::RefPtr<Cairo::ImageSurface>& picture) {
+bool setWindowGroundPicture(Gtk::Window& window, const Cairo::RefPtr<Cairo::Surface>& picture) {
 #ifdef GDK_WINDOWING_X11
   Glib::RefPtr<Gdk::Window> own = window.get_window();
   if (!own || !picture || !GDK_IS_X11_WINDOW(own->gobj())) return false;
@@ -28,8 +49,9 @@ bool setWindowGroundPicture(Gtk::Window& window, const Cairo::RefPtr<Cairo::Imag
   const Window xid = GDK_WINDOW_XID(own->gobj());
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, xid, &attributes)) return false;
-  const int width = picture->get_width();
-  const int height = picture->get_height();
+  int width = 0;
+  int height = 0;
+  if (!surfaceSize(picture->cobj(), width, height)) return false;
   const Pixmap pixmap = XCreatePixmap(display, xid, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                       static_cast<unsigned>(attributes.depth));
   cairo_surface_t* target = cairo_xlib_surface_create(display, pixmap, attributes.visual, width, height);

@@ -11,6 +11,6 @@ namespace zelvo::ui {
 // reaches a newly mapped window, and in what a resize uncovers.
 void setWindowGround(Gtk::Window& window, const theme::Color& colour);
 // A picture instead of a colour (on X11; false elsewhere, where the window keeps what it had).
-bool setWindowGroundPicture(Gtk::Window& window, const Cairo::RefPtr<Cairo::ImageSurface>& picture);
+bool setWindowGroundPicture(Gtk::Window& window, const Cairo::RefPtr<Cairo::Surface>& picture);
 
 }  // namespace zelvo::ui

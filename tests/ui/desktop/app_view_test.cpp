@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -46,6 +47,41 @@ TEST(AppView, FirstContentIsDrawnOutOfSightBeforeTheWindowShows) {
   EXPECT_EQ(view.content()->get_parent(), &view);
   test::drainLoop();
   EXPECT_EQ(firstFrames, 1);
+  window.remove();
+}
+
+// What the window opens on: the first page's off-screen picture, kept where the display server has it.
+TEST(AppView, KeepsTheFirstPageDrawnOffScreenAsThePictureTheWindowOpensOn) {
+  Gtk::Window window;
+  window.set_default_size(240, 160);
+  AppView view;
+  view.show();
+  window.add(view);
+  int firstFrames = 0;
+  view.signalFirstFrame().connect([&] { ++firstFrames; });
+  auto area = std::make_unique<Gtk::DrawingArea>();
+  area->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& canvas) {
+    canvas->set_source_rgb(1, 0, 0);
+    canvas->paint();
+    return true;
+  });
+  view.setContent(std::move(area));
+  ASSERT_TRUE(test::runLoopUntil([&] { return firstFrames == 1; }));
+
+  Cairo::RefPtr<Cairo::Surface> picture = view.takeFirstPicture();
+  ASSERT_TRUE(picture);
+  auto read = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, 240, 160);
+  auto copy = Cairo::Context::create(read);
+  copy->set_source(picture, 0, 0);
+  copy->paint();
+  read->flush();
+  const auto pixelAt = [&](int x, int y) {
+    return *reinterpret_cast<const std::uint32_t*>(read->get_data() + y * read->get_stride() + x * 4) & 0xffffff;
+  };
+  EXPECT_EQ(pixelAt(0, 0), 0xff0000u);
+  EXPECT_EQ(pixelAt(120, 80), 0xff0000u);
+  EXPECT_EQ(pixelAt(239, 159), 0xff0000u) << "the whole page, at the window's size";
+  EXPECT_FALSE(view.takeFirstPicture()) << "given once";
   window.remove();
 }
 

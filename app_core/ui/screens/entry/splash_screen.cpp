@@ -69,20 +69,22 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
   // The way out starts once the first frame is drawn, outside the drawing itself.
   firstFrame_ = canvas_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
-        startupStep("splash drawn");
-        // The app's first page is drawn once out of sight before the window opens: the way out waits for the
-        // frame on screen, so the window shows the splash before the restore and the next page's making.
+        // The app's first page is drawn once out of sight, and that picture is what the window opens on: the way
+        // out starts from that first drawing, so the restore runs while the window is being shown.
+        if (!started_ && !startLater_.connected()) {
+          startupStep("splash drawn");
+          // Ahead of the frames of the splash's own entrance, which would hold an idle below the redraw's priority
+          // back until it ends (glibmm leaves an idle asked for at PRIORITY_DEFAULT at the idle priority).
+          startLater_ = Glib::signal_idle().connect(
+              [this] {
+                start();
+                return false;
+              },
+              Glib::PRIORITY_HIGH_IDLE);
+        }
         if (dynamic_cast<Gtk::OffscreenWindow*>(get_toplevel())) return false;
         startupStep("splash on screen");
         firstFrame_.disconnect();
-        // Ahead of the frames of the splash's own entrance, which would hold an idle below the redraw's priority
-        // back until it ends (glibmm leaves an idle asked for at PRIORITY_DEFAULT at the idle priority).
-        startLater_ = Glib::signal_idle().connect(
-            [this] {
-              start();
-              return false;
-            },
-            Glib::PRIORITY_HIGH_IDLE);
         return false;
       },
       false);
