@@ -3,6 +3,8 @@
 #include <gtkmm/offscreenwindow.h>
 #include <pangomm/layout.h>
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "core/animation/curves.h"
@@ -62,7 +64,13 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
   set_overlay_pass_through(*spinner_, true);
 
   entrance_ = makeAnimation(canvas_, {.duration = kEntrance});
-  entranceTicks_ = entrance_->onValue([this] { canvas_.queue_draw(); });
+  entranceTicks_ = entrance_->onValue([this] {
+    if (pairArea_.has_zero_area()) {
+      canvas_.queue_draw();
+    } else {
+      canvas_.queue_draw_area(pairArea_.get_x(), pairArea_.get_y(), pairArea_.get_width(), pairArea_.get_height());
+    }
+  });
   entrance_->forward();
   spinnerTimer_ = clock_.startTimer(kSpinnerAfter, [this] { showSpinner(); });
 
@@ -186,22 +194,36 @@ std::unique_ptr<Gtk::Widget> SplashScreen::takeEntry(const SplashToEntry& entry)
   return Pages::build(PageKey::entry, {.prompt = std::move(prompt), .onboardingSeen = entry.onboardingSeen});
 }
 
-void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
-  const double width = canvas_.get_allocated_width();
-  const double height = canvas_.get_allocated_height();
-  const theme::Color ground = theme::AppColors::bg();
-  canvas->set_source_rgb(ground.red, ground.green, ground.blue);
-  canvas->paint();
-
+void SplashScreen::paintGround(const Cairo::RefPtr<Cairo::Context>& canvas, int width, int height) {
+  const theme::Color colour = theme::AppColors::bg();
   const theme::Color accent = theme::AppColors::accent();
-  const double glowX = width / 2;
-  const double glowY = height / 2 + kGlowCentreY * height / 2;
-  const double glowRadius = kGlowRadius * std::min(width, height);
-  auto glow = Cairo::RadialGradient::create(glowX, glowY, 0, glowX, glowY, glowRadius);
-  glow->add_color_stop_rgba(0, accent.red, accent.green, accent.blue, kGlowAlpha);
-  glow->add_color_stop_rgba(1, accent.red, accent.green, accent.blue, 0);
-  canvas->set_source(glow);
+  if (!ground_.picture || ground_.width != width || ground_.height != height || ground_.colour != colour ||
+      ground_.accent != accent) {
+    // A gradient over the whole page costs a frame's time where the display server draws it in software.
+    cairo_surface_t* similar =
+        cairo_surface_create_similar(canvas->get_target()->cobj(), CAIRO_CONTENT_COLOR, width, height);
+    ground_ = Ground{Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(similar, true)), width, height, colour, accent};
+    auto drawing = Cairo::Context::create(ground_.picture);
+    drawing->set_source_rgb(colour.red, colour.green, colour.blue);
+    drawing->paint();
+    const double glowX = width / 2.0;
+    const double glowY = height / 2.0 + kGlowCentreY * height / 2.0;
+    const double glowRadius = kGlowRadius * std::min(width, height);
+    auto glow = Cairo::RadialGradient::create(glowX, glowY, 0, glowX, glowY, glowRadius);
+    glow->add_color_stop_rgba(0, accent.red, accent.green, accent.blue, kGlowAlpha);
+    glow->add_color_stop_rgba(1, accent.red, accent.green, accent.blue, 0);
+    drawing->set_source(glow);
+    drawing->paint();
+  }
+  canvas->set_source(ground_.picture, 0, 0);
   canvas->paint();
+}
+
+void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const int width = canvas_.get_allocated_width();
+  const int height = canvas_.get_allocated_height();
+  if (width <= 0 || height <= 0) return;
+  paintGround(canvas, width, height);
 
   const double progress = entrance_ ? entrance_->value() : 1.0;
   if (progress <= 0) return;
@@ -211,10 +233,17 @@ void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
   int titleWidth = 0, titleHeight = 0;
   title->get_pixel_size(titleWidth, titleHeight);
   const double pairHeight = kSplashMarkSize + kSplashTitleGap + titleHeight;
-  const double centreX = width / 2;
-  const double centreY = height / 2 - kLift;
+  const double centreX = width / 2.0;
+  const double centreY = height / 2.0 - kLift;
+  // The pair at its full size, with a pixel to spare for antialiasing: the group and the redraws stay this small.
+  const double pairWidth = std::max<double>(kSplashMarkSize, titleWidth);
+  pairArea_ = Gdk::Rectangle(static_cast<int>(std::floor(centreX - pairWidth / 2)) - 2,
+                             static_cast<int>(std::floor(centreY - pairHeight / 2)) - 2,
+                             static_cast<int>(std::ceil(pairWidth)) + 4, static_cast<int>(std::ceil(pairHeight)) + 4);
 
   canvas->save();
+  canvas->rectangle(pairArea_.get_x(), pairArea_.get_y(), pairArea_.get_width(), pairArea_.get_height());
+  canvas->clip();
   canvas->push_group();
   canvas->translate(centreX, centreY);
   canvas->scale(scale, scale);

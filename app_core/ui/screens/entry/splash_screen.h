@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cairomm/surface.h>
+#include <gdkmm/rectangle.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
 #include <memory>
 
 #include "core/entry/splash_road.h"
+#include "core/theme/color.h"
 #include "core/util/async/alive_guard.h"
 #include "core/util/async/task.h"
 #include "core/util/clock.h"
@@ -40,6 +43,7 @@ class SplashScreen : public Gtk::Overlay {
 
  private:
   void paint(const Cairo::RefPtr<Cairo::Context>& canvas);
+  void paintGround(const Cairo::RefPtr<Cairo::Context>& canvas, int width, int height);
   void start();
   void showSpinner();
   [[nodiscard]] Task<void> exit();
@@ -64,6 +68,17 @@ class SplashScreen : public Gtk::Overlay {
   bool spinnerShown_ = false;
   bool started_ = false;
   ScopedConnection firstFrame_;
+  // The ground and its glow, drawn once per size and palette: each frame of the entrance only repaints the mark.
+  struct Ground {
+    Cairo::RefPtr<Cairo::Surface> picture;
+    int width = 0;
+    int height = 0;
+    theme::Color colour;
+    theme::Color accent;
+  };
+  Ground ground_;
+  // Where the mark and the title were last painted: what the entrance's frames redraw.
+  Gdk::Rectangle pairArea_;
   ScopedConnection startLater_;
   AliveGuard alive_;
 };
