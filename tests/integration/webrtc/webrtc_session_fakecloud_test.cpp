@@ -201,6 +201,7 @@ TEST_F(WebRtcSessionOnFakeCloud, ParkedSessionOffersOnlyWhenReleasedAndShowsOnly
   ASSERT_TRUE(runLoopUntil([&] { return logged("webrtc: audio track attached"); }, 10s));
 
   session->unpark();
+  EXPECT_EQ(sink.frames, 1) << "the newest picture decoded while held shows at once, not a frame later";
   EXPECT_EQ(AudioMode::holder(), nullptr);
   EXPECT_FALSE(session->isVideoHeld());
   ASSERT_TRUE(runLoopUntil([&] { return sink.frames >= 3; }, 10s));

@@ -443,13 +443,14 @@ void WebRtcSession::noteStream(Shared* shared, GstPad* pad, const std::string& e
 void WebRtcSession::deliverFrame() {
   shared_->framePending.store(false);
   GstElement* picture = shared_->pictureSink.load();
-  if (picture == nullptr || disposed_) return;
+  // Held for the warm-up: the newest picture stays in the sink (it keeps one), shown the moment the viewer takes
+  // over instead of a frame's time later.
+  if (picture == nullptr || disposed_ || videoHeld_) return;
   GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(picture), 0);
   if (sample == nullptr) return;
   auto frame = VideoFrame::fromSample(sample);
   gst_sample_unref(sample);
-  // Held for the warm-up: the picture is decoded but kept off the sink.
-  if (!frame || videoHeld_) return;
+  if (!frame) return;
   ++framesShown_;
   sink_.showFrame(*frame);
   const std::pair<int, int> size{frame->width(), frame->height()};

@@ -236,6 +236,7 @@ void WebRtcSession::unpark() {
   if (audioTrack_) warmAudioUp();
   videoHeld_ = false;
   debugLog(kWebRtcArea, "taken over, picture and sound on");
+  deliverFrame();
 }
 
 void WebRtcSession::releaseOffer() {
