@@ -112,8 +112,7 @@ KeptLine::KeptLine(std::string text, theme::TextStyle style)
 bool KeptLine::set(const std::string& text) {
   if (text == text_) return false;
   text_ = text;
-  cut_.reset();
-  cutFrom_.reset();
+  forget();
   return true;
 }
 
@@ -121,9 +120,14 @@ bool KeptLine::restyle(const theme::TextStyle& style) {
   if (style == style_ && theme::AppColors::palette().brightness == styledUnder_.brightness) return false;
   style_ = style;
   styledUnder_ = theme::AppColors::palette();
+  forget();
+  return true;
+}
+
+void KeptLine::forget() {
+  shown_.reset();
   cut_.reset();
   cutFrom_.reset();
-  return true;
 }
 
 KeptLine::Size KeptLine::measure(Gtk::Widget& widget) const {
@@ -131,19 +135,24 @@ KeptLine::Size KeptLine::measure(Gtk::Widget& widget) const {
 }
 
 Glib::RefPtr<Pango::Layout> KeptLine::layoutAt(Gtk::Widget& widget, int width) {
-  theme::TextStyle shown = style_;
   const theme::AppPalette& now = theme::AppColors::palette();
-  if (now.brightness != styledUnder_.brightness) {
-    shown.color = theme::sameRoleIn(styledUnder_, now, style_.color);
-    shown.underlineColor = theme::sameRoleIn(styledUnder_, now, style_.underlineColor);
+  if (!shown_ || shownUnder_ != now.brightness) {
+    theme::TextStyle shown = style_;
+    if (now.brightness != styledUnder_.brightness) {
+      shown.color = theme::sameRoleIn(styledUnder_, now, style_.color);
+      shown.underlineColor = theme::sameRoleIn(styledUnder_, now, style_.underlineColor);
+    }
+    const KeptLineShape& shape = KeptLineShapes::shared().get(widget, text_, shown);
+    shown_ = shape.layout;
+    shownSize_ = shape.size;
+    shownUnder_ = now.brightness;
   }
-  const KeptLineShape& shape = KeptLineShapes::shared().get(widget, text_, shown);
-  if (shape.size.width <= width) return shape.layout;
-  if (!cut_ || cutFrom_ != shape.layout || cutAt_ != width) {
-    cut_ = shape.layout->copy();
+  if (shownSize_.width <= width) return shown_;
+  if (!cut_ || cutFrom_ != shown_ || cutAt_ != width) {
+    cut_ = shown_->copy();
     cut_->set_width(std::max(0, width) * PANGO_SCALE);
     cut_->set_ellipsize(Pango::ELLIPSIZE_END);
-    cutFrom_ = shape.layout;
+    cutFrom_ = shown_;
     cutAt_ = width;
   }
   return cut_;
@@ -227,6 +236,8 @@ void RowLines::measure(int& width, int& height) const {
 void RowLines::on_style_updated() {
   Gtk::Widget::on_style_updated();
   // The text scale or the fonts may have changed.
+  title_.forget();
+  subtitle_.forget();
   titleHeight_ = subtitleHeight_ = -1;
   queue_resize();
 }
@@ -274,6 +285,7 @@ void RowValueText::measure(int& width, int& height) const {
 
 void RowValueText::on_style_updated() {
   Gtk::Widget::on_style_updated();
+  line_.forget();
   width_ = height_ = -1;
   queue_resize();
 }

@@ -38,11 +38,17 @@ class KeptLine {
   // The layout to draw in `width` pixels: the shared one, or a copy cut with an ellipsis when the text is wider.
   // After a palette swap the colours are drawn as the same roles in the new palette.
   Glib::RefPtr<Pango::Layout> layoutAt(Gtk::Widget& widget, int width);
+  // Lets go of the layouts drawn (the fonts or their settings changed).
+  void forget();
 
  private:
   std::string text_;
   theme::TextStyle style_;
   theme::AppPalette styledUnder_;
+  // The layout drawn last, while text, style and palette stay: drawn again without a look-up.
+  Glib::RefPtr<Pango::Layout> shown_;
+  Size shownSize_;
+  theme::Brightness shownUnder_ = theme::Brightness::dark;
   Glib::RefPtr<Pango::Layout> cut_;
   Glib::RefPtr<Pango::Layout> cutFrom_;
   int cutAt_ = -1;
