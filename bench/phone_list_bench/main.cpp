@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -134,15 +135,21 @@ int main(int argc, char** argv) {
   // --jumps N: only N grid frames after jumps, for a profiler to look at. --frames DIR: only writes frames of the
   // grid and table at a few places in both palettes as PNG files, to compare the drawing of two builds.
   int jumpsOnly = 0;
+  int scrollsOnly = 0;
   std::string framesDir;
-  // --subscriptions-only: only the subscriptions page's figures.
+  // --subscriptions-only: only the subscriptions page's figures (with --jumps N or --scrolls N, only N of its frames
+  // after jumps or after scrolls of 40 px).
   bool subscriptionsOnly = false;
+  // --image-frames: the subscriptions page's frames drawn into an image, as before.
+  bool imageFrames = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--subscriptions-only") subscriptionsOnly = true;
+    if (std::string(argv[i]) == "--image-frames") imageFrames = true;
   }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--jumps") jumpsOnly = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--scrolls") scrollsOnly = std::max(1, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--frames") framesDir = argv[i + 1];
   }
   // Settings and caches of this run stay in a folder of its own.
@@ -211,8 +218,14 @@ int main(int argc, char** argv) {
     std::printf("  the phones' pictures fetched after the first load: %.0f ms, with %zu notices; phones with a "
                 "picture: %zu\n",
                 msSince(settling) - 1000, heard, pictures);
+    // A frame is drawn as a window's is: into a surface of the window's own kind, and done once the display has
+    // drawn it. The scroller keeps the pixels it drew and copies them into such a surface; into an image it draws
+    // everything again after each move, besides repainting its kept pixels (--image-frames).
     cairo_surface_t* pageSurface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page->get_allocated_width(), page->get_allocated_height());
+        imageFrames ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page->get_allocated_width(),
+                                                 page->get_allocated_height())
+                    : gdk_window_create_similar_surface(pageWindow.get_window()->gobj(), CAIRO_CONTENT_COLOR_ALPHA,
+                                                        page->get_allocated_width(), page->get_allocated_height());
     auto drawPage = [&] {
       while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
       gtk_container_check_resize(GTK_CONTAINER(pageWindow.gobj()));
@@ -220,6 +233,8 @@ int main(int argc, char** argv) {
       cairo_t* cr = cairo_create(pageSurface);
       gtk_widget_draw(GTK_WIDGET(page->gobj()), cr);
       cairo_destroy(cr);
+      cairo_surface_flush(pageSurface);
+      gdk_display_sync(pageWindow.get_display()->gobj());
     };
     auto timed = [&](const std::function<void()>& step) {
       const auto start = Clock::now();
@@ -233,6 +248,23 @@ int main(int argc, char** argv) {
     // draw timed here.
     gdk_window_freeze_updates(pageWindow.get_window()->gobj());
     const double end = adjustment->get_upper() - adjustment->get_page_size();
+    if (jumpsOnly > 0 || scrollsOnly > 0) {
+      // Only frames after jumps or scrolls, for a profiler to look at.
+      std::vector<double> frames;
+      for (int i = 0; i < jumpsOnly; ++i) frames.push_back(timed([&] {
+        adjustment->set_value(end * (i % 97) / 96.0);
+        drawPage();
+      }));
+      for (int i = 0; i < scrollsOnly; ++i) frames.push_back(timed([&] {
+        adjustment->set_value(std::fmod(end / 2 + i * 40.0, end));
+        drawPage();
+      }));
+      std::printf("subscriptions page: %d frames after jumps, %d after scrolls, %.2f ms median\n", jumpsOnly,
+                  scrollsOnly, median(frames));
+      pageWindow.remove();
+      cairo_surface_destroy(pageSurface);
+      return;
+    }
     std::vector<double> jumps;
     for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
       adjustment->set_value(end * i / 29.0);
@@ -251,6 +283,8 @@ int main(int argc, char** argv) {
       zelvo::ui::setSourceColor(cr, zelvo::theme::AppColors::bg());
       cairo_paint(cr);
       cairo_destroy(cr);
+      cairo_surface_flush(pageSurface);
+      gdk_display_sync(pageWindow.get_display()->gobj());
     }));
     std::printf("subscriptions page (%zu rows, %zu made): a frame after scrolling 40 px %.2f ms median, %.2f ms at the "
                 "95th percentile; after a jump %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); raw: "

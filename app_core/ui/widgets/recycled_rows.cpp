@@ -27,6 +27,7 @@ RecycledRowGroup::RecycledRowGroup(Look look) : look_(look) {
 
 RecycledRowGroup::~RecycledRowGroup() {
   scrolled_.disconnect();
+  resized_.disconnect();
   placeLater_.disconnect();
   for (auto& [index, slot] : bound_) remove(slot->widget());
   for (auto& slot : spare_) remove(slot->widget());
@@ -124,13 +125,17 @@ void RecycledRowGroup::on_map() {
   Gtk::Fixed::on_map();
   if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
     scrolled_.disconnect();
+    resized_.disconnect();
     scrolled_ = scroller->get_vadjustment()->signal_value_changed().connect([this] { placeSoon(); });
+    // A taller view shows rows further down, though the group itself keeps its place and size.
+    resized_ = scroller->get_vadjustment()->signal_changed().connect([this] { placeSoon(); });
   }
   place();
 }
 
 void RecycledRowGroup::on_unmap() {
   scrolled_.disconnect();
+  resized_.disconnect();
   Gtk::Fixed::on_unmap();
 }
 
@@ -153,18 +158,20 @@ void RecycledRowGroup::on_size_allocate(Gtk::Allocation& allocation) {
     width_ = allocation.get_width();
     measureRows();
   }
-  const int inner = std::max(width_ - 2 * look_.edge, 1);
-  auto allocate = [&](Gtk::Widget& child, int y, int height) {
-    int minimum = 0;
-    int natural = 0;
-    child.get_preferred_width(minimum, natural);
-    child.get_preferred_height_for_width(inner, minimum, natural);
-    Gtk::Allocation place(allocation.get_x() + look_.edge, allocation.get_y() + y, inner, height);
-    child.size_allocate(place);
-  };
-  for (auto& [index, slot] : bound_) allocate(slot->widget(), look_.edge + index * pitch(), rowHeight_);
-  if (footer_) allocate(*footer_, look_.edge + count_ * pitch(), footerHeight_);
+  for (auto& [index, slot] : bound_) allocateChild(slot->widget(), look_.edge + index * pitch(), rowHeight_);
+  if (footer_) allocateChild(*footer_, look_.edge + count_ * pitch(), footerHeight_);
   placeSoon();
+}
+
+void RecycledRowGroup::allocateChild(Gtk::Widget& child, int y, int height) {
+  const Gtk::Allocation group = get_allocation();
+  const int inner = std::max(width_ - 2 * look_.edge, 1);
+  int minimum = 0;
+  int natural = 0;
+  child.get_preferred_width(minimum, natural);
+  child.get_preferred_height_for_width(inner, minimum, natural);
+  Gtk::Allocation place(group.get_x() + look_.edge, group.get_y() + y, inner, height);
+  child.size_allocate(place);
 }
 
 void RecycledRowGroup::placeSoon() {
@@ -202,7 +209,9 @@ void RecycledRowGroup::place() {
       ++it;
     }
   }
-  bool added = false;
+  // Before the first allocation the rows wait for it.
+  const bool allocated = width_ > 0 && get_allocated_width() == width_;
+  bool unplaced = false;
   for (int index = first; index <= last; ++index) {
     if (bound_.contains(index)) continue;
     std::unique_ptr<Slot> slot;
@@ -218,11 +227,17 @@ void RecycledRowGroup::place() {
       continue;
     }
     if (!slot->widget().get_visible()) slot->widget().show();
+    // Put in its place now: asking the whole group for a new allocation would also ask for all of it to be drawn
+    // again, the rows that stayed too.
+    if (allocated) {
+      allocateChild(slot->widget(), look_.edge + index * pitch(), rowHeight_);
+    } else {
+      unplaced = true;
+    }
     bound_.emplace(index, std::move(slot));
-    added = true;
   }
   for (auto& slot : freed) retire(std::move(slot));
-  if (added) gtk_widget_queue_allocate(GTK_WIDGET(gobj()));
+  if (unplaced) gtk_widget_queue_allocate(GTK_WIDGET(gobj()));
 }
 
 bool RecycledRowGroup::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {

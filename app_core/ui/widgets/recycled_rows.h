@@ -16,7 +16,7 @@ namespace zelvo::ui {
 // less than making one.
 class RecycledRowGroup : public Gtk::Fixed {
  public:
-  static constexpr int kMargin = 6;  // rows filled beyond the view on each side
+  static constexpr int kMargin = 2;  // rows filled beyond the view on each side
 
   struct Look {
     int edge = 0;               // pixels of border around the rows
@@ -65,6 +65,8 @@ class RecycledRowGroup : public Gtk::Fixed {
   void measureRows();
   void placeSoon();
   void place();
+  // Gives `child` the group's inner width at `y` from the group's top.
+  void allocateChild(Gtk::Widget& child, int y, int height);
   int pitch() const { return rowHeight_ + look_.gap; }
   int contentHeight() const;
 
@@ -77,6 +79,7 @@ class RecycledRowGroup : public Gtk::Fixed {
   int footerHeight_ = 0;
   int width_ = 0;
   sigc::connection scrolled_;
+  sigc::connection resized_;
   sigc::connection placeLater_;
 };
 

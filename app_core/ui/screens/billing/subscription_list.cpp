@@ -21,6 +21,7 @@
 #include "ui/theme/palette_runtime.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/phone_title.h"
+#include "ui/widgets/row_lines.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/icons/app_icons.h"
@@ -64,20 +65,6 @@ bool subscriptionKeepsPlace(const SubscriptionFacts& before, const SubscriptionF
 }
 
 }  // namespace
-
-std::vector<SubscriptionFacts> subscriptionFactsOf(AppState& state) {
-  std::vector<SubscriptionFacts> facts;
-  for (const models::CloudPhone& phone : state.phones().devices()) {
-    facts.push_back(subscriptionFactsOfPhone(state.phones(), phone));
-  }
-  return facts;
-}
-
-SubscriptionsWatch watchSubscriptions(Gtk::Widget& dependent, std::function<void()> onChange) {
-  return AppScope::select<PhonesChanged>(
-      dependent, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); },
-      subscriptionFactsOf, std::move(onChange));
-}
 
 std::vector<models::CloudPhone> subscriptionsOf(AppState& state) {
   PhonesStore& phones = state.phones();
@@ -130,6 +117,40 @@ SubscriptionsBook::Change SubscriptionsBook::heard(AppState& state, const Phones
   return change;
 }
 
+SubscriptionsWatch::SubscriptionsWatch(Gtk::Widget& dependent, std::function<void()> onChange) {
+  auto revision = [this](AppState& state) {
+    follow(state);
+    return revision_;
+  };
+  phones_.emplace(AppScope::select<PhonesChanged>(
+      dependent, [](AppState& state) -> EventStream<PhonesChanged>& { return state.phones().changes(); }, revision,
+      onChange, [this, &dependent](const PhonesChanged& notice) {
+        AppState* state = AppScope::read(dependent);
+        if (state == nullptr) return true;
+        follow(*state);
+        if (book_.heard(*state, notice) == SubscriptionsBook::Change::none) return false;
+        (void)book_.takeChanged();
+        ++revision_;
+        return true;
+      }));
+  catalogue_.emplace(AppScope::select<CatalogueChanged>(
+      dependent, [](AppState& state) -> EventStream<CatalogueChanged>& { return state.catalogue().changes(); },
+      revision, onChange, [this, &dependent](const CatalogueChanged&) {
+        AppState* state = AppScope::read(dependent);
+        if (state == nullptr) return true;
+        follow(*state);
+        if (book_.readAll(*state) == SubscriptionsBook::Change::none) return false;
+        ++revision_;
+        return true;
+      }));
+}
+
+void SubscriptionsWatch::follow(AppState& state) {
+  if (of_ == &state) return;
+  of_ = &state;
+  book_.readAll(state);
+}
+
 // One pooled row and what it shows now.
 struct SubscriptionList::RowSlot : RecycledRowGroup::Slot {
   std::string id;
@@ -137,12 +158,19 @@ struct SubscriptionList::RowSlot : RecycledRowGroup::Slot {
   const IconSpec* icon = nullptr;
   billing::SubscriptionRowLook look;
   bool filled = false;
-  std::unique_ptr<AppIcon> planIcon;
-  Gtk::Box texts{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label title;
-  Gtk::Label subtitle;
-  Gtk::Box valueBox;
-  std::unique_ptr<TextLine> value;
+  RowIcon planIcon{{.spec = &icons::phone,
+                    .size = 18,
+                    .color = theme::AppColors::textSecondary(),
+                    .knockout = theme::AppColors::bg()}};
+  RowIcon chevron{{.spec = &icons::chevronRight,
+                   .size = 14,
+                   .color = theme::AppColors::textMuted(),
+                   .knockout = theme::AppColors::surface1(),
+                   .strokeWidth = 1.8}};
+  // The row's own title and subtitle faces, each held to one line.
+  RowLines texts{theme::AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(theme::AppColors::textPrimary()),
+                 theme::AppText::bodyFace(400, 11.5, 16).withColor(theme::AppColors::textMuted())};
+  RowValueText value{"", theme::TextStyle{}, static_cast<int>(theme::kValueMaxWidth)};
   std::unique_ptr<SettingsRow> row;
   std::unique_ptr<SwipeRow> swipe;  // holds the row; goes first
 
@@ -173,27 +201,22 @@ SubscriptionList::SubscriptionList(Options options)
 SubscriptionList::~SubscriptionList() { setFooter(nullptr); }
 
 std::unique_ptr<RecycledRowGroup::Slot> SubscriptionList::makeSlot() {
-  using theme::AppText;
   auto slot = std::make_unique<RowSlot>();
-  // The row's own title and subtitle faces, each held to one line.
-  setPlainText(slot->title, "", AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(theme::AppColors::textPrimary()),
-               false);
-  setPlainText(slot->subtitle, "", AppText::bodyFace(400, 11.5, 16).withColor(theme::AppColors::textMuted()), false);
-  for (Gtk::Label* label : {&slot->title, &slot->subtitle}) slot->texts.pack_start(*label, Gtk::PACK_SHRINK);
-  slot->subtitle.set_margin_top(2);
-  slot->texts.show_all();
-  // The plan icon and the value are the slot's own, so that another phone's can be put in.
-  slot->planIcon = std::make_unique<AppIcon>(icons::phone, 18, theme::AppColors::textSecondary(), std::nullopt,
-                                             theme::AppColors::bg());
+  // The plan icon, the value and the chevron are the slot's own, so that another phone's can be put in and what
+  // stays the same is painted from what was kept.
   RowSlot* raw = slot.get();
   slot->row = std::make_unique<SettingsRow>(SettingsRow::Options{
-      .leading = slot->planIcon.get(),
-      .trailing = &slot->valueBox,
+      .leading = &slot->planIcon,
+      .trailing = &slot->chevron,
       .onTap = [this, raw] {
         pushScreen(*this, Pages::build(PageKey::subscription, {.phoneId = raw->id, .from = this}));
       },
-      .chevron = true,
-      .titleWidget = &slot->texts});
+      .titleWidget = &slot->texts,
+      .accessory = &slot->value});
+  // The texts take the row's width; their ellipsis keeps them clear of the value. The chevron stands where a
+  // settings row's own would.
+  slot->texts.set_halign(Gtk::ALIGN_FILL);
+  slot->chevron.set_margin_start(8);
   if (options_.swipe) {
     slot->swipe = std::make_unique<SwipeRow>(
         SwipeRow::Options{.row = slot->row.get(), .leading = {.label = "Renew"}, .swipe = true});
@@ -207,37 +230,29 @@ bool SubscriptionList::fill(Slot& filled, int index) {
   auto& slot = static_cast<RowSlot&>(filled);
   const models::CloudPhone* phone = phoneAt(index);
   if (phone == nullptr) return false;
-  billing::SubscriptionRowLook look = billing::subscriptionRowLook(*phone, options_.now);
+  billing::SubscriptionRowLook look = billing::subscriptionRowLook(*phone, options_.now, zone_);
   if (slot.shows(*phone, look)) return true;
-  if (!slot.filled || slot.name != phone->name) slot.title.set_text(phone->name);  // plain text, never markup
-  if (!slot.filled || slot.look.subtitle != look.subtitle) slot.subtitle.set_text(look.subtitle);
+  slot.texts.setTitle(phone->name);
+  slot.texts.setSubtitle(look.subtitle);
   if (!slot.filled || slot.look.subtitleTone != look.subtitleTone) {
-    applyTextStyle(slot.subtitle, AppText::bodyFace(400, 11.5, 16).withColor(subscriptionToneColor(look.subtitleTone)));
+    slot.texts.setSubtitleStyle(
+        AppText::bodyFace(400, 11.5, 16).withColor(subscriptionToneColor(look.subtitleTone)));
   }
   // The plan icon as a settings row draws it: a two-tone icon in a 20 px slot, a plain one of 18 px in its middle.
   const IconSpec& plan = theme::planIcon(phone->plan);
   if (slot.icon != &plan) {
     const IconSpec* duo = DuoIcons::forRow(plan);
     const int side = duo ? 0 : 1;
-    slot.planIcon->setSpec(duo ? *duo : plan);
-    slot.planIcon->setIconSize(duo ? 20 : 18);
-    slot.planIcon->set_margin_start(side);
-    slot.planIcon->set_margin_end(side + 11);
+    RowIcon::Look icon = slot.planIcon.look();
+    icon.spec = duo ? duo : &plan;
+    icon.size = duo ? 20 : 18;
+    slot.planIcon.setLook(icon);
+    slot.planIcon.set_margin_start(side);
+    slot.planIcon.set_margin_end(side + 11);
   }
-  if (!slot.value || !slot.filled || slot.look.plainValue != look.plainValue || slot.look.valueTone != look.valueTone) {
-    const theme::Color valueColor = subscriptionToneColor(look.valueTone);
-    if (slot.value) slot.valueBox.remove(*slot.value);
-    slot.value = std::make_unique<TextLine>(
-        look.value,
-        look.plainValue ? AppText::bodyFace(500, 13, 18).withColor(valueColor)
-                        : AppText::bodyFace(600, 14, 18, {.tabular = true}).withColor(valueColor),
-        static_cast<int>(theme::kValueMaxWidth));
-    slot.value->set_valign(Gtk::ALIGN_CENTER);
-    slot.valueBox.pack_start(*slot.value, false, false);
-    slot.value->show();
-  } else if (slot.value->text() != look.value) {
-    slot.value->setText(look.value);
-  }
+  const theme::Color valueColor = subscriptionToneColor(look.valueTone);
+  slot.value.set(look.value, look.plainValue ? AppText::bodyFace(500, 13, 18).withColor(valueColor)
+                                             : AppText::bodyFace(600, 14, 18, {.tabular = true}).withColor(valueColor));
   const std::string id = phone->id;
   auto openSubscription = [this, id] {
     pushScreen(*this, Pages::build(PageKey::subscription, {.phoneId = id, .from = this}));
@@ -283,6 +298,7 @@ const models::CloudPhone* SubscriptionList::phoneAt(int index) const {
 
 void SubscriptionList::setPhones(std::vector<models::CloudPhone> phones, Instant now) {
   options_.phones = std::move(phones);
+  zone_ = TimeZone::local();
   ids_.clear();
   for (const models::CloudPhone& phone : options_.phones) ids_.push_back(phone.id);
   options_.now = now;
@@ -295,12 +311,14 @@ void SubscriptionList::setOrder(const std::vector<const models::CloudPhone*>& ph
   ids_.reserve(phones.size());
   for (const models::CloudPhone* phone : phones) ids_.push_back(phone->id);
   options_.now = now;
+  zone_ = TimeZone::local();
   keys_.reset();
   setCount(static_cast<int>(ids_.size()));
 }
 
 void SubscriptionList::refill(const std::set<std::string>& ids, Instant now) {
   options_.now = now;
+  zone_ = TimeZone::local();
   for (const auto& [index, slot] : bound()) {
     if (ids.contains(ids_[static_cast<std::size_t>(index)])) fill(*slot, index);
   }

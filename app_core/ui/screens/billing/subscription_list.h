@@ -18,6 +18,7 @@
 #include "core/state/catalogue_store.h"
 #include "core/state/phones_store.h"
 #include "core/util/async/alive_guard.h"
+#include "core/util/local_time.h"
 #include "core/util/scoped_connection.h"
 #include "ui/runtime/app_scope.h"
 #include "ui/runtime/settings_host.h"
@@ -43,9 +44,6 @@ struct SubscriptionFacts {
   bool settled = false;
   bool operator==(const SubscriptionFacts&) const = default;
 };
-std::vector<SubscriptionFacts> subscriptionFactsOf(AppState& state);
-using SubscriptionsWatch = AppScope::Selected<PhonesChanged, std::vector<SubscriptionFacts>>;
-[[nodiscard]] SubscriptionsWatch watchSubscriptions(Gtk::Widget& dependent, std::function<void()> onChange);
 // The state's subscriptions in the order they end.
 std::vector<models::CloudPhone> subscriptionsOf(AppState& state);
 // Some phone of the list is not checked yet.
@@ -89,6 +87,7 @@ class SubscriptionList : public RecycledRowGroup {
   const models::CloudPhone* phoneAt(int index) const;
 
   Options options_;
+  TimeZone zone_ = TimeZone::local();  // taken with each new list: reading it costs a file look-up
   std::vector<std::string> ids_;
   mutable std::optional<std::vector<std::string>> keys_;
   std::unique_ptr<ViewAllRow> viewAll_;
@@ -108,6 +107,26 @@ class SubscriptionsBook {
  private:
   std::unordered_map<std::string, SubscriptionFacts> facts_;
   std::set<std::string> changed_;
+};
+
+// Follows what subscriptions show of the state's phones for a page that reads them itself (the wallet's): `onChange`
+// runs after a notice that changed any of it, reading only the phones a notice names, or after the catalogue, which
+// decides whether a phone is checked.
+class SubscriptionsWatch {
+ public:
+  SubscriptionsWatch(Gtk::Widget& dependent, std::function<void()> onChange);
+  SubscriptionsWatch(const SubscriptionsWatch&) = delete;
+  SubscriptionsWatch& operator=(const SubscriptionsWatch&) = delete;
+
+ private:
+  // Reads every phone when the state is another one.
+  void follow(AppState& state);
+
+  SubscriptionsBook book_;
+  AppState* of_ = nullptr;
+  unsigned long revision_ = 0;
+  std::optional<AppScope::Selected<PhonesChanged, unsigned long>> phones_;
+  std::optional<AppScope::Selected<CatalogueChanged, unsigned long>> catalogue_;
 };
 
 // Every own phone's paid term in the order it ends, with the monthly cost of those that renew.

@@ -28,6 +28,7 @@
 #include "ui/theme/pango_text.h"
 #include "ui/widgets/page_pieces.h"
 #include "ui/widgets/search_fields.h"
+#include "ui/widgets/row_lines.h"
 #include "ui/widgets/settings_rows.h"
 
 namespace zelvo::ui {
@@ -54,9 +55,9 @@ std::unique_ptr<Gtk::Label> searchLine(const std::string& text) {
 
 // A row and the texts it shows, filled again with another phone as the hits change or the page scrolls.
 struct SearchPhoneRows::PhoneSlot : RecycledRowGroup::Slot {
-  Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label title;
-  Gtk::Label subtitle;
+  // The row's own title and subtitle, in its faces, but kept on one line each so that every row has one height.
+  RowLines lines{AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(AppColors::textPrimary()),
+                 AppText::bodyFace(400, 11.5, 16).withColor(AppColors::textMuted())};
   std::unique_ptr<SettingsRow> row;
   std::string id;
   Gtk::Widget& widget() override { return *row; }
@@ -72,33 +73,23 @@ SearchPhoneRows::~SearchPhoneRows() = default;
 std::unique_ptr<RecycledRowGroup::Slot> SearchPhoneRows::makeSlot() {
   auto slot = std::make_unique<PhoneSlot>();
   PhoneSlot* raw = slot.get();
-  // The row's own title and subtitle, in its faces, but kept on one line each so that every row has one height.
-  for (auto [label, style] : {std::pair{&slot->title, AppText::bodyFace(500, 13.5, 13.5 * 1.28).withColor(
-                                                          AppColors::textPrimary())},
-                              std::pair{&slot->subtitle, AppText::bodyFace(400, 11.5, 16).withColor(
-                                                             AppColors::textMuted())}}) {
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    applyTextStyle(*label, style);
-    slot->column.pack_start(*label, Gtk::PACK_SHRINK);
-  }
-  slot->subtitle.set_margin_top(2);
-  slot->column.show_all();
   slot->row = std::make_unique<SettingsRow>(SettingsRow::Options{
       .icon = &icons::phone,
       .onTap = [this, raw] { onTap_(raw->id); },
       .chevron = true,
-      .titleWidget = &slot->column});
+      .titleWidget = &slot->lines});
+  // The texts take the row's width; their ellipsis keeps them clear of the chevron.
+  slot->lines.set_halign(Gtk::ALIGN_FILL);
   return slot;
 }
 
 bool SearchPhoneRows::fill(Slot& filled, int index) {
   auto& slot = static_cast<PhoneSlot&>(filled);
   const search::PhoneHit& hit = hits_[static_cast<std::size_t>(index)];
-  if (slot.id == hit.id && slot.title.get_text() == hit.title && slot.subtitle.get_text() == hit.subtitle) return true;
+  if (slot.id == hit.id && slot.lines.title() == hit.title && slot.lines.subtitle() == hit.subtitle) return true;
   slot.id = hit.id;
-  slot.title.set_text(hit.title);  // plain text, never markup
-  slot.subtitle.set_text(hit.subtitle);
+  slot.lines.setTitle(hit.title);
+  slot.lines.setSubtitle(hit.subtitle);
   if (PressScale* surface = slot.row->surface()) {
     PressScale::Options options = surface->options();
     options.semanticLabel = hit.title + ", " + hit.subtitle;

@@ -127,7 +127,7 @@ WalletScreen::WalletScreen() : watches_(std::make_unique<Watches>()) {
                                wallet.savedCardsShut()};
       },
       soon));
-  watches_->phones.emplace(watchSubscriptions(*this, soon));
+  watches_->phones.emplace(*this, soon);
   watches_->account.emplace(watchAccount(*this, soon));
   paletteWatch_ = onPaletteChanged(soon);
   afterFirstFrame(*this, alive_.watch(), [this] {

@@ -182,6 +182,27 @@ TEST_F(SubscriptionsScreenTest, RowsAreFilledAgainAsThePageScrollsAndANamedChang
   EXPECT_EQ(renewed, std::vector<std::string>{id});
 }
 
+TEST_F(SubscriptionsScreenTest, AWindowThatGrowsFillsTheRowsItNowShows) {
+  resize(1360, 500);
+  ui::SubscriptionsScreen& page = openOverThousands();
+  ASSERT_NE(page.list(), nullptr);
+  ui::SubscriptionList& list = *page.list();
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(list.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+  ASSERT_NE(scroller, nullptr);
+  auto lastFilled = [&] { return list.bound().empty() ? -1 : list.bound().rbegin()->first; };
+  const int before = lastFilled();
+
+  // Taller, the view shows rows further down, though the list itself keeps its place and size.
+  resize(1360, 1100);
+  ::zelvo::test::settle(window);
+  int x = 0;
+  int top = 0;
+  ASSERT_TRUE(list.translate_coordinates(*scroller, 0, 0, x, top));
+  const int lastInView = (scroller->get_allocated_height() - top) / (list.rowHeight() + 1);
+  EXPECT_GT(lastInView, before);
+  EXPECT_GE(lastFilled(), lastInView);
+}
+
 TEST_F(SubscriptionsScreenTest, PhonesCheckedOnceTheCatalogueArrivesShowTheirRows) {
   // The catalogue does not come: no phone is checked, whatever the phones' own notices say.
   cloud.script("GET", "/v1/plans", fakecloud::Answer::error(503, "unavailable", "Try again shortly.", true));
