@@ -90,7 +90,10 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
 }
 
 SplashScreen::~SplashScreen() {
-  if (preparedEntry_ && preparedEntry_->get_parent() == this) Gtk::Container::remove(*preparedEntry_);
+  // Still staged beside this page: it goes with it.
+  if (preparedEntry_) {
+    if (auto* layer = dynamic_cast<Gtk::Container*>(preparedEntry_->get_parent())) layer->remove(*preparedEntry_);
+  }
   spinnerTimer_.cancel();
   firstFrame_.disconnect();
   startLater_.disconnect();
@@ -165,19 +168,21 @@ Task<void> SplashScreen::exit() {
 void SplashScreen::prepareEntry(const SplashToEntry& entry) {
   // A page with a prompt acts on it when it is first shown: it is made when it is shown.
   if (entry.prompt || preparedEntry_) return;
+  Route* route = Navigator::routeOf(*this);
+  if (!route || !route->navigator()) return;
   preparedEntry_ = Pages::build(PageKey::entry, {.onboardingSeen = entry.onboardingSeen});
   preparedSeen_ = entry.onboardingSeen;
-  // Never mapped here: built and measured at the window's size, so the way out only moves it.
-  preparedEntry_->set_child_visible(false);
-  add_overlay(*preparedEntry_);
-  preparedEntry_->show();
+  // Beside this page in its navigator, out of sight: the way out only shows it.
+  route->navigator()->stage(*preparedEntry_);
 }
 
 std::unique_ptr<Gtk::Widget> SplashScreen::takeEntry(const SplashToEntry& entry) {
   if (preparedEntry_ && !entry.prompt && entry.onboardingSeen == preparedSeen_) {
-    Gtk::Container::remove(*preparedEntry_);
-    preparedEntry_->set_child_visible(true);
     return std::move(preparedEntry_);
+  }
+  if (preparedEntry_) {
+    if (auto* layer = dynamic_cast<Gtk::Container*>(preparedEntry_->get_parent())) layer->remove(*preparedEntry_);
+    preparedEntry_.reset();
   }
   std::shared_ptr<const api::PendingPrompt> prompt;
   if (entry.prompt) prompt = std::make_shared<const api::PendingPrompt>(*entry.prompt);
@@ -188,17 +193,28 @@ void SplashScreen::paint(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const double width = canvas_.get_allocated_width();
   const double height = canvas_.get_allocated_height();
   const theme::Color ground = theme::AppColors::bg();
-  canvas->set_source_rgb(ground.red, ground.green, ground.blue);
-  canvas->paint();
-
   const theme::Color accent = theme::AppColors::accent();
-  const double glowX = width / 2;
-  const double glowY = height / 2 + kGlowCentreY * height / 2;
-  const double glowRadius = kGlowRadius * std::min(width, height);
-  auto glow = Cairo::RadialGradient::create(glowX, glowY, 0, glowX, glowY, glowRadius);
-  glow->add_color_stop_rgba(0, accent.red, accent.green, accent.blue, kGlowAlpha);
-  glow->add_color_stop_rgba(1, accent.red, accent.green, accent.blue, 0);
-  canvas->set_source(glow);
+  // The glow is the costliest part of the page to draw, and the page is drawn again under every frame of the fade to
+  // the next one: drawn once a size and palette, like the window's own surface, and copied from then on.
+  const std::array<double, 8> groundKey{width,       height,       ground.red,   ground.green,
+                                        ground.blue, accent.red, accent.green, accent.blue};
+  if (!ground_ || groundKey_ != groundKey) {
+    groundKey_ = groundKey;
+    ground_ = Cairo::Surface::create(canvas->get_target(), Cairo::CONTENT_COLOR, static_cast<int>(width),
+                                     static_cast<int>(height));
+    auto painter = Cairo::Context::create(ground_);
+    painter->set_source_rgb(ground.red, ground.green, ground.blue);
+    painter->paint();
+    const double glowX = width / 2;
+    const double glowY = height / 2 + kGlowCentreY * height / 2;
+    const double glowRadius = kGlowRadius * std::min(width, height);
+    auto glow = Cairo::RadialGradient::create(glowX, glowY, 0, glowX, glowY, glowRadius);
+    glow->add_color_stop_rgba(0, accent.red, accent.green, accent.blue, kGlowAlpha);
+    glow->add_color_stop_rgba(1, accent.red, accent.green, accent.blue, 0);
+    painter->set_source(glow);
+    painter->paint();
+  }
+  canvas->set_source(ground_, 0, 0);
   canvas->paint();
 
   const double progress = entrance_ ? entrance_->value() : 1.0;

@@ -3,6 +3,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
+#include <array>
 #include <memory>
 
 #include "core/entry/splash_road.h"
@@ -49,6 +50,8 @@ class SplashScreen : public Gtk::Overlay {
 
   Clock& clock_;
   Gtk::DrawingArea canvas_;
+  Cairo::RefPtr<Cairo::Surface> ground_;
+  std::array<double, 8> groundKey_{};  // the size and colours it was drawn for
   std::unique_ptr<Spinner> spinner_;
   std::unique_ptr<animation::AnimationController> entrance_;
   std::unique_ptr<animation::AnimationController> spinnerFade_;
