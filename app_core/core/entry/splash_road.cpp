@@ -1,5 +1,7 @@
 #include "core/entry/splash_road.h"
 
+#include <algorithm>
+
 #include "core/api/cloud_phone_api.h"
 #include "core/api/local_store.h"
 #include "core/state/app_state.h"
@@ -107,11 +109,14 @@ Task<std::optional<SplashTarget>> SplashRoad::run() {
   const bool keepsPrompt = prompt && prompt->kind == kLoginPrompt;
   const bool seen = keepsPrompt || co_await roles_.onboardingSeen();
   if (!checks_.shown()) co_return std::nullopt;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock_.monotonicNow() - created_);
-  const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(kMinimumShown) - elapsed;
-  if (remaining.count() > 0) {
+  const auto remaining = [this] {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock_.monotonicNow() - created_);
+    return std::chrono::duration_cast<std::chrono::microseconds>(kMinimumShown) - elapsed;
+  };
+  if (remaining().count() > 0) {
     if (checks_.early) checks_.early(SplashToEntry{keepsPrompt ? prompt : std::nullopt, seen});
-    co_await sleepFor(remaining, clock_);
+    // Measured after the entry was made ahead: the time that took is part of the minimum, not added to it.
+    co_await sleepFor(std::max(remaining(), std::chrono::microseconds::zero()), clock_);
     if (!checks_.shown()) co_return std::nullopt;
   }
   if (prompt && !keepsPrompt) {

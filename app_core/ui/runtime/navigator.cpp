@@ -37,9 +37,16 @@ Navigator::Navigator() {
       false);
   add(layer_);
   layer_.show();
+  // A staged page taken out by its owner is no longer staged.
+  stagedGone_ = layer_.signal_remove().connect([this](Gtk::Widget* child) {
+    if (child && child == staged_) unstage(*child);
+  });
 }
 
 Navigator::~Navigator() {
+  stagedGone_.disconnect();
+  stagedLaidOut_.disconnect();
+  stagedDraw_.disconnect();
   stackWatch_.disconnect();
   escapeKey_.disconnect();
   reap_.disconnect();
@@ -138,7 +145,7 @@ void Navigator::onStackEvent(const navigation::StackEvent& event) {
       Route* old = find(event.other);
       auto children = layer_.get_children();
       auto at = std::find(children.begin(), children.end(), old ? &old->widget() : nullptr);
-      layer_.add_overlay(fresh->widget());
+      place(fresh->widget());
       fresh->widget().show();
       fresh->entranceEnded();
       if (at != children.end()) layer_.reorder_overlay(fresh->widget(), static_cast<int>(at - children.begin()));
@@ -168,7 +175,7 @@ void Navigator::enter(Route& route, bool animate) {
     slot = focused->gobj();
     g_object_add_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
   }
-  layer_.add_overlay(route.widget());
+  place(route.widget());
   if (animate) route.fade().run(0.0, std::chrono::milliseconds(0), nullptr);
   route.widget().show();
   route.fade().run(1.0, animate ? route.enterDuration() : std::chrono::milliseconds(0), [this, &route] {
@@ -223,6 +230,65 @@ void Navigator::leave(RouteId id, bool animate) {
 
 void Navigator::detach(Route& route) {
   if (route.widget().get_parent() == &layer_) static_cast<Gtk::Container&>(layer_).remove(route.widget());
+}
+
+void Navigator::place(Gtk::Widget& frame) {
+  if (&frame != staged_) {
+    layer_.add_overlay(frame);
+    return;
+  }
+  // Staged: already laid out in the layer, on top of what was there then; only raised and shown.
+  unstage(frame);
+  layer_.reorder_overlay(frame, -1);
+  frame.set_child_visible(true);
+}
+
+void Navigator::stage(Gtk::Widget& page) {
+  if (staged_) unstage(*staged_);
+  staged_ = &page;
+  page.set_child_visible(false);
+  layer_.add_overlay(page);
+  page.show();
+  // After its first layout, outside GTK's own layout and drawing.
+  stagedLaidOut_ = page.signal_size_allocate().connect([this](Gtk::Allocation&) {
+    stagedLaidOut_.disconnect();
+    stagedDraw_ = Glib::signal_idle().connect(
+        [this] {
+          drawStagedOnce();
+          return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+  });
+}
+
+void Navigator::unstage(Gtk::Widget& page) {
+  if (&page != staged_) return;
+  staged_ = nullptr;
+  stagedLaidOut_.disconnect();
+  stagedDraw_.disconnect();
+}
+
+void Navigator::drawStagedOnce() {
+  Gtk::Widget* page = staged_;
+  const int width = page ? page->get_allocated_width() : 0;
+  const int height = page ? page->get_allocated_height() : 0;
+  if (!page || width <= 1 || height <= 1 || !layer_.get_mapped()) return;
+  // Shown and hidden again within this one turn of the loop: no frame and no assistive tool ever sees it, yet its
+  // text, pictures and windows are made before it first shows.
+  page->set_child_visible(true);
+  // Shown, it asks to be laid out again: at the same place and size.
+  Gtk::Allocation place = page->get_allocation();
+  Gtk::Requisition minimum, natural;
+  page->get_preferred_size(minimum, natural);
+  page->size_allocate(place);
+  // On a surface like the window's: what the display keeps of the drawing (glyphs, pictures) is made there too.
+  cairo_surface_t* surface = gdk_window_create_similar_surface(layer_.get_window()->gobj(), CAIRO_CONTENT_COLOR_ALPHA,
+                                                               width, height);
+  cairo_t* canvas = cairo_create(surface);
+  gtk_widget_draw(page->gobj(), canvas);
+  cairo_destroy(canvas);
+  cairo_surface_destroy(surface);
+  page->set_child_visible(false);
 }
 
 void Navigator::reapLater() {

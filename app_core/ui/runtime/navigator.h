@@ -59,6 +59,12 @@ class Navigator : public Gtk::EventBox {
   void popUntil(const std::function<bool(const Route&)>& stop);
   void popToFirst() { popUntil([](const Route& route) { return route.isFirst(); }); }
 
+  // Keeps `page` in the layer ahead of its route, out of sight: made, styled and laid out at the navigator's size,
+  // and drawn once off screen, so a route of it pushed later only shows it. The caller keeps the page until it
+  // hands it to that route, or takes it out with `unstage`. One page at a time.
+  void stage(Gtk::Widget& page);
+  void unstage(Gtk::Widget& page);
+
   bool canPop() const { return stack_.canPop(); }
   Route* current() const;
   std::size_t depth() const { return stack_.size(); }
@@ -94,6 +100,8 @@ class Navigator : public Gtk::EventBox {
   void enter(Route& route, bool animate);
   void leave(navigation::RouteId id, bool animate);
   void detach(Route& route);
+  void place(Gtk::Widget& frame);
+  void drawStagedOnce();
   void updateVisibility();
   void moveFocusInto(Route& route);
   void restoreFocus(navigation::RouteId leaving);
@@ -115,6 +123,10 @@ class Navigator : public Gtk::EventBox {
   ScopedConnection stackWatch_;
   ScopedConnection escapeKey_;
   ScopedConnection reap_;
+  Gtk::Widget* staged_ = nullptr;
+  ScopedConnection stagedLaidOut_;
+  ScopedConnection stagedDraw_;
+  ScopedConnection stagedGone_;
 };
 
 }  // namespace zelvo::ui

@@ -48,7 +48,10 @@ void Fade::run(double to, std::chrono::milliseconds duration, std::function<void
   }
   from_ = progress_;
   to_ = to;
-  startUs_ = -1;
+  // Counted from the frame it was asked in, so the first frame it draws already shows it under way (a fade in
+  // would otherwise spend that frame at nothing).
+  GdkFrameClock* frameClock = gtk_widget_get_frame_clock(target_.gobj());
+  startUs_ = frameClock ? gdk_frame_clock_get_frame_time(frameClock) : -1;
   durationUs_ = durationUs;
   done_ = std::move(done);
   tickId_ = gtk_widget_add_tick_callback(
@@ -63,7 +66,7 @@ void Fade::run(double to, std::chrono::milliseconds duration, std::function<void
 
 bool Fade::tick(std::int64_t frameTimeUs) {
   if (startUs_ < 0) startUs_ = frameTimeUs;
-  double t = std::min(1.0, static_cast<double>(frameTimeUs - startUs_) / static_cast<double>(durationUs_));
+  double t = std::clamp(static_cast<double>(frameTimeUs - startUs_) / static_cast<double>(durationUs_), 0.0, 1.0);
   apply(from_ + (to_ - from_) * t);
   if (t < 1.0) return true;
   tickId_ = 0;

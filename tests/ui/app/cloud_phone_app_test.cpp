@@ -160,14 +160,17 @@ TEST_F(CloudPhoneAppTest, SignedOutTheSplashLeadsToTheEntryAtItsMinimum) {
 
   time.clock.advance(999ms);
   EXPECT_EQ(currentPage(), splash) << "not before 1.6 s";
-  // Made and laid out while the minimum runs out, never shown under the splash.
+  // Made and laid out beside the splash in the root navigator while the minimum runs out, never shown there.
   ui::EntryScreen* madeAhead = nullptr;
-  for (Gtk::Widget* child : splash->get_children()) {
-    if (auto* made = dynamic_cast<ui::EntryScreen*>(child)) madeAhead = made;
+  if (auto* layer = dynamic_cast<Gtk::Container*>(navigator().get_child())) {
+    for (Gtk::Widget* child : layer->get_children()) {
+      if (auto* made = dynamic_cast<ui::EntryScreen*>(child)) madeAhead = made;
+    }
   }
   ASSERT_TRUE(madeAhead);
   EXPECT_EQ(madeAhead->layout(), EntryLayout::split);
   EXPECT_FALSE(madeAhead->get_mapped());
+  EXPECT_EQ(ui::Navigator::routeOf(*madeAhead), nullptr) << "no route holds it before the minimum";
   time.clock.advance(1ms);
   auto* entry = waitForPage<ui::EntryScreen>();
   ASSERT_TRUE(entry);

@@ -221,6 +221,42 @@ TEST_F(NavigatorTest, FocusMovesIntoThePopupAndComesBack) {
   EXPECT_EQ(window_.get_focus(), entry);
 }
 
+// A page staged ahead is laid out at the navigator's size and drawn once without being shown; its route later shows
+// that widget where it stands. One its owner took back is forgotten: a route of it is placed as any other.
+TEST_F(NavigatorTest, AStagedPageIsDrawnUnseenAndItsRouteShowsItWhereItStands) {
+  auto staged = std::make_unique<ColourPage>("#aa3333");
+  Gtk::Widget* page = staged.get();
+  int drawn = 0;
+  auto drawWatch = page->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        ++drawn;
+        return false;
+      },
+      false);
+  navigator_.stage(*page);
+  ASSERT_TRUE(test::runLoopUntil([&] { return drawn > 0; }));
+  EXPECT_FALSE(page->get_mapped()) << "drawn out of sight only";
+  EXPECT_EQ(page->get_allocated_width(), navigator_.get_allocated_width());
+  EXPECT_EQ(Navigator::routeOf(*page), nullptr);
+  EXPECT_EQ(&navigator_.current()->widget(), firstPage_);
+  Gtk::Widget* layer = page->get_parent();
+  navigator_.push(std::make_unique<PageRoute>(std::move(staged)));
+  settle(window_);
+  EXPECT_EQ(page->get_parent(), layer) << "shown where it stood";
+  EXPECT_TRUE(page->get_mapped());
+  EXPECT_EQ(&navigator_.current()->widget(), page);
+  drawWatch.disconnect();
+
+  auto other = std::make_unique<ColourPage>("#33aa33");
+  navigator_.stage(*other);
+  static_cast<Gtk::Container*>(other->get_parent())->remove(*other);
+  Gtk::Widget* taken = other.get();
+  navigator_.push(std::make_unique<PageRoute>(std::move(other)));
+  settle(window_);
+  EXPECT_TRUE(taken->get_mapped());
+  EXPECT_EQ(&navigator_.current()->widget(), taken);
+}
+
 TEST_F(NavigatorTest, PageFadesInThenHidesThePageBelow) {
   setMotionEnabled(true);
   auto page = std::make_unique<PageRoute>(std::make_unique<ColourPage>("#888888"));

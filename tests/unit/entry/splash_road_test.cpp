@@ -233,6 +233,22 @@ TEST_F(SplashRoadTest, TellsTheEntryAheadOnlyWhileTheMinimumRunsOut) {
     EXPECT_EQ(told[0].onboardingSeen, named.onboardingSeen);
     EXPECT_EQ(told.size(), 1u);
   }
+  // Making the entry ahead takes time of its own (300 ms on a slow machine): the entry is still named 1.6 s after
+  // the road was made, not 1.6 s after it was told.
+  {
+    roles = {};
+    SplashRoad road(roles,
+                    {.shown = [] { return true; },
+                     .current = [] { return true; },
+                     .early = [&](const SplashToEntry&) { time.clock.advance(300ms); }},
+                    time.clock);
+    test::RunningTask running(road.run());
+    test::drainLoop();
+    time.clock.advance(1299ms);
+    EXPECT_FALSE(running.done());
+    time.clock.advance(1ms);
+    EXPECT_TRUE(running.done()) << "the making ahead was added to the minimum";
+  }
   // Signed in, or signed out after the minimum has passed: nothing to make ahead.
   for (bool restored : {true, false}) {
     roles = {};

@@ -100,15 +100,16 @@ void EntryScreen::on_parent_changed(Gtk::Widget* previousParent) {
   Gtk::EventBox::on_parent_changed(previousParent);
   // Placed in a navigator that is already laid out: its width chooses the first layout, so the entry never shows
   // a frame without its page. Its own allocation decides from then on.
-  if (!get_parent()) return;
-  // Made ahead under another page and now moved to its own route.
-  if (layout_) {
-    guardRoute();
-    return;
-  }
+  if (!get_parent() || layout_) return;
   if (Navigator* navigator = Navigator::of(*get_parent()); navigator && navigator->get_allocated_width() > 1) {
     show(entryLayoutFor(navigator->get_allocated_width(), onboardingSeen_));
   }
+}
+
+void EntryScreen::on_map() {
+  Gtk::EventBox::on_map();
+  // Made ahead beside another page, it is shown once its own route holds it.
+  guardRoute();
 }
 
 void EntryScreen::on_size_allocate(Gtk::Allocation& allocation) {
@@ -150,7 +151,7 @@ void EntryScreen::show(EntryLayout layout) {
 }
 
 void EntryScreen::guardRoute() {
-  // Not shown where it stands (made ahead under the splash): the route there is not its own.
+  // Made ahead out of sight beside another page: no route of its own holds it yet.
   if (!get_child_visible()) return;
   Route* route = Navigator::routeOf(*this);
   if (!route) return;
@@ -192,12 +193,19 @@ bool EntryScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   const theme::Color ground = theme::AppColors::bg();
   canvas->set_source_rgb(ground.red, ground.green, ground.blue);
   canvas->paint();
-  // Once per process: every later frame pays only for the flag.
+  // Once per process, from its own route (a page made ahead is drawn once out of sight): drawn when it can first be
+  // seen, settled once it has faded in, so the work that waits for the start never holds its fade back.
   static bool reported = false;
-  if (!reported) {
-    reported = true;
-    startupStep("entry drawn");
-    markStartSettled();
+  static bool settled = false;
+  if (!settled && Navigator::routeOf(*this)) {
+    if (!reported && get_opacity() > 0) {
+      reported = true;
+      startupStep("entry drawn");
+    }
+    if (get_opacity() >= 1.0) {
+      settled = true;
+      markStartSettled();
+    }
   }
   return Gtk::EventBox::on_draw(canvas);
 }

@@ -42,6 +42,7 @@ class EntryScreen : public Gtk::EventBox {
 
  protected:
   void on_parent_changed(Gtk::Widget* previousParent) override;
+  void on_map() override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
 

@@ -100,7 +100,10 @@ SplashScreen::SplashScreen(Clock& clock, std::unique_ptr<SplashRoles> roles)
 }
 
 SplashScreen::~SplashScreen() {
-  if (preparedEntry_ && preparedEntry_->get_parent() == this) Gtk::Container::remove(*preparedEntry_);
+  // Still staged beside this page: it goes with it.
+  if (preparedEntry_) {
+    if (auto* layer = dynamic_cast<Gtk::Container*>(preparedEntry_->get_parent())) layer->remove(*preparedEntry_);
+  }
   spinnerTimer_.cancel();
   firstFrame_.disconnect();
   startLater_.disconnect();
@@ -175,19 +178,21 @@ Task<void> SplashScreen::exit() {
 void SplashScreen::prepareEntry(const SplashToEntry& entry) {
   // A page with a prompt acts on it when it is first shown: it is made when it is shown.
   if (entry.prompt || preparedEntry_) return;
+  Route* route = Navigator::routeOf(*this);
+  if (!route || !route->navigator()) return;
   preparedEntry_ = Pages::build(PageKey::entry, {.onboardingSeen = entry.onboardingSeen});
   preparedSeen_ = entry.onboardingSeen;
-  // Never mapped here: built and measured at the window's size, so the way out only moves it.
-  preparedEntry_->set_child_visible(false);
-  add_overlay(*preparedEntry_);
-  preparedEntry_->show();
+  // Beside this page in its navigator, out of sight: the way out only shows it.
+  route->navigator()->stage(*preparedEntry_);
 }
 
 std::unique_ptr<Gtk::Widget> SplashScreen::takeEntry(const SplashToEntry& entry) {
   if (preparedEntry_ && !entry.prompt && entry.onboardingSeen == preparedSeen_) {
-    Gtk::Container::remove(*preparedEntry_);
-    preparedEntry_->set_child_visible(true);
     return std::move(preparedEntry_);
+  }
+  if (preparedEntry_) {
+    if (auto* layer = dynamic_cast<Gtk::Container*>(preparedEntry_->get_parent())) layer->remove(*preparedEntry_);
+    preparedEntry_.reset();
   }
   std::shared_ptr<const api::PendingPrompt> prompt;
   if (entry.prompt) prompt = std::make_shared<const api::PendingPrompt>(*entry.prompt);
@@ -199,10 +204,10 @@ void SplashScreen::paintGround(const Cairo::RefPtr<Cairo::Context>& canvas, int 
   const theme::Color accent = theme::AppColors::accent();
   if (!ground_.picture || ground_.width != width || ground_.height != height || ground_.colour != colour ||
       ground_.accent != accent) {
-    // A gradient over the whole page costs a frame's time where the display server draws it in software.
-    cairo_surface_t* similar =
-        cairo_surface_create_similar(canvas->get_target()->cobj(), CAIRO_CONTENT_COLOR, width, height);
-    ground_ = Ground{Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(similar, true)), width, height, colour, accent};
+    // A gradient over the whole page costs a frame's time where the display server draws it in software, and the
+    // page is drawn again under every frame of the fade to the next one.
+    ground_ = Ground{Cairo::Surface::create(canvas->get_target(), Cairo::CONTENT_COLOR, width, height), width, height,
+                     colour, accent};
     auto drawing = Cairo::Context::create(ground_.picture);
     drawing->set_source_rgb(colour.red, colour.green, colour.blue);
     drawing->paint();
