@@ -1,7 +1,11 @@
 // Approving another computer's sign-in in a real window over the service double: the asking computer is a second
 // client of the double; the approval page loads its request, answers it, and words every refusal. The scanner page
 // is fed codes by a stand-in camera, and the real camera path by a picture of the sign-in sheet's own QR code.
+#include "ui/screens/auth/approve_sign_in_screen.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "cloud/seed.h"
 #include "core/api/webrtc/frame_sink.h"
@@ -12,7 +16,6 @@
 #include "support/temp_folder.h"
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
-#include "ui/screens/auth/approve_sign_in_screen.h"
 #include "ui/screens/auth/phone_sign_in_sheet.h"
 #include "ui/screens/auth/sign_in_scanner_screen.h"
 #include "ui/screens/shell/shell_fixture.h"
@@ -73,7 +76,8 @@ TEST_F(ApproveSignInTest, TheRequestIsShownAndAnApprovalSignsTheOtherComputerIn)
   EXPECT_TRUE(contains(lines, AccountStore::deviceLoginName(g_get_host_name())));
   EXPECT_TRUE(contains(lines, "Linux \u00b7 " + std::string(ZELVO_VERSION)));
   EXPECT_TRUE(contains(lines, "Lisbon, Portugal \u00b7 127.0.0.1"));
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Asked "); }));
+  EXPECT_TRUE(
+      std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Asked "); }));
   EXPECT_TRUE(contains(lines, start.userCode()));
   EXPECT_TRUE(shown.showsAnswerButtons());
 
@@ -195,27 +199,33 @@ TEST_F(ApproveSignInTest, ASignInLinkHandedToTheShellOpensTheApproval) {
 
 // ---- The scanner ---------------------------------------------------------------------------------------------------
 
+// The page's camera outlives the test's body (the window lets it go at tear-down and stops it then): the counts it
+// keeps are shared with it, not locals of the body.
+struct CameraCalls {
+  int starts = 0;
+  int stops = 0;
+};
+
 class StandInCamera : public QrScanner {
  public:
-  explicit StandInCamera(int* starts, int* stops) : starts_(starts), stops_(stops) {}
-  void start() override { ++*starts_; }
-  void stop() override { ++*stops_; }
+  explicit StandInCamera(std::shared_ptr<CameraCalls> calls) : calls_(std::move(calls)) {}
+  void start() override { ++calls_->starts; }
+  void stop() override { ++calls_->stops; }
 
  private:
-  int* starts_;
-  int* stops_;
+  std::shared_ptr<CameraCalls> calls_;
 };
 
 TEST_F(ApproveSignInTest, TheScannerRejectsOtherCodesAndTakesTheFirstSignInLink) {
   signInDemo();
   const api::ApiDeviceLoginStart start = computerAsks();
-  int starts = 0, stops = 0;
-  auto camera = std::make_unique<StandInCamera>(&starts, &stops);
+  auto calls = std::make_shared<CameraCalls>();
+  auto camera = std::make_unique<StandInCamera>(calls);
   QrScanner* feed = camera.get();
   auto page = std::make_unique<ui::SignInScannerScreen>(std::move(camera));
   ui::SignInScannerScreen& scanner = *page;
   openPage(std::move(page));
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(calls->starts, 1);
   const std::string point = "Point the camera at the code on the computer's screen.";
   EXPECT_EQ(scanner.cardLines(), std::vector<std::string>{point});
 
@@ -228,7 +238,7 @@ TEST_F(ApproveSignInTest, TheScannerRejectsOtherCodesAndTakesTheFirstSignInLink)
 
   feed->onDetect({{std::nullopt}, {"plain words"}, {start.verificationUrl()}});
   EXPECT_TRUE(scanner.scan().handled());
-  EXPECT_GE(stops, 1) << "the camera stops once a link is taken";
+  EXPECT_GE(calls->stops, 1) << "the camera stops once a link is taken";
   runLoopUntil([&] { return findWidget<ui::ApproveSignInScreen>(*root) != nullptr; });
   auto* approval = findWidget<ui::ApproveSignInScreen>(*root);
   ASSERT_NE(approval, nullptr);
@@ -239,8 +249,8 @@ TEST_F(ApproveSignInTest, TheScannerRejectsOtherCodesAndTakesTheFirstSignInLink)
 
 TEST_F(ApproveSignInTest, ACameraThatCannotBeUsedSaysWhy) {
   signInDemo();
-  int starts = 0, stops = 0;
-  auto camera = std::make_unique<StandInCamera>(&starts, &stops);
+  auto calls = std::make_shared<CameraCalls>();
+  auto camera = std::make_unique<StandInCamera>(calls);
   QrScanner* feed = camera.get();
   auto page = std::make_unique<ui::SignInScannerScreen>(std::move(camera));
   ui::SignInScannerScreen& scanner = *page;
