@@ -39,7 +39,7 @@ Navigator::Navigator() {
   layer_.show();
   // A staged page taken out by its owner is no longer staged.
   stagedGone_ = layer_.signal_remove().connect([this](Gtk::Widget* child) {
-    if (child && child == staged_) unstage(*child);
+    if (child && child == staged_) forgetStaged();
   });
 }
 
@@ -248,6 +248,8 @@ void Navigator::stage(Gtk::Widget& page) {
   staged_ = &page;
   page.set_child_visible(false);
   layer_.add_overlay(page);
+  // The layer keeps an input window for every page it holds, hidden or not: the pages below keep their input.
+  layer_.set_overlay_pass_through(page, true);
   page.show();
   // After its first layout, outside GTK's own layout and drawing.
   stagedLaidOut_ = page.signal_size_allocate().connect([this](Gtk::Allocation&) {
@@ -263,10 +265,21 @@ void Navigator::stage(Gtk::Widget& page) {
 
 void Navigator::unstage(Gtk::Widget& page) {
   if (&page != staged_) return;
+  forgetStaged();
+  if (page.get_parent() == &layer_) layer_.set_overlay_pass_through(page, false);
+}
+
+void Navigator::forgetStaged() {
   staged_ = nullptr;
   stagedLaidOut_.disconnect();
   stagedDraw_.disconnect();
 }
+
+namespace {
+bool outOfSight = false;
+}  // namespace
+
+bool Navigator::drawingOutOfSight() { return outOfSight; }
 
 void Navigator::drawStagedOnce() {
   Gtk::Widget* page = staged_;
@@ -275,6 +288,7 @@ void Navigator::drawStagedOnce() {
   if (!page || width <= 1 || height <= 1 || !layer_.get_mapped()) return;
   // Shown and hidden again within this one turn of the loop: no frame and no assistive tool ever sees it, yet its
   // text, pictures and windows are made before it first shows.
+  outOfSight = true;
   page->set_child_visible(true);
   // Shown, it asks to be laid out again: at the same place and size.
   Gtk::Allocation place = page->get_allocation();
@@ -289,6 +303,7 @@ void Navigator::drawStagedOnce() {
   cairo_destroy(canvas);
   cairo_surface_destroy(surface);
   page->set_child_visible(false);
+  outOfSight = false;
 }
 
 void Navigator::reapLater() {

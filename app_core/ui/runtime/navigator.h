@@ -64,6 +64,8 @@ class Navigator : public Gtk::EventBox {
   // hands it to that route, or takes it out with `unstage`. One page at a time.
   void stage(Gtk::Widget& page);
   void unstage(Gtk::Widget& page);
+  // True only while a staged page is drawn out of sight: a page mapped then is not yet shown, and starts nothing.
+  static bool drawingOutOfSight();
 
   bool canPop() const { return stack_.canPop(); }
   Route* current() const;
@@ -102,6 +104,7 @@ class Navigator : public Gtk::EventBox {
   void detach(Route& route);
   void place(Gtk::Widget& frame);
   void drawStagedOnce();
+  void forgetStaged();
   void updateVisibility();
   void moveFocusInto(Route& route);
   void restoreFocus(navigation::RouteId leaving);

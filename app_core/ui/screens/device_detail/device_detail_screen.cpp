@@ -25,6 +25,7 @@
 #include "ui/screens/device_detail/phone_actions.h"
 #include "ui/screens/device_detail/phone_page_pieces.h"
 #include "ui/screens/device_detail/phone_page_seams.h"
+#include "ui/screens/shell/app_shell.h"
 #include "ui/screens/device_stage/phone_holds.h"
 #include "ui/theme/cairo_paint.h"
 #include "ui/theme/palette_runtime.h"
@@ -171,6 +172,7 @@ void DeviceDetailScreen::on_map() {
 
 void DeviceDetailScreen::on_unmap() {
   warmBegun_ = false;
+  if (AppShell* shell = AppShell::of(*this)) shell->letPreparedStageGo(id_);
   Gtk::Box::on_unmap();
 }
 
@@ -178,7 +180,10 @@ void DeviceDetailScreen::warmAhead(AppState& state, const models::CloudPhone& ph
   // Once per showing, as soon as the phone can be warmed: its "Open phone" then takes over a background session.
   if (warmBegun_ || !get_mapped() || state.warmups().whyNot(phone)) return;
   warmBegun_ = true;
-  devices::beginWarming(state, id_, WarmStage::details);
+  // Its "Open phone" shows the phone's stage: that page is made while this one is read.
+  if (devices::beginWarming(state, id_, WarmStage::details)) {
+    if (AppShell* shell = AppShell::of(*this)) shell->prepareStage(id_);
+  }
 }
 
 void DeviceDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {

@@ -95,6 +95,15 @@ DeviceStage::~DeviceStage() {
   viewer_.reset();
 }
 
+void DeviceStage::setSessionAhead(std::shared_ptr<viewer::SessionAhead> ahead) {
+  // A page made ahead of its open already holds its viewer.
+  if (viewer_) {
+    viewer_->setSessionAhead(std::move(ahead));
+  } else {
+    sessionAhead_ = std::move(ahead);
+  }
+}
+
 void DeviceStage::rebuild() {
   AppState* state = AppScope::read(*this);
   if (state != watched_) {

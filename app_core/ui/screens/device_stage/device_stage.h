@@ -62,7 +62,7 @@ class DeviceStage : public Gtk::EventBox {
   StageStatusBar* bar() { return bar_.get(); }
   ViewerScreen* viewer() { return viewer_.get(); }
   // The stream session asked at the click that opened the phone: the page's viewer takes it over.
-  void setSessionAhead(std::shared_ptr<viewer::SessionAhead> ahead) { sessionAhead_ = std::move(ahead); }
+  void setSessionAhead(std::shared_ptr<viewer::SessionAhead> ahead);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;

@@ -134,10 +134,17 @@ DevicesScreen::DevicesScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   // A press warms the phone it may open; one that is not then the warm phone has at least its connection warmed.
   actions.pressBegan = [this](const std::string& id) {
     AppState* state = AppScope::read(*this);
-    if (state && !devices::beginWarming(*state, id, WarmStage::press)) state->viewerSupport().warmForOpen(true, id);
+    if (!state) return;
+    if (!devices::beginWarming(*state, id, WarmStage::press)) {
+      state->viewerSupport().warmForOpen(true, id);
+      return;
+    }
+    // The shell's open at the release will show the phone's stage: its page is made while the press lasts.
+    if (AppShell* shell = AppShell::of(*this)) shell->prepareStage(id);
   };
   actions.pressEnded = [this](const std::string& id) {
     if (AppState* state = AppScope::read(*this)) state->warmups().pressEnded(id);
+    if (AppShell* shell = AppShell::of(*this)) shell->letPreparedStageGo(id);
   };
   actions.pull = [this] {
     AppState* state = AppScope::read(*this);

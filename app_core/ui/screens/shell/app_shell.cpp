@@ -123,6 +123,7 @@ AppShell::AppShell(int tab) {
 
 AppShell::~AppShell() {
   *alive_ = false;
+  if (prepared_) letPreparedStageGo(prepared_->phoneId);
   shell::ShortcutBus::app().withdraw(&seat_);
   stateWatch_.reset();
   dropAfterPaint();
@@ -695,11 +696,39 @@ void AppShell::warmOpening(const std::string& id) {
   if (AppState* state = AppScope::read(*this)) state->warmups().opening(id);
 }
 
+void AppShell::prepareStage(const std::string& id) {
+  if (!pane_ || stagedPhone() == id || (prepared_ && prepared_->phoneId == id)) return;
+  if (prepared_) letPreparedStageGo(prepared_->phoneId);
+  std::unique_ptr<Gtk::Widget> page = Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this});
+  if (!page) return;
+  pane_->stage(*page);
+  prepared_ = PreparedStage{id, std::move(page)};
+}
+
+void AppShell::letPreparedStageGo(const std::string& id) {
+  if (!prepared_ || prepared_->phoneId != id) return;
+  auto page = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(prepared_->page));
+  prepared_.reset();
+  if (pane_) pane_->unstage(**page);
+  // Taken out after the unmap or release that lets it go: GTK may be walking the pane's pages then.
+  Glib::signal_idle().connect_once([page] {
+    if (auto* layer = dynamic_cast<Gtk::Container*>((*page)->get_parent())) layer->remove(**page);
+  });
+}
+
 void AppShell::pushStage(const std::string& id) {
-  // The stream session is asked for now, while the page that shows the phone is made.
+  // The stream session is asked for now, while the page that shows the phone is made (or, made ahead during the
+  // press, only shown).
   std::shared_ptr<viewer::SessionAhead> ahead;
   if (AppState* state = AppScope::read(*this)) ahead = viewer::SessionAhead::ask(*state, id);
-  std::unique_ptr<Gtk::Widget> page = Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this});
+  std::unique_ptr<Gtk::Widget> page;
+  if (prepared_ && prepared_->phoneId == id) {
+    page = std::move(prepared_->page);
+    prepared_.reset();
+  } else {
+    if (prepared_) letPreparedStageGo(prepared_->phoneId);
+    page = Pages::build(PageKey::deviceStage, {.phoneId = id, .from = this});
+  }
   if (auto* stage = dynamic_cast<DeviceStage*>(page.get())) stage->setSessionAhead(std::move(ahead));
   Route& route = pushIntoPane(id, std::move(page));
   staged_ = Staged{id, &route};

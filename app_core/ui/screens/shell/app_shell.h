@@ -70,6 +70,11 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
 
   // Opens the phone's stage in the pane unless a hold keeps it.
   void openPhone(const std::string& id);
+  // A press on a phone it may open: the phone's stage page is made, laid out and drawn out of sight in the pane
+  // while the press lasts, so the open at its release only shows it. Its viewer starts nothing until then.
+  void prepareStage(const std::string& id);
+  // The press ended without that open: the page made for it goes.
+  void letPreparedStageGo(const std::string& id);
   // A phone row was opened (the sidebar calls it showDevice).
   void openDevice(const models::CloudPhone& phone);
   void showDevice(const models::CloudPhone& phone) { openDevice(phone); }
@@ -220,6 +225,12 @@ class AppShell : public Gtk::EventBox, private shell::ShellHost, private shell::
     Route* route;
   };
   std::optional<Staged> staged_;
+  // The stage page made ahead for a press, until the open takes it or the press ends.
+  struct PreparedStage {
+    std::string phoneId;
+    std::unique_ptr<Gtk::Widget> page;
+  };
+  std::optional<PreparedStage> prepared_;
   shell::CheckoutAnnouncer checkoutAnnouncer_;
   bool followingLink_ = false;
   struct Seat {

@@ -301,6 +301,8 @@ ViewerScreen::~ViewerScreen() {
 
 void ViewerScreen::on_map() {
   Gtk::EventBox::on_map();
+  // Drawn ahead of its open, out of sight: the focus, the stream and the rest wait for the page to show.
+  if (Navigator::drawingOutOfSight()) return;
   grab_focus();
   // Back from the proxy page: what it changed shows on the switch.
   if (proxySwitch_ && proxySwitch_->loaded()) spawn("viewer", "read the proxy", proxySwitch_->refresh());

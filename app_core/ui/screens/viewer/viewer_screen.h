@@ -93,6 +93,10 @@ class ViewerScreen : public Gtk::EventBox {
   bool _sendInput(const nlohmann::ordered_json& message) { return session_ && session_->sendInput(message); }
 
   viewer::ViewerSession* session() { return session_.get(); }
+  // The stream session asked at the click that opens a viewer made ahead of it; taken when the viewer starts.
+  void setSessionAhead(std::shared_ptr<viewer::SessionAhead> ahead) {
+    if (!session_) options_.sessionAhead = std::move(ahead);
+  }
   DeviceKeyboardField& keyboardField() { return keyboardField_; }
   const ViewerPicture& picture() const { return picture_; }
   double zoom() const { return zoom_; }
