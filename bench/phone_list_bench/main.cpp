@@ -136,9 +136,10 @@ int main(int argc, char** argv) {
   // grid and table at a few places in both palettes as PNG files, to compare the drawing of two builds.
   int jumpsOnly = 0;
   int scrollsOnly = 0;
+  int updatesOnly = 0;
   std::string framesDir;
   // --subscriptions-only: only the subscriptions page's figures (with --jumps N or --scrolls N, only N of its frames
-  // after jumps or after scrolls of 40 px).
+  // after jumps or after scrolls of 40 px; with --updates N, only its updates after N phones' changes).
   bool subscriptionsOnly = false;
   // --image-frames: the subscriptions page's frames drawn into an image, as before.
   bool imageFrames = false;
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--jumps") jumpsOnly = std::max(1, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--scrolls") scrollsOnly = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--updates") updatesOnly = std::max(1, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--frames") framesDir = argv[i + 1];
   }
   // Settings and caches of this run stay in a folder of its own.
@@ -265,32 +267,34 @@ int main(int argc, char** argv) {
       cairo_surface_destroy(pageSurface);
       return;
     }
-    std::vector<double> jumps;
-    for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
-      adjustment->set_value(end * i / 29.0);
-      drawPage();
-    }));
-    std::vector<double> scrolled;
-    for (int i = 0; i < 200; ++i) scrolled.push_back(timed([&] {
-      adjustment->set_value(end / 2 + i * 40.0);
-      drawPage();
-    }));
-    std::vector<double> still;
-    for (int i = 0; i < 30; ++i) still.push_back(timed(drawPage));
-    std::vector<double> grounds;
-    for (int i = 0; i < 30; ++i) grounds.push_back(timed([&] {
-      cairo_t* cr = cairo_create(pageSurface);
-      zelvo::ui::setSourceColor(cr, zelvo::theme::AppColors::bg());
-      cairo_paint(cr);
-      cairo_destroy(cr);
-      cairo_surface_flush(pageSurface);
-      gdk_display_sync(pageWindow.get_display()->gobj());
-    }));
-    std::printf("subscriptions page (%zu rows, %zu made): a frame after scrolling 40 px %.2f ms median, %.2f ms at the "
-                "95th percentile; after a jump %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); raw: "
-                "the same frame with nothing moved %.2f ms, the bare ground %.2f ms\n",
-                page->list()->rowKeys().size(), page->list()->rowsMade(), median(scrolled), percentile(scrolled, 95),
-                median(jumps), percentile(jumps, 95), median(still), median(grounds));
+    if (updatesOnly == 0) {
+      std::vector<double> jumps;
+      for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
+        adjustment->set_value(end * i / 29.0);
+        drawPage();
+      }));
+      std::vector<double> scrolled;
+      for (int i = 0; i < 200; ++i) scrolled.push_back(timed([&] {
+        adjustment->set_value(end / 2 + i * 40.0);
+        drawPage();
+      }));
+      std::vector<double> still;
+      for (int i = 0; i < 30; ++i) still.push_back(timed(drawPage));
+      std::vector<double> grounds;
+      for (int i = 0; i < 30; ++i) grounds.push_back(timed([&] {
+        cairo_t* cr = cairo_create(pageSurface);
+        zelvo::ui::setSourceColor(cr, zelvo::theme::AppColors::bg());
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(pageSurface);
+        gdk_display_sync(pageWindow.get_display()->gobj());
+      }));
+      std::printf("subscriptions page (%zu rows, %zu made): a frame after scrolling 40 px %.2f ms median, %.2f ms at "
+                  "the 95th percentile; after a jump %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); "
+                  "raw: the same frame with nothing moved %.2f ms, the bare ground %.2f ms\n",
+                  page->list()->rowKeys().size(), page->list()->rowsMade(), median(scrolled), percentile(scrolled, 95),
+                  median(jumps), percentile(jumps, 95), median(still), median(grounds));
+    }
 
     // Phones in view stop or start renewing, one at a time, as the app hears it: the service's answer to the change
     // (asked of the double beforehand) applied by the store, then the frame drawn. The expired phones come first and
@@ -327,7 +331,8 @@ int main(int argc, char** argv) {
     std::vector<double> firsts;
     std::vector<double> notices;
     std::vector<double> ordered;
-    for (std::size_t i = 0; i < 2 * inView.size(); ++i) {
+    const std::size_t steps = updatesOnly > 0 ? static_cast<std::size_t>(updatesOnly) : 2 * inView.size();
+    for (std::size_t i = 0; i < steps; ++i) {
       const std::string& id = inView[i % inView.size()];
       const bool renew = !phones.deviceOrNull(id)->autoRenew;
       const zelvo::api::ApiSubscription answer = answerOf(id, renew);
