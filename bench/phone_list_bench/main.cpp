@@ -136,9 +136,10 @@ int main(int argc, char** argv) {
   // grid and table at a few places in both palettes as PNG files, to compare the drawing of two builds.
   int jumpsOnly = 0;
   int scrollsOnly = 0;
+  int updatesOnly = 0;
   std::string framesDir;
   // --subscriptions-only: only the subscriptions page's figures (with --jumps N or --scrolls N, only N of its frames
-  // after jumps or after scrolls of 40 px).
+  // after jumps or after scrolls of 40 px; with --updates N, only its updates after N phones' changes).
   bool subscriptionsOnly = false;
   // --image-frames: the subscriptions page's frames drawn into an image, as before.
   bool imageFrames = false;
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--phones") count = std::max(12, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--jumps") jumpsOnly = std::max(1, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--scrolls") scrollsOnly = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--updates") updatesOnly = std::max(1, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--frames") framesDir = argv[i + 1];
   }
   // Settings and caches of this run stay in a folder of its own.
@@ -265,56 +267,94 @@ int main(int argc, char** argv) {
       cairo_surface_destroy(pageSurface);
       return;
     }
-    std::vector<double> jumps;
-    for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
-      adjustment->set_value(end * i / 29.0);
-      drawPage();
-    }));
-    std::vector<double> scrolled;
-    for (int i = 0; i < 200; ++i) scrolled.push_back(timed([&] {
-      adjustment->set_value(end / 2 + i * 40.0);
-      drawPage();
-    }));
-    std::vector<double> still;
-    for (int i = 0; i < 30; ++i) still.push_back(timed(drawPage));
-    std::vector<double> grounds;
-    for (int i = 0; i < 30; ++i) grounds.push_back(timed([&] {
-      cairo_t* cr = cairo_create(pageSurface);
-      zelvo::ui::setSourceColor(cr, zelvo::theme::AppColors::bg());
-      cairo_paint(cr);
-      cairo_destroy(cr);
-      cairo_surface_flush(pageSurface);
-      gdk_display_sync(pageWindow.get_display()->gobj());
-    }));
-    std::printf("subscriptions page (%zu rows, %zu made): a frame after scrolling 40 px %.2f ms median, %.2f ms at the "
-                "95th percentile; after a jump %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); raw: "
-                "the same frame with nothing moved %.2f ms, the bare ground %.2f ms\n",
-                page->list()->rowKeys().size(), page->list()->rowsMade(), median(scrolled), percentile(scrolled, 95),
-                median(jumps), percentile(jumps, 95), median(still), median(grounds));
-
-    // Phones in view stop or start renewing, one at a time.
-    adjustment->set_value(0);
-    drawPage();
-    std::vector<double> updates;
-    std::vector<double> notices;
-    std::vector<double> ordered;
-    for (int i = 0; i < 20; ++i) {
-      const std::string key = page->list()->rowKeys()[static_cast<std::size_t>(1 + i % 8)];
-      const std::string id = key.substr(std::string("subscription-").size());
-      const CloudPhone* phone = phones.deviceOrNull(id);
-      const nlohmann::json change = {{"auto_renew", !(phone && phone->autoRenew)}};
-      updates.push_back(timed([&] {
-        notices.push_back(timed([&] { phones.applySubscription(id, zelvo::api::ApiSubscription(change)); }));
+    if (updatesOnly == 0) {
+      std::vector<double> jumps;
+      for (int i = 0; i < 30; ++i) jumps.push_back(timed([&] {
+        adjustment->set_value(end * i / 29.0);
         drawPage();
       }));
+      std::vector<double> scrolled;
+      for (int i = 0; i < 200; ++i) scrolled.push_back(timed([&] {
+        adjustment->set_value(end / 2 + i * 40.0);
+        drawPage();
+      }));
+      std::vector<double> still;
+      for (int i = 0; i < 30; ++i) still.push_back(timed(drawPage));
+      std::vector<double> grounds;
+      for (int i = 0; i < 30; ++i) grounds.push_back(timed([&] {
+        cairo_t* cr = cairo_create(pageSurface);
+        zelvo::ui::setSourceColor(cr, zelvo::theme::AppColors::bg());
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(pageSurface);
+        gdk_display_sync(pageWindow.get_display()->gobj());
+      }));
+      std::printf("subscriptions page (%zu rows, %zu made): a frame after scrolling 40 px %.2f ms median, %.2f ms at "
+                  "the 95th percentile; after a jump %.2f ms median, %.2f ms at the 95th percentile (goal <= 4 ms); "
+                  "raw: the same frame with nothing moved %.2f ms, the bare ground %.2f ms\n",
+                  page->list()->rowKeys().size(), page->list()->rowsMade(), median(scrolled), percentile(scrolled, 95),
+                  median(jumps), percentile(jumps, 95), median(still), median(grounds));
+    }
+
+    // Phones in view stop or start renewing, one at a time, as the app hears it: the service's answer to the change
+    // (asked of the double beforehand) applied by the store, then the frame drawn. The expired phones come first and
+    // show no renewal to change, so the view stands among renewing ones, and only rows wholly in view are changed:
+    // each change shows on screen. Every phone is changed twice: its first change shows texts no row showed before.
+    adjustment->set_value(end / 2);
+    drawPage();
+    std::vector<std::string> inView;
+    for (const auto& [index, slot] : page->list()->bound()) {
+      int x = 0;
+      int y = 0;
+      Gtk::Widget& row = slot->widget();
+      if (!row.translate_coordinates(*scroller, 0, 0, x, y)) continue;
+      if (y < 0 || y + row.get_allocated_height() > scroller->get_allocated_height()) continue;
+      const std::string id = page->list()->rowKeys()[static_cast<std::size_t>(index)].substr(13);
+      const CloudPhone* phone = phones.deviceOrNull(id);
+      if (phone && phone->status != zelvo::models::DeviceStatus::expired) inView.push_back(id);
+    }
+    if (inView.empty()) {
+      std::fprintf(stderr, "phone_list_bench: no renewing phone in view\n");
+      std::exit(1);
+    }
+    auto answerOf = [&](const std::string& id, bool on) {
+      std::optional<zelvo::api::ApiSubscription> answer;
+      runToEnd([](zelvo::api::CloudPhoneApi& client, std::string phone, bool renew,
+                  std::optional<zelvo::api::ApiSubscription>* out) -> zelvo::Task<void> {
+        *out = co_await client.updateSubscription(std::move(phone), renew, std::nullopt);
+      }(api, id, on, &answer));
+      if (!answer) std::exit(1);
+      while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+      return *answer;
+    };
+    std::vector<double> updates;
+    std::vector<double> firsts;
+    std::vector<double> notices;
+    std::vector<double> ordered;
+    const std::size_t steps = updatesOnly > 0 ? static_cast<std::size_t>(updatesOnly) : 2 * inView.size();
+    for (std::size_t i = 0; i < steps; ++i) {
+      const std::string& id = inView[i % inView.size()];
+      const bool renew = !phones.deviceOrNull(id)->autoRenew;
+      const zelvo::api::ApiSubscription answer = answerOf(id, renew);
+      updates.push_back(timed([&] {
+        notices.push_back(timed([&] { phones.applySubscription(id, answer); }));
+        drawPage();
+      }));
+      if (i < inView.size()) firsts.push_back(updates.back());
+      if (phones.deviceOrNull(id)->autoRenew != renew || page->list()->row("subscription-" + id) == nullptr) {
+        std::fprintf(stderr, "phone_list_bench: the changed phone's row is not in view\n");
+        std::exit(1);
+      }
       ordered.push_back(timed([&] {
         (void)zelvo::billing::subscriptionOrder(
             phones.devices(), [&](const CloudPhone& each) { return phones.phoneSettled(each); });
       }));
     }
-    std::printf("subscriptions page after one phone's change: %.2f ms median, %.2f ms at the 95th percentile, drawn "
-                "(goal <= 5 ms); of which the store's notice %.2f ms; the phones ordered by their end alone %.2f ms\n",
-                median(updates), percentile(updates, 95), median(notices), median(ordered));
+    std::printf("subscriptions page after one phone's change in view (%zu phones, each twice): %.2f ms median, "
+                "%.2f ms at the 95th percentile, drawn (goal <= 5 ms); a phone's first change %.2f ms median; of "
+                "which the store's notice %.2f ms; the phones ordered by their end alone %.2f ms\n",
+                inView.size(), median(updates), percentile(updates, 95), median(firsts), median(notices),
+                median(ordered));
     pageWindow.remove();
     cairo_surface_destroy(pageSurface);
   };

@@ -53,6 +53,9 @@ PressScale::~PressScale() {
 
 void PressScale::setOptions(Options options) {
   const bool wasEnabled = options_.enabled;
+  // Only these reach the surface's size and clip: a row filled again with other options keeps its layout.
+  const bool resized = options.minSize != options_.minSize;
+  const bool reclipped = options.focusGap != options_.focusGap;
   options_ = std::move(options);
   if (wasEnabled != options_.enabled) {
     // A surface not on screen has nothing to fade from: it is drawn in its new state at once. A fade started
@@ -65,7 +68,11 @@ void PressScale::setOptions(Options options) {
     }
   }
   apply();
-  queue_resize();
+  if (resized) {
+    queue_resize();
+  } else if (reclipped) {
+    gtk_widget_queue_allocate(GTK_WIDGET(gobj()));
+  }
   queue_draw();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/theme/app_colors.h"
 #include "core/theme/kit_look.h"
@@ -17,6 +18,31 @@ namespace zelvo::ui {
 namespace {
 
 constexpr double kRecycledGroupRadius = 16;
+
+// The group's outline from `top` to `bottom`, each end rounded or cut straight.
+void groupOutline(cairo_t* cr, double x, double top, double width, double bottom, double radius, bool roundTop,
+                  bool roundBottom) {
+  constexpr double quarter = std::numbers::pi / 2;
+  cairo_new_sub_path(cr);
+  if (roundTop) {
+    cairo_arc(cr, x + width - radius, top + radius, radius, -quarter, 0);
+  } else {
+    cairo_move_to(cr, x + width, top);
+  }
+  if (roundBottom) {
+    cairo_arc(cr, x + width - radius, bottom - radius, radius, 0, quarter);
+    cairo_arc(cr, x + radius, bottom - radius, radius, quarter, 2 * quarter);
+  } else {
+    cairo_line_to(cr, x + width, bottom);
+    cairo_line_to(cr, x, bottom);
+  }
+  if (roundTop) {
+    cairo_arc(cr, x + radius, top + radius, radius, 2 * quarter, 3 * quarter);
+  } else {
+    cairo_line_to(cr, x, top);
+  }
+  cairo_close_path(cr);
+}
 
 }  // namespace
 
@@ -244,8 +270,31 @@ bool RecycledRowGroup::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_t* cr = canvas->cobj();
   const double width = get_allocated_width();
   const double height = get_allocated_height();
+  // Thousands of rows make the group far taller than the view: its outline is made only across the band drawn, its
+  // rounded ends only where they are in it. Outlined whole, its clip and border would be shaped over every row's
+  // height, each frame; between its ends they are plain rectangles.
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  cairo_clip_extents(cr, &left, &top, &right, &bottom);
+  const double reach = kRecycledGroupRadius + 2;
+  const bool headDrawn = top < reach;
+  const bool footDrawn = bottom > height - reach;
+  const double from = headDrawn ? 0 : std::floor(top) - 2;
+  const double to = footDrawn ? height : std::ceil(bottom) + 2;
+  auto outline = [&](double inset) {
+    const double radius = std::max(0.0, std::min(kRecycledGroupRadius, std::min(width, to - from) / 2) - inset);
+    if (headDrawn && footDrawn) {
+      roundedRectangle(cr, inset, inset, width - 2 * inset, height - 2 * inset, radius);
+    } else if (headDrawn || footDrawn) {
+      groupOutline(cr, inset, from + inset, width - 2 * inset, to - inset, radius, headDrawn, footDrawn);
+    } else {
+      cairo_rectangle(cr, inset, from + inset, width - 2 * inset, to - from - 2 * inset);
+    }
+  };
   cairo_save(cr);
-  roundedRectangle(cr, 0, 0, width, height, kRecycledGroupRadius);
+  outline(0);
   cairo_clip(cr);
   Gtk::Fixed::on_draw(canvas);
   // Dividers below the rows that are filled, inset past the icon as in every group of icon rows.
@@ -260,7 +309,7 @@ bool RecycledRowGroup::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   cairo_restore(cr);
   setSourceColor(cr, theme::AppColors::border());
   cairo_set_line_width(cr, 1);
-  roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, kRecycledGroupRadius - 0.5);
+  outline(0.5);
   cairo_stroke(cr);
   return false;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -347,6 +348,81 @@ bool RowIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
   looks->paint(canvas->cobj(), key, size, size, 2, [&](cairo_t* cr) {
     painter.paint(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(cr, false)), size);
   });
+  return false;
+}
+
+// ---- PageLine
+
+PageLine::PageLine(std::string text, theme::TextStyle style) : line_(std::move(text), std::move(style)) {
+  set_has_window(false);
+  nameForAccessibility();
+}
+
+PageLine::~PageLine() = default;
+
+void PageLine::set(const std::string& text) {
+  if (!line_.set(text)) return;
+  wrapped_.reset();
+  wrappedFrom_.reset();
+  nameForAccessibility();
+  queue_resize();
+}
+
+void PageLine::nameForAccessibility() {
+  if (auto accessible = get_accessible()) {
+    accessible->set_role(Atk::ROLE_LABEL);
+    accessible->set_name(line_.text());
+  }
+}
+
+Gtk::SizeRequestMode PageLine::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void PageLine::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 0;  // narrower, it wraps
+  natural = line_.measure(const_cast<PageLine&>(*this)).width;
+}
+
+void PageLine::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = line_.measure(const_cast<PageLine&>(*this)).height;
+}
+
+void PageLine::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
+void PageLine::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  minimum = natural = layoutHeight(const_cast<PageLine&>(*this).layoutAt(width));
+}
+
+Glib::RefPtr<Pango::Layout> PageLine::layoutAt(int width) {
+  Glib::RefPtr<Pango::Layout> line = line_.layoutAt(*this, std::numeric_limits<int>::max());
+  if (layoutWidth(line) <= width) return line;
+  if (!wrapped_ || wrappedFrom_ != line || wrappedAt_ != width) {
+    wrapped_ = line->copy();
+    wrapped_->set_width(std::max(0, width) * PANGO_SCALE);
+    wrapped_->set_wrap(Pango::WRAP_WORD_CHAR);
+    wrapped_->set_alignment(Pango::ALIGN_CENTER);
+    wrappedFrom_ = line;
+    wrappedAt_ = width;
+  }
+  return wrapped_;
+}
+
+void PageLine::on_style_updated() {
+  Gtk::Widget::on_style_updated();
+  // The text scale or the fonts may have changed.
+  line_.forget();
+  wrapped_.reset();
+  wrappedFrom_.reset();
+  queue_resize();
+}
+
+bool PageLine::on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) {
+  const int width = get_allocated_width();
+  const Glib::RefPtr<Pango::Layout> layout = layoutAt(width);
+  // A wrapped copy centres its lines itself.
+  const double x = layout == wrapped_ ? 0 : std::floor((width - layoutWidth(layout)) / 2.0);
+  showLayout(canvas->cobj(), layout, x, 0);
   return false;
 }
 

@@ -151,4 +151,35 @@ class RowIcon : public RowPart {
   theme::AppPalette styledUnder_;
 };
 
+// A page's line that changes often, as a count or a sum does: centred in the width it is given, wrapped only where
+// its text is wider. Each text is shaped once, where a wrapping label shapes it again at every width a layout of
+// the page tries.
+class PageLine : public Gtk::Widget {
+ public:
+  PageLine(std::string text, theme::TextStyle style);
+  ~PageLine() override;
+
+  void set(const std::string& text);
+  const std::string& text() const { return line_.text(); }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& canvas) override;
+  void on_style_updated() override;
+
+ private:
+  // The layout to draw in `width` pixels: the one line, or a copy wrapped at that width.
+  Glib::RefPtr<Pango::Layout> layoutAt(int width);
+  void nameForAccessibility();
+
+  KeptLine line_;
+  Glib::RefPtr<Pango::Layout> wrapped_;
+  Glib::RefPtr<Pango::Layout> wrappedFrom_;
+  int wrappedAt_ = -1;
+};
+
 }  // namespace zelvo::ui

@@ -452,7 +452,7 @@ void SubscriptionsScreen::updateInPlace(const std::set<std::string>& ids) {
     if (!phone.sharedFrom && phones.phoneSettled(phone)) own.push_back(&phone);
   }
   summary_ = billing::subscriptionsSummary(own);
-  if (summaryLabel_->get_text() != summary_) summaryLabel_->set_text(summary_);
+  summaryLine_->set(summary_);
   list_->refill(ids, now());
 }
 
@@ -470,7 +470,7 @@ void SubscriptionsScreen::update() {
     return;
   }
   summary_ = billing::subscriptionsSummary(subscriptions);
-  if (summaryLabel_->get_text() != summary_) summaryLabel_->set_text(summary_);
+  summaryLine_->set(summary_);
   list_->setOrder(subscriptions, now());
 }
 
@@ -481,7 +481,7 @@ void SubscriptionsScreen::rebuild() {
   std::vector<std::unique_ptr<Gtk::Widget>> old = std::move(parts_);
   parts_.clear();
   list_ = nullptr;
-  summaryLabel_ = nullptr;
+  summaryLine_ = nullptr;
   heading_ = nullptr;
   emptyLine_.reset();
   AppState* state = AppScope::read(*this);
@@ -519,7 +519,14 @@ void SubscriptionsScreen::rebuild() {
   heading_ = heading.get();
   column_.pack_start(keep(std::move(heading)), false, false);
   summary_ = subscriptions.empty() ? "" : billing::subscriptionsSummary(subscriptions);
-  if (!summary_.empty()) summaryLabel_ = &line(summary_, AppColors::textSecondary(), 4);
+  if (!summary_.empty()) {
+    // It changes with every phone that starts or stops renewing: a line that is shaped once per text.
+    auto summary =
+        std::make_unique<PageLine>(summary_, AppText::bodyFace(400, 13, 18).withColor(AppColors::textSecondary()));
+    summary->set_margin_top(4);
+    summaryLine_ = summary.get();
+    column_.pack_start(keep(std::move(summary)), false, false);
+  }
   if (subscriptions.empty()) {
     emptyLine_ = state && anyPhoneUnsettled(*state) ? billing::kSubscriptionsUnchecked : billing::kNoSubscriptions;
     line(*emptyLine_, AppColors::textMuted(), 24);

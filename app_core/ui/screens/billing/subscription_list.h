@@ -27,6 +27,7 @@
 namespace zelvo::ui {
 
 class CenteredTitle;
+class PageLine;
 class ViewAllRow;
 
 // What a subscription shows of one phone: a list follows the phones by these values.
@@ -163,7 +164,7 @@ class SubscriptionsScreen : public Gtk::Bin {
   SubscriptionList* list_ = nullptr;
   CenteredTitle* heading_ = nullptr;
   Gtk::Label* titleLabel_ = nullptr;
-  Gtk::Label* summaryLabel_ = nullptr;
+  PageLine* summaryLine_ = nullptr;
   std::string summary_;
   std::optional<std::string> emptyLine_;
   bool embedded_ = false;
