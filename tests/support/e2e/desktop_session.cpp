@@ -522,28 +522,28 @@ std::optional<Rect> DesktopSession::windowBox(std::string_view title) {
 
 Screen DesktopSession::capture() { return capture(Rect{0, 0, options_.screenWidth, options_.screenHeight}); }
 
-Screen DesktopSession::capture(const Rect& area) {
-  Display* display = dpy(display_);
-  XSync(display, False);
-  const int left = std::clamp(area.x, 0, options_.screenWidth);
-  const int top = std::clamp(area.y, 0, options_.screenHeight);
-  const int right = std::clamp(area.x + area.width, left, options_.screenWidth);
-  const int bottom = std::clamp(area.y + area.height, top, options_.screenHeight);
-  Screen screen;
-  if (right == left || bottom == top) return screen;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left),
-                            static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-  if (!image) return screen;
+namespace {
+
+Rect clipped(const Rect& area, int screenWidth, int screenHeight) {
+  const int left = std::clamp(area.x, 0, screenWidth);
+  const int top = std::clamp(area.y, 0, screenHeight);
+  return Rect{left, top, std::clamp(area.x + area.width, left, screenWidth) - left,
+              std::clamp(area.y + area.height, top, screenHeight) - top};
+}
+
+// Appends the pixels of `image` to `screen` as rows `image->width` wide.
+void appendRows(XImage* image, Screen& screen) {
+  const int first = screen.height;
   screen.width = image->width;
-  screen.height = image->height;
+  screen.height += image->height;
   screen.rgb.resize(static_cast<std::size_t>(screen.width) * screen.height * 3);
   // The display is 24 bit in 32-bit pixels: its bytes are read directly, the slow per-pixel call only otherwise.
   const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
                       image->green_mask == 0xff00 && image->blue_mask == 0xff;
-  for (int y = 0; y < screen.height; ++y) {
+  for (int y = 0; y < image->height; ++y) {
     const auto* row = reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line;
-    unsigned char* out = screen.rgb.data() + static_cast<std::size_t>(y) * screen.width * 3;
-    for (int x = 0; x < screen.width; ++x, out += 3) {
+    unsigned char* out = screen.rgb.data() + static_cast<std::size_t>(first + y) * screen.width * 3;
+    for (int x = 0; x < image->width; ++x, out += 3) {
       if (direct) {
         out[0] = row[x * 4 + 2];
         out[1] = row[x * 4 + 1];
@@ -556,7 +556,39 @@ Screen DesktopSession::capture(const Rect& area) {
       out[2] = static_cast<unsigned char>(pixel & 0xff);
     }
   }
+}
+
+}  // namespace
+
+Screen DesktopSession::capture(const Rect& area) {
+  Display* display = dpy(display_);
+  XSync(display, False);
+  const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
+  Screen screen;
+  if (part.width == 0 || part.height == 0) return screen;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
+  if (!image) return screen;
+  appendRows(image, screen);
   XDestroyImage(image);
+  return screen;
+}
+
+Screen DesktopSession::captureRows(const Rect& area, int count) {
+  Display* display = dpy(display_);
+  XSync(display, False);
+  const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
+  Screen screen;
+  if (part.width == 0 || part.height == 0 || count <= 0) return screen;
+  for (int i = 0; i < count; ++i) {
+    // The middle of each of `count` equal bands.
+    const int y = part.y + static_cast<int>((2 * i + 1) * static_cast<long>(part.height) / (2 * count));
+    XImage* image = XGetImage(display, DefaultRootWindow(display), part.x, y, static_cast<unsigned>(part.width), 1,
+                              AllPlanes, ZPixmap);
+    if (!image) return {};
+    appendRows(image, screen);
+    XDestroyImage(image);
+  }
   return screen;
 }
 

@@ -143,6 +143,9 @@ class DesktopSession {
   Screen capture();
   // The part of the screen inside `area` (clipped to the screen); quicker than the whole screen.
   Screen capture(const Rect& area);
+  // `count` rows one pixel high, in the middle of as many equal bands of `area` (clipped to the screen), one under
+  // the other: a quick look at a whole window, where a full capture holds the display server for tens of ms.
+  Screen captureRows(const Rect& area, int count);
   // The box of the showing top-level window titled `title`, when there is one.
   std::optional<Rect> windowBox(std::string_view title);
   // Saves the screen as <case>-<nn>-<step>.png in the screenshot folder and gives the path.
