@@ -21,9 +21,11 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace zelvo::e2e {
 namespace {
@@ -531,19 +533,27 @@ Rect clipped(const Rect& area, int screenWidth, int screenHeight) {
               std::clamp(area.y + area.height, top, screenHeight) - top};
 }
 
-// Appends the pixels of `image` to `screen` as rows `image->width` wide.
-void appendRows(XImage* image, Screen& screen) {
-  const int first = screen.height;
+}  // namespace
+
+Screen DesktopSession::capture(const Rect& area) {
+  Display* display = dpy(display_);
+  XSync(display, False);
+  const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
+  Screen screen;
+  if (part.width == 0 || part.height == 0) return screen;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
+  if (!image) return screen;
   screen.width = image->width;
-  screen.height += image->height;
+  screen.height = image->height;
   screen.rgb.resize(static_cast<std::size_t>(screen.width) * screen.height * 3);
   // The display is 24 bit in 32-bit pixels: its bytes are read directly, the slow per-pixel call only otherwise.
   const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
                       image->green_mask == 0xff00 && image->blue_mask == 0xff;
-  for (int y = 0; y < image->height; ++y) {
+  for (int y = 0; y < screen.height; ++y) {
     const auto* row = reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line;
-    unsigned char* out = screen.rgb.data() + static_cast<std::size_t>(first + y) * screen.width * 3;
-    for (int x = 0; x < image->width; ++x, out += 3) {
+    unsigned char* out = screen.rgb.data() + static_cast<std::size_t>(y) * screen.width * 3;
+    for (int x = 0; x < screen.width; ++x, out += 3) {
       if (direct) {
         out[0] = row[x * 4 + 2];
         out[1] = row[x * 4 + 1];
@@ -556,20 +566,6 @@ void appendRows(XImage* image, Screen& screen) {
       out[2] = static_cast<unsigned char>(pixel & 0xff);
     }
   }
-}
-
-}  // namespace
-
-Screen DesktopSession::capture(const Rect& area) {
-  Display* display = dpy(display_);
-  XSync(display, False);
-  const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
-  Screen screen;
-  if (part.width == 0 || part.height == 0) return screen;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), part.x, part.y, static_cast<unsigned>(part.width),
-                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
-  if (!image) return screen;
-  appendRows(image, screen);
   XDestroyImage(image);
   return screen;
 }
@@ -580,16 +576,34 @@ Screen DesktopSession::captureRows(const Rect& area, int count) {
   const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
   Screen screen;
   if (part.width == 0 || part.height == 0 || count <= 0) return screen;
+  // All asked at once and then read: one wait for the server, not one per row.
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  std::vector<xcb_get_image_cookie_t> asked;
   for (int i = 0; i < count; ++i) {
     // The middle of each of `count` equal bands.
     const int y = part.y + static_cast<int>((2 * i + 1) * static_cast<long>(part.height) / (2 * count));
-    XImage* image = XGetImage(display, DefaultRootWindow(display), part.x, y, static_cast<unsigned>(part.width), 1,
-                              AllPlanes, ZPixmap);
-    if (!image) return {};
-    appendRows(image, screen);
-    XDestroyImage(image);
+    asked.push_back(xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, DefaultRootWindow(display),
+                                  static_cast<std::int16_t>(part.x), static_cast<std::int16_t>(y),
+                                  static_cast<std::uint16_t>(part.width), 1, ~0u));
   }
-  return screen;
+  screen.width = part.width;
+  screen.rgb.reserve(static_cast<std::size_t>(part.width) * count * 3);
+  bool whole = true;
+  for (const xcb_get_image_cookie_t& cookie : asked) {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
+    // The display is 24 bit in 32-bit pixels, least significant byte first.
+    const bool readable = reply && reply->depth == 24 && xcb_get_image_data_length(reply) == part.width * 4;
+    if (readable) {
+      const std::uint8_t* pixel = xcb_get_image_data(reply);
+      for (int x = 0; x < part.width; ++x, pixel += 4) {
+        screen.rgb.insert(screen.rgb.end(), {pixel[2], pixel[1], pixel[0]});
+      }
+      ++screen.height;
+    }
+    whole = whole && readable;
+    std::free(reply);
+  }
+  return whole ? screen : Screen{};
 }
 
 std::string DesktopSession::saveScreenshot(const Screen& screen, std::string_view step) {

@@ -14,6 +14,7 @@ constexpr std::string_view kStepPrefix = "startup: ";
 // where the rows leave its kind in doubt.
 constexpr int kRows = 32;
 constexpr std::chrono::milliseconds kBetweenLooks{2};
+constexpr std::chrono::milliseconds kUntilShown{16};
 
 // Rows spread over the window sample it as a whole look's grid does, only coarser: rows far from dark and from one
 // colour are a page, whereas a picture they may show as black or blank is judged whole.
@@ -110,8 +111,8 @@ StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::s
     }
     if (!program.running()) break;
     // Leaves the processor and the display server to the program between looks: the watcher must not slow what
-    // it times.
-    std::this_thread::sleep_for(kBetweenLooks);
+    // it times. Until the window shows, about a frame apart.
+    std::this_thread::sleep_for(box ? kBetweenLooks : kUntilShown);
   }
   return timeline;
 }
