@@ -48,24 +48,32 @@ void Fade::run(double to, std::chrono::milliseconds duration, std::function<void
   }
   from_ = progress_;
   to_ = to;
-  // Counted from the frame it was asked in, so the first frame it draws already shows it under way (a fade in
-  // would otherwise spend that frame at nothing).
+  // Counted from the frame it was asked in, and at least a frame before the first one it draws (see tick).
   GdkFrameClock* frameClock = gtk_widget_get_frame_clock(target_.gobj());
   startUs_ = frameClock ? gdk_frame_clock_get_frame_time(frameClock) : -1;
+  ticked_ = false;
   durationUs_ = durationUs;
   done_ = std::move(done);
   tickId_ = gtk_widget_add_tick_callback(
       target_.gobj(),
       [](GtkWidget*, GdkFrameClock* clock, gpointer self) -> gboolean {
         if (!displayKeepsUp(clock)) return G_SOURCE_CONTINUE;
-        return static_cast<Fade*>(self)->tick(gdk_frame_clock_get_frame_time(clock)) ? G_SOURCE_CONTINUE
-                                                                                     : G_SOURCE_REMOVE;
+        return static_cast<Fade*>(self)->tick(clock) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
       this, nullptr);
 }
 
-bool Fade::tick(std::int64_t frameTimeUs) {
-  if (startUs_ < 0) startUs_ = frameTimeUs;
+bool Fade::tick(GdkFrameClock* clock) {
+  const std::int64_t frameTimeUs = gdk_frame_clock_get_frame_time(clock);
+  if (!ticked_) {
+    ticked_ = true;
+    // The first frame it draws already shows it a frame under way: asked between two frames, the clock gives the
+    // coming frame's own time, and a fade in would spend that frame, the one that first shows its page, at nothing.
+    std::int64_t intervalUs = 0;
+    gdk_frame_clock_get_refresh_info(clock, frameTimeUs, &intervalUs, nullptr);
+    const std::int64_t frameBefore = frameTimeUs - std::max<std::int64_t>(intervalUs, 1);
+    startUs_ = startUs_ < 0 ? frameBefore : std::min(startUs_, frameBefore);
+  }
   double t = std::clamp(static_cast<double>(frameTimeUs - startUs_) / static_cast<double>(durationUs_), 0.0, 1.0);
   apply(from_ + (to_ - from_) * t);
   if (t < 1.0) return true;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+typedef struct _GdkFrameClock GdkFrameClock;
+
 namespace Gtk {
 class Widget;
 }
@@ -35,13 +37,14 @@ class Fade {
  private:
   void stop();
   void apply(double progress);
-  bool tick(std::int64_t frameTimeUs);
+  bool tick(GdkFrameClock* clock);
 
   Gtk::Widget& target_;
   double progress_;
   double from_ = 0, to_ = 0;
   std::int64_t startUs_ = -1;
   std::int64_t durationUs_ = 0;
+  bool ticked_ = false;
   unsigned tickId_ = 0;
   std::function<void()> done_;
 };

@@ -6,6 +6,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +24,11 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace zelvo::e2e {
 namespace {
@@ -185,17 +190,50 @@ DesktopSession::~DesktopSession() {
   if (display_) XCloseDisplay(dpy(display_));
   // The accessibility bus launcher and registry are children of the session bus: ending it ends them.
   if (bus_) bus_->stop();
+  if (screenFile_.bytes) munmap(screenFile_.bytes, screenFile_.length);
   if (xvfb_) xvfb_->stop();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+}
+
+void DesktopSession::mapScreenFile() {
+  const std::filesystem::path path = folder_ / "Xvfb_screen0";
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+  struct stat status {};
+  void* bytes = fstat(file, &status) == 0 ? mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
+                                                 MAP_SHARED, file, 0)
+                                          : MAP_FAILED;
+  close(file);
+  if (bytes == MAP_FAILED) return;
+  ScreenFile mapped{static_cast<unsigned char*>(bytes), static_cast<std::size_t>(status.st_size)};
+  // An XWD picture: a header of big-endian 32-bit fields, the colours, then the pixels.
+  const auto field = [&](std::size_t index) {
+    const unsigned char* at = mapped.bytes + index * 4;
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+  };
+  constexpr std::size_t kColourSize = 12;
+  if (mapped.length >= 100 && field(3) == 24 && field(11) == 32 && field(7) == 0 &&
+      field(14) == 0xff0000 && field(15) == 0xff00 && field(16) == 0xff &&
+      static_cast<int>(field(4)) == options_.screenWidth && static_cast<int>(field(5)) == options_.screenHeight) {
+    mapped.pixels = field(0) + field(19) * kColourSize;
+    mapped.rowBytes = field(12);
+    if (mapped.pixels + mapped.rowBytes * static_cast<std::size_t>(options_.screenHeight) <= mapped.length) {
+      screenFile_ = mapped;
+      return;
+    }
+  }
+  munmap(bytes, mapped.length);
 }
 
 bool DesktopSession::startDisplay() {
   const std::string size =
       std::to_string(options_.screenWidth) + "x" + std::to_string(options_.screenHeight) + "x24";
   // No key repeat: a key held across a slow step of a loaded machine would repeat.
+  // The screen's memory in a file as well, which the session reads without asking the server (see captureRows).
   xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", size,
-                                                           "-nolisten", "tcp", "-noreset", "-r"},
+                                                           "-nolisten", "tcp", "-noreset", "-r", "-fbdir",
+                                                           folder_.string()},
                                   std::map<std::string, std::string>{}, std::vector<std::string>{},
                                   G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   auto number = xvfb_->firstLine(20s);
@@ -209,6 +247,7 @@ bool DesktopSession::startDisplay() {
     problem_ = "cannot open display " + displayName_;
     return false;
   }
+  mapScreenFile();
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(dpy(display_), &event, &error, &major, &minor)) {
     problem_ = "the display has no XTest";
@@ -522,17 +561,25 @@ std::optional<Rect> DesktopSession::windowBox(std::string_view title) {
 
 Screen DesktopSession::capture() { return capture(Rect{0, 0, options_.screenWidth, options_.screenHeight}); }
 
+namespace {
+
+Rect clipped(const Rect& area, int screenWidth, int screenHeight) {
+  const int left = std::clamp(area.x, 0, screenWidth);
+  const int top = std::clamp(area.y, 0, screenHeight);
+  return Rect{left, top, std::clamp(area.x + area.width, left, screenWidth) - left,
+              std::clamp(area.y + area.height, top, screenHeight) - top};
+}
+
+}  // namespace
+
 Screen DesktopSession::capture(const Rect& area) {
   Display* display = dpy(display_);
   XSync(display, False);
-  const int left = std::clamp(area.x, 0, options_.screenWidth);
-  const int top = std::clamp(area.y, 0, options_.screenHeight);
-  const int right = std::clamp(area.x + area.width, left, options_.screenWidth);
-  const int bottom = std::clamp(area.y + area.height, top, options_.screenHeight);
+  const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
   Screen screen;
-  if (right == left || bottom == top) return screen;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left),
-                            static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+  if (part.width == 0 || part.height == 0) return screen;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
   if (!image) return screen;
   screen.width = image->width;
   screen.height = image->height;
@@ -558,6 +605,61 @@ Screen DesktopSession::capture(const Rect& area) {
   }
   XDestroyImage(image);
   return screen;
+}
+
+Screen DesktopSession::captureRows(const Rect& area, int count) {
+  Display* display = dpy(display_);
+  XSync(display, False);
+  const Rect part = clipped(area, options_.screenWidth, options_.screenHeight);
+  Screen screen;
+  if (part.width == 0 || part.height == 0 || count <= 0) return screen;
+  const auto rowAt = [&](int i) {
+    // The middle of each of `count` equal bands.
+    return part.y + static_cast<int>((2 * i + 1) * static_cast<long>(part.height) / (2 * count));
+  };
+  if (screenFile_.bytes) {
+    // Read where the server draws: no request waits behind the program's drawing in the server's queue.
+    screen.width = part.width;
+    screen.height = count;
+    screen.rgb.resize(static_cast<std::size_t>(part.width) * count * 3);
+    unsigned char* out = screen.rgb.data();
+    for (int i = 0; i < count; ++i) {
+      const unsigned char* pixel =
+          screenFile_.bytes + screenFile_.pixels + static_cast<std::size_t>(rowAt(i)) * screenFile_.rowBytes + part.x * 4;
+      for (int x = 0; x < part.width; ++x, pixel += 4, out += 3) {
+        out[0] = pixel[2];
+        out[1] = pixel[1];
+        out[2] = pixel[0];
+      }
+    }
+    return screen;
+  }
+  // All asked at once and then read: one wait for the server, not one per row.
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  std::vector<xcb_get_image_cookie_t> asked;
+  for (int i = 0; i < count; ++i) {
+    asked.push_back(xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, DefaultRootWindow(display),
+                                  static_cast<std::int16_t>(part.x), static_cast<std::int16_t>(rowAt(i)),
+                                  static_cast<std::uint16_t>(part.width), 1, ~0u));
+  }
+  screen.width = part.width;
+  screen.rgb.reserve(static_cast<std::size_t>(part.width) * count * 3);
+  bool whole = true;
+  for (const xcb_get_image_cookie_t& cookie : asked) {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
+    // The display is 24 bit in 32-bit pixels, least significant byte first.
+    const bool readable = reply && reply->depth == 24 && xcb_get_image_data_length(reply) == part.width * 4;
+    if (readable) {
+      const std::uint8_t* pixel = xcb_get_image_data(reply);
+      for (int x = 0; x < part.width; ++x, pixel += 4) {
+        screen.rgb.insert(screen.rgb.end(), {pixel[2], pixel[1], pixel[0]});
+      }
+      ++screen.height;
+    }
+    whole = whole && readable;
+    std::free(reply);
+  }
+  return whole ? screen : Screen{};
 }
 
 std::string DesktopSession::saveScreenshot(const Screen& screen, std::string_view step) {

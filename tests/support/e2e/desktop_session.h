@@ -143,6 +143,10 @@ class DesktopSession {
   Screen capture();
   // The part of the screen inside `area` (clipped to the screen); quicker than the whole screen.
   Screen capture(const Rect& area);
+  // `count` rows one pixel high, in the middle of as many equal bands of `area` (clipped to the screen), one under
+  // the other: a quick look at a whole window, where a full capture holds the display server for tens of ms. Read
+  // from the screen's memory as the server draws it, else asked of the server.
+  Screen captureRows(const Rect& area, int count);
   // The box of the showing top-level window titled `title`, when there is one.
   std::optional<Rect> windowBox(std::string_view title);
   // Saves the screen as <case>-<nn>-<step>.png in the screenshot folder and gives the path.
@@ -170,9 +174,18 @@ class DesktopSession {
  private:
   std::vector<Found> collect(std::string_view role, const std::function<bool(const std::string&)>& nameMatches);
   bool startDisplay();
+  void mapScreenFile();
   bool startBuses();
   bool startDouble();
   void* display_ = nullptr;  // Display*
+  // The display's screen memory, mapped from the file the server keeps it in: an XWD picture, 32-bit pixels.
+  struct ScreenFile {
+    unsigned char* bytes = nullptr;
+    std::size_t length = 0;
+    std::size_t pixels = 0;    // where the pixels start
+    std::size_t rowBytes = 0;  // bytes from one row to the next
+  };
+  ScreenFile screenFile_;
 
   std::string case_;
   Options options_;

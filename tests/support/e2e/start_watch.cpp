@@ -9,6 +9,17 @@ namespace {
 
 constexpr std::string_view kStepPrefix = "startup: ";
 
+// A whole window takes the display server tens of ms to hand over, and the program's frames wait behind it: the
+// pictures are timed on a few rows spread over the window, read a few ms apart, and a whole look is taken only
+// where the rows leave its kind in doubt.
+constexpr int kRows = 32;
+constexpr std::chrono::milliseconds kBetweenLooks{2};
+constexpr std::chrono::milliseconds kUntilShown{16};
+
+// Rows spread over the window sample it as a whole look's grid does, only coarser: rows far from dark and from one
+// colour are a page, whereas a picture they may show as black or blank is judged whole.
+bool plainlyPainted(const FrameLook& rows) { return rows.dark < 0.9 && rows.commonest < 0.95; }
+
 double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -82,12 +93,16 @@ StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::s
     }
     if (box) {
       const double capturedAt = msSince(launched);
-      Screen frame = session.capture(*box);
-      const std::uint64_t digest = frameDigest(frame);
+      const Screen rows = session.captureRows(*box, kRows);
+      const std::uint64_t digest = frameDigest(rows);
       if (timeline.pictures.empty() || timeline.pictures.back().digest != digest) {
-        const FrameKind kind = frameKindOf(frame);
+        FrameKind kind = FrameKind::painted;
+        if (!plainlyPainted(frameLookOf(rows, 1))) {
+          Screen frame = session.capture(*box);
+          kind = frameKindOf(frame);
+          if (kind != FrameKind::painted) timeline.bad.emplace_back(capturedAt, std::move(frame));
+        }
         timeline.pictures.push_back({capturedAt, kind, digest});
-        if (kind != FrameKind::painted) timeline.bad.emplace_back(capturedAt, std::move(frame));
       }
     }
     if (done(timeline)) {
@@ -95,9 +110,9 @@ StartTimeline watchStart(DesktopSession& session, Child& program, std::chrono::s
       break;
     }
     if (!program.running()) break;
-    // Leaves the processor and the display server to the program between captures (a capture holds the server):
-    // the watcher must not slow what it times. About a frame apart.
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    // Leaves the processor and the display server to the program between looks: the watcher must not slow what
+    // it times. Until the window shows, about a frame apart.
+    std::this_thread::sleep_for(box ? kBetweenLooks : kUntilShown);
   }
   return timeline;
 }

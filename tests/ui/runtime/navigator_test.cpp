@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <optional>
+#include <utility>
+
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
@@ -276,6 +279,28 @@ TEST_F(NavigatorTest, PageFadesInThenHidesThePageBelow) {
   navigator_.pop();
   EXPECT_TRUE(firstPage_->get_visible()) << "uncovered at once, under the leaving page";
   ASSERT_TRUE(test::runLoopUntil([&] { return route->widget().get_parent() == nullptr; }));
+}
+
+// The frame after the push already draws the page fading in, a frame under way: a fade that spent that frame at
+// nothing would show the page a frame late. Pushed after the window drew nothing for a while, as a page that
+// follows a timer is.
+TEST_F(NavigatorTest, APageFadingInShowsInTheFirstFrameAfterItsPush) {
+  setMotionEnabled(true);
+  auto page = std::make_unique<ColourPage>("#888888");
+  GdkFrameClock* clock = window_.get_frame_clock()->gobj();
+  test::runLoopFor(std::chrono::milliseconds(40));
+  std::optional<std::pair<gint64, double>> firstDrawn;  // the frame and the opacity
+  auto drawWatch = page->signal_draw().connect(
+      [&, widget = page.get()](const Cairo::RefPtr<Cairo::Context>&) {
+        if (!firstDrawn) firstDrawn.emplace(gdk_frame_clock_get_frame_counter(clock), widget->get_opacity());
+        return false;
+      },
+      false);
+  const gint64 pushedAfter = gdk_frame_clock_get_frame_counter(clock);
+  navigator_.push(std::make_unique<PageRoute>(std::move(page)));
+  ASSERT_TRUE(test::runLoopUntil([&] { return firstDrawn.has_value(); }));
+  EXPECT_EQ(firstDrawn->first, pushedAfter + 1);
+  EXPECT_GT(firstDrawn->second, 0.0);
 }
 
 TEST_F(NavigatorTest, APopupOnItsWayOutLetsClicksReachThePageUnderIt) {
