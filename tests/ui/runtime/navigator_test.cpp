@@ -10,6 +10,7 @@
 #include "support/main_loop.h"
 #include "support/ui/gtk_test.h"
 #include "support/ui/synthetic_input.h"
+#include "support/ui/widget_find.h"
 #include "ui/runtime/overlay_host.h"
 
 namespace zelvo::ui {
@@ -258,6 +259,20 @@ TEST_F(NavigatorTest, AStagedPageIsDrawnUnseenAndItsRouteShowsItWhereItStands) {
   settle(window_);
   EXPECT_TRUE(taken->get_mapped());
   EXPECT_EQ(&navigator_.current()->widget(), taken);
+}
+
+// The layer holds an input window for each of its pages: a staged one, not yet shown, must not take the clicks
+// meant for the page on screen.
+TEST_F(NavigatorTest, APageOnScreenKeepsItsClicksWhileAnotherIsStaged) {
+  auto staged = std::make_unique<ColourPage>("#aa3333");
+  navigator_.stage(*staged);
+  ASSERT_TRUE(test::runLoopUntil([&] { return staged->get_allocated_width() > 1; }));
+  settle(window_);
+  test::clickMiddleOf(window_, *firstPage_);
+  EXPECT_TRUE(test::runLoopUntil([&] { return firstPage_->clicks > 0; })) << "the staged page took the click";
+  EXPECT_EQ(staged->clicks, 0);
+  navigator_.unstage(*staged);
+  static_cast<Gtk::Container*>(staged->get_parent())->remove(*staged);
 }
 
 TEST_F(NavigatorTest, PageFadesInThenHidesThePageBelow) {

@@ -17,8 +17,10 @@
 #include "support/ui/widget_find.h"
 #include "ui/app/pages.h"
 #include "ui/screens/device_detail/device_detail_screen.h"
+#include "ui/screens/device_stage/device_stage.h"
 #include "ui/screens/devices/device_canvas.h"
 #include "ui/screens/devices/devices_screen.h"
+#include "ui/screens/shell/app_shell.h"
 #include "ui/screens/viewer/viewer_screen.h"
 
 namespace zelvo::test {
@@ -112,6 +114,55 @@ TEST_F(PhoneWarmupUiTest, APressWarmsThePhoneItMayOpenAndLetsGoWhenThePressEndsW
   buttonUpAt(window, gamesX, gamesY, 1);
   EXPECT_EQ(opened, (std::vector<std::string>{"ph_test", "ph_work"})) << "a held press opens the menu only";
   EXPECT_EQ(sessionsAsked(), 0u);
+}
+
+// In the shell a press also makes the phone's stage page, out of sight and starting nothing: a press that ends
+// without an open lets it go, and the release's open shows that very page.
+TEST_F(PhoneWarmupUiTest, AShellPressMakesTheStagePageThatItsOpenShows) {
+  resize(1360, 900);
+  openPage(ui::Pages::build(ui::PageKey::shell, {.tab = "phones"}));
+  ui::AppShell* shell = ui::AppShell::current();
+  ASSERT_NE(shell, nullptr);
+  ASSERT_TRUE(runLoopUntil([&] { return shell->canSwapSidebar() && shell->get_mapped(); }));
+  auto* list = findWidget<ui::DevicesScreen>(*shell);
+  ASSERT_NE(list, nullptr);
+  ui::Navigator& pane = *shell->paneNavigator();
+  auto stagePage = [&] { return findWidget<ui::DeviceStage>(pane); };
+
+  // Held into its menu: the page made for the press goes with it.
+  auto [gamesX, gamesY] = tileMiddle(*list, "ph_games_1");
+  buttonDownAt(window, gamesX, gamesY, 1);
+  ASSERT_EQ(warmId(), "ph_games_1");
+  ui::DeviceStage* made = stagePage();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->phoneId(), "ph_games_1");
+  EXPECT_EQ(ui::Navigator::routeOf(*made), nullptr);
+  time.clock.advance(ui::DeviceCanvas::kHoldTime);
+  drainLoop();
+  EXPECT_EQ(stagePage(), nullptr) << "the press ended without an open";
+  buttonUpAt(window, gamesX, gamesY, 1);
+  test::pressKey(window, GDK_KEY_Escape);
+  drainLoop();
+
+  // Pressed: made, laid out and drawn out of sight, its viewer not started, the list still under the pointer.
+  auto [workX, workY] = tileMiddle(*list, "ph_work");
+  buttonDownAt(window, workX, workY, 1);
+  ASSERT_EQ(warmId(), "ph_work");
+  made = stagePage();
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(runLoopUntil([&] { return made->viewer() && made->get_allocated_width() > 1; }));
+  drainLoop();
+  EXPECT_FALSE(made->get_mapped());
+  EXPECT_EQ(made->viewer()->session(), nullptr);
+  EXPECT_EQ(sessionsAsked(), 0u);
+  EXPECT_EQ(state->warmups().current()->stage, WarmStage::press);
+
+  // Released: the open shows the page made for it, which then starts and shows the phone.
+  buttonUpAt(window, workX, workY, 1);
+  ASSERT_NE(pane.current(), nullptr);
+  EXPECT_EQ(findWidget<ui::DeviceStage>(pane.current()->widget()), made);
+  ASSERT_TRUE(runLoopUntil([&] { return made->viewer()->picture().framesReceived() > 0; }, 20s)) << "no picture";
+  EXPECT_EQ(sessionsAsked(), 1u);
 }
 
 TEST_F(PhoneWarmupUiTest, ThePageAsksABackgroundSessionThatItsOpenTakesOver) {
