@@ -86,6 +86,10 @@ Spinner::Spinner(Options options)
 
 theme::Color Spinner::color() const { return options_.color.value_or(AppColors::accent()); }
 
+void Spinner::hold() { turn_->stop(); }
+
+bool Spinner::isTurning() const { return turn_->isAnimating(); }
+
 // ---- StatusDot
 
 StatusDot::StatusDot(Options options)

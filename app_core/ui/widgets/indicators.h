@@ -29,6 +29,9 @@ class Spinner : public PaintedBox {
   };
   explicit Spinner(Options options);
   theme::Color color() const;
+  // Stops turning where it stands, so it asks for no frames.
+  void hold();
+  bool isTurning() const;
 
  private:
   Options options_;

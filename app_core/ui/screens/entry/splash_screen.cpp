@@ -105,6 +105,7 @@ SplashScreen::~SplashScreen() {
     if (auto* layer = dynamic_cast<Gtk::Container*>(preparedEntry_->get_parent())) layer->remove(*preparedEntry_);
   }
   spinnerTimer_.cancel();
+  quietTimer_.cancel();
   firstFrame_.disconnect();
   startLater_.disconnect();
 }
@@ -138,6 +139,7 @@ void SplashScreen::start() {
                                                               },
                                                           .early = [this](const SplashToEntry& entry) {
                                                             prepareEntry(entry);
+                                                            quietBeforeEntry();
                                                           }},
                                        clock_, created_);
   spawn("splash", "exit", exit(), alive_.token());
@@ -184,6 +186,17 @@ void SplashScreen::prepareEntry(const SplashToEntry& entry) {
   preparedSeen_ = entry.onboardingSeen;
   // Beside this page in its navigator, out of sight: the way out only shows it.
   route->navigator()->stage(*preparedEntry_);
+}
+
+void SplashScreen::quietBeforeEntry() {
+  const auto quietAt = created_ + std::chrono::duration_cast<std::chrono::microseconds>(SplashRoad::kMinimumShown -
+                                                                                        kQuietBeforeEntry);
+  const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(quietAt - clock_.monotonicNow());
+  quietTimer_ = clock_.startTimer(std::max(wait, std::chrono::microseconds::zero()), [this] {
+    // One or two of its frames go, which no one sees on a ring that is about to fade out.
+    spinnerTimer_.cancel();
+    spinner_->hold();
+  });
 }
 
 std::unique_ptr<Gtk::Widget> SplashScreen::takeEntry(const SplashToEntry& entry) {

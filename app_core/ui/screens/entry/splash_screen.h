@@ -31,6 +31,9 @@ class SplashScreen : public Gtk::Overlay {
   static constexpr std::chrono::milliseconds kEntrance{400};
   static constexpr std::chrono::milliseconds kSpinnerAfter{600};
   static constexpr std::chrono::milliseconds kSpinnerFade{200};
+  // How long before the minimum the spinner stops: the display's frame clock is then idle when the entry comes, and
+  // its first frame starts at once instead of a frame interval behind the spinner's last one.
+  static constexpr std::chrono::milliseconds kQuietBeforeEntry{25};
 
   // Times itself on `clock` (its app state's). `roles` replaces the app state's (tests); none: the app state's,
   // found when the first frame is drawn.
@@ -49,6 +52,7 @@ class SplashScreen : public Gtk::Overlay {
   [[nodiscard]] Task<void> exit();
   bool shown() const;
   void prepareEntry(const SplashToEntry& entry);
+  void quietBeforeEntry();
   std::unique_ptr<Gtk::Widget> takeEntry(const SplashToEntry& entry);
 
   Clock& clock_;
@@ -64,6 +68,7 @@ class SplashScreen : public Gtk::Overlay {
   std::unique_ptr<Gtk::Widget> preparedEntry_;
   bool preparedSeen_ = false;
   Timer spinnerTimer_;
+  Timer quietTimer_;
   MonotonicTime created_;
   bool spinnerShown_ = false;
   bool started_ = false;
