@@ -158,7 +158,12 @@ TEST_F(CloudPhoneAppTest, SignedOutTheSplashLeadsToTheEntryAtItsMinimum) {
   EXPECT_TRUE(nearColour(pixelAt(shot, 4, 4), rgbOf(theme::AppPalette::dark().bg)));
   EXPECT_NE(pixelAt(shot, 680, 390), pixelAt(shot, 4, 4));
 
-  time.clock.advance(999ms);
+  // The spinner stops just before the minimum, so the display is idle when the entry's first frame is asked for.
+  time.clock.advance(974ms);
+  EXPECT_TRUE(splash->spinnerTurning());
+  time.clock.advance(1ms);
+  EXPECT_FALSE(splash->spinnerTurning());
+  time.clock.advance(24ms);
   EXPECT_EQ(currentPage(), splash) << "not before 1.6 s";
   // Made and laid out beside the splash in the root navigator while the minimum runs out, never shown there.
   ui::EntryScreen* madeAhead = nullptr;

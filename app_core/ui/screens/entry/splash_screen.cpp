@@ -110,6 +110,8 @@ SplashScreen::~SplashScreen() {
   startLater_.disconnect();
 }
 
+bool SplashScreen::spinnerTurning() const { return spinner_->isTurning(); }
+
 bool SplashScreen::shown() const { return Navigator::inActiveRoute(*this); }
 
 void SplashScreen::showSpinner() {

@@ -41,6 +41,7 @@ class SplashScreen : public Gtk::Overlay {
   ~SplashScreen() override;
 
   bool spinnerShown() const { return spinnerShown_; }
+  bool spinnerTurning() const;
   // The road once it runs (tests).
   SplashRoad* road() const { return road_.get(); }
 
