@@ -257,10 +257,16 @@ bool DesktopSession::startDisplay() {
 }
 
 bool DesktopSession::startBuses() {
+  // What the bus starts (the accessibility bus and its registry) keeps its socket, named only after the display's
+  // number, in this case's folder: in the runner's folders a case that ended on the same number, its services still
+  // on their way out, or another run of the harness would share it. Nor may they reach the runner's own bus.
+  const std::filesystem::path runtime = folder_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   bus_ = std::make_unique<Child>(
       std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
-      std::map<std::string, std::string>{{"DISPLAY", displayName_}}, std::vector<std::string>{},
-      G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+      std::map<std::string, std::string>{{"DISPLAY", displayName_}, {"XDG_RUNTIME_DIR", runtime.string()}},
+      std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"}, G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   auto address = bus_->firstLine(kStart);
   if (!address) {
     problem_ = "the session bus did not start";
