@@ -20,6 +20,10 @@ constexpr const char* kDemoPassword = "demo-password";
 // A running phone of the demo account, and one that is off.
 constexpr const char* kRunningPhone = "Work phone";
 constexpr const char* kStoppedPhone = "Test bench";
+constexpr const char* kRunningPhoneId = "ph_work";
+// The phone list draws its tiles on a canvas and lays their accessibles over it; the sidebar's rows of the same
+// phones lie elsewhere.
+constexpr const char* kListCanvas = "drawing area";
 
 class MainRoad : public testing::Test {
  protected:
@@ -81,36 +85,53 @@ class MainRoad : public testing::Test {
     return true;
   }
 
-  // The phone list shows the seeded phones, with the words of their states. A phone-sized window shows only the
-  // first ones, so there only the running phone is looked for.
+  // The phone list shows the seeded phones, each with the word of its state. A phone-sized window shows only the
+  // first ones: there the list is scrolled down to the stopped phone, and back up.
   bool seePhones() {
-    if (!session_->waitUntil([&] { return !session_->findContaining("", kRunningPhone).empty(); }, kAppear)) {
-      return fail("phone-list", std::string("no \"") + kRunningPhone + "\" in the list");
+    if (!showsInList(kRunningPhone, "Running", 0) || !showsInList(kStoppedPhone, "Stopped", narrow_ ? 2 : 0)) {
+      return false;
     }
-    std::vector<std::pair<const char*, const char*>> expected{{kRunningPhone, "Running"}};
-    if (!narrow_) expected.emplace_back(kStoppedPhone, "Stopped");
-    // The list may be made again while it is read (a banner arriving above it): read it whole until it holds.
-    std::string problem;
-    const bool listed = session_->waitUntil(
-        [&] {
-          problem.clear();
-          for (const auto& [phone, state] : expected) {
-            const auto found = session_->findContaining("", phone);
-            if (found.empty()) {
-              problem = std::string("no \"") + phone + "\" in the list";
-            } else if (std::none_of(found.begin(), found.end(), [state = state](const Found& one) {
-                         return one.name.find(state) != std::string::npos;
-                       })) {
-              problem = std::string(phone) + " is not shown as " + state;
-            }
-            if (!problem.empty()) return false;
-          }
-          return true;
-        },
-        kAppear);
-    if (!listed) return fail("phone-list", problem);
+    if (narrow_) {
+      // Back by as much as it went down, where the running phone's tile shows whole again.
+      session_->scroll(listPoint_->x, listPoint_->y, -scrolled_);
+      scrolled_ = 0;
+      if (!showsInList(kRunningPhone, "Running", 0)) return false;
+    }
     shoot("phone-list");
     return true;
+  }
+
+  // Waits until `phone`'s tile in the list reads as `state` and stands still, scrolling the list by `notches` at
+  // each look that does not find it. Only the list's own tiles count: the sidebar's rows carry the same names. The
+  // list may be made again while it is read (a banner arriving above it): it is read afresh at each look.
+  bool showsInList(const char* phone, const char* state, int notches) {
+    std::string problem;
+    std::optional<Rect> before;
+    const bool shown = session_->waitUntil(
+        [&] {
+          const auto tiles = session_->findContainingOver(kListCanvas, "push button", phone);
+          const auto tile = std::find_if(tiles.begin(), tiles.end(), [&](const Found& one) {
+            return one.name.find(std::string(phone) + ", " + state) == 0;
+          });
+          if (tile == tiles.end()) {
+            problem = tiles.empty() ? std::string("no \"") + phone + "\" in the list"
+                                    : std::string(phone) + " is not shown as " + state;
+            if (notches != 0 && tiles.empty() && listPoint_) {
+              session_->scroll(listPoint_->x, listPoint_->y, notches);
+              scrolled_ += notches;
+            }
+            before.reset();
+            return false;
+          }
+          // The first tile seen stands whole at the list's top: its middle stays over the list.
+          if (!listPoint_) listPoint_ = Rect{tile->box.centerX(), tile->box.centerY()};
+          const bool still = before && before->x == tile->box.x && before->y == tile->box.y;
+          before = tile->box;
+          problem = std::string(phone) + " does not stand still in the list";
+          return still;
+        },
+        kAppear);
+    return shown || fail("phone-list", problem);
   }
 
   // Opens the running phone and waits for its live picture on screen: two different clock stamps read back from
@@ -240,6 +261,9 @@ class MainRoad : public testing::Test {
 
   std::unique_ptr<DesktopSession> session_;
   bool narrow_ = false;
+  // A point over the list, to scroll it there, and by how many notches it was scrolled down.
+  std::optional<Rect> listPoint_;
+  int scrolled_ = 0;
 };
 
 TEST_F(MainRoad, SignInSeeOpenTouchTypeCloseSignOut) {
@@ -286,7 +310,8 @@ TEST_F(MainRoad, ALinkFromASecondLaunchOpensInTheRunningWindow) {
   start("link", "dark");
   ASSERT_TRUE(signIn());
   ASSERT_TRUE(seePhones());
-  ASSERT_TRUE(session_->launchAgain({"cloudphone://open/device/ph_work"}, kAppear)) << "the second launch stays";
+  ASSERT_TRUE(session_->launchAgain({std::string("cloudphone://open/device/") + kRunningPhoneId}, kStart))
+      << "the second launch stays";
   auto picture = awaitPicture("linked-phone");
   ASSERT_TRUE(picture);
   ASSERT_TRUE(touch(*picture));
@@ -301,18 +326,21 @@ TEST_F(MainRoad, ThePictureComesBackAfterADrop) {
   auto picture = openPhone();
   ASSERT_TRUE(picture);
   // The picture on screen may never stop over a loopback drop (the double holds the phone for a resume, which comes
-  // faster than a screen is read), so the drop is seen where it cannot be missed: the program's gateway connection
-  // presents its ticket again.
-  const auto connections = [&] {
-    const auto steps = session_->openSteps();
-    return std::count_if(steps.begin(), steps.end(),
-                         [](const nlohmann::json& step) { return step.value("step", "") == "ticket"; });
+  // faster than a screen is read), so the drop is seen where it cannot be missed: the double's record of the open
+  // steps, where the cut of the phone's connection must stand, and after it the program presenting its ticket again.
+  std::string seen;
+  const auto reconnected = [&] {
+    bool dropped = false;
+    for (const nlohmann::json& step : session_->openSteps()) {
+      if (step.value("device", "") != kRunningPhoneId) continue;
+      if (step.value("step", "") == "dropped") dropped = true;
+      if (dropped && step.value("step", "") == "ticket") return true;
+    }
+    seen = dropped ? "the program never reconnected after the drop" : "the phone's connection was never dropped";
+    return false;
   };
-  const auto before = connections();
-  ASSERT_GE(before, 1) << "the open went through the gateway";
   session_->dropStreams();
-  ASSERT_TRUE(session_->waitUntil([&] { return connections() > before; }, kNetwork))
-      << "the program never reconnected after the drop";
+  ASSERT_TRUE(session_->waitUntil(reconnected, kNetwork)) << seen;
   shoot("dropped");
   ASSERT_TRUE(awaitPicture("back"));
   ASSERT_TRUE(touch(*picture));

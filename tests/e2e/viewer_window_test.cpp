@@ -140,7 +140,7 @@ TEST(ViewerWindowProcess, StandbyStaysOutOfSightUntilTheHandoff) {
   auto viewer = session.startPiped({"--viewer", "--standby"});
   ASSERT_TRUE(viewer->started());
   const std::vector<json> early = readUntil(
-      *viewer, [](const json& message) { return message.value("line", "").rfind("viewer boot: ", 0) == 0; }, kAppear);
+      *viewer, [](const json& message) { return message.value("line", "").rfind("viewer boot: ", 0) == 0; }, kStart);
   EXPECT_EQ(bootSteps(early), (std::vector<std::string>{"out of sight, waiting for a phone"}));
   EXPECT_FALSE(windowShown(session));
 

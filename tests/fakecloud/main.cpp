@@ -50,7 +50,7 @@ void usage() {
       "  --probe-delay CODE=MS  the region's latency probe answers after MS milliseconds (0: at once)\n"
       "  --probe-withheld CODE  the region's latency probe never answers\n"
       "                   (unless told otherwise us-east's probe answers after 140 ms and ap-northeast's never)\n"
-      "SIGUSR1 cuts every open gateway connection once, as a network drop would.\n");
+      "SIGUSR1 cuts every open gateway connection once, as a network drop would (in the open log: \"dropped\").\n");
 }
 
 // Written to a sibling and renamed, so that a reader polling the file never sees half of it.
@@ -249,9 +249,15 @@ int main(int argc, char** argv) {
     g_unix_signal_add(SIGTERM, &quit, loop);
     g_unix_signal_add(
         SIGUSR1,
-        +[](gpointer server) -> gboolean {
-          for (const auto& peer : static_cast<zelvo::fakecloud::GatewayServer*>(server)->peers()) {
-            if (peer->isOpen()) peer->drop();
+        +[](gpointer data) -> gboolean {
+          auto* server = static_cast<zelvo::fakecloud::GatewayServer*>(data);
+          for (const auto& peer : server->peers()) {
+            if (!peer->isOpen()) continue;
+            // Noted in the open log, so a test sees that the cut reached the program's connection.
+            if (const auto& note = server->script().onOpenStep) {
+              note(peer->deviceId(), "dropped", g_get_monotonic_time());
+            }
+            peer->drop();
           }
           return G_SOURCE_CONTINUE;
         },

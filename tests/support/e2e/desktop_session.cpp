@@ -236,7 +236,7 @@ bool DesktopSession::startDisplay() {
                                                            folder_.string()},
                                   std::map<std::string, std::string>{}, std::vector<std::string>{},
                                   G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-  auto number = xvfb_->firstLine(20s);
+  auto number = xvfb_->firstLine(kStart);
   if (!number) {
     problem_ = "Xvfb did not start";
     return false;
@@ -257,11 +257,17 @@ bool DesktopSession::startDisplay() {
 }
 
 bool DesktopSession::startBuses() {
+  // What the bus starts (the accessibility bus and its registry) keeps its socket, named only after the display's
+  // number, in this case's folder: in the runner's folders a case that ended on the same number, its services still
+  // on their way out, or another run of the harness would share it. Nor may they reach the runner's own bus.
+  const std::filesystem::path runtime = folder_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   bus_ = std::make_unique<Child>(
       std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
-      std::map<std::string, std::string>{{"DISPLAY", displayName_}}, std::vector<std::string>{},
-      G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-  auto address = bus_->firstLine(20s);
+      std::map<std::string, std::string>{{"DISPLAY", displayName_}, {"XDG_RUNTIME_DIR", runtime.string()}},
+      std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"}, G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  auto address = bus_->firstLine(kStart);
   if (!address) {
     problem_ = "the session bus did not start";
     return false;
@@ -288,7 +294,7 @@ bool DesktopSession::startDouble() {
                                "--input-log", inputLog_.string(), "--open-log", openLog_.string(), "--quiet"},
       std::map<std::string, std::string>{}, std::vector<std::string>{},
       G_SUBPROCESS_FLAGS_STDOUT_SILENCE);
-  if (!waitUntil([&] { return std::filesystem::exists(envFile); }, 30s)) {
+  if (!waitUntil([&] { return std::filesystem::exists(envFile); }, kStart)) {
     problem_ = "fakecloud did not start";
     return false;
   }
@@ -752,6 +758,27 @@ std::vector<AtspiAccessible*> programApps() {
   return apps;
 }
 
+// Whether `node` lies in a layer laid over an accessible of role `canvas`: an ancestor below `app` holds one as a
+// direct child. Asked of the matches only, which are few, rather than of every node a walk passes.
+bool laidOver(AtspiAccessible* node, AtspiAccessible* app, std::string_view canvas) {
+  bool over = false;
+  AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+  for (int depth = 0; parent && parent != app && !over && depth <= 60; ++depth) {
+    const int count = std::min(atspi_accessible_get_child_count(parent, nullptr), 8);
+    for (int i = 0; i < count && !over; ++i) {
+      AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, i, nullptr);
+      if (!child) continue;
+      over = takeString(atspi_accessible_get_role_name(child, nullptr)) == canvas;
+      g_object_unref(child);
+    }
+    AtspiAccessible* above = atspi_accessible_get_parent(parent, nullptr);
+    g_object_unref(parent);
+    parent = above;
+  }
+  if (parent) g_object_unref(parent);
+  return over;
+}
+
 }  // namespace
 
 std::vector<Found> DesktopSession::findAll(std::string_view role, std::string_view name) {
@@ -759,11 +786,18 @@ std::vector<Found> DesktopSession::findAll(std::string_view role, std::string_vi
 }
 
 std::vector<Found> DesktopSession::findContaining(std::string_view role, std::string_view part) {
-  return collect(role, [&](const std::string& nodeName) { return nodeName.find(part) != std::string::npos; });
+  return findContainingOver({}, role, part);
+}
+
+std::vector<Found> DesktopSession::findContainingOver(std::string_view canvas, std::string_view role,
+                                                      std::string_view part) {
+  const auto contains = [&](const std::string& nodeName) { return nodeName.find(part) != std::string::npos; };
+  return collect(role, contains, canvas);
 }
 
 std::vector<Found> DesktopSession::collect(std::string_view role,
-                                           const std::function<bool(const std::string&)>& nameMatches) {
+                                           const std::function<bool(const std::string&)>& nameMatches,
+                                           std::string_view canvas) {
   std::vector<Found> found;
   for (AtspiAccessible* app : programApps()) {
     walk(app, 0, [&](AtspiAccessible* node) {
@@ -771,6 +805,7 @@ std::vector<Found> DesktopSession::collect(std::string_view role,
       if (!nameMatches(nodeName)) return;
       const std::string nodeRole = takeString(atspi_accessible_get_role_name(node, nullptr));
       if (!role.empty() && nodeRole != role) return;
+      if (!canvas.empty() && !laidOver(node, app, canvas)) return;
       if (auto box = extentsOf(node); box && box->width > 0 && box->height > 0) {
         found.push_back({nodeRole, nodeName, *box});
       }

@@ -24,8 +24,9 @@
 namespace zelvo::e2e {
 
 // How long one step may wait: bounds, never goals (a loaded machine may take this long). The README states them.
-// For what should appear on screen; for what crosses the network to the phone or a process's pipe; and for a
-// started process to have loaded its account.
+// For what should appear on screen; for what crosses the network or a pipe (to the phone, the double's record of
+// it, a process's answer or its end); and for a started process to come up (the display, the buses, the double, the
+// program and a second launch of it, a viewer process's first line or its account loaded).
 inline constexpr std::chrono::seconds kAppear{30};
 inline constexpr std::chrono::seconds kNetwork{20};
 inline constexpr std::chrono::seconds kStart{60};
@@ -157,6 +158,9 @@ class DesktopSession {
   std::optional<Found> find(std::string_view role, std::string_view name);
   // Accessibles whose name contains `part` (any role when `role` is empty).
   std::vector<Found> findContaining(std::string_view role, std::string_view part);
+  // The same, only those laid over an accessible of role `canvas` (the items a list draws on its canvas, apart
+  // from other views that carry the same names).
+  std::vector<Found> findContainingOver(std::string_view canvas, std::string_view role, std::string_view part);
   // Polls (bounded) until `find` finds one.
   std::optional<Found> waitFor(std::string_view role, std::string_view name, std::chrono::milliseconds limit);
   // Every showing accessible of the program, as "role 'name' x,y wxh" lines: for failure messages.
@@ -172,7 +176,8 @@ class DesktopSession {
   static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
  private:
-  std::vector<Found> collect(std::string_view role, const std::function<bool(const std::string&)>& nameMatches);
+  std::vector<Found> collect(std::string_view role, const std::function<bool(const std::string&)>& nameMatches,
+                             std::string_view canvas = {});
   bool startDisplay();
   void mapScreenFile();
   bool startBuses();

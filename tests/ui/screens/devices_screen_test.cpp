@@ -6,6 +6,7 @@
 #include "core/state/app_state.h"
 #include "core/theme/app_palette.h"
 #include "support/ui/app_window_fixture.h"
+#include "support/ui/stepped_frames.h"
 #include "support/ui/synthetic_input.h"
 #include "ui/app/pages.h"
 #include "ui/screens/devices/device_canvas.h"
@@ -188,6 +189,9 @@ TEST_F(DevicesScreenTest, SortAndSearchNarrowTheList) {
 }
 
 TEST_F(DevicesScreenTest, SkeletonsWhileTheFirstLoadRuns) {
+  // The skeletons' shimmer steps on the test's frames: on the window's frame clock it would ask for frames for as
+  // long as the test runs, and on a loaded machine every wait for the loop to settle would run out its bound.
+  SteppedFrames frames;
   // The first page does not answer within the test.
   cloud.script("GET", "/v1/devices", fakecloud::Answer::json({{"devices", nlohmann::json::array()}}).withDelay(60s), 1);
   RunningTask signing(state->signIn(std::string(fakecloud::kDemoEmail), std::string(fakecloud::kDemoPassword)));

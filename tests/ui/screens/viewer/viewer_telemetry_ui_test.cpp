@@ -149,12 +149,13 @@ TEST_F(ViewerTelemetryInWindow, TheLoadingViewSweepsThenOffersItsActionsAfterFif
   showAlone(loader, 360, 640);
   EXPECT_TRUE(loader.sweeping());
   EXPECT_FALSE(loader.card().shown);
+  // The loader runs on the virtual clock: moving it on is all it waits for.
   time.clock.advance(600ms);
-  test::runLoopFor(100ms);
+  test::settle(window);
   screenshot("viewer_loader_start");
 
   time.clock.advance(10s);
-  test::runLoopFor(50ms);
+  test::settle(window);
   EXPECT_TRUE(loader.slow());
   EXPECT_EQ(loader.card().headline, "Connecting to your phone in Frankfurt");
   EXPECT_EQ(loader.card().hint, "Phones far away take a few seconds longer to open.");
@@ -180,7 +181,8 @@ TEST_F(ViewerTelemetryInWindow, TheLoadingViewSweepsThenOffersItsActionsAfterFif
         return loader.finished();
       },
       10s));
-  test::runLoopFor(50ms);
+  time.clock.advance(1s);  // once: later time brings no second call
+  test::drainLoop();
   EXPECT_EQ(done, 1);
 }
 
