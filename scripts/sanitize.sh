@@ -4,22 +4,23 @@
 # the chosen tests one process each. Warnings are the main build's to judge: the sanitizers change what the
 # compiler can prove, not what the code says.
 #
-# --core: a shorter pass for a machine where the whole one does not fit CI's time: the same build, the unit tests,
-# and of the integration tests only those of the app state, the service client and streaming (their folders below).
+# --core: a shorter pass for a machine where the whole one does not fit CI's time: the unit tests, and of the
+# integration tests only those of the app state, the service client and streaming (their folders below), the only
+# ones it compiles.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-integration=(-L integration)
+folders=""
 if [[ ${1:-} == --core ]]; then
   shift
-  # The suites defined in those folders, so a new test there is in the pass without an edit here.
-  suites=$(grep -hoE '^TEST(_F|_P)?\(\w+' tests/integration/{api,state,stream,gateway,realtime,webrtc,media}/*.cpp |
-    sed 's/.*(//' | sort -u | paste -sd'|')
-  integration=(-L integration -R "(^|/)($suites)\\.")
+  folders="api;state;stream;gateway;realtime;webrtc;media"
   echo "sanitize: the core pass (unit tests; integration tests of the state, service client and streaming)"
+else
+  echo "sanitize: the whole pass (unit and integration tests)"
 fi
 # -O1 with line tables: about a third of the optimised build's compile time, and what the sanitizers are made for.
 cmake -S . -B build-sanitize -G Ninja -DZELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" \
+  -DZELVO_INTEGRATION_FOLDERS="$folders" >/dev/null
 # The integration tests also start the double as a program of its own.
 cmake --build build-sanitize --target unit_tests integration_tests fakecloud
 cd build-sanitize
@@ -49,7 +50,7 @@ for shard in "${!pids[@]}"; do
 done
 # The integration tests share a double, a clock and stores per process: one process each, as in the main run.
 echo "sanitize: the integration tests"
-../scripts/with-display.sh ctest --output-on-failure -j"$jobs" "${integration[@]}" || failed=1
+../scripts/with-display.sh ctest --output-on-failure -j"$jobs" -L integration || failed=1
 if ((failed)); then
   echo "sanitize: failed" >&2
   exit 1
