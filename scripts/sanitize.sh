@@ -49,8 +49,10 @@ for shard in "${!pids[@]}"; do
   fi
 done
 # The integration tests share a double, a clock and stores per process: one process each, as in the main run.
-echo "sanitize: the integration tests"
-../scripts/with-display.sh ctest --output-on-failure -j"$jobs" -L integration || failed=1
+if [[ ${targets[*]} == *integration_tests* ]]; then
+  echo "sanitize: the integration tests"
+  ../scripts/with-display.sh ctest --output-on-failure -j"$jobs" -L integration || failed=1
+fi
 if ((failed)); then
   echo "sanitize: failed" >&2
   exit 1

@@ -87,7 +87,8 @@ Answer endless(bool announced) {
 }
 
 TEST_F(Endpoints, HugePicturesAndAnswersFailWhileTheyArriveAndStayUnderAThirdOfTheirSize) {
-  constexpr std::int64_t kBound = 100 * 1024 * 1024;
+  // Under AddressSanitizer the memory figures carry its shadow and quarantine: the bound is not checked there.
+  [[maybe_unused]] constexpr std::int64_t kBound = 100 * 1024 * 1024;
   const std::string other = "http://localhost:" + std::to_string(cloud.port());
   api->seedSmallThumbnail("ph_work", "\"old\"", bytesOf("OLD"));
   const struct {
