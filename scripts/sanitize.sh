@@ -7,13 +7,22 @@
 # --core: a shorter pass for a machine where the whole one does not fit CI's time: the unit tests, and of the
 # integration tests only those of the app state, the service client and streaming (their folders below), the only
 # ones it compiles.
+# --unit: the shortest, for a machine where the core pass does not fit either: the unit tests alone (no integration
+# tests, no double to build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=""
+targets=(unit_tests integration_tests fakecloud)
+labels="unit|integration"
 if [[ ${1:-} == --core ]]; then
   shift
   folders="api;state;stream;gateway;realtime;webrtc;media"
   echo "sanitize: the core pass (unit tests; integration tests of the state, service client and streaming)"
+elif [[ ${1:-} == --unit ]]; then
+  shift
+  targets=(unit_tests)
+  labels="unit"
+  echo "sanitize: the unit pass (unit tests only)"
 else
   echo "sanitize: the whole pass (unit and integration tests)"
 fi
@@ -22,7 +31,7 @@ cmake -S . -B build-sanitize -G Ninja -DZELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Rel
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" \
   -DZELVO_INTEGRATION_FOLDERS="$folders" >/dev/null
 # The integration tests also start the double as a program of its own.
-cmake --build build-sanitize --target unit_tests integration_tests fakecloud
+cmake --build build-sanitize --target "${targets[@]}"
 cd build-sanitize
 # GLib, GStreamer and fontconfig keep process-wide caches until exit: leaks are not what this run looks for. Any
 # other finding ends the test that made it.
@@ -30,7 +39,7 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=$(nproc)
 if (($# > 0)); then
-  exec ../scripts/with-display.sh ctest --output-on-failure -j"$jobs" -L "unit|integration" "$@"
+  exec ../scripts/with-display.sh ctest --output-on-failure -j"$jobs" -L "$labels" "$@"
 fi
 
 # A process takes about two seconds to start under the sanitizers, which for a unit test is most of its run. The
